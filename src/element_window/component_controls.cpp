@@ -409,28 +409,39 @@ void TComponentWindows::LoadRTFComponent(int n) {
   }
 }
 
+THtmlViewSettings TComponentWindows::HtmlViewSettings(int n) const {
+  const TComponentData& data = Data();
+  TDatabase& db = data.Collection();
+  THtmlViewSettings settings;
+  if (data.GetReadOnly(n)) {
+    settings.locked = true;
+    settings.componentMenuOn = false;
+  }
+  settings.isAnswer = data.IsAnswerComponent(n);
+  settings.fullHtml = data.IsFullHTML(n);
+  if (!settings.fullHtml) settings.borderState = 1;
+  if (data.GetFontMember(n) > 0 || CollectionOptions().useHtmlFont) {
+    settings.hasDefaultFont = true;
+    settings.defaultFont = GetComponentFont(n);
+  }
+  const std::int32_t style = data.GetStyleMember(n);
+  TRegistry* styles = db.GetRegistry(rkStyle);
+  if (style > 0 && styles) MemberFile(db, *styles, style, stSearch, settings.stylesheetPath);
+  if (settings.stylesheetPath.empty()) settings.stylesheetPath = GetStylesheetFile(db, style);
+  // A plain text has the border of a plain text.
+  TRegistry* texts = db.GetRegistry(rkText);
+  const std::int32_t member = data.GetTextMember(n);
+  if (texts && member > 0 && texts->GetMemberFormat(member) != mfHtml) settings.borderState = 2;
+  return settings;
+}
+
 void TComponentWindows::LoadHTMLComponent(int n) {
   try {
     TComponentControl* view = Control(n);
     if (!view) return;
     TComponentData& data = Data();
     TDatabase& db = data.Collection();
-    THtmlViewSettings settings;
-    if (data.GetReadOnly(n)) {
-      settings.locked = true;
-      settings.componentMenuOn = false;
-    }
-    settings.isAnswer = data.IsAnswerComponent(n);
-    settings.fullHtml = data.IsFullHTML(n);
-    if (!settings.fullHtml) settings.borderState = 1;
-    if (data.GetFontMember(n) > 0 || CollectionOptions().useHtmlFont) {
-      settings.hasDefaultFont = true;
-      settings.defaultFont = GetComponentFont(n);
-    }
-    const std::int32_t style = data.GetStyleMember(n);
-    TRegistry* styles = db.GetRegistry(rkStyle);
-    if (style > 0 && styles) MemberFile(db, *styles, style, stSearch, settings.stylesheetPath);
-    if (settings.stylesheetPath.empty()) settings.stylesheetPath = GetStylesheetFile(db, style);
+    THtmlViewSettings settings = HtmlViewSettings(n);
 
     TRegistry* texts = TextRegistry(data);
     std::int32_t member = data.GetTextMember(n);
@@ -448,6 +459,8 @@ void TComponentWindows::LoadHTMLComponent(int n) {
       if (texts->GetMemberFormat(member) == 2) {
         std::string path;
         if (MemberFile(db, *texts, member, stSearch, path) == 0) {
+          // (An RTF text made HTML just now.)
+          settings.borderState = settings.fullHtml ? 0 : 1;
           view->ConfigureHtmlView(settings);
           view->LoadHtmlFile(path);
         } else {
@@ -768,6 +781,9 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
       AdjustLinkedSoundText(n, member);
     if (data.SetComponentMember(n, member, kind) || (kind == rkFont && data.SetFontMember(n, member))) {
       ReloadNewMember(n, kind);
+      // An HTML text takes the font as its view's base font.
+      if (kind == rkFont && type == ctHTML)
+        if (TComponentControl* view = Control(n)) view->ConfigureHtmlView(HtmlViewSettings(n));
       // A text, picture, sound, video or object linked to the component is the element's
       // own content: an element shown through a template keeps it to itself, and the
       // template (with every item added from it later) does not take it over.

@@ -291,6 +291,9 @@ class TComponentWindows {
   void LoadButtonText(int n);
   void LoadRTFComponent(int n);
   void LoadHTMLComponent(int n);
+  // The view settings of HTML component n from its data: locked when read-only, the
+  // answer flag, the whole-document flag and its border, the base font, the stylesheet.
+  THtmlViewSettings HtmlViewSettings(int n) const;
   // Stores a modified HTML view: its document becomes the file of the text member named
   // by the document's plain text (found or added); a document without markup makes that
   // member a plain text; an emptied document leaves the component without a text.
