@@ -1178,13 +1178,6 @@ TEST_F(ComponentMenuTest, EachTypesMenuShowsOnlyItsOwnTextAndImageItems) {
   QAction* hitArea = Item(*menu, "MIEditHitArea");
   EXPECT_TRUE(image->actions().contains(hitArea));
   EXPECT_FALSE(menu->actions().contains(hitArea));
-  // The image commands in their order, Transparent after Display.
-  QStringList order;
-  for (QAction* a : image->actions())
-    if (!a->isSeparator()) order << (a->menu() ? a->menu()->objectName() : a->objectName());
-  EXPECT_EQ(order.join(' ').toStdString(),
-            "MITrim MIZoom MIUnzoom MICut MICompress MIScale MIProcess MIImageDisplay MIImageTransparent MIUseAs "
-            "MISendImage MIConvert MIEditHitArea");
 }
 
 // Paste is offered where the clipboard holds what the component takes (a picture for an

@@ -873,6 +873,22 @@ TEST_F(MediaComponents, UseAsWindowsDesktopHandsTheShownPictureToTheDesktop) {
   EXPECT_EQ(written.size(), QSize(160, 120));
 }
 
+// The image submenu lists its commands in their order, Transparent after Display.
+TEST_F(MediaComponents, TheImageMenuListsItsCommandsInOrder) {
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, PicturePng())}});
+  Core().GoToElement(n);
+  Settle();
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  auto* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
+  ASSERT_NE(image, nullptr);
+  QStringList order;
+  for (QAction* a : image->actions())
+    if (!a->isSeparator()) order << (a->menu() ? a->menu()->objectName() : a->objectName());
+  EXPECT_EQ(order.join(' ').toStdString(),
+            "MITrim MIZoom MIUnzoom MICut MICompress MIScale MIProcess MIImageDisplay MIImageTransparent MIUseAs "
+            "MISendImage MIConvert MIEditHitArea");
+}
+
 // Use as > About Box picture and Quelvaron background install the picture among the
 // program's pictures and show it where it now stands.
 TEST_F(MediaComponents, UseAsInstallsThePictureAndShowsIt) {
