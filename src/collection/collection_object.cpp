@@ -123,6 +123,7 @@ void TDatabaseServices::FreeBranchLearning(TDatabase& db) { db.FreeBranchLearnin
 void TDatabaseServices::RepairAgreed(TDatabase&) {}
 void TDatabaseServices::TurnedReadOnly(TDatabase&) {}
 void TDatabaseServices::WriteFailed(TDatabase&) {}
+void TDatabaseServices::HideTranslationEditor(TDatabase&) {}
 
 // ---- The registry host of the open collection ---------------------------------------------------
 
@@ -138,6 +139,9 @@ bool TCollectionRegistryHost::ReportDamageMet(const std::string& found) {
 void TCollectionRegistryHost::ConvertItiToReg(const std::string& registryPath) { qv::ConvertItiToInf(registryPath); }
 void TCollectionRegistryHost::ConvertInfToMem(const std::string& registryPath) { qv::ConvertInfToMem(registryPath); }
 void TCollectionRegistryHost::ConvertFontsFile(const std::string& folder) { qv::ConvertFontsFile(folder); }
+void TCollectionRegistryHost::HideTranslationEditor() {
+  if (TDatabaseServices* services = db_.InstalledServices()) services->HideTranslationEditor(db_);
+}
 std::string TCollectionRegistryHost::DescribeElement(std::int32_t element) { return db_.DescribeElement(element); }
 bool TCollectionRegistryHost::IsElementDeleted(std::int32_t element) { return db_.IsDeleted(element); }
 void TCollectionRegistryHost::AddLexiconWords(TLexiconRegistry& lexicon, const std::u16string& text,

@@ -38,6 +38,7 @@ class TCollectionRegistryHost final : public TRegistryHost {
   void AddLexiconWords(TLexiconRegistry& lexicon, const std::u16string& text, std::int32_t textMember) override;
   void RemoveLexiconWords(TTextRegistry& texts, const std::u16string& text, std::int32_t textMember) override;
   bool DropMemberFile(TRegistry& registry, std::int32_t member, TRegistryMember& record) override;
+  void HideTranslationEditor() override;
 
  private:
   TDatabase& db_;

@@ -443,6 +443,12 @@ class TDatabaseServices {
   virtual void HistoryList(TDatabase& db, TQueue& list);
   // The element window commits a grade that it still holds; nothing by default.
   virtual void CommitPendingRepetition(TDatabase& db);
+
+  // ---- What the registries ask ----------------------------------------------------------------
+
+  // A registry switches to a subset other than the whole: the translation editor is
+  // hidden when it is shown (which stores what it holds); nothing by default.
+  virtual void HideTranslationEditor(TDatabase& db);
 };
 
 // The repetition preview: what the grade shown in the element window will change once it

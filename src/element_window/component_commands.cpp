@@ -324,8 +324,12 @@ void MIDisplayAtClick(TElWind& w) {
 
 void SetPlayAt(TElWind& w, int n, std::uint8_t mask) {
   RunReportedStep("Cannot set Play At status for " + w.Components().DescribeComponent(n), [&] {
-    w.ComponentData().SetPlayAt(n, mask);
-    w.SetModified(kModifiedTemplate | kModifiedOwn);
+    // A mask that stays as it was changes nothing stored; the sound still gets its state
+    // again, which plays it at once when the mask holds that state.
+    if (w.ComponentData().GetPlayAt(n) != mask) {
+      w.ComponentData().SetPlayAt(n, mask);
+      w.SetModified(kModifiedTemplate | kModifiedOwn);
+    }
     ReapplyState(w, n);
   });
 }
@@ -338,9 +342,8 @@ void MIPlayAtClick(TElWind& w) {
     ReportBug("ChangePlayTime called on non-sound component");
     return;
   }
-  const std::uint8_t old = w.ComponentData().GetPlayAt(n);
-  const std::uint8_t mask = ask(old, "Play at");
-  if (mask != old) SetPlayAt(w, n, mask);
+  // The dialog's OK and Cancel alike: the sound is given its state again.
+  SetPlayAt(w, n, ask(w.ComponentData().GetPlayAt(n), "Play at"));
 }
 
 void MIAnswerClick(TElWind& w) {
@@ -590,6 +593,55 @@ bool HasSelectedText(TElWind& w, int n) {
   return length > 0;
 }
 
+// Where the typing stands in a text being edited when a font command starts: the caret
+// of an RTF or HTML text with nothing selected, which the command is about to select
+// whole, or the selection of a Text or Spell editor, which the command reloads (start -1:
+// nothing to keep).
+struct TKeptCaret {
+  int n = 0;
+  int start = -1;
+  int length = 0;
+};
+
+// The editor's memo of a Text or Spell component, else the component's own control.
+TComponentControl* TypedControl(TElWind& w, int n) {
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  if (t != ctText && t != ctSpell) return w.Components().Control(n);
+  TComponentEditor* editor = w.Components().Editor(n);
+  return editor ? editor->Memo() : nullptr;
+}
+
+TKeptCaret KeepCaret(TElWind& w, int n) {
+  TKeptCaret caret;
+  if (!ValidComponent(w, n) || w.Components().GetComponentState(n) != emEditing) return caret;
+  const std::uint8_t t = w.ComponentData().GetComponentType(n);
+  TComponentControl* control = TypedControl(w, n);
+  if (control == nullptr || (t != ctText && t != ctSpell && t != ctRTF && t != ctHTML)) return caret;
+  if ((t == ctRTF || t == ctHTML) && HasSelectedText(w, n)) return caret;
+  int start = 0, length = 0;
+  if (t == ctHTML) {
+    if (!control->HtmlSelection(start, length)) return caret;
+  } else {
+    control->TextSelection(start, length);
+  }
+  caret.n = n;
+  caret.start = start;
+  caret.length = length;
+  return caret;
+}
+
+// Once the font is applied, the caret goes back where the typing was: the next key typed
+// goes on there instead of replacing the whole text, or at the start of a reloaded one.
+void RestoreCaret(TElWind& w, const TKeptCaret& caret) {
+  if (caret.start < 0 || !ValidComponent(w, caret.n) || w.Components().GetComponentState(caret.n) != emEditing) return;
+  TComponentControl* control = TypedControl(w, caret.n);
+  if (control == nullptr) return;
+  if (w.ComponentData().GetComponentType(caret.n) == ctHTML)
+    control->SetHtmlSelection(caret.start, caret.length);
+  else
+    control->SetTextSelection(caret.start, caret.length);
+}
+
 }  // namespace
 
 bool CanApplyFont(TElWind& w, int n, bool needsEditing) {
@@ -648,6 +700,10 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
       return;
     }
     TUpdateLockScope<TElWind> lock(w);
+    TStoreOperation operation;
+    // What is typed in the editors is stored first: the components are shown again from
+    // their stored texts below.
+    w.SaveEditors();
     std::int32_t member = data.GetFontMember(n);
     if (member != 0) {
       auto* fonts = dynamic_cast<TFontRegistry*>(w.Database().GetRegistry(rkFont));
@@ -713,17 +769,20 @@ void LinkMemberClick(TElWind& w) {
 void ChangeFontStyle(TElWind& w, int style) {
   if (!FullAccess()) return;
   const int n = Current(w);
+  const TKeptCaret caret = KeepCaret(w, n);
   if (!CanApplyFont(w, n, true)) return;
   RunReportedStep("Error changing font style", [&] {
     TFont font = CommandFont(w, n);
     ToggleFontStyle(font, style);
     ApplyFont(w, n, font, ffStyle);
   });
+  RestoreCaret(w, caret);
 }
 
 void ChangeFontColor(TElWind& w) {
   const int n = Current(w);
   auto& choose = ComponentCommandWindows().chooseColor;
+  const TKeptCaret caret = KeepCaret(w, n);
   if (!CanApplyFont(w, n) || !choose) return;
   RunReportedStep("Error setting font color", [&] {
     TFont font = CommandFont(w, n);
@@ -732,10 +791,12 @@ void ChangeFontColor(TElWind& w) {
     font.SetColor(color);
     ApplyFont(w, n, font, ffColor);
   });
+  RestoreCaret(w, caret);
 }
 
 void SetFontSize(TElWind& w, int steps) {
   const int n = Current(w);
+  const TKeptCaret caret = KeepCaret(w, n);
   if (!CanApplyFont(w, n)) return;
   RunReportedStep("Error setting current font", [&] {
     TFont font = CommandFont(w, n);
@@ -746,6 +807,7 @@ void SetFontSize(TElWind& w, int steps) {
       StepFontSize(font, static_cast<std::int8_t>(steps));
     ApplyFont(w, n, font, ffSize);
   });
+  RestoreCaret(w, caret);
 }
 
 bool ChooseFont(TElWind& w, int n, TFont& font) {
@@ -783,20 +845,25 @@ void SetComponentFont(TElWind& w, int n, std::int32_t member) {
 
 void EditFontClick(TElWind& w) {
   const int n = Current(w);
+  const TKeptCaret caret = KeepCaret(w, n);
   TFont font;
   if (ChooseFont(w, n, font)) ApplyFont(w, n, font, ffWhole);
+  RestoreCaret(w, caret);
 }
 
 void NewFontClick(TElWind& w) {
   const int n = Current(w);
+  if (!FullAccess()) return;
+  const TKeptCaret caret = KeepCaret(w, n);
   TFont font;
-  if (!FullAccess() || !ChooseFont(w, n, font)) return;
   TFontRegistry* fonts = CollectionFontRegistry();
-  if (fonts == nullptr) return;
-  const std::int32_t member = fonts->AddFontFrom(font);
-  if (member == 0) return;
-  SetComponentFont(w, n, member);
-  ApplyFont(w, n, font, ffWhole);
+  if (ChooseFont(w, n, font) && fonts != nullptr) {
+    if (const std::int32_t member = fonts->AddFontFrom(font); member != 0) {
+      SetComponentFont(w, n, member);
+      ApplyFont(w, n, font, ffWhole);
+    }
+  }
+  RestoreCaret(w, caret);
 }
 
 bool CanLinkFonts(TElWind& w) {
@@ -857,6 +924,45 @@ void StepAllFontSizes(TElWind& w, int steps) {
 
 void ToggleAllBold(TElWind& w) {
   ForEachVisible(w, [&] { ChangeFontStyle(w, 0); });
+}
+
+int TypedTextComponent(TElWind& w) {
+  TComponentWindows& components = w.Components();
+  for (int n = 1; n <= w.ComponentData().ComponentCount(); ++n) {
+    const std::uint8_t t = w.ComponentData().GetComponentType(n);
+    if (t != ctText && t != ctSpell && t != ctRTF && t != ctHTML) continue;
+    if (components.GetComponentState(n) != emEditing) continue;
+    // Text and spell pads are typed in their editor's memo, rich texts and HTML texts in
+    // their own control.
+    TComponentEditor* editor = components.Editor(n);
+    TComponentControl* typed = t == ctText || t == ctSpell ? (editor ? editor->Memo() : nullptr) : components.Control(n);
+    if (typed != nullptr && typed->Focused()) return n;
+  }
+  return 0;
+}
+
+namespace {
+
+// Runs the command on the text being typed in, made the current component, and gives it
+// the focus again; false when no text is being typed in.
+bool OnTypedText(TElWind& w, const std::function<void()>& command) {
+  const int n = TypedTextComponent(w);
+  if (n == 0) return false;
+  w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+  command();
+  if (w.CurrentComponent() == n && w.Components().GetComponentState(n) == emEditing)
+    w.Components().FocusCurrentComponent();
+  return true;
+}
+
+}  // namespace
+
+void BoldKey(TElWind& w) {
+  if (!OnTypedText(w, [&] { ChangeFontStyle(w, 0); })) ToggleAllBold(w);
+}
+
+void FontSizeKey(TElWind& w, int steps) {
+  if (!OnTypedText(w, [&] { SetFontSize(w, steps); })) StepAllFontSizes(w, steps);
 }
 
 // ---- Templates ----------------------------------------------------------------------------------------------------------

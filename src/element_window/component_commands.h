@@ -197,6 +197,14 @@ void LinkRegistryMemberClick(TElWind& w);
 // Every visible component in turn: its font one step larger or smaller / bold switched.
 void StepAllFontSizes(TElWind& w, int steps);
 void ToggleAllBold(TElWind& w);
+// The text component being typed in: a Text, Spell, RTF or HTML component in editing
+// state whose editor has the keyboard focus; 0 when none.
+int TypedTextComponent(TElWind& w);
+// The element's font keys, Ctrl+B and Ctrl+] / Ctrl+[: while a text is being typed in,
+// they act on that text alone, as the main menu's "Bold font" and font size items do, and
+// the typing goes on there; otherwise on every visible component.
+void BoldKey(TElWind& w);
+void FontSizeKey(TElWind& w, int steps);
 
 // ---- Templates --------------------------------------------------------------------------------------
 

@@ -458,7 +458,7 @@ void TComponentWindows::LoadHTMLComponent(int n) {
       if (texts->GetMemberFormat(member) == mfRtf) UpgradeRTFToHTML(db, *texts, member);
       if (texts->GetMemberFormat(member) == 2) {
         std::string path;
-        if (MemberFile(db, *texts, member, stSearch, path) == 0) {
+        if (HtmlMemberFile(db, *texts, member, path) == 0) {
           // (An RTF text made HTML just now.)
           settings.borderState = settings.fullHtml ? 0 : 1;
           view->ConfigureHtmlView(settings);
@@ -526,10 +526,10 @@ void TComponentWindows::SaveHTMLComponent(int n) {
         held > 0 && texts->GetMemberFormat(held) == mfHtml ? std::max(texts->GetFilespaceSlot(held), 0) : 0;
     // A short whole document is named with its sub- and superscripts and its picture
     // marked, so that a formula does not share its member with the same letters written
-    // plainly. The marks decide no member a document goes to: the member it is shown
-    // from keeps it while it goes by the same letters (a member named before the marks
-    // were given, or before a picture moved, is neither renamed nor left), and a member
-    // of its plain name is still taken; only a new name carries the marks.
+    // plainly: another member of its plain letters is left alone (other elements use it,
+    // and the formula written into it would change them). The member it is shown from
+    // keeps it while it goes by the same letters (a member named before the marks were
+    // given, or before a picture moved, is neither renamed nor left).
     std::int32_t member = 0;
     if (held > 0 && !texts->IsDeleted(held)) {
       std::int32_t shownMember = held;
@@ -538,13 +538,10 @@ void TComponentWindows::SaveHTMLComponent(int n) {
           (heldName == name || heldName == marked || UnmarkedText(heldName) == UnmarkedText(marked)))
         member = held;
     }
-    if (member <= 0 && marked != name &&
-        (!texts->FindMember(WideToUtf8(marked), member) || member <= 0 || texts->IsDeleted(member)))
-      member = 0;
-    // The member of the text: the one named so; else the member shown when no other
-    // component uses it, renamed, so that it keeps its slot and the pictures beside its
-    // document; else a new one.
-    if (member <= 0 && (!texts->FindMember(WideToUtf8(name), member) || member <= 0 || texts->IsDeleted(member))) {
+    // The member of the text: the one named so (with its marks); else the member shown
+    // when no other component uses it, renamed, so that it keeps its slot and the
+    // pictures beside its document; else a new one.
+    if (member <= 0 && (!texts->FindMember(WideToUtf8(marked), member) || member <= 0 || texts->IsDeleted(member))) {
       member = 0;
       if (held > 0 && !texts->IsDeleted(held) && texts->GetReferenceCount(held) <= 1) {
         if (texts->GetMemberFormat(held) != mfHtml) texts->SetMemberFormat(held, mfUtf8Text);

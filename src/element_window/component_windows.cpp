@@ -674,6 +674,9 @@ void TComponentWindows::SetComponentTag(int n) {
 bool TComponentWindows::PlaceControl(int n) {
   TComponentControl* control = Control(n);
   if (!control) return false;
+  // The editor fits the control it hosts to its own frame: canvas coordinates would put
+  // it outside the frame, out of sight.
+  if (const TComponentEditor* editor = Editor(n); editor && editor->Hosted() == control) return false;
   TComponentRect r = GetComponentRect(Data(), n);
   r.Left -= host_.ScrollX();
   r.Top -= host_.ScrollY();

@@ -187,7 +187,8 @@ class TComponentWindows {
 
   void SetComponentTag(int n);
   // The control at the component's rectangle less the scroll positions; true when its
-  // bounds changed.
+  // bounds changed. A control that its shown editor hosts is left where the editor puts
+  // it (inside the editor's frame).
   bool PlaceControl(int n);
   // The editor's frame just outside the component's rectangle.
   void PlaceEditor(int n);

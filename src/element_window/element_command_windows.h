@@ -38,6 +38,9 @@ struct TElementCommandWindows {
   // A new element was added as the last child of the parent: the contents windows add
   // its node.
   std::function<void(std::int32_t parent, std::int32_t element)> childAdded;
+  // A child announced with childAdded was deleted again (its command was cancelled): the
+  // contents windows drop its node.
+  std::function<void(std::int32_t parent, std::int32_t element)> childRemoved;
   // Makes the element visible and selected; false when it could not.
   std::function<bool(std::int32_t element)> makeVisible;
   // Deletes the selected node with its branch (asking first with `ask`); true when deleted.

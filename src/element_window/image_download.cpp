@@ -10,6 +10,7 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/image_files.h"
 #include "foundation/reporting.h"
@@ -22,27 +23,6 @@
 
 namespace qv {
 
-namespace {
-
-// An address part with its "%xx" escapes decoded (a broken escape stays as it is).
-std::string PercentDecoded(const std::string& text) {
-  std::string out;
-  const auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-        hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::vector<TDownloadEntry> ListDocumentImages(const std::vector<TDocumentImage>& images,
                                                const std::string& documentAddress, const std::string& title) {
@@ -77,7 +57,7 @@ std::string DownloadedFile(const std::string& base) {
 bool FetchLocalImage(const std::string& address, const std::string& target) {
   if (UpperCase(address).rfind("FILE:///", 0) != 0) return false;
   // The path of a local address, with its escaped characters decoded.
-  const std::string path = "/" + PercentDecoded(address.substr(8));
+  const std::string path = "/" + PercentDecode(address.substr(8));
   // A text names local files of any kind; only pictures are taken from the disk.
   if (!IsImageExtension(ExtractExtension(path)) || !FileFound(path)) return false;
   // Only copied: a picture among the collection's element files is often a member's own
@@ -157,32 +137,6 @@ bool InsertDownloadedImages(TElWind& w, const std::vector<TPictureToInsert>& pic
     ReportException("Error inserting images", &e);
     return false;
   }
-}
-
-std::string LocalImageName(const std::string& address, int index, const std::string& extension) {
-  std::string name = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
-  if (const std::size_t cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
-  name = PercentDecoded(name);
-  // Only a plain file name stays: no folders, no "..", no control characters.
-  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) name.clear();
-  if (!name.empty()) ValidFileName(name);
-  if (name.empty() || name == "Noname")
-    name = "image" + std::to_string(index) + (extension.empty() ? "" : "." + LowerCase(extension));
-  return name;
-}
-
-std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source) {
-  const std::string extension = ExtractExtension(name);
-  const std::string dotted = extension.empty() ? std::string() : "." + extension;
-  const std::string stem = name.substr(0, name.size() - dotted.size());
-  std::string candidate = name;
-  for (int k = 2; k < 10000; ++k) {
-    const std::string target = JoinPath(folder, candidate);
-    // The same picture again keeps its copy; another one never replaces it.
-    if (!FileFound(target) || ReadTextFile(target) == ReadTextFile(source)) return candidate;
-    candidate = stem + "-" + std::to_string(k) + dotted;
-  }
-  return candidate;
 }
 
 bool InsertPicture(TElWind& w, std::int32_t element, std::int32_t member) {

@@ -2,7 +2,8 @@
 // into the collection's temp folder (local files copied, web addresses downloaded by the
 // window), and then either inserted as image components of the element or kept beside the
 // HTML file, the text then pointing at them. Here is what does not need a window: the list,
-// the downloaded files, the insertion and the names of localized pictures.
+// the downloaded files and the insertion (the names of localized pictures are those of
+// the HTML members' "_files" folders, rich_members.h).
 #pragma once
 
 #include <cstdint>
@@ -62,14 +63,5 @@ bool InsertDownloadedImages(TElWind& w, const std::vector<TPictureToInsert>& pic
 // The displayed element is stored first and reloaded afterwards. False when nothing was
 // inserted (a deleted element, no member, 100 components already).
 bool InsertPicture(TElWind& w, std::int32_t element, std::int32_t member);
-
-// The file name a localized picture gets in the "_files" folder: the address's last part
-// without its query, made a valid file name ("image<index>.<extension>" when nothing of it
-// is left).
-std::string LocalImageName(const std::string& address, int index, const std::string& extension);
-// The name under which the picture file `source` is copied into the "_files" folder: `name`,
-// unless a file of other content has that name there (a picture of the same name from
-// another address, or one localized before): then "name-2.ext", "name-3.ext", ...
-std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source);
 
 }  // namespace qv

@@ -510,6 +510,8 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     }
     if (cancelled) {
       db.DeleteElement(child);
+      // The contents window shows the child since it was made: its node goes with it.
+      if (auto& removed = w.CommandWindows().childRemoved) removed(parent, child);
       child = 0;
     }
     w.SetReferenceText(reference);

@@ -491,6 +491,9 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
       SetComponentText(w.ComponentData(), n, Cp1252ToWide(document));
       w.SetModified(kModifiedOwn);
       w.Components().ReloadComponent(n);
+      // The text was stored with the marker on the way: a title taken from it follows the
+      // text as it stands now.
+      w.AdjustTitle();
     }
     // Shown again for editing, with the caret after the value marked (the label stands
     // once, so it is found from the top) and the focus in the text.

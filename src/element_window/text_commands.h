@@ -235,7 +235,9 @@ void DeleteHyperlinkClick(TElWind& w);
 void SetNewHyperlink(TElWind& w, std::int32_t element, int n, std::int32_t target);
 void SetHyperlink(TElWind& w, int n, std::int32_t element);
 
-// The program's home web address, proposed for a web link.
-inline constexpr const char* kHomeAddress = "https://quelvaron.org";
+// The program's home web address, proposed for a web link. It carries the one scheme a
+// typed address is known by ("http:/"), so that the proposal taken as it stands is linked
+// as it stands, not with a second scheme in front.
+inline constexpr const char* kHomeAddress = "http://quelvaron.org";
 
 }  // namespace qv

@@ -526,8 +526,10 @@ class TComponentReader {
             if (texts->GetMemberText(read) == wanted && read == candidate) return candidate;
           }
           try {
-            // The piece's own failure is reported where it happens; what the element
-            // lost is said here.
+            // Otherwise the document comes in as a new member (of a unique name when the
+            // name is taken), leaving a member of the name and its users as they are. The
+            // import's own failure is reported where it happens; what the element lost is
+            // said here.
             const std::int32_t m = ImportRTFPiece(db_, *texts, *name, *file, static_cast<std::int32_t>(l),
                                                   static_cast<std::int32_t>(p));
             if (m > 0) return m;
@@ -540,18 +542,11 @@ class TComponentReader {
       return texts->AddText(Utf8ToWide(OneLineToText(*name)));
     }
     if (const std::string* name = b.Find("HTMName")) {
-      const std::string* file = b.Find("HTMFile");
-      if (file && Allowed(*file)) {
-        if (const std::int32_t m = Integrated(*file, [&] { return ImportHTMLFile(db_, *texts, *file, !context_.inPlace); });
-            m > 0) {
-          // The file's links to other slots and elements are rewritten after the import.
-          if (!context_.inPlace) NoteSlotRenumbering(rkText, m, *file);
-          return m;
-        }
-      } else if (file && !file->empty()) {
-        ReportError("File not found: " + *file);
-      }
-      return texts->AddText(Utf8ToWide(OneLineToText(*name)));
+      // An HTML text is an object file of the text registry: reused, linked where it lies
+      // or copied in as the other files are.
+      const std::string text = OneLineToText(*name);
+      if (const std::int32_t m = ObjectMember(rkText, &text, b.Find("HTMFile")); m > 0) return m;
+      return texts->AddText(Utf8ToWide(text));
     }
     return 0;
   }
@@ -612,7 +607,13 @@ class TComponentReader {
       }
     }
     if (context_.inPlace) return LinkExternalFile(db_, reg, file);
-    const std::int32_t member = ImportObject(db_, reg, file, memberName, true);
+    // Copied in as a file imported into the registry under the name, as it is (a picture is
+    // not compressed): its format taken from its extension (a picture's file is found by
+    // it), an HTML text with its parts folder. An OLE object's file is an object file
+    // already and is copied as it is.
+    if (!CheckImportFile(db_, reg, file)) return 0;
+    const std::int32_t member = kind == rkOLE ? ImportObject(db_, reg, file, memberName, true)
+                                              : AddObject(db_, reg, file, memberName, true, 0);
     if (member > 0) NoteSlotRenumbering(kind, member, file);
     return member;
   }

@@ -18,10 +18,17 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 bool HtmlTagAttribute(std::string_view tag, std::string_view name, std::string& value) {
+  std::size_t from = 0, to = 0;
+  return HtmlTagAttribute(tag, name, value, from, to);
+}
+
+bool HtmlTagAttribute(std::string_view tag, std::string_view name, std::string& value, std::size_t& from,
+                      std::size_t& to) {
   value.clear();
   std::size_t h = 0;
   while ((h = FindTextFrom(tag, name, h)) != std::string_view::npos) {
     const bool starts = h > 0 && IsBlank(tag[h - 1]);
+    from = h;
     std::size_t p = h + name.size();
     h = p;
     if (!starts) continue;
@@ -32,11 +39,13 @@ bool HtmlTagAttribute(std::string_view tag, std::string_view name, std::string& 
     if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
       const std::size_t end = tag.find(tag[p], p + 1);
       value = std::string(tag.substr(p + 1, (end == std::string_view::npos ? tag.size() : end) - p - 1));
+      to = end == std::string_view::npos ? tag.size() : end + 1;
       return true;
     }
     std::size_t end = p;
     while (end < tag.size() && !IsBlank(tag[end]) && tag[end] != '>') ++end;
     value = std::string(tag.substr(p, end - p));
+    to = end;
     return true;
   }
   return false;

@@ -16,6 +16,10 @@ class TDatabase;
 // blank, "/" or ">". The attribute's name must follow a blank; false when the tag has
 // no such attribute.
 bool HtmlTagAttribute(std::string_view tag, std::string_view name, std::string& value);
+// The same, with where the attribute stands in the tag: from the first character of its
+// name (`from`) to just after its value (`to`).
+bool HtmlTagAttribute(std::string_view tag, std::string_view name, std::string& value, std::size_t& from,
+                      std::size_t& to);
 // The "href" values of the "a" tags of one HTML text, entities "&amp;" decoded.
 std::vector<std::string> LinksOfHtml(std::string_view html);
 // The links of component n (1..100) of the element, or of all its components for 0.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "collection/collection_options.h"
@@ -426,80 +427,110 @@ std::u16string MailTitle(const TMailMessage& mail) {
   return Head(mail.senderName, 20) + u" (" + Head(mail.subject, 65) + u")";
 }
 
+namespace {
+
+// The mail's topic under the parent with its attachments' members, components, A-Factor,
+// title and priority; throws when a step fails.
+void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail, std::int32_t& n) {
+  n = db.AddElement(CollectionOptions().currentCategory, parent, etTopic, 0);
+  if (n == 0) throw std::runtime_error("No element was added");
+  if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  // The category that adding the element gave stays (it counts the element as a user).
+  StartNewElementData(data, n);
+  data.NewComponent(1, ctHTML);
+  PlaceComponentPercent(data, 1, 1, 2, 97, 93);
+  std::string header = MailHeaderHtml(mail);
+  const int count = std::min<int>(static_cast<int>(mail.attachments.size()), kMaxAttachments);
+  if (count > 0) {
+    header += "<br><font style=\"background-color: #ffff80\" size=\"1\" color=\"#FF0000\"><b>Attachments:</b> ";
+    data.SetAutoPlay(false);
+    // Component 1 keeps the left half; the attachments share the right half.
+    PlaceComponentPercent(data, 1, 1, 2, 48, 93);
+    int columns = 1, rows = 1;
+    TileGrid(static_cast<std::uint16_t>(count), columns, rows);
+    const std::string temp = db.CollectionPath() + "/temp";
+    CreateDirectoryPath(temp);
+    for (int k = 1; k <= count; ++k) {
+      const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
+      try {
+        // An attached mail is stored as a message file named after the new element.
+        std::string name = a.attachedMail ? "OLE-Mail-Item (" + std::to_string(n) + ").msg"
+                                          : fs::path(a.fileName).filename().string();
+        ValidFileName(name);
+        const TRegistryKind kind = a.attachedMail ? rkBinary : RegistryKindFromExtension(ExtractExtension(name));
+        TRegistry* registry = db.GetRegistry(kind);
+        if (registry == nullptr) throw std::runtime_error("No registry for the attachment");
+        const std::string file =
+            temp + "/" + (a.attachedMail ? name : "Mail Attachment (" + std::to_string(k) + ") " + name);
+        std::string failure;
+        if (!ReplaceWholeFile(file, a.bytes, failure, false)) throw std::runtime_error(failure);
+        TQuietRegistries quiet;
+        // The member is counted once, by the component that takes it.
+        const std::int32_t member = AddObject(db, *registry, file, name, true, 0);
+        RemoveFile(file);
+        std::string stored;
+        const std::u16string shown = u"[" + ShortenString(Utf8ToWide(name), 40) + u"]";
+        if (member > 0 && MemberFile(db, *registry, member, 0, stored) == 0)
+          header += "<a href=\"QuelvaronSlotFile=(" + std::to_string(registry->GetFilespaceSlot(member)) + ")\">" +
+                    EscapedWide(shown) + "</a> ";
+        else
+          header += EscapedWide(shown);
+        const int c = data.ComponentCount() + 1;
+        if (member > 0 && data.NewComponent(c, ComponentTypeForKind(kind))) {
+          int left = 0, top = 0, width = 0, height = 0;
+          TileCell(k, columns, rows, 50, 2, 48, 93, left, top, width, height);
+          PlaceComponentPercent(data, c, left, top, width, height);
+          data.SetComponentMember(c, member, kind);
+        }
+      } catch (const std::exception& e) {
+        ReportException("Error adding attachment #" + std::to_string(k) + "\r\n" + db.DescribeElement(n), &e);
+      }
+    }
+    header += "</font><br>";
+  }
+  SetComponentText(data, 1, Cp1252ToWide(header + "<p>" + MailBodyHtml(mail)));
+  data.SetModified();
+  data.Save(n);
+  // The text member and the component data stored, or the mail is not in.
+  if (data.GetTextMember(1) <= 0 || data.IsModified()) throw std::runtime_error("The mail's text was not stored");
+  db.SetAFactor(n, AFactorFromTextLength(static_cast<std::int32_t>(GetComponentPlainText(data, 1).size())));
+  db.SetTitleText(n, MailTitle(mail));
+  SetPriority(n, 4);
+}
+
+}  // namespace
+
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail) {
   std::int32_t n = 0;
-  try {
-    n = db.AddElement(CollectionOptions().currentCategory, parent, etTopic, 0);
-    if (n == 0) throw std::runtime_error("No element was added");
-    if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    // The category that adding the element gave stays (it counts the element as a user).
-    StartNewElementData(data, n);
-    data.NewComponent(1, ctHTML);
-    PlaceComponentPercent(data, 1, 1, 2, 97, 93);
-    std::string header = MailHeaderHtml(mail);
-    const int count = std::min<int>(static_cast<int>(mail.attachments.size()), kMaxAttachments);
-    if (count > 0) {
-      header += "<br><font style=\"background-color: #ffff80\" size=\"1\" color=\"#FF0000\"><b>Attachments:</b> ";
-      data.SetAutoPlay(false);
-      // Component 1 keeps the left half; the attachments share the right half.
-      PlaceComponentPercent(data, 1, 1, 2, 48, 93);
-      int columns = 1, rows = 1;
-      TileGrid(static_cast<std::uint16_t>(count), columns, rows);
-      const std::string temp = db.CollectionPath() + "/temp";
-      CreateDirectoryPath(temp);
-      for (int k = 1; k <= count; ++k) {
-        const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
-        try {
-          // An attached mail is stored as a message file named after the new element.
-          std::string name = a.attachedMail ? "OLE-Mail-Item (" + std::to_string(n) + ").msg"
-                                            : fs::path(a.fileName).filename().string();
-          ValidFileName(name);
-          const TRegistryKind kind = a.attachedMail ? rkBinary : RegistryKindFromExtension(ExtractExtension(name));
-          TRegistry* registry = db.GetRegistry(kind);
-          if (registry == nullptr) throw std::runtime_error("No registry for the attachment");
-          const std::string file =
-              temp + "/" + (a.attachedMail ? name : "Mail Attachment (" + std::to_string(k) + ") " + name);
-          std::string failure;
-          if (!ReplaceWholeFile(file, a.bytes, failure, false)) throw std::runtime_error(failure);
-          TQuietRegistries quiet;
-          // The member is counted once, by the component that takes it.
-          const std::int32_t member = AddObject(db, *registry, file, name, true, 0);
-          RemoveFile(file);
-          std::string stored;
-          const std::u16string shown = u"[" + ShortenString(Utf8ToWide(name), 40) + u"]";
-          if (member > 0 && MemberFile(db, *registry, member, 0, stored) == 0)
-            header += "<a href=\"QuelvaronSlotFile=(" + std::to_string(registry->GetFilespaceSlot(member)) + ")\">" +
-                      EscapedWide(shown) + "</a> ";
-          else
-            header += EscapedWide(shown);
-          const int c = data.ComponentCount() + 1;
-          if (member > 0 && data.NewComponent(c, ComponentTypeForKind(kind))) {
-            int left = 0, top = 0, width = 0, height = 0;
-            TileCell(k, columns, rows, 50, 2, 48, 93, left, top, width, height);
-            PlaceComponentPercent(data, c, left, top, width, height);
-            data.SetComponentMember(c, member, kind);
-          }
-        } catch (const std::exception& e) {
-          ReportException("Error adding attachment #" + std::to_string(k) + "\r\n" + db.DescribeElement(n), &e);
-        }
-      }
-      header += "</font><br>";
+  // After a failed write nothing more is stored.
+  bool whole = StoreWriteFailure().error == 0;
+  {
+    // The topic, its attachments' members, its components and its title: one store operation.
+    TStoreOperation operation;
+    try {
+      MakeMailTopic(db, parent, mail, n);
+    } catch (const std::exception& e) {
+      whole = false;
+      ReportException("Error importing mail\r\nSubject: " + mail.subject, &e);
     }
-    SetComponentText(data, 1, Cp1252ToWide(header + "<p>" + MailBodyHtml(mail)));
-    data.SetModified();
-    data.Save(n);
-    db.SetAFactor(n, AFactorFromTextLength(static_cast<std::int32_t>(GetComponentPlainText(data, 1).size())));
-    db.SetTitleText(n, MailTitle(mail));
-    SetPriority(n, 4);
-  } catch (const std::exception& e) {
-    ReportException("Error importing mail", &e);
+    // A failure that was no failed write (nor damage met) takes the topic out again in the
+    // same operation, with the members its components took.
+    if (!whole && n != 0 && !StoreOperationAbandoned() && StoreWriteFailure().error == 0) db.DeleteElement(n);
   }
+  // A write that failed before the operation's commit (or damage met) gave the operation
+  // up: the open that follows puts the files back as they were before it. One that failed
+  // after the commit leaves the mail stored, and that open finishes it.
+  if (StoreOperationAbandoned() || (StoreWriteFailure().error != 0 && StoreWriteFailure().commandUndone))
+    whole = false;
+  if (!whole || n == 0) return 0;
+  // The parent's children are read again wherever they are shown, the new topic among them.
+  if (TDatabaseServices* services = db.InstalledServices()) services->RebuildContentsChildren(db, parent);
   return n;
 }
 
-int ImportAllMail(TDatabase& db, TMailFolder& folder, std::int32_t* last) {
+int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(std::int32_t)>& made) {
   if (MessageBoxes().MsgDialogYesNo("Are you sure you want to import all mail?") != idYes) return 0;
   OpenReportFile("MailImport", false);
   TCurrentProgress progress;
@@ -516,6 +547,9 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder, std::int32_t* last) {
                                         FormatDateTime("mmm dd, yyyy, ddd, hh:nn", Now()) + ")"));
     }
   }
+  if (StoreWriteFailure().error != 0) group = 0;
+  if (group != 0)
+    if (TDatabaseServices* services = db.InstalledServices()) services->RebuildContentsChildren(db, 1);
   int imported = 0;
   int failed = 0;
   if (group != 0) {
@@ -528,12 +562,15 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder, std::int32_t* last) {
         ++failed;
         ReportError("Error importing mail item #" + std::to_string(i + 1) + "\r\n" + error + "\r\nSubject: " +
                     entry.subject);
-      } else if (TStoreOperation operation; const std::int32_t n = ImportMail(db, group, mail)) {
+      } else if (const std::int32_t n = ImportMail(db, group, mail)) {
         ++imported;
-        if (last != nullptr) *last = n;
-      } else {
+        if (made) made(n);
+      } else if (StoreWriteFailure().error == 0) {
+        // (A failed write is said by the collection, once.)
         ++failed;
       }
+      // Once a write of the collection failed nothing more can be stored: the import ends.
+      if (StoreWriteFailure().error != 0) break;
       box.ShowDone(i + 1);
       if (box.Break()) break;
     }
@@ -577,7 +614,8 @@ int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported) {
 }
 
 int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported) {
-  if (imported <= 0 || folder.Count() == 0) return 0;
+  // After a failed write the import stopped short: the mail stays where it is.
+  if (imported <= 0 || folder.Count() == 0 || StoreWriteFailure().error != 0) return 0;
   // More mail than was imported: the warning says so, and nothing moves.
   if (folder.Count() > imported) return ArchiveAllMail(folder, archive, imported);
   // The import folder is the user's own mailbox: its mails leave it only when the user

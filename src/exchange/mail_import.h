@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,20 +102,25 @@ std::string MailBodyHtml(const TMailMessage& mail);
 // The title: the sender (at most 20 characters), " (", the subject (at most 65), ")".
 std::u16string MailTitle(const TMailMessage& mail);
 
-// Imports one mail as a topic under the parent; the new element, 0 on failure (reported).
+// Imports one mail as a topic under the parent, in one store operation: the topic with its
+// components, its attachments' members and its title is stored whole or not at all. The
+// contents window reads the parent's children again. The new element; 0 when the mail
+// could not be imported whole: the failure is said, and nothing of the mail stays (a
+// failed write gives the operation up; another failure takes the topic out again).
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail);
 // Import all: a group topic "Mail from "name" (date)" under the collection root holding
-// every readable mail of the folder, with progress, cancel and the report "MailImport".
-// The number imported; `last`, when given, takes the last topic made (left as it was when
-// none was).
-int ImportAllMail(TDatabase& db, TMailFolder& folder, std::int32_t* last = nullptr);
+// every readable mail of the folder, with progress, cancel and the report "MailImport";
+// `made` hears of each topic as it is made. A failed write ends the import. The number
+// imported.
+int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(std::int32_t)>& made = {});
 // Archive all after an import of `imported` mails: refused with the warning when the
 // folder now holds more; else every mail is moved to the archive. The number moved.
 int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported);
 // What Import All does with the mails it took: the import folder is the user's mailbox,
 // so they are archived only when the user answers Yes to a question that names the
 // mailbox and the archive (No is its default); the warning of ArchiveAllMail comes
-// instead when the folder holds more mail than was imported. The number moved.
+// instead when the folder holds more mail than was imported, and nothing is asked after
+// a write of the collection failed. The number moved.
 int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported);
 
 // "Pick Folder": asks whether the mail lies in a mailbox file (mbox) or in a mail folder

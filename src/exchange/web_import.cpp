@@ -11,6 +11,7 @@
 #include "foundation/code_filters.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/html_text.h"
@@ -56,6 +57,81 @@ std::string FileUrlPath(const std::string& address) {
   return address.substr(7);
 }
 
+// The file of a local page's picture address, taken only from the page's own folder or
+// below it (symbolic links followed): "" for a picture of a page on the web, a file
+// elsewhere or one that is missing.
+std::string PagePictureFile(const TWebDocument& doc, const std::string& address) {
+  std::string local = FileUrlPath(address);
+  const std::string page = FileUrlPath(doc.address);
+  if (local.empty() || page.empty()) return {};
+  std::error_code ec;
+  local = fs::weakly_canonical(PercentDecode(local), ec).string();
+  std::string folder = ParentDirectory(page);
+  folder = folder.empty() || ec ? std::string() : fs::weakly_canonical(folder, ec).string();
+  if (ec || folder.empty() || !IsSameOrAncestorPath(folder, local, false) || !FileFound(local)) return {};
+  return local;
+}
+
+// An address as the value of a double-quoted attribute.
+std::string AttributeText(const std::string& address) {
+  std::string text;
+  for (const char c : address) text += c == '&' ? std::string("&amp;") : c == '"' ? std::string("&quot;") : std::string(1, c);
+  return text;
+}
+
+// The pictures of a page's text as the element shows them: each picture's source is taken
+// from the page's address. A picture on the web keeps its whole address; a local page's
+// picture from the page's own folder is copied into the folder kept beside the element's
+// HTML document, and the text points at the copy; any other source (a file outside the
+// page's folder or missing, an address of another kind) is dropped, and so are "srcset"
+// alternatives, so that the text leads to no file outside the collection.
+void KeepPagePictures(TDatabase& db, std::int32_t n, const TWebDocument& doc) {
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  if (!data.LoadElement(n) || data.ComponentCount() < 1 || data.GetComponentType(1) != ctHTML) return;
+  TRegistry* texts = db.GetRegistry(rkText);
+  const std::int32_t member = data.GetTextMember(1);
+  std::string document;
+  if (texts == nullptr || member <= 0 || MemberFile(db, *texts, member, 0, document) != 0) return;
+  const std::string html = GetComponentHTML(data, 1);
+  const std::string folder = HtmlFilesFolder(document);
+  const std::string prefix = FileNameWithoutExtension(document) + "_files/";
+  const std::string base = doc.base.empty() ? doc.address : doc.base;
+  std::string out;
+  std::size_t done = 0;
+  std::size_t at = 0;
+  int index = 0;
+  while ((at = FindTextFrom(html, "<img", at)) != std::string::npos) {
+    at += 4;
+    if (at >= html.size() || !IsBlank(html[at])) continue;
+    const std::size_t close = html.find('>', at);
+    const std::size_t end = close == std::string::npos ? html.size() : close;
+    std::string tag = html.substr(at, end - at);
+    std::string value;
+    std::size_t from = 0, to = 0;
+    while (HtmlTagAttribute(tag, "srcset", value, from, to)) tag.erase(from, to - from);
+    if (HtmlTagAttribute(tag, "src", value, from, to)) {
+      const std::string address = ResolveAddress(base, Decoded(value));
+      const std::string scheme = LowerCase(address.substr(0, address.find(':') + 1));
+      std::string kept;
+      if (scheme == "http:" || scheme == "https:" || scheme == "data:") {
+        kept = address;
+      } else if (const std::string file = PagePictureFile(doc, address); !file.empty()) {
+        std::string extension = ExtractExtension(file);
+        if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+        const std::string name = FreeLocalImageName(folder, LocalImageName(address, ++index, extension), file);
+        if (CreateDirectoryPath(folder) && CopyOneFile(file, JoinPath(folder, name)))
+          kept = prefix + PercentEncode(name, "");
+      }
+      tag.replace(from, to - from, kept.empty() ? std::string() : "src=\"" + AttributeText(kept) + "\"");
+    }
+    out += html.substr(done, at - done) + tag;
+    done = at = end;
+  }
+  out += html.substr(done);
+  if (out != html) WriteHTMLToMember(db, *texts, out, member);
+}
+
 // Pictures of documents placed into one element's components.
 class TPictureImport {
  public:
@@ -70,15 +146,10 @@ class TPictureImport {
     std::string target = temp + "/ImageDownload-" + std::to_string(run_.displayed) + "-" + std::to_string(k) + "." +
                          LowerCase(ext);
     RemoveFile(target);
-    std::string local = FileUrlPath(image.source);
-    if (!local.empty()) {
-      std::error_code ec;
-      local = fs::weakly_canonical(local, ec).string();
+    if (!FileUrlPath(image.source).empty()) {
       // A page's own files only: a path outside the page's folder is not taken.
-      std::string folder = ParentDirectory(FileUrlPath(doc.address));
-      folder = folder.empty() ? folder : fs::weakly_canonical(folder, ec).string();
-      if (folder.empty() || !IsSameOrAncestorPath(folder, local, false) || !FileFound(local)) return {};
-      if (!CopyOneFile(local, target)) return {};
+      const std::string local = PagePictureFile(doc, image.source);
+      if (local.empty() || !CopyOneFile(local, target)) return {};
     } else if (run_.fetcher == nullptr || !run_.fetcher->FetchToFile(image.source, target) || !FileFound(target)) {
       return {};
     }
@@ -262,6 +333,7 @@ void ImportPages(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
       if (n == 0) continue;
       SetTitle(run.db, n, doc.title);
       if (pictures) ImportPagePictures(run, n, doc, text);
+      if (text) KeepPagePictures(run.db, n, doc);
       run.created.push_back(n);
     } catch (const std::exception& e) {
       ReportException("Error importing web document\r\n" + WebListLine(doc), &e);
@@ -326,6 +398,7 @@ TWebDocument ReadWebDocument(std::string_view bytes, const std::string& address)
     const std::string href = Attribute(std::string_view(text).substr(b + 5, close == std::string::npos ? std::string::npos : close - b - 5), "href");
     if (!href.empty()) base = ResolveAddress(address, href);
   }
+  doc.base = base;
   if (const std::size_t t = FindTextFrom(text, "<title"); t != std::string::npos) {
     const std::size_t open = text.find('>', t);
     const std::size_t close = open == std::string::npos ? std::string::npos : FindTextFrom(text, "</title", open);

@@ -27,6 +27,9 @@ struct TWebDocument {
   std::string title;  // UTF-8
   std::string bodyHtml;  // the body element with its tags
   std::vector<TWebImage> images;
+  // The address the page's relative addresses are seen from (its "base" element's, else
+  // its own; "" stands for the page's own).
+  std::string base;
 };
 
 // Reads a page: UTF-8 when the bytes are valid UTF-8, else Windows-1252. Without a body

@@ -53,6 +53,8 @@ std::vector<std::string> MailProgramArguments(const std::vector<std::string>& re
 // Percent-encoding for addresses: every byte but ASCII letters, digits, "-._~" and the
 // characters of `alsoKept` becomes "%XX".
 std::string PercentEncode(const std::string& text, const char* alsoKept);
+// The text with its "%XX" escapes decoded (a broken escape stays as it is).
+std::string PercentDecode(const std::string& text);
 
 TDesktop& Desktop();
 // Installs `desktop` (not owned; nullptr restores the fallback); returns the previous.

@@ -19,6 +19,7 @@
 #include "collection/subset_processing.h"
 #include "foundation/code_filters.h"
 #include "foundation/cp1252.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/html_text.h"
@@ -33,6 +34,7 @@
 #include "platform/contained_files.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "registries/unique_names.h"
 
 namespace qv {
 
@@ -55,7 +57,10 @@ std::string BareName(const std::string& path) { return fs::path(path).stem().str
 // "<slot>.htm" in a slot folder that exists.
 std::string HtmlWritePath(TDatabase& db, TRegistry& registry, std::int32_t member) {
   std::string path;
-  if (MemberFile(db, registry, member, stPrimary, path) == 0) return path;
+  // A link names a file that stays where it lies: the document written goes into the
+  // slot's own file, which is found before the link from then on.
+  if (MemberFile(db, registry, member, stPrimary, path) == 0 && UpperCase(ExtractExtension(path)) != "LNK")
+    return path;
   const std::int32_t slot = registry.GetFilespaceSlot(member);
   db.MakeSlotFolder(slot);
   return db.GetSlotPath(slot, "htm", stPrimary);
@@ -70,6 +75,14 @@ int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uin
   }
   std::int32_t m = member;
   const int status = FindMemberFile(db, registry, m, place, path, false);
+  return status == mfsFound ? 0 : status == mfsDeleted ? 1 : 2;
+}
+
+int HtmlMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::string& path) {
+  path.clear();
+  if (member <= 0) return 2;
+  std::int32_t m = member;
+  const int status = GetMemberFile(db, registry, m, fmSearch, path, false);
   return status == mfsFound ? 0 : status == mfsDeleted ? 1 : 2;
 }
 
@@ -241,9 +254,17 @@ std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::strin
     if (name.size() >= 200) name = TRegistry::TrimMemberText(RichTextFileToPlainText(temp));
     std::int32_t member = 0;
     if (!name.empty()) {
-      member = registry.AddText(name);
-      if (member > 0 && !IntegrateRTFFile(db, registry, member, temp, false))
+      // The document comes in as a member of its own: a member that has the name already
+      // keeps its text and its document, for the elements that use it. The new member's
+      // name is made unique.
+      std::string unique = WideToUtf8(name);
+      MakeUniqueName(registry, unique);
+      member = registry.AddText(Utf8ToWide(unique));
+      if (member > 0 && !IntegrateRTFFile(db, registry, member, temp, false)) {
+        // The member was made for the document alone: it goes with it.
+        registry.DeleteMember(member, false);
         throw std::runtime_error("The document was not stored");
+      }
     }
     RemoveFile(temp);
     return member;
@@ -259,7 +280,7 @@ std::string GetTextMemberHTML(TDatabase& db, std::int32_t member) {
   TRegistry* texts = db.GetRegistry(rkText);
   if (!texts || member <= 0) return {};
   std::string path;
-  if (MemberFile(db, *texts, member, stSearch, path) != 0) return {};
+  if (HtmlMemberFile(db, *texts, member, path) != 0) return {};
   if (UpperCase(path).find(".HTM") == std::string::npos) return {};
   return ReadTextFile(path);
 }
@@ -325,6 +346,34 @@ bool RelinkFilesFolder(std::string& html, std::int32_t newSlot) {
   return true;
 }
 
+// ---- Pictures kept in a "_files" folder -------------------------------------------------------
+
+std::string LocalImageName(const std::string& address, int index, const std::string& extension) {
+  std::string name = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
+  if (const std::size_t cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
+  name = PercentDecode(name);
+  // Only a plain file name stays: no folders, no "..", no control characters.
+  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) name.clear();
+  if (!name.empty()) ValidFileName(name);
+  if (name.empty() || name == "Noname")
+    name = "image" + std::to_string(index) + (extension.empty() ? "" : "." + LowerCase(extension));
+  return name;
+}
+
+std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source) {
+  const std::string extension = ExtractExtension(name);
+  const std::string dotted = extension.empty() ? std::string() : "." + extension;
+  const std::string stem = name.substr(0, name.size() - dotted.size());
+  std::string candidate = name;
+  for (int k = 2; k < 10000; ++k) {
+    const std::string target = JoinPath(folder, candidate);
+    // The same picture again keeps its copy; another one never replaces it.
+    if (!FileFound(target) || ReadTextFile(target) == ReadTextFile(source)) return candidate;
+    candidate = stem + "-" + std::to_string(k) + dotted;
+  }
+  return candidate;
+}
+
 void CorrectHTMLReferences(const std::string& file, std::int32_t fromSlot, std::int32_t toSlot) {
   try {
     if (fromSlot == toSlot) return;
@@ -372,8 +421,16 @@ std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::strin
     // A page without text is named by its path, which is UTF-8.
     if (wide.empty()) wide = Utf8ToWide(file);
     std::int32_t member = 0;
-    const bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
+    bool found = registry.FindMember(WideToUtf8(wide), member) && member > 0;
     if (found && registry.GetMemberFormat(member) == mfHtml) return member;
+    if (found && registry.GetMemberFormat(member) == mfRtf) {
+      // An RTF member of the name keeps its document for the elements that use it: the
+      // page comes in as a new member, its name made unique.
+      std::string unique = WideToUtf8(wide);
+      MakeUniqueName(registry, unique);
+      wide = Utf8ToWide(unique);
+      found = false;
+    }
     std::int32_t slot = 0;
     if (copy) {
       slot = db.AllocateSlot(true);

@@ -17,6 +17,9 @@ class TRegistry;
 // as FindMemberFile finds it: found (0), deleted (1, the .del marker path) or missing (2,
 // also for a member without a filespace slot or a file).
 int MemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::uint8_t place, std::string& path);
+// The file a member's document is read from, searched in both storages: its own file, or
+// the file its link names (GetMemberFile); statuses as MemberFile's.
+int HtmlMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, std::string& path);
 
 // ---- RTF members ---------------------------------------------------------------------------
 
@@ -38,8 +41,10 @@ bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, c
 std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string& file);
 // The member of an RTF document taken from another collection's pool (`length` bytes at
 // the 1-based `position`): named by `text` (byte 2 standing for a line break), or by the
-// document's own plain text when `text` has 200 characters or more; the document becomes
-// the member's, replacing any it had. 0 for an empty name or on failure (reported).
+// document's own plain text when `text` has 200 characters or more. The member is a new
+// one: when a member has the name already, the name is made unique and that member keeps
+// its own text and document. 0 for an empty name or on failure (reported; the member made
+// for the document goes again).
 std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::string& text, const std::string& pool,
                             std::int32_t length, std::int32_t position);
 
@@ -63,13 +68,24 @@ void IntegrateHTMLFilesFolder(TDatabase& db, TRegistry& registry, std::int32_t m
 // The HTML filter with the letters "SI" over the member's file.
 void FilterMemberHTMLFile(TDatabase& db, TRegistry& registry, std::int32_t member);
 // The HTML member named by the file's plain text (copied into a new slot with its
-// "_files" folder when `copy`); 0 on failure.
+// "_files" folder when `copy`): an HTML member of the name is taken as it is, a text
+// member of the name becomes the HTML member; an RTF member of the name keeps its
+// document and the page comes in as a new member under a unique name. 0 on failure.
 std::int32_t ImportHTMLFile(TDatabase& db, TRegistry& registry, const std::string& file, bool copy);
 // An RTF member becomes an HTML member holding its document converted to HTML; false
 // (the member stays RTF) on failure.
 bool UpgradeRTFToHTML(TDatabase& db, TRegistry& registry, std::int32_t member);
 // An HTML member becomes a UTF-8 text member; its file goes and its slot is freed.
 void ConvertHTMLToText(TDatabase& db, TRegistry& registry, std::int32_t member);
+
+// The file name a localized picture gets in the "_files" folder: the address's last part
+// without its query, made a valid file name ("image<index>.<extension>" when nothing of it
+// is left).
+std::string LocalImageName(const std::string& address, int index, const std::string& extension);
+// The name under which the picture file `source` is copied into the "_files" folder: `name`,
+// unless a file of other content has that name there (a picture of the same name from
+// another address, or one localized before): then "name-2.ext", "name-3.ext", ...
+std::string FreeLocalImageName(const std::string& folder, const std::string& name, const std::string& source);
 
 // The text registry's replacement inside the member's document: an RTF member's document
 // in the pool and an HTML member's file (outside the tags) get the same replacement as

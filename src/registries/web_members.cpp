@@ -50,7 +50,7 @@ void LoadHTMLToBrowser(TDatabase& db, TRegistry& texts, TMemberWebView& view, st
     if (format == mfRtf && UpgradeRTFToHTML(db, texts, member)) format = texts.GetMemberFormat(member);
     if (format == mfHtml) {
       std::string path;
-      if (MemberFile(db, texts, member, stSearch, path) == 0) {
+      if (HtmlMemberFile(db, texts, member, path) == 0) {
         view.LoadFile(path);
         view.loadedSlot = texts.GetFilespaceSlot(member);
       } else {

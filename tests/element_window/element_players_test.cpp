@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "element_window/component_commands.h"
 #include "element_window/component_controls.h"
 #include "element_window/element_scripts.h"
 #include "element_window/media_extract.h"
@@ -200,6 +201,43 @@ TEST_F(ElementPlayers, AutoplayStartsTheFirstSoundShownUnlessOnePlaysAtItsState)
     EXPECT_FALSE(window->Players().IsBusy(2));
     window->StopPlayers();
   }
+}
+
+TEST_F(ElementPlayers, PlayAtGivesTheSoundItsStateAgainWhetherOrNotTheMaskChanged) {
+  const std::int32_t a = Sound("a.wav");
+  const auto saved = ComponentCommandWindows();
+  struct {
+    std::uint8_t before;
+    std::uint8_t answer;  // what the dialog gives back: OK with or without a change, or Cancel
+    bool plays;
+    bool modified;
+  } const cases[] = {
+      {0xFF, 0xFF, true, false},  // OK (or Cancel) on a mask that holds the shown state
+      {0x03, 0xFF, true, true},   // the state added
+      {0xFF, 0x03, false, true},  // the state taken away
+      {0x03, 0x03, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.before) * 1000 + c.answer);
+    const std::int32_t n = AddSounds({{a, c.before}}, false);
+    window->GoToElement(n);
+    window->SetComponentState(1, 2);
+    window->StopPlayers();
+    window->SaveElement();
+    window->Components().SetCurrentComponent(1);
+    log.clear();
+    ComponentCommandWindows().askDisplayTime = [&](std::uint8_t mask, const std::string& caption) {
+      EXPECT_EQ(mask, c.before);
+      EXPECT_EQ(caption, "Play at");
+      return c.answer;
+    };
+    MIPlayAtClick(*window);
+    EXPECT_EQ(window->Players().IsBusy(1), c.plays);
+    EXPECT_EQ(window->ComponentData().GetPlayAt(1), c.answer);
+    EXPECT_EQ(window->ModifiedFlags() != 0, c.modified);
+    window->StopPlayers();
+  }
+  ComponentCommandWindows() = saved;
 }
 
 TEST_F(ElementPlayers, BlockedPlayersNeitherOpenNorPlay) {

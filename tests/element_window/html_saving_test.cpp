@@ -11,6 +11,7 @@
 #include "foundation/html_text.h"
 #include "foundation/file_ops.h"
 #include "foundation/strings.h"
+#include "registries/member_files.h"
 #include "registries/rich_members.h"
 
 namespace qv::test {
@@ -74,6 +75,17 @@ TEST_F(HtmlSaving, AnEditedDocumentIsWrittenToItsMembersFileAndReplacedOnTheNext
   window->RequestReload(true);
   window->ActivateElement(false);
   EXPECT_EQ(Control().htmlFile, GetSlotFileName(db, slot, stSearch));
+}
+
+// An HTML text linked where it lies is shown from there.
+TEST_F(HtmlSaving, ALinkedDocumentIsShownFromWhereItLies) {
+  const std::string page = home.File("elsewhere/page.htm");
+  std::filesystem::create_directories(home.File("elsewhere"));
+  ASSERT_TRUE(WriteStringToTextFile(page, "<p>linked</p>"));
+  const std::int32_t member = LinkExternalFile(db, Texts(), page);
+  ASSERT_GT(member, 0);
+  AddHtmlItem(member);
+  EXPECT_EQ(Control().htmlFile, page);
 }
 
 TEST_F(HtmlSaving, ADocumentThatCannotBeReadKeepsItsTextAndStaysToBeSaved) {
@@ -220,6 +232,51 @@ TEST_F(HtmlSaving, AShortWholeDocumentIsNamedWithItsMarks) {
   Edit(u"Pictures<img src=\"1_files/a.png\">", u"Pictures");
   EXPECT_EQ(SavedMember(withPicture), pictures);
   EXPECT_NE(MemberFileText(pictures).find("1_files/a.png"), std::string::npos);
+}
+
+// A formula whose letters name another element's member gets a member of its own: the
+// other member keeps its format, its name and its document.
+TEST_F(HtmlSaving, AMarkedDocumentLeavesTheMemberOfItsPlainLettersAlone) {
+  struct {
+    const char* name;
+    std::u16string letters;
+    std::u16string otherBody;  // the other element's text
+    std::u16string formula;
+    std::u16string marked;
+  } const cases[] = {
+      {"a plain text", u"H2O", u"H2O", u"H<sub>2</sub>O", u"H[sub]2[/sub]O"},
+      {"an HTML text", u"CO2", u"<b>CO2</b>", u"CO<sub>2</sub>", u"CO[sub]2[/sub]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t first = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, false);
+    Edit(c.otherBody, c.letters);
+    const std::int32_t other = SavedMember(first);
+    ASSERT_GT(other, 0);
+    const std::uint8_t format = Texts().GetMemberFormat(other);
+    const std::string document = format == mfHtml ? MemberFileText(other) : std::string();
+
+    const std::int32_t n = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, true);
+    Edit(c.formula, c.letters);
+    const std::int32_t formula = SavedMember(n);
+    ASSERT_GT(formula, 0);
+    EXPECT_NE(formula, other);
+    std::int32_t m = formula;
+    EXPECT_EQ(Texts().GetMemberText(m), c.marked);
+    EXPECT_NE(MemberFileText(formula).find(WideToUtf8(c.formula)), std::string::npos);
+
+    EXPECT_EQ(SavedMember(first), other);
+    m = other;
+    EXPECT_EQ(Texts().GetMemberText(m), c.letters);
+    EXPECT_EQ(Texts().GetMemberFormat(other), format);
+    if (format == mfHtml) {
+      EXPECT_EQ(MemberFileText(other), document);
+    } else {
+      EXPECT_EQ(Texts().GetFilespaceSlot(other), 0);
+    }
+  }
 }
 
 TEST(HtmlText, MarkupEntitiesAndEscapes) {

@@ -16,6 +16,7 @@
 #include "foundation/folders.h"
 #include "foundation/strings.h"
 #include "collection/titles.h"
+#include "registries/rich_members.h"
 
 namespace qv::test {
 namespace {

@@ -636,6 +636,28 @@ TEST_F(TextCommands, CopyTranscriptionPutsThePhoneticTextOnTheClipboard) {
   EXPECT_EQ(control->text, u"well, known!");
 }
 
+// Web address over a selected word: the address the box proposes, taken as it stands,
+// is the anchor's address as it stands.
+TEST_F(TextCommands, TheProposedWebAddressIsLinkedAsItStands) {
+  ShowComponents({{ctHTML, u""}});
+  window->StoreCurrentComponent(1);
+  window->SetComponentState(1, emEditing);
+  TMemoryControl* view = Control(1);
+  ASSERT_NE(view, nullptr);
+  view->selectedText = u"home page";
+  view->selectedHtml = u"home page";
+  view->text = u"our home page";
+  // Cancelled: nothing is linked.
+  LinkToUrlClick(*window);
+  ASSERT_EQ(boxes.proposals.size(), 1u);
+  const std::string proposal = boxes.proposals[0];
+  ASSERT_FALSE(proposal.empty());
+  EXPECT_EQ(view->text, u"our home page");
+  boxes.inputs.push_back(proposal);
+  LinkToUrlClick(*window);
+  EXPECT_EQ(view->text, u"our " + HyperlinkAnchor(Utf8ToWide(proposal), u"home page"));
+}
+
 TEST_F(TextCommands, WebAddressesGetTheirSchemeAndAnchorsTheirText) {
   struct Case {
     const char16_t* typed;

@@ -18,6 +18,7 @@
 #include <map>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -365,7 +366,8 @@ TEST_F(ElementTextTest, LinksBetweenImportedHtmlTextsFollowTheirNewSlotsAndEleme
 
 // A pasted element's HTML text from another collection links to its own new slot and
 // number; a link to an element that stayed behind loses its target. Pasted within its own
-// collection the copy keeps every link.
+// collection the copy takes the same member (of the name and the file's size) and keeps
+// every link.
 TEST_F(ElementTextTest, PastedHtmlLinksFollowTheElementIntoAnotherCollection) {
   // A slot link says "file"; an element link shows the element's number.
   auto link = [](const char* key, std::int32_t n) {
@@ -406,7 +408,7 @@ TEST_F(ElementTextTest, PastedHtmlLinksFollowTheElementIntoAnotherCollection) {
     return n;
   };
   const std::int32_t again = paste(a);
-  ASSERT_NE(textSlot(a, again), slot);
+  ASSERT_EQ(textSlot(a, again), slot);
   EXPECT_EQ(ReadBytes(a.GetSlotPath(textSlot(a, again), "htm", stPrimary)), body);
 
   // The other collection already holds members at those slots and elements at those numbers.
@@ -514,9 +516,13 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
       // The pool ends long before the piece.
       {{"Type=RTF", "RTFName=rich note", "RTFFile=" + pool, "RTFPos=5", "RTFLen=500"}, false,
        "Cannot integrate file RTF file"},
-      // An empty picture cannot be linked where it lies.
+      // An empty picture cannot be linked where it lies, nor copied in.
       {{"Type=Image", "ImageName=blank", "ImageFile=" + blank}, true, "Cannot integrate file " + blank},
+      {{"Type=Image", "ImageName=blank", "ImageFile=" + blank}, false, "Cannot integrate file " + blank},
   };
+  // Named as given, without asking, as an import does.
+  const TRegistrySwitches switches = RegistrySwitches();
+  RegistrySwitches().Quiet = true;
   for (const TCase& c : cases) {
     boxes_.shown.clear();
     std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
@@ -535,14 +541,17 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
               1)
         << c.message;
   }
+  RegistrySwitches() = switches;
+  EXPECT_EQ(db.GetRegistry(rkImage)->GetMemberCount(), 0);
   std::int32_t note = 0;
   EXPECT_TRUE(db.GetRegistry(rkText)->FindMember("rich note", note) && note > 0);
   EXPECT_NE(db.GetRegistry(rkText)->GetMemberFormat(note), mfRtf);
 }
 
 // An RTF text names a member of this collection when a member of its name holds a
-// document of its length: that member is taken as it is, its document untouched; another
-// length brings the piece in.
+// document of its length: that member is taken as it is, its document untouched; a
+// document of another length comes in as a member of its own, and the member of the name
+// keeps its document.
 TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
   TDatabase& db = Open("r");
   Use(db);
@@ -558,18 +567,19 @@ TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
   ASSERT_EQ(other.size(), own.size());
   const std::string longer = "{\\rtf1 a longer document}";
   const std::string pool = File("other.rtf", other + longer);
-  const auto document = [&] {
+  const auto document = [&](std::int32_t member) {
     const std::string temp = File("out.rtf", "");
-    EXPECT_TRUE(ExtractRTFFile(RtfPoolFile(texts), texts.GetFilespaceSlot(note), temp, texts.GetSlotData(note)));
+    EXPECT_TRUE(ExtractRTFFile(RtfPoolFile(texts), texts.GetFilespaceSlot(member), temp, texts.GetSlotData(member)));
     return ReadTextFile(temp);
   };
   struct TCase {
     std::int32_t position, length;
-    std::string document;  // the member's document afterwards
+    bool named;            // the component holds the member of the name
+    std::string document;  // the document of the member it holds
   };
   const std::vector<TCase> cases = {
-      {1, length, own},
-      {length + 1, static_cast<std::int32_t>(longer.size()), longer},
+      {1, length, true, own},
+      {length + 1, static_cast<std::int32_t>(longer.size()), false, longer},
   };
   for (const TCase& c : cases) {
     TComponentData data(db);
@@ -580,8 +590,58 @@ TEST_F(ElementTextTest, AnRtfMemberOfTheNameAndLengthIsTakenAsItIs) {
                                   "RTFLen=" + std::to_string(c.length), "End Component #1"},
                            pos, TComponentReadContext{});
     ASSERT_EQ(data.ComponentCount(), 1);
-    EXPECT_EQ(data.GetTextMember(1), note) << c.position;
-    EXPECT_EQ(document(), c.document) << c.position;
+    const std::int32_t held = data.GetTextMember(1);
+    EXPECT_EQ(held == note, c.named) << c.position;
+    EXPECT_EQ(document(held), c.document) << c.position;
+    EXPECT_EQ(document(note), own) << c.position;
+  }
+}
+
+// An RTF document that comes in under a name that a member of this collection has (an RTF
+// member of another length, a plain text, an HTML text) becomes a member of its own under
+// a unique name; the member of the name keeps its format, text and document for the
+// elements that use it.
+TEST_F(ElementTextTest, AnRtfDocumentUnderATakenNameComesInAsAMemberOfItsOwn) {
+  TDatabase& db = Open("u");
+  TRegistry& texts = *db.GetRegistry(rkText);
+  const std::string incoming = "{\\rtf1 the incoming document}";
+  const std::string pool = File("incoming.rtf", incoming);
+  struct TCase {
+    std::string name;
+    std::function<bool(std::int32_t)> fill;  // gives the member of the name its content
+  };
+  const std::vector<TCase> cases = {
+      {"rich note", [&](std::int32_t m) { return IntegrateRTFText(db, texts, m, "{\\rtf1 own}", false); }},
+      {"plain note", [](std::int32_t) { return true; }},
+      {"html note", [&](std::int32_t m) { return WriteHTMLToMember(db, texts, "<p>html note</p>", m); }},
+  };
+  const auto nameOf = [&](std::int32_t member) {
+    std::int32_t read = member;
+    return WideToUtf8(texts.GetMemberText(read));
+  };
+  for (const TCase& c : cases) {
+    const std::int32_t named = texts.AddText(Utf8ToWide(c.name));
+    ASSERT_GT(named, 0);
+    ASSERT_TRUE(c.fill(named)) << c.name;
+    const auto content = [&] {
+      return std::make_tuple(nameOf(named), texts.GetMemberFormat(named), texts.GetFilespaceSlot(named),
+                             texts.GetSlotData(named), ReadMemberRTF(texts, named), GetTextMemberHTML(db, named));
+    };
+    const auto before = content();
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    LoadComponentsFromList(data, {"ComponentNo=1", "Begin Component #1", "Type=RTF", "RTFName=" + c.name,
+                                  "RTFFile=" + pool, "RTFPos=1", "RTFLen=" + std::to_string(incoming.size()),
+                                  "End Component #1"},
+                           pos, TComponentReadContext{});
+    ASSERT_EQ(data.ComponentCount(), 1);
+    const std::int32_t held = data.GetTextMember(1);
+    EXPECT_NE(held, named) << c.name;
+    EXPECT_TRUE(content() == before) << c.name;
+    EXPECT_EQ(ReadMemberRTF(texts, held), incoming) << c.name;
+    const std::string unique = nameOf(held);
+    EXPECT_TRUE(unique.size() > c.name.size() && unique.rfind(c.name, 0) == 0) << unique;
   }
 }
 
@@ -613,6 +673,50 @@ TEST_F(ElementTextTest, TheRtfMemberAfterTheOneFoundIsTakenAsItIs) {
   EXPECT_EQ(data.GetTextMember(1), rich);
   EXPECT_EQ(ReadBytes(RtfPoolFile(texts)), pool);
   EXPECT_NE(texts.GetMemberFormat(plain), mfRtf);
+}
+
+// The files an element text names come in with members that find them again: a picture
+// by the format of its extension, an HTML text as the other files, copied in or linked
+// where it lies.
+TEST_F(ElementTextTest, FilesNamedByTheTextAreFoundThroughTheirMembers) {
+  const std::string picture = File("pic.png", "\x89PNG\r\n\x1a\n0000");
+  const std::string page = File("page.htm", "<html><body>page text</body></html>");
+  struct TCase {
+    std::string collection;
+    std::vector<std::string> keys;
+    TRegistryKind kind;
+    std::string file;
+    bool inPlace;
+  };
+  const std::vector<TCase> cases = {
+      {"png", {"Type=Image", "ImageName=pic", "ImageFile=" + picture}, rkImage, picture, false},
+      {"png-linked", {"Type=Image", "ImageName=pic", "ImageFile=" + picture}, rkImage, picture, true},
+      {"htm", {"Type=HTML", "HTMName=page text", "HTMFile=" + page}, rkText, page, false},
+      {"htm-linked", {"Type=HTML", "HTMName=page text", "HTMFile=" + page}, rkText, page, true},
+  };
+  for (const TCase& c : cases) {
+    TDatabase& db = Open(c.collection);
+    // Named as given, without asking, as an import does.
+    const TRegistrySwitches switches = RegistrySwitches();
+    RegistrySwitches().Quiet = true;
+    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
+    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
+    lines.push_back("End Component #1");
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    std::size_t pos = 0;
+    TComponentReadContext context;
+    context.inPlace = c.inPlace;
+    LoadComponentsFromList(data, lines, pos, context);
+    RegistrySwitches() = switches;
+    ASSERT_EQ(data.ComponentCount(), 1) << c.collection;
+    std::int32_t member = c.kind == rkText ? data.GetTextMember(1) : data.GetImageMember(1);
+    ASSERT_GT(member, 0) << c.collection;
+    std::string path;
+    ASSERT_EQ(GetMemberFile(db, *db.GetRegistry(c.kind), member, fmSearch, path, false), mfsFound) << c.collection;
+    EXPECT_EQ(ReadBytes(path), ReadBytes(c.file)) << c.collection;
+    EXPECT_EQ(fs::equivalent(path, c.file), c.inPlace) << c.collection;
+  }
 }
 
 TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {

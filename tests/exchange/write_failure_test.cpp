@@ -19,8 +19,10 @@
 #include "collection/commits.h"
 #include "collection/damage_checks.h"
 #include "collection/repair.h"
+#include "exchange/mail_import.h"
 #include "exchange/qa_text.h"
 #include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
 #include "foundation/report_file.h"
@@ -66,7 +68,24 @@ class WriteFailureTest : public test::OpenCollectionTest {
     fs::copy(home.File("study"), home.File("pristine/study"), fs::copy_options::recursive);
     fs::copy_file(home.File("study.Kno"), home.File("pristine/study.Kno"));
     std::ofstream(home.File("import.txt")) << "Q: Capital of France\nA: Paris\n\nQ: Capital of Spain\nA: Madrid\n";
+    // The user's mailbox: a plain mail, then one with a picture attached.
+    std::ofstream(home.File("inbox"), std::ios::binary) << "From a@example.org Mon Mar  3 10:00:00 2025\n"
+                                                           "From: Ann <a@example.org>\nSubject: Brot\n\nDas Brot\n\n"
+                                                        << kAttachedMail;
+    std::string error;
+    ASSERT_TRUE(ParseMailMessage(std::string(kAttachedMail).substr(std::string(kAttachedMail).find('\n') + 1), mail,
+                                 error))
+        << error;
+    ASSERT_EQ(mail.attachments.size(), 1u);
   }
+  static constexpr const char* kAttachedMail =
+      "From b@example.org Wed Mar  5 10:00:00 2025\n"
+      "From: Bob <b@example.org>\nSubject: Gurke\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+      "--b\nContent-Type: text/plain\n\nDie Gurke\n"
+      "--b\nContent-Type: image/png\nContent-Disposition: attachment; filename=\"map.png\"\n"
+      "Content-Transfer-Encoding: base64\n\niVBORw0KGgpQTkc=\n--b--\n";
+  TMailMessage mail;
   void TearDown() override {
     FailWriteOpens(0);
     FailStoreWritesFrom(0, ENOSPC);
@@ -148,6 +167,8 @@ class WriteFailureTest : public test::OpenCollectionTest {
            CommitItemGrade(db, n, 1);
          }},
         {"delete", [this] { db.DeleteElement(4); }},
+        // Insert in the mail import: the topic, its attachment's member and its title.
+        {"import a mail", [this] { ImportMail(db, 2, mail); }},
         {"import", [this] { ImportQAText(db, home.File("import.txt"), TQAImportChoices{}); }},
         {"postpone",
          [this] {
@@ -210,6 +231,62 @@ TEST_F(WriteFailureTest, EachCommandFailingAtEachWriteIsUndoneSaidOnceAndLeavesT
       // Undone as a whole, or (failing after its commit) stored as a whole.
       EXPECT_EQ(stored, failure.commandUndone ? before : after);
     }
+  }
+}
+
+// Import All meeting a failed write at any write of a mail: the import ends there, the
+// mails before it stay whole, and that mail is not in (or, failing after its commit, is
+// stored whole) and counts as it is; the failure is said once, and moving the mail out of
+// the user's mailbox is not offered.
+TEST_F(WriteFailureTest, ImportAllMailEndsAtAFailedWriteWithEachMailWholeOrNotIn) {
+  Restore();
+  TMailFolder inbox(home.File("inbox"));
+  std::string error;
+  ASSERT_TRUE(inbox.Load(error)) << error;
+  ASSERT_EQ(inbox.Count(), 2);
+  const std::string mailbox = ReadTextFile(home.File("inbox"));
+  TMailFolder archive(home.File("archive"));
+  // With every write working: the writes up to the first mail's topic, and to the second's.
+  std::vector<std::int64_t> done;
+  std::vector<std::map<std::int32_t, std::string>> after;
+  boxes.answers = {idYes};
+  FailStoreWritesFrom(0, ENOSPC);
+  ASSERT_EQ(ImportAllMail(db, inbox, [&](std::int32_t) {
+              done.push_back(StoreWritesCounted());
+              after.push_back(Facts());
+            }),
+            2);
+  ASSERT_EQ(done.size(), 2u);
+  const std::int64_t firstDone = done[0];
+  ASSERT_NE(after[0], after[1]);
+  const std::int64_t writes = done[1];
+  ASSERT_GT(writes, firstDone);
+  ASSERT_EQ(ReopenChecked("import all, done"), after[1]);
+
+  for (std::int64_t from = firstDone + 1; from <= writes; ++from) {
+    const std::string what = "failing from write " + std::to_string(from) + " of " + std::to_string(writes);
+    SCOPED_TRACE(what);
+    Restore();
+    boxes.shown.clear();
+    boxes.answers = {idYes};
+    std::vector<std::int32_t> made;
+    FailStoreWritesFrom(from, ENOSPC);
+    const int imported = ImportAllMail(db, inbox, [&](std::int32_t n) { made.push_back(n); });
+    EXPECT_EQ(ArchiveImportedMail(inbox, archive, imported), 0);
+    FailStoreWritesFrom(0, ENOSPC);
+    const TStoreWriteFailure failure = StoreWriteFailure();
+    ASSERT_EQ(failure.error, ENOSPC);
+    // Failing before the mail's commit the mail is not in; after it, it is stored.
+    const int expected = failure.commandUndone ? 1 : 2;
+    EXPECT_EQ(imported, expected);
+    EXPECT_EQ(made.size(), static_cast<std::size_t>(expected));
+    db.ReopenAfterWriteFailure();
+    // The question before the import, and the failure: nothing else.
+    ASSERT_EQ(boxes.shown.size(), 2u) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(boxes.shown[1].kind, "MsgDialogError");
+    EXPECT_NE(boxes.shown[1].text.find("The collection is now read-only."), std::string::npos);
+    EXPECT_EQ(ReadTextFile(home.File("inbox")), mailbox);
+    EXPECT_EQ(ReopenChecked(what), after[static_cast<std::size_t>(expected - 1)]);
   }
 }
 

@@ -190,10 +190,16 @@ TEST_F(RichMembers, AnRtfPieceOfAnotherPoolBecomesAMember) {
   for (int i = 0; i < 199; ++i) accented += "\xC3\xA9";
   const std::int32_t longName = piece(accented, first, 7);
   EXPECT_EQ(Text(rkText, longName), std::u16string(199, u'\u00e9'));
-  // A member that already holds a document gets the piece's document in its place.
+  // A member of the name keeps its document: the new one comes in as a member of its own,
+  // its name made unique.
   const std::int32_t held = piece("line\x02next", first, 7);
-  EXPECT_EQ(piece("line\x02next", second, 7 + static_cast<std::int32_t>(first.size())), held);
-  EXPECT_EQ(ReadMemberRTF(Texts(), held), second);
+  const std::int32_t other = piece("line\x02next", second, 7 + static_cast<std::int32_t>(first.size()));
+  ASSERT_GT(other, 0);
+  EXPECT_NE(other, held);
+  EXPECT_EQ(ReadMemberRTF(Texts(), held), first);
+  EXPECT_EQ(ReadMemberRTF(Texts(), other), second);
+  const std::u16string otherName = Text(rkText, other);
+  EXPECT_TRUE(otherName.size() > 10 && otherName.rfind(u"line\r\nnext", 0) == 0);
   EXPECT_EQ(piece("", first, 7), 0);
   // A pool that cannot be read stops the import with its message.
   boxes.shown.clear();
@@ -201,6 +207,12 @@ TEST_F(RichMembers, AnRtfPieceOfAnotherPoolBecomesAMember) {
   EXPECT_NE(boxes.LastText().find("Cannot import from RTF file: " + home.File("other/none.rtf")), std::string::npos);
   std::int32_t lost = 0;
   EXPECT_FALSE(Texts().FindMember("lost", lost) && lost > 0);
+  // A document that cannot be stored takes the member made for it away with it.
+  ASSERT_TRUE(fs::remove(RtfPoolFile(Texts())));
+  ASSERT_TRUE(fs::create_directory(RtfPoolFile(Texts())));
+  EXPECT_EQ(piece("unstored", first, 7), 0);
+  std::int32_t unstored = 0;
+  EXPECT_FALSE(Texts().FindMember("unstored", unstored) && unstored > 0);
 }
 
 TEST_F(RichMembers, SavingRtfIntoAnHtmlMemberAsksFirst) {
@@ -350,6 +362,41 @@ TEST_F(RichMembers, AnImportedPageBringsItsFilesFolder) {
   EXPECT_EQ(GetTextMemberHTML(db, member), stored);
   // The same page again: the member is found, nothing is copied twice.
   EXPECT_EQ(ImportHTMLFile(db, Texts(), page, true), member);
+}
+
+// A page named like a member: an HTML member is taken as it is, a text member becomes the
+// page's member; an RTF member keeps its document, and the page comes in as a new member
+// under a unique name.
+TEST_F(RichMembers, APageNamedLikeAMemberLeavesAnRtfDocumentAlone) {
+  struct TCase {
+    std::u16string name;
+    std::uint8_t format;
+    bool taken;  // the member of the name holds the page
+  };
+  const std::vector<TCase> cases = {
+      {u"html page", mfHtml, true}, {u"plain page", mfUtf8Text, true}, {u"rich page", mfRtf, false}};
+  for (const TCase& c : cases) {
+    const std::string name = WideToUtf8(c.name);
+    const std::int32_t named = Texts().AddText(c.name);
+    ASSERT_GT(named, 0);
+    const std::string rtf = Padded(PlainTextToRtf(c.name), 120);
+    if (c.format == mfHtml) {
+      ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>" + name + "</p>", named));
+    } else if (c.format == mfRtf) {
+      ASSERT_TRUE(IntegrateRTFText(db, Texts(), named, rtf, false));
+    }
+    const std::string page = WriteFile("web/" + name + ".htm", "<html><body>" + name + "</body></html>");
+    const std::int32_t member = ImportHTMLFile(db, Texts(), page, true);
+    ASSERT_GT(member, 0) << name;
+    EXPECT_EQ(member == named, c.taken) << name;
+    EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml) << name;
+    if (c.taken) continue;
+    EXPECT_EQ(Texts().GetMemberFormat(named), mfRtf) << name;
+    EXPECT_EQ(ReadMemberRTF(Texts(), named), rtf) << name;
+    const std::u16string unique = Text(rkText, member);
+    EXPECT_TRUE(unique.size() > c.name.size() && unique.rfind(c.name, 0) == 0) << name;
+    EXPECT_NE(GetTextMemberHTML(db, member).find(name), std::string::npos) << name;
+  }
 }
 
 TEST_F(RichMembers, APageWithoutTextIsNamedByItsPath) {

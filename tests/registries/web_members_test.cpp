@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "collection/element_data_fixture.h"
 #include "collection/filespace.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/strings.h"
+#include "registries/member_files.h"
 #include "registries/rich_members.h"
 
 namespace qv {
@@ -89,6 +91,26 @@ TEST_F(WebMembers, MembersAreShownByTheirFormat) {
   LoadHTMLToBrowser(db, Texts(), view, m);
   EXPECT_EQ(view.shownMember, 0);
   EXPECT_FALSE(view.modified);
+}
+
+// A page linked where it lies is shown from there; its edits are saved into the
+// collection's own file for the member, and the page itself stays as it was.
+TEST_F(WebMembers, ALinkedPageIsShownFromWhereItLiesAndSavedIntoTheCollection) {
+  const std::string page = home.File("elsewhere/linked page.htm");
+  std::filesystem::create_directories(home.File("elsewhere"));
+  ASSERT_TRUE(WriteStringToTextFile(page, "<p>a linked page</p>"));
+  const std::int32_t member = LinkExternalFile(db, Texts(), page);
+  ASSERT_GT(member, 0);
+  std::int32_t m = member;
+  LoadHTMLToBrowser(db, Texts(), view, m);
+  EXPECT_EQ(view.loadedFile, page);
+  EXPECT_EQ(GetTextMemberHTML(db, member), "<p>a linked page</p>");
+  view.document = "<p>a linked page, <b>edited</b></p>";
+  view.plain = u"a linked page, edited";
+  view.modified = true;
+  ASSERT_TRUE(SaveWebText(db, Texts(), view, member, false));
+  EXPECT_EQ(ReadTextFile(page), "<p>a linked page</p>");
+  EXPECT_EQ(GetTextMemberHTML(db, member), "<p>a linked page, <b>edited</b></p>");
 }
 
 TEST_F(WebMembers, AnEditedViewIsSavedIntoItsMemberAndNamesIt) {

@@ -137,6 +137,8 @@ void TContents::ElementAdded(std::int32_t element) {
   if (addedElements_.size() == 1) QTimer::singleShot(0, this, [this] { ShowAddedElements(); });
 }
 
+void TContents::ChildRemoved(std::int32_t parent) { RefreshBranch(parent); }
+
 void TContents::ShowAddedElements() {
   std::vector<std::int32_t> added;
   added.swap(addedElements_);

@@ -68,6 +68,9 @@ class TContents final : public QWidget {
   // once the current command is done it is shown among its parent's children, in both
   // windows, wherever the parent's node is loaded.
   void ElementAdded(std::int32_t element);
+  // Another window deleted a child of the element: its children are read again at once,
+  // in both windows, so that no node stays for an element that is gone.
+  void ChildRemoved(std::int32_t parent);
   // Unrestores the element's node in both windows.
   void CollapseContentsNode(std::int32_t element);
   // Re-reads the element record and sets the node's icon (with the flag, in both windows).

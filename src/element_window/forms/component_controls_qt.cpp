@@ -6,6 +6,7 @@
 #include <chrono>
 #include "foundation/forms/qt_text.h"
 #include "foundation/access_mode.h"
+#include "foundation/shell_hooks.h"
 #include "platform/program_folder.h"
 
 #include <QApplication>
@@ -647,6 +648,15 @@ class TQtHtmlControl::TWatch final : public QObject {
           event->ignore();
           return true;
         }
+        // The font keys (bold, italic, underline, font size) are the windows' commands too.
+        // Heard by the engine, they would be kept as its own formatting and applied with
+        // the next key typed, which then would not reach the text.
+        if (owner_.editing_ && modifiers == Qt::ControlModifier &&
+            (key->key() == Qt::Key_B || key->key() == Qt::Key_I || key->key() == Qt::Key_U ||
+             key->key() == Qt::Key_BracketLeft || key->key() == Qt::Key_BracketRight)) {
+          event->ignore();
+          return true;
+        }
         break;
       }
       case QEvent::FocusIn:
@@ -689,8 +699,12 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   view->setFocusPolicy(Qt::StrongFocus);
   view->installEventFilter(watch_.get());
   for (QWidget* child : view->findChildren<QWidget*>()) WatchWidget(child);
-  QObject::connect(view->page(), &QWebEnginePage::linkHovered, view,
-                   [](const QString& url) { HtmlLinkUnderMouse() = url.toStdString(); });
+  // The address of the link under the mouse is shown in the status bar's hint area.
+  QObject::connect(view->page(), &QWebEnginePage::linkHovered, view, [this](const QString& url) {
+    HtmlLinkUnderMouse() = url.toStdString();
+    linkHinted_ = !url.isEmpty();
+    ShellHooks().ShowHint(FromQString(url));
+  });
   const std::shared_ptr<bool> alive = alive_;
   QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {
     if (!*alive) return;
@@ -710,7 +724,11 @@ std::string& HtmlLinkUnderMouse() {
   return link;
 }
 
-TQtHtmlControl::~TQtHtmlControl() { *alive_ = false; }
+TQtHtmlControl::~TQtHtmlControl() {
+  *alive_ = false;
+  // A link of a text that goes is no longer under the mouse.
+  if (linkHinted_) ShellHooks().ShowHint("");
+}
 
 QWebEngineView* TQtHtmlControl::View() const { return static_cast<QWebEngineView*>(widget_.data()); }
 
@@ -989,16 +1007,29 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
   if (!WaitForDocument()) return {};
   SettleTyping();
   WaitForEngineKeys();
-  // A document whose root carries a namespace gives its content only.
-  // The program's stylesheet is the view's, never the document's.
-  const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return '';"
+  // A document whose root carries a namespace gives its content only, with the default
+  // beep. The program's stylesheet is the view's, never the document's.
+  const QString code = whole ? "(function () { var h = document.documentElement; if (!h) return ['', false];"
                                " h = h.cloneNode(true); h.querySelectorAll('#QuelvaronStylesheet, #QuelvaronBorder')"
                                ".forEach(function (own) { own.remove(); });"
-                               " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ? h.innerHTML : s; })()"
+                               " var s = h.outerHTML; return s.toUpperCase().indexOf('<HTML XMLNS:') === 0 ?"
+                               " [h.innerHTML, true] : [s, false]; })()"
                              : "document.body ? document.body.innerHTML : ''";
   const QVariant result = RunScript(code);
   readFailed_ = !result.isValid();
-  return WideToHtmlEntities(result.toString().toStdU16String());
+  QString html = result.toString();
+  if (whole) {
+    const QVariantList answer = result.toList();
+    readFailed_ = answer.size() != 2;
+    html = readFailed_ ? QString() : answer[0].toString();
+    if (!readFailed_ && answer[1].toBool()) {
+      if (events_ && events_->beep)
+        events_->beep();
+      else
+        QApplication::beep();
+    }
+  }
+  return WideToHtmlEntities(html.toStdU16String());
 }
 
 std::u16string TQtHtmlControl::HtmlPlainText() {
@@ -1006,7 +1037,8 @@ std::u16string TQtHtmlControl::HtmlPlainText() {
   if (!WaitForDocument()) return {};
   SettleTyping();
   WaitForEngineKeys();
-  const QVariant result = RunScript("document.body ? document.body.innerText : ''");
+  const QVariant result = RunReported("document.body ? document.body.innerText : ''",
+                                      "Error extracting text from HTML component");
   readFailed_ = !result.isValid();
   return result.toString().toStdU16String();
 }

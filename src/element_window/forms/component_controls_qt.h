@@ -301,9 +301,16 @@ class TQtHtmlControl final : public TQtComponentControl {
   void SetHtmlScrollTop(int top) override;
   // The view has followed a link away from its own document.
   bool Navigated() const { return navigated_; }
+  // Going back one page would reach the view's own document given as text, which is no
+  // page the engine can show again (a document loaded from its file is).
+  bool BackReachesOwnText() const;
   // A link is clicked in the document: followed only while the view is not edited and
   // Shift is not held.
   bool FollowLink();
+  // A left press at the point (in the view's coordinates) lands on a link of the document
+  // while the view is not edited: the link's address becomes the clicked link, and the
+  // press is the engine's, which follows the link (or, with Shift held, does nothing).
+  bool IsLinkClick(const QPoint& at);
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   std::string HtmlFile() const override { return file_; }
@@ -316,6 +323,11 @@ class TQtHtmlControl final : public TQtComponentControl {
   // Runs the program's script in its own world and waits for its result; an invalid
   // value when there is no view or the script gave nothing within the time.
   QVariant RunScript(const QString& code, int timeoutMs = 5000);
+  // Runs a script whose answer the operation needs: no answer (the script failed in the
+  // engine, or gave none in time) is reported as the operation's failure.
+  QVariant RunReported(const QString& code, const std::string& failure);
+  // The failure's text when a script gave no answer.
+  static const std::string kNoAnswer;
 
  private:
   class TWatch;
@@ -331,6 +343,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   // A key pressed in the view; true when it is taken from the engine.
   bool KeyPressed(QKeyEvent* event);
   void WatchWidget(QWidget* widget);
+  // Pastes the HTML over the selection (nothing without one).
+  void PasteHtml(const std::u16string& html);
 
   THtmlViewSettings settings_;
   std::u16string html_;
@@ -343,6 +357,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool readFailed_ = false;
   bool contentPasted_ = false;
   bool navigated_ = false;
+  // The hint area shows the address of a link under the mouse in this view.
+  bool linkHinted_ = false;
   int ownIndex_ = 0;  // the history index of the view's own document
   // The document has taken the editing state (the program's script has run on it).
   bool editApplied_ = false;
@@ -398,6 +414,8 @@ struct TQtComponentEvents {
   // A link followed in an HTML view; true when it was an internal link (the view then
   // does not navigate).
   std::function<bool(const std::string&)> internalLink;
+  // An HTML view sounds the default beep (without one the application's beep sounds).
+  std::function<void()> beep;
   // The commands of the panels under sound and video players.
   TPlayerPanelHooks playerPanel;
 };

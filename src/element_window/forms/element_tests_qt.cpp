@@ -120,7 +120,14 @@ void InstallElementTests(TElWindForm& form) {
     TComponentWindows& components = form.Components();
     for (int n = 1; n <= components.GetComponentNo(); ++n) {
       auto* view = dynamic_cast<TQtHtmlControl*>(components.Control(n));
-      if (view && view->Navigated() && view->HtmlGoBack()) return true;
+      if (!view || !view->Navigated()) continue;
+      // Back at its own document given as text, the view shows the component's stored
+      // text again.
+      if (view->BackReachesOwnText()) {
+        components.ReloadComponent(n);
+        return true;
+      }
+      if (view->HtmlGoBack()) return true;
     }
     return false;
   };

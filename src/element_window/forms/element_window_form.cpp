@@ -166,6 +166,7 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
   events_.htmlKey = [this](int n, QKeyEvent* event, bool editing) { return HtmlKey(n, event, editing); };
   events_.editorKey = [this](int n, QKeyEvent* event) { return EditorKey(n, event); };
   events_.internalLink = [this](const std::string& target) { return Core().FollowInternalLink(target); };
+  events_.beep = [this] { Beep(false); };
   events_.playerPanel = PlayerPanelHooks(*this);
   factory_ = std::make_unique<TQtComponentControlFactory>(paintBox_.data(), &events_);
   if (!templateWindow_) previousFactory_ = InstallComponentControlFactory(factory_.get());
@@ -748,6 +749,12 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
     MouseMove(n, at, mouse->buttons(), mouse->modifiers());
     return QWidget::eventFilter(watched, event);
   }
+  // A left press on a link of an HTML text that is not being edited is the view's: the
+  // engine follows the link, and the window neither edits nor selects the component.
+  if (n > 0 && mouse->button() == Qt::LeftButton)
+    if (auto* html = dynamic_cast<TQtHtmlControl*>(AsQtControl(core_->Components().Control(n)));
+        html && html->IsLinkClick(at))
+      return false;
   // Presses on what takes no input of its own end here, so that the paint box under a
   // label does not hear them a second time.
   const bool passive = widget == paintBox_ || widget == shadow_ || widget->focusPolicy() == Qt::NoFocus;

@@ -12,6 +12,8 @@
 #include "collection/collection_options.h"
 #include "element_window/html_view.h"
 #include "foundation/forms/fonts_qt.h"
+#include "foundation/reporting.h"
+#include "foundation/strings.h"
 
 namespace qv {
 
@@ -40,6 +42,8 @@ constexpr const char* kTextPositions =
 
 }  // namespace
 
+const std::string TQtHtmlControl::kNoAnswer = "The HTML engine did not carry out the program's script";
+
 void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& value) {
   if (!widget_ || !WaitForDocument()) return;
   QWebEnginePage* page = View()->page();
@@ -65,7 +69,7 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
     case THtmlCommand::AlignCenter: exec = QStringLiteral("justifyCenter"); break;
     case THtmlCommand::AlignLeft: exec = QStringLiteral("justifyLeft"); break;
     case THtmlCommand::AlignRight: exec = QStringLiteral("justifyRight"); break;
-    case THtmlCommand::PasteHtml: exec = QStringLiteral("insertHTML"); break;
+    case THtmlCommand::PasteHtml: PasteHtml(value); return;
     case THtmlCommand::ClearSelection:
       RunScript(QStringLiteral("(function () { var s = window.getSelection(); if (s.rangeCount) s.deleteFromDocument();"
                                " return true; })()"));
@@ -78,14 +82,41 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
   modified_ = true;
 }
 
+void TQtHtmlControl::PasteHtml(const std::u16string& html) {
+  // Nothing without a selection range; a paste the engine refuses or fails is reported.
+  const std::shared_ptr<bool> alive = alive_;
+  const QString answer =
+      RunScript(QStringLiteral("(function (v) { if (!document.body || !window.getSelection().rangeCount) return 'none';"
+                               " return document.execCommand('insertHTML', false, v) ? 'pasted' : 'refused'; })(%1)")
+                    .arg(JsString(QString::fromStdU16String(html))))
+          .toString();
+  if (!*alive || answer == QLatin1String("none")) return;
+  if (answer == QLatin1String("pasted")) {
+    modified_ = true;
+    return;
+  }
+  ReportException("Error pasting HTML\r\nMicrosoft's mshtml.dll refuses to paste:\r\n\"" +
+                      ShortenScreenString(WideToUtf8(html), 80) + "\"",
+                  answer == QLatin1String("refused") ? std::string("The HTML engine refused the paste") : kNoAnswer);
+}
+
+QVariant TQtHtmlControl::RunReported(const QString& code, const std::string& failure) {
+  const std::shared_ptr<bool> alive = alive_;
+  const QVariant result = RunScript(code);
+  if (!result.isValid() && *alive && widget_) ReportException(failure, kNoAnswer);
+  return result;
+}
+
 bool TQtHtmlControl::HtmlSelection(int& start, int& length) {
   start = 0;
   length = 0;
   if (!widget_ || !WaitForDocument()) return false;
-  const QVariant result = RunScript(QStringLiteral(
-      "(function () { var s = window.getSelection(); if (!document.body || !s.rangeCount) return null;"
-      " var r = s.getRangeAt(0); var pre = document.createRange(); pre.selectNodeContents(document.body);"
-      " pre.setEnd(r.startContainer, r.startOffset); return [pre.toString().length, r.toString().length]; })()"));
+  const QVariant result = RunReported(
+      QStringLiteral(
+          "(function () { var s = window.getSelection(); if (!document.body || !s.rangeCount) return [];"
+          " var r = s.getRangeAt(0); var pre = document.createRange(); pre.selectNodeContents(document.body);"
+          " pre.setEnd(r.startContainer, r.startOffset); return [pre.toString().length, r.toString().length]; })()"),
+      "This type of selection cannot be processed");
   const QVariantList values = result.toList();
   if (values.size() != 2) return false;
   start = values[0].toInt();
@@ -95,12 +126,13 @@ bool TQtHtmlControl::HtmlSelection(int& start, int& length) {
 
 void TQtHtmlControl::SetHtmlSelection(int start, int length) {
   if (!widget_ || !WaitForDocument()) return;
-  RunScript(QString::fromLatin1(kTextPositions) +
-            QStringLiteral("(function () { if (!document.body) return false; var a = qvPoint(%1), b = qvPoint(%2);"
-                           " var r = document.createRange(); r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]);"
-                           " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })()")
-                .arg(std::max(0, start))
-                .arg(std::max(0, start) + std::max(0, length)));
+  RunReported(QString::fromLatin1(kTextPositions) +
+                  QStringLiteral("(function () { if (!document.body) return false; var a = qvPoint(%1), b = qvPoint(%2);"
+                                 " var r = document.createRange(); r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]);"
+                                 " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })()")
+                      .arg(std::max(0, start))
+                      .arg(std::max(0, start) + std::max(0, length)),
+              "Error setting HTML selection\r\nStart=" + std::to_string(start) + "\r\nLength=" + std::to_string(length));
 }
 
 bool TQtHtmlControl::HighlightHtmlText(const std::u16string& text, bool keepSelection) {
@@ -157,9 +189,29 @@ bool TQtHtmlControl::HtmlGoBack() {
   return true;
 }
 
+bool TQtHtmlControl::BackReachesOwnText() const {
+  return widget_ && navigated_ && file_.empty() && View()->history()->currentItemIndex() - 1 <= ownIndex_;
+}
+
 bool TQtHtmlControl::FollowLink() {
   if (editing_ || (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) return false;
   navigated_ = true;
+  return true;
+}
+
+bool TQtHtmlControl::IsLinkClick(const QPoint& at) {
+  if (!widget_ || editing_ || loading_) return false;
+  const double zoom = View()->zoomFactor() > 0 ? View()->zoomFactor() : 1.0;
+  // The first anchor with an address from the element under the point up to the body;
+  // anchors without one are passed by.
+  const QString link =
+      RunScript(QStringLiteral("(function (x, y) { for (var e = document.elementFromPoint(x, y); e; e = e.parentElement)"
+                               " if (e.tagName === 'A' && e.getAttribute('href')) return e.href; return ''; })(%1, %2)")
+                    .arg(at.x() / zoom)
+                    .arg(at.y() / zoom))
+          .toString();
+  if (link.isEmpty()) return false;
+  HtmlLinkUnderMouse() = link.toStdString();
   return true;
 }
 
@@ -201,14 +253,15 @@ QString TQtHtmlControl::BorderScript() const {
 bool TQtHtmlControl::HtmlFont(TFont& font) {
   if (!widget_ || !WaitForDocument()) return false;
   const QVariantList values =
-      RunScript(QStringLiteral(
-                    "(function () { if (!document.body) return null; var q = function (c) {"
-                    " try { return String(document.queryCommandValue(c) || ''); } catch (e) { return ''; } };"
-                    " var rgb = (q('foreColor').match(/\\d+/g) || []).slice(0, 3).map(Number);"
-                    " var name = q('fontName').split(',')[0].replace(/[\"']/g, '').trim();"
-                    " return [name, parseInt(q('fontSize'), 10) || 0, rgb.length === 3 ? rgb : null,"
-                    "  document.queryCommandState('bold'), document.queryCommandState('italic'),"
-                    "  document.queryCommandState('underline')]; })()"))
+      RunReported(QStringLiteral(
+                      "(function () { if (!document.body) return []; var q = function (c) {"
+                      " try { return String(document.queryCommandValue(c) || ''); } catch (e) { return ''; } };"
+                      " var rgb = (q('foreColor').match(/\\d+/g) || []).slice(0, 3).map(Number);"
+                      " var name = q('fontName').split(',')[0].replace(/[\"']/g, '').trim();"
+                      " return [name, parseInt(q('fontSize'), 10) || 0, rgb.length === 3 ? rgb : [],"
+                      "  document.queryCommandState('bold'), document.queryCommandState('italic'),"
+                      "  document.queryCommandState('underline')]; })()"),
+                  "Error detecing HTML font")
           .toList();
   if (values.size() != 6) return false;
   if (!values[0].toString().isEmpty()) font.name = values[0].toString().toStdString();
@@ -227,18 +280,19 @@ void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part) {
   const QColor color = ToQColor(font.Color(), View()->palette());
   const int size = std::clamp(font.Size() / 3, 1, 7);
   const auto flag = [&font](std::uint8_t bit) { return (font.style & bit) ? QStringLiteral("true") : QStringLiteral("false"); };
-  RunScript(QStringLiteral(
-                "(function (part, name, size, color, b, i, u) { if (!document.body) return false;"
-                " var run = function (c, v) { document.execCommand(c, false, v); };"
-                " if (part === 0 || part === 4) run('fontName', name);"
-                " if (part === 0 || part === 1) run('fontSize', String(size));"
-                " if (part === 0 || part === 2) [['bold', b], ['italic', i], ['underline', u]].forEach(function (s) {"
-                "  if (document.queryCommandState(s[0])) run(s[0]); if (s[1]) run(s[0]); });"
-                " if ((part === 0 || part === 3) && color) run('foreColor', color);"
-                " return true; })(%1, %2, %3, %4, %5, %6, %7)")
-                .arg(QString::number(part), JsString(QString::fromStdString(font.name)), QString::number(size),
-                     JsString(color.isValid() ? color.name() : QString()), flag(fsBold), flag(fsItalic),
-                     flag(fsUnderline)));
+  RunReported(QStringLiteral(
+                  "(function (part, name, size, color, b, i, u) { if (!document.body) return false;"
+                  " var run = function (c, v) { document.execCommand(c, false, v); };"
+                  " if (part === 0 || part === 4) run('fontName', name);"
+                  " if (part === 0 || part === 1) run('fontSize', String(size));"
+                  " if (part === 0 || part === 2) [['bold', b], ['italic', i], ['underline', u]].forEach(function (s) {"
+                  "  if (document.queryCommandState(s[0])) run(s[0]); if (s[1]) run(s[0]); });"
+                  " if ((part === 0 || part === 3) && color) run('foreColor', color);"
+                  " return true; })(%1, %2, %3, %4, %5, %6, %7)")
+                  .arg(QString::number(part), JsString(QString::fromStdString(font.name)), QString::number(size),
+                       JsString(color.isValid() ? color.name() : QString()), flag(fsBold), flag(fsItalic),
+                       flag(fsUnderline)),
+              "Error setting HTML font");
   modified_ = true;
 }
 

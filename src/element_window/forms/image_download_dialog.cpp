@@ -39,6 +39,9 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/store_journal.h"
+#include "registries/registry.h"
+#include "registries/registry_records.h"
+#include "registries/rich_members.h"
 
 namespace qv {
 
@@ -323,7 +326,8 @@ void TImgDown::UpdateButtons() {
     if (entries_[static_cast<std::size_t>(i)].checked && EntryFile(i).empty()) every = false;
   if (AnyChecked()) {
     insert_->setEnabled(every);
-    localize_->setEnabled(every);
+    // Pictures are localized beside the text's HTML file: a text without one keeps them.
+    localize_->setEnabled(every && !htmlFile_.empty());
   } else {
     localize_->setEnabled(false);
   }
@@ -368,6 +372,7 @@ void TImgDown::InsertImages() {
 void TImgDown::Localize() {
   TStoreOperation operation;
   try {
+    if (htmlFile_.empty()) return;
     const std::string folder = HtmlFilesFolder(htmlFile_);
     if (!DirectoryFound(folder) && !CreateDirectoryPath(folder))
       throw std::runtime_error("Cannot create directories for:\r\n" + folder);
@@ -396,6 +401,17 @@ void TImgDown::Localize() {
   accept();
 }
 
+namespace {
+
+// Component n's text is an HTML document held in a file of the collection.
+bool HoldsHtmlDocument(TElWind& w, int n) {
+  TRegistry* texts = w.Database().GetRegistry(rkText);
+  const std::int32_t member = w.ComponentData().GetTextMember(n);
+  return texts != nullptr && member > 0 && texts->GetMemberFormat(member) == mfHtml;
+}
+
+}  // namespace
+
 void DownloadImagesClick(TElWindForm& form) {
   TElWind& w = form.Core();
   if (AccessMode() != amFull || w.DisplayedElement() == 0) return;
@@ -407,8 +423,16 @@ void DownloadImagesClick(TElWindForm& form) {
   }
   auto* view = dynamic_cast<TQtHtmlControl*>(w.Components().Control(n));
   if (view == nullptr || !view->WaitForDocument()) return;
-  std::string html, name;
-  w.Components().GetComponentFile(n, false, html, name);
+  // What the view shows goes into the collection first: a text written or pasted into the
+  // view becomes its HTML document there, and localized pictures go beside that document.
+  // The file of the text as it was before (none, or a temporary copy of a plain text,
+  // which the component takes back at its next reload) must not stand in for it.
+  w.SaveElement();
+  std::string html;
+  if (HoldsHtmlDocument(w, n)) {
+    std::string name;
+    w.Components().GetComponentFile(n, false, html, name);
+  }
   TImgDown dialog(form, *view, n, html);
   RestoreWindowPlacement(&dialog, "ImgDownload", true, true);
   dialog.hide();

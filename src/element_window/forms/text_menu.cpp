@@ -518,16 +518,16 @@ void InstallTextCommands(TElWindForm& form) {
       if (AccessMode() == amFull) core->MIMoveElementClick();
     });
   // The fonts of the whole element: every visible component one step larger or smaller,
-  // or its bold switched.
+  // or its bold switched; while a text is being typed in, that text's alone.
   const auto wholeElement = [core](std::function<void(TElWind&)> step) {
     return [core, step = std::move(step)] {
       if (AccessMode() == amFull && core->ShowsComponents()) step(*core);
     };
   };
-  key("Ctrl+]", wholeElement([](TElWind& w) { StepAllFontSizes(w, 1); }));
-  key("Ctrl+[", wholeElement([](TElWind& w) { StepAllFontSizes(w, -1); }));
+  key("Ctrl+]", wholeElement([](TElWind& w) { FontSizeKey(w, 1); }));
+  key("Ctrl+[", wholeElement([](TElWind& w) { FontSizeKey(w, -1); }));
   // In the template registry window Ctrl+B is the registry's Browse current.
-  if (!form.IsTemplateWindow()) key("Ctrl+B", wholeElement([](TElWind& w) { ToggleAllBold(w); }));
+  if (!form.IsTemplateWindow()) key("Ctrl+B", wholeElement([](TElWind& w) { BoldKey(w); }));
   core->Services().viewSource = [core] { ViewSource(*core); };
   InstallTranslationWindows(form);
   core->Services().copyComponent = [core] { CopyComponent(*core); };

@@ -76,17 +76,19 @@ void TQtSpellControl::ReplaceTextSelection(const std::u16string& text) {
 
 std::u16string TQtHtmlControl::HtmlSelectedText() {
   if (!widget_ || loading_) return {};
-  return RunScript("(function () { var s = window.getSelection(); return s ? s.toString() : ''; })()")
+  return RunReported("(function () { var s = window.getSelection(); return s ? s.toString() : ''; })()",
+                     "This type of selection cannot be processed")
       .toString()
       .toStdU16String();
 }
 
 std::u16string TQtHtmlControl::HtmlSelectedHtml() {
   if (!widget_ || loading_) return {};
-  return RunScript(
+  return RunReported(
              "(function () { var s = window.getSelection(); if (!s || !s.rangeCount) return '';"
              " var d = document.createElement('div'); d.appendChild(s.getRangeAt(0).cloneContents());"
-             " return d.innerHTML; })()")
+             " return d.innerHTML; })()",
+             "This type of selection cannot be processed")
       .toString()
       .toStdU16String();
 }
@@ -107,16 +109,18 @@ void TQtHtmlControl::SetHtmlTextDirection(const std::string& direction) {
 
 int TQtHtmlControl::HtmlScrollTop() {
   if (!widget_ || loading_) return 0;
-  return RunScript("(function () { var e = document.scrollingElement || document.documentElement;"
-                   " return e ? Math.round(e.scrollTop) : 0; })()")
+  return RunReported("(function () { var e = document.scrollingElement || document.documentElement;"
+                     " return e ? Math.round(e.scrollTop) : 0; })()",
+                     "Cannot get scroll top position")
       .toInt();
 }
 
 void TQtHtmlControl::SetHtmlScrollTop(int top) {
   if (!widget_ || !WaitForDocument()) return;
-  RunScript(QStringLiteral("(function () { var e = document.scrollingElement || document.documentElement;"
-                           " if (e) e.scrollTop = %1; return true; })()")
-                .arg(std::max(0, top)));
+  RunReported(QStringLiteral("(function () { var e = document.scrollingElement || document.documentElement;"
+                             " if (e) e.scrollTop = %1; return true; })()")
+                  .arg(std::max(0, top)),
+              "Cannot scroll text");
 }
 
 }  // namespace qv

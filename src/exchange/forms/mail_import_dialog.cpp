@@ -229,11 +229,11 @@ void TImportMailDlg::ImportClick() {
     ReportError("Error extracting mail item\r\n" + error);
     return;
   }
-  {
-    // The topic with its components and attachments: one store operation.
-    TStoreOperation operation;
-    if (const std::int32_t n = ImportMail(db_, CurrentCategoryHook(db_), mail); n != 0) lastImported_ = n;
-  }
+  // The topic with its components and attachments, one store operation; a mail that did
+  // not come in stays listed.
+  const std::int32_t n = ImportMail(db_, CurrentCategoryHook(db_), mail);
+  if (n == 0) return;
+  Imported(n);
   // The mail stays in its folder; it only leaves the lists.
   QListWidget* list = subjects_->hasFocus() ? subjects_ : senders_;
   const int row = list->currentRow();
@@ -242,6 +242,14 @@ void TImportMailDlg::ImportClick() {
       if (l->item(r)->data(Qt::UserRole).toInt() == i + 1) delete l->takeItem(r);
   if (list->count() > 0) list->setCurrentRow(std::min(row, list->count() - 1));
   ShowSelectedMail(list);
+}
+
+void TImportMailDlg::Imported(std::int32_t n) {
+  lastImported_ = n;
+  if (!showImported) return;
+  showImported(n);
+  raise();
+  activateWindow();
 }
 
 void TImportMailDlg::ImportAllClick() {
@@ -255,7 +263,7 @@ void TImportMailDlg::ImportAllClick() {
     LoadMailList();
     return;
   }
-  const int imported = ImportAllMail(db_, *folder_, &lastImported_);
+  const int imported = ImportAllMail(db_, *folder_, [this](std::int32_t n) { Imported(n); });
   if (imported > 0) {
     folder_->Load(error);
     ArchiveImportedMail(*folder_, *archive_, imported);
@@ -333,8 +341,9 @@ void TImportMailDlg::OpenFolder(bool archive, const std::string& chosen) {
   if (!archive) LoadMailList();
 }
 
-std::int32_t ShowImportMailDialog(TDatabase& db, QWidget* owner) {
+std::int32_t ShowImportMailDialog(TDatabase& db, QWidget* owner, const std::function<void(std::int32_t)>& show) {
   TImportMailDlg dialog(db, owner);
+  dialog.showImported = show;
   dialog.LoadMailList();
   dialog.exec();
   return dialog.LastImported();

@@ -33,9 +33,11 @@ class TImportMailDlg final : public QDialog {
   // "Insert": the selected mail under the current category's hook.
   void ImportClick();
   void ImportAllClick();
-  // The topic the last Insert or Import All made (0 when none): the element window shows
-  // it once the dialog closes.
+  // The topic the last Insert or Import All made (0 when none).
   std::int32_t LastImported() const { return lastImported_; }
+  // Shows a topic an import made, as soon as it is made (the element window goes to it);
+  // the dialog then comes to the front again. Nothing when unset.
+  std::function<void(std::int32_t element)> showImported;
   void ToArchiveClick();
   void DeleteClick();
   void PickFolder(bool archive);
@@ -51,6 +53,8 @@ class TImportMailDlg final : public QDialog {
   int SelectedIndex() const;
   void DropSelectedMail();
   void MoveSelected(TMailFolder& target);
+  // A topic made: remembered, shown, and the dialog in front again.
+  void Imported(std::int32_t n);
 
   TDatabase& db_;
   std::unique_ptr<TMailFolder> folder_;
@@ -70,8 +74,9 @@ class TImportMailDlg final : public QDialog {
   std::int32_t lastImported_ = 0;
 };
 
-// Shows the dialog modally for the open collection; returns the topic the last import
-// made (0 when none).
-std::int32_t ShowImportMailDialog(TDatabase& db, QWidget* owner);
+// Shows the dialog modally for the open collection; `show` shows each topic an import
+// makes as it is made. Returns the topic the last import made (0 when none).
+std::int32_t ShowImportMailDialog(TDatabase& db, QWidget* owner,
+                                  const std::function<void(std::int32_t element)>& show = {});
 
 }  // namespace qv

@@ -447,6 +447,9 @@ class TProgramDatabaseServices final : public TTimelineServices {
     if (TElWind* elwind = ElWindOf(main_)) elwind->CommitPendingRepetition(false);
   }
   void ShowElementData(TDatabase&, std::int32_t n) override { ShowElementDataWindow(n, false); }
+  void HideTranslationEditor(TDatabase&) override {
+    if (TElWind* elwind = ElWindOf(main_)) elwind->HideTranslationWindow();
+  }
   void LoadInterfaceTranslation(TDatabase&) override {
     InterfaceTranslation().LoadInterfaceTranslation(Settings().interfaceLanguage, false, InterfaceTranslationWindows());
     ApplyInterfaceTranslation(InterfaceTranslationWindows());
@@ -502,6 +505,14 @@ class TProgramShellHooks final : public TShellHooks {
     std::_Exit(0);
   }
   bool MainWindowExists() override { return true; }
+  void ShowHint(const std::string& text) override {
+    TStatBar* bar = main_.Frame() ? main_.Frame()->StatusBar() : nullptr;
+    if (!bar) return;
+    bar->ShowHint(text);
+    // An emptied hint area takes its normal colour again.
+    bar->NormalHintColour();
+    bar->repaint();
+  }
 
  private:
   TProgramMainForm& main_;
@@ -979,6 +990,9 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     };
     w.childAdded = [c](std::int32_t parent, std::int32_t) {
       if (c) c->RebuildChildren(parent);
+    };
+    w.childRemoved = [c](std::int32_t parent, std::int32_t) {
+      if (c) c->ChildRemoved(parent);
     };
     w.makeVisible = [c](std::int32_t n) { return c && c->MakeVisible(n, false).isValid(); };
     // The element window's delete and move commands act on the tree's selection.

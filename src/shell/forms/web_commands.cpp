@@ -32,13 +32,16 @@ void TQVMain::InstallWebCommands() {
     windows.RefreshContents();
     windows.RefreshStatistics();
   });
-  // Import mail: the element window ends on the last topic an import made.
+  // Import mail: the element window shows each topic an import makes as it is made (the
+  // contents window has its node already), and ends on the last one.
   commands_.SetCommand(C::ImportMail, [this] {
     TDatabase* db = OpenDatabase();
     if (db == nullptr) return;
-    const std::int32_t made = ShowImportMailDialog(*db, this);
+    const std::int32_t made = ShowImportMailDialog(*db, this, [this](std::int32_t n) {
+      if (elwind_) elwind_->GoToElement(n);
+    });
     if (elwind_) {
-      if (made != 0) elwind_->GoToElement(made);
+      if (made != 0 && elwind_->DisplayedElement() != made) elwind_->GoToElement(made);
       elwind_->SetDefaultFocus();
     }
   });

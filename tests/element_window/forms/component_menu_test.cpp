@@ -1038,6 +1038,65 @@ TEST_F(ComponentMenuTest, WholeElementFontKeysStepEveryVisibleComponent) {
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(Core().Components().GetComponentState(k), emPresentation) << k;
 }
 
+// Typing in a text, the font keys act on that text alone, the focus staying there: Ctrl+B
+// switches the bold of the text typed in (a text without font member: the question font,
+// once), Ctrl+] makes it larger, and the next keys go on where the typing was, rather than
+// over the text the command selected (nor does it after a font dialog left with Cancel).
+// The other text, the current component before, keeps its font.
+TEST_F(ComponentMenuTest, FontKeysWhileTypingActOnTheTextTypedIn) {
+  struct {
+    std::uint8_t typedType;
+  } const cases[] = {{ctText}, {ctRTF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.typedType));
+    CollectionOptions().questionFont.style = 0;
+    CollectionOptions().questionFont.SetSize(10);
+    const std::int32_t n = AddElementOf({ctText, c.typedType});
+    Core().GoToElement(n);
+    Settle();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Core().StoreCurrentComponent(1);
+    Core().SetComponentState(2, emEditing);
+    TComponentControl* typed =
+        c.typedType == ctText ? Core().Components().Editor(2)->Memo() : Core().Components().Control(2);
+    ASSERT_NE(typed, nullptr);
+    QWidget* widget = AsQtControl(typed)->Widget();
+    widget->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed->Focused(); }));
+    typed->SetText(u"");
+    QTest::keyClicks(widget, "typed");
+    QTest::keyClick(widget, Qt::Key_B, Qt::ControlModifier);
+    Settle();
+    QTest::keyClicks(widget, " on");
+    QTest::keyClick(widget, Qt::Key_BracketRight, Qt::ControlModifier);
+    Settle();
+    QTest::keyClicks(widget, " and on");
+    // A font dialog left without a font leaves the typing where it was too.
+    ComponentCommandWindows().chooseFont = [](TFont&) { return false; };
+    EditFontClick(Core());
+    widget->setFocus();
+    QTest::keyClicks(widget, ".");
+    Settle();
+    EXPECT_TRUE(typed->Focused());
+    EXPECT_EQ(Core().CurrentComponent(), 2);
+    EXPECT_EQ(Core().Components().GetComponentState(2), emEditing);
+    EXPECT_EQ(typed->Text(), u"typed on and on.");
+    if (c.typedType == ctText) {
+      EXPECT_NE(CollectionOptions().questionFont.style & fsBold, 0) << "switched once";
+      EXPECT_EQ(CollectionOptions().questionFont.Size(), 12);
+    } else {
+      EXPECT_EQ(CollectionOptions().questionFont.style & fsBold, 0);
+      EXPECT_EQ(CollectionOptions().questionFont.Size(), 10);
+      QTextEdit* edit = dynamic_cast<TQtRichControl*>(typed)->Edit();
+      QTextCursor cursor(edit->document());
+      cursor.setPosition(1);
+      EXPECT_TRUE(cursor.charFormat().font().bold());
+      EXPECT_GT(cursor.charFormat().font().pointSize(), 10);
+    }
+  }
+}
+
 TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
   const std::int32_t n = AddElementOf({ctText});
   Core().GoToElement(n);

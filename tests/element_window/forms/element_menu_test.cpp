@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "collection/collection_options.h"
+#include "element_window/component_commands.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/references.h"
@@ -33,6 +34,54 @@ class ElementMenuTest : public ElementWindowFormTest {
     return action;
   }
 };
+
+// Alignment and size moves the editors of the dragged components; the shape each editor
+// hosts stays inside the editor's frame (in sight) and is at the component's new place
+// when the element is presented again.
+TEST_F(ElementMenuTest, AlignmentKeepsEachShapeInsideItsEditor) {
+  const std::int32_t n = AddTopic();
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    for (int i = 1; i <= 2; ++i) {
+      data.NewComponent(i, ctRect);
+      SetComponentRect(data, i, 40 * i, 70 * i, 100, 50);
+    }
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  Core().SetElementMode(emDragging);
+  Settle();
+  const TComponentCommandWindows saved = ComponentCommandWindows();
+  ComponentCommandWindows().alignDialog = [](TAlignChoice& choice) {
+    choice.horizontal = 1;  // left sides
+    return true;
+  };
+  std::unique_ptr<QMenu> menu(form->BuildElementMenu());
+  Item(*menu, "MIAlignment")->trigger();
+  Settle();
+  ComponentCommandWindows() = saved;
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    QWidget* shape = form->ComponentWidget(i);
+    ASSERT_NE(shape, nullptr);
+    QWidget* frame = shape->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->objectName(), QString("ComponentEditor%1").arg(i));
+    EXPECT_EQ(shape->geometry(), frame->contentsRect());
+    EXPECT_EQ(frame->x(), form->findChild<QWidget*>("ComponentEditor1")->x());
+  }
+  Core().SetElementMode(emPresentation);
+  Settle();
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    QWidget* shape = form->ComponentWidget(i);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->geometry(), QRect(40, 70 * i, 100, 50));
+  }
+}
 
 TEST_F(ElementMenuTest, LearningItemsRunTheirCommandsThroughTheirDialogs) {
   const std::int32_t n = AddItem(u"q");

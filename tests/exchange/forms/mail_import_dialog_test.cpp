@@ -15,7 +15,9 @@
 #include <fstream>
 
 #include "../exchange_collection.h"
+#include "exchange/category_hook.h"
 #include "exchange/mail_import.h"
+#include "foundation/strings.h"
 #include "foundation/message_boxes.h"
 #include "support/scripted_chooser.h"
 
@@ -160,6 +162,60 @@ TEST(ImportMailDialog, InsertMakesATopicOfTheSelectedMailForTheElementWindowToSh
   EXPECT_EQ(dialog.LastImported(), before + 1);
   EXPECT_EQ(c.db.GetElementType(before + 1), etTopic);
   EXPECT_EQ(senders->count(), 1);
+}
+
+// Records which elements' children the contents window is asked to read again.
+class TContentsRecorder final : public TDatabaseServices {
+ public:
+  std::string DescribeElement(TDatabase&, std::int32_t n) override { return "#" + std::to_string(n); }
+  void RebuildContentsChildren(TDatabase&, std::int32_t n) override { rebuilt.push_back(n); }
+  std::vector<std::int32_t> rebuilt;
+};
+
+// Each topic an import makes shows at once, while the dialog is still open: its node is in
+// the contents window (its parent's children read again) and it is handed to the element
+// window whole, titled; the dialog stays open for the next mail.
+TEST(ImportMailDialog, EachTopicShowsAtOnceWithItsNodeInTheContents) {
+  TContentsRecorder contents;
+  test::TExchangeCollection c;
+  c.db.InstallServices(&contents);
+  const std::string box = UsersMailbox(c);
+  TImportMailDlg dialog(c.db);
+  struct TShown {
+    std::int32_t element;
+    std::string title;
+    std::vector<std::int32_t> rebuilt;
+  };
+  std::vector<TShown> shown;
+  dialog.showImported = [&](std::int32_t n) {
+    shown.push_back({n, WideToUtf8(c.db.GetTitleText(n)), contents.rebuilt});
+    EXPECT_TRUE(dialog.isVisible());
+  };
+  dialog.show();
+  dialog.OpenFolder(false, box);
+  const std::int32_t before = c.db.GetElementCount();
+  const std::int32_t hook = CurrentCategoryHook(c.db);
+  c.boxes.pickInterval = [](TIntervalPicker&) { return true; };
+  ClickButton(dialog, "Import");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].element, before + 1);
+  EXPECT_EQ(shown[0].title, "Ann (Brot)");
+  EXPECT_EQ(shown[0].rebuilt, std::vector<std::int32_t>{hook});
+
+  // Import All: the group's node under the root first, then each mail's under the group.
+  contents.rebuilt.clear();
+  c.boxes.answers = {idYes, idNo};
+  ClickButton(dialog, "ImportAll");
+  const std::int32_t group = before + 2;
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1].element, group + 1);
+  EXPECT_EQ(shown[1].title, "Ann (Brot)");
+  EXPECT_EQ(shown[1].rebuilt, (std::vector<std::int32_t>{1, group}));
+  EXPECT_EQ(shown[2].element, group + 2);
+  EXPECT_EQ(shown[2].title, "Bob (Gurke)");
+  EXPECT_EQ(dialog.LastImported(), group + 2);
+  dialog.close();
+  c.db.InstallServices(nullptr);
 }
 
 // "Pick Folder" offers a mailbox file (an mbox) as well as a mail folder.

@@ -23,6 +23,11 @@
 #include "platform/ini_file.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
+#include "registries/registry.h"
+#include "registries/rich_members.h"
+#include "exchange/hyperlinks.h"
+#include "foundation/html_text.h"
+#include "support/temp_home.h"
 
 namespace qv {
 namespace {
@@ -207,6 +212,65 @@ TEST(WebImport, ModesMakeLinksPagesAndPictures) {
   ASSERT_TRUE(data.LoadElement(made[0]));
   EXPECT_EQ(data.ComponentCount(), 3);
   // Every text and picture the imports used is counted once per user.
+  EXPECT_EQ(test::RegistryRebuildFindings(c.db), "");
+}
+
+// A page saved on the disk, imported with its text (with or without its pictures as
+// components): the text's pictures from the page's own folder are copied beside the
+// element's HTML document and the text points at the copies, a picture on the web keeps
+// its whole address, and a source that leads out of the page's folder (a path or a link
+// to a file elsewhere) or to nothing is dropped: no address in the text reaches a file
+// outside the collection.
+TEST(WebImport, ALocalPageKeepsItsOwnPicturesInTheCollection) {
+  test::TExchangeCollection c;
+  namespace fs = std::filesystem;
+  const std::string site = c.home.File("site");
+  fs::create_directories(site + "/pics");
+  test::WriteBytes(site + "/pics/a b.png", kPng.toStdString());
+  test::WriteBytes(c.home.File("outside.png"), kGif.toStdString());
+  fs::create_symlink(c.home.File("outside.png"), site + "/link.png");
+  test::WriteBytes(site + "/page.html",
+                   "<html><head><title>Saved</title></head><body><p>Local</p>"
+                   "<img src=\"pics/a%20b.png\" alt=\"A\"><img src=\"../outside.png\"><img src=\"link.png\">"
+                   "<img src=\"missing.png\"><img src=\"http://example.org/c.png\" srcset=\"../outside.png 2x\">"
+                   "<IMG SRC='./pics/a%20b.png'></body></html>");
+  TWebPageLoader loader;
+  TWebDocument page;
+  std::string error;
+  ASSERT_TRUE(loader.LoadDocument(site + "/page.html", page, error)) << error;
+  for (const int mode : {wmPages, wmPagesWithImages}) {
+    SCOPED_TRACE(mode);
+    // No fetcher: the picture on the web is not fetched for the components.
+    TWebImportRun run{c.db, mode, nullptr, 0, false, 1, {}};
+    const std::vector<std::int32_t> made = RunWebImport(run, {page});
+    ASSERT_EQ(made.size(), 1u);
+    TComponentData data(c.db);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(made[0]));
+    std::int32_t member = data.GetTextMember(1);
+    std::string document;
+    ASSERT_EQ(MemberFile(c.db, *c.db.GetRegistry(rkText), member, 0, document), 0);
+    const std::string html = GetComponentHTML(data, 1);
+    std::vector<std::string> sources;
+    int pictures = 0;
+    for (std::size_t at = 0; (at = FindTextFrom(html, "<img", at)) != std::string::npos; ++pictures) {
+      at += 4;
+      const std::string tag = html.substr(at, html.find('>', at) - at);
+      EXPECT_EQ(FindTextFrom(tag, "srcset"), std::string::npos) << tag;
+      std::string source;
+      if (HtmlTagAttribute(tag, "src", source)) sources.push_back(source);
+    }
+    EXPECT_EQ(pictures, 6) << html;
+    const std::string copy = fs::path(document).stem().string() + "_files/a%20b.png";
+    EXPECT_EQ(sources, (std::vector<std::string>{copy, "http://example.org/c.png", copy})) << html;
+    // The copy lies beside the document, the only file there.
+    const std::string folder = fs::path(document).parent_path().string();
+    EXPECT_EQ(test::ReadBytes(folder + "/" + fs::path(document).stem().string() + "_files/a b.png"),
+              kPng.toStdString());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/" + fs::path(document).stem().string() + "_files"),
+                            fs::directory_iterator{}),
+              1);
+  }
   EXPECT_EQ(test::RegistryRebuildFindings(c.db), "");
 }
 

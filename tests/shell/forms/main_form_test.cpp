@@ -33,6 +33,7 @@
 #include "foundation/access_mode.h"
 #include "platform/program_folder.h"
 #include "foundation/settings.h"
+#include "foundation/shell_hooks.h"
 #include "plan_sleep/alarm.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/menu_commands.h"
@@ -476,6 +477,27 @@ TEST_F(MainFormTest, TheHintSwitchShowsInTheHintsBox) {
   SetHints(form, true);
   EXPECT_TRUE(box->isChecked());
   Settings().hints = saved;
+}
+
+// What the program puts into the hint area (a wait, the link under the mouse in an HTML
+// text) is shown there in yellow, and an emptied area takes its normal colour again.
+TEST_F(MainFormTest, TheHintAreaShowsWhatTheProgramPutsThere) {
+  TProgramMainForm form;
+  {
+    TProgramServices services(form);
+    ASSERT_NE(form.Frame(), nullptr);
+    TStatBar* bar = form.Frame()->StatusBar();
+    ASSERT_NE(bar, nullptr);
+    auto* area = bar->findChild<QLabel*>("HintBar");
+    ASSERT_NE(area, nullptr);
+    const QColor normal = area->palette().color(QPalette::Window);
+    ShellHooks().ShowHint("file:///notes/page.htm");
+    EXPECT_EQ(bar->HintText(), QString("file:///notes/page.htm"));
+    EXPECT_EQ(area->palette().color(QPalette::Window), QColor(255, 255, 0));
+    ShellHooks().ShowHint("");
+    EXPECT_TRUE(bar->HintText().isEmpty());
+    EXPECT_EQ(area->palette().color(QPalette::Window), normal);
+  }
 }
 
 // The hint switch decides whether controls pop their hints up at all.

@@ -117,5 +117,44 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
   EXPECT_EQ(html->HtmlPlainText(), u"early words\nit's nextaaaa!a");
 }
 
+// A whole document whose root carries a namespace is read without its root, and the
+// view sounds the default beep; its body and other documents are read without one.
+TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
+  QWidget paintBox;
+  paintBox.resize(400, 300);
+  paintBox.show();
+  int beeps = 0;
+  TQtComponentEvents events;
+  events.beep = [&beeps] { ++beeps; };
+  TQtComponentControlFactory factory(&paintBox, &events);
+  auto control = factory.CreateControl(ctHTML, 1);
+  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  ASSERT_NE(html, nullptr);
+  html->SetBounds({0, 0, 300, 200});
+  html->SetVisible(true);
+  struct {
+    const char* name;
+    std::u16string page;
+    bool whole;
+    const char* start;  // the text read begins so
+    int beeps;
+  } const cases[] = {
+      {"namespaced root", u"<html xmlns:o=\"urn:office\"><head></head><body><p>words</p></body></html>", true, "<head></head><body>", 1},
+      {"its body", u"<html xmlns:o=\"urn:office\"><body><p>words</p></body></html>", false, "<p>words</p>", 0},
+      {"plain root", u"<html><body><p>words</p></body></html>", true, "<html><head></head><body>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    html->LoadHtmlText(c.page);
+    ASSERT_TRUE(html->WaitForDocument(20000));
+    beeps = 0;
+    const std::string text = html->HtmlText(c.whole);
+    EXPECT_FALSE(html->HtmlReadFailed());
+    EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+    EXPECT_NE(text.find("<p>words</p>"), std::string::npos) << text;
+    EXPECT_EQ(beeps, c.beeps);
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -19,6 +19,7 @@
 
 #include "collection/collection_days.h"
 #include "element_window/component_windows.h"
+#include "element_window/element_command_windows.h"
 #include "element_window/forms/image_download_dialog.h"
 #include "element_window/forms/web/html_view_fixture.h"
 #include "foundation/file_ops.h"
@@ -375,6 +376,49 @@ TEST_F(HtmlPictures, LocalizingPointsTheCheckedPicturesAtCopiesBesideTheText) {
   EXPECT_NE(html.find("src=\"" + base + "_files/a.png\""), std::string::npos) << html;
   EXPECT_NE(html.find(server.Url("/pic/b.png")), std::string::npos) << html;
   EXPECT_TRUE(fs::exists(RemoveExtension(HtmlFile()) + "_files/a.png"));
+}
+
+TEST_F(HtmlPictures, PicturesOfATextPastedIntoAnArticleAreLocalizedBesideItsStoredDocument) {
+  // An article pasted as plain text, then a picture pasted into its view, not yet stored.
+  Core().CommandWindows().clipboardText = [] { return std::u16string(u"An article"); };
+  Core().PasteArticleClick();
+  Settle();
+  ASSERT_EQ(Core().ComponentData().GetComponentType(1), ctHTML);
+  const std::string source = home.File("green.png");
+  {
+    QFile file(QString::fromStdString(source));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Png(6, 4, Qt::green));
+  }
+  Core().SetComponentState(1, 0);
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  View(1)->HtmlCommand(THtmlCommand::PasteHtml, Utf8ToWide("<img src=\"file://" + source + "\" alt=\"Green\">"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return View(1)->IsModified(); }, 10000));
+  bool localized = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<TImgDown*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || localized) return;
+    localized = true;
+    ASSERT_EQ(dialog->Entries().size(), 1u);
+    Check(*dialog, 0);
+    QTest::mouseClick(Button(*dialog, "LocalizeBtn"), Qt::LeftButton);
+  });
+  poll.start(50);
+  DownloadImagesClick(*form);
+  poll.stop();
+  ASSERT_TRUE(localized);
+  Settle();
+  // The text is the article's HTML document now; the picture lies beside it.
+  const std::string document = HtmlFile();
+  ASSERT_FALSE(document.empty());
+  const std::string name = FileNameWithoutExtension(document) + "_files/green.png";
+  EXPECT_TRUE(fs::exists(RemoveExtension(document) + "_files/green.png"));
+  EXPECT_NE(StoredHtml().find("src=\"" + name + "\""), std::string::npos) << StoredHtml();
+  // Shown again, the article keeps its picture: no older form of its text comes back.
+  Core().Components().ReloadNewMember(1, rkText);
+  Settle();
+  EXPECT_NE(StoredHtml().find("src=\"" + name + "\""), std::string::npos) << StoredHtml();
 }
 
 TEST_F(HtmlPictures, APictureOfTheImageRegistryShownInTheTextKeepsItsFile) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QtTest/QtTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "collection/collection_options.h"
@@ -12,6 +13,7 @@
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
 #include "element_window/text_commands.h"
+#include "foundation/strings.h"
 #include "registries/font_registry.h"
 #include "registries/rich_members.h"
 
@@ -97,6 +99,25 @@ TEST_F(HtmlViewStates, FontCommandsOfTheWindowReachTheStoredText) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+// Typing in an HTML text, Ctrl+B and Ctrl+] format the text typed in and the typing goes
+// on where it was: no key typed after them is lost or goes over the text.
+TEST_F(HtmlViewStates, FontKeysWhileTypingKeepTheTyping) {
+  NewItemWithQuestion("alpha");
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), " beta");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), " gamma");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"alpha beta gamma"; }, 20000)) << WideToUtf8(Plain(1));
+  EXPECT_TRUE(FocusIn(1));
+  const std::string stored = StoredQuestion();
+  // The bold takes the text typed before the key.
+  EXPECT_LT(stored.find("<b>"), stored.find("alpha")) << stored;
+  EXPECT_NE(stored.find("size=\"4\""), std::string::npos) << stored;
+}
+
 TEST_F(HtmlViewStates, TheBorderShowsTheComponentsState) {
   NewItemWithQuestion("alpha");
   struct {
@@ -128,6 +149,49 @@ TEST_F(HtmlViewStates, TheBorderShowsTheComponentsState) {
   const std::string whole = View(1)->HtmlText(true);
   EXPECT_EQ(whole.find("QuelvaronBorder"), std::string::npos) << whole;
   EXPECT_EQ(whole.find("border"), std::string::npos) << whole;
+}
+
+// An operation whose script the engine cannot carry out (here the document's own calls
+// are broken in the program's script world) says what failed.
+TEST_F(HtmlViewStates, AnOperationTheEngineCannotCarryOutSaysWhatFailed) {
+  NewItemWithQuestion("alpha beta");
+  const char* const brokenSelection = "window.getSelection = function () { throw new Error('broken'); };";
+  const char* const brokenScrolling =
+      "Object.defineProperty(document, 'scrollingElement', { get: function () { throw new Error('broken'); } });";
+  const char* const brokenStyles = "document.queryCommandState = function () { throw new Error('broken'); };";
+  TFont font;
+  font.style = fsBold;
+  struct {
+    const char* name;
+    const char* breaking;
+    std::function<void()> operation;
+    std::string message;
+  } const cases[] = {
+      {"selected text", brokenSelection, [&] { View(1)->HtmlSelectedText(); }, "This type of selection cannot be processed"},
+      {"selection", brokenSelection, [&] { View(1)->SetHtmlSelection(5, 0); },
+       "Error setting HTML selection\r\nStart=5\r\nLength=0"},
+      {"paste refused", "document.execCommand = function () { return false; };",
+       [&] { View(1)->HtmlCommand(THtmlCommand::PasteHtml, u"<b>bold</b>"); },
+       "Error pasting HTML\r\nMicrosoft's mshtml.dll refuses to paste:\r\n\"<b>bold</b>\""},
+      {"scroll position", brokenScrolling, [&] { View(1)->HtmlScrollTop(); }, "Cannot get scroll top position"},
+      {"scrolling", brokenScrolling, [&] { View(1)->SetHtmlScrollTop(10); }, "Cannot scroll text"},
+      {"font read", brokenStyles, [&] { TFont f; View(1)->HtmlFont(f); }, "Error detecing HTML font"},
+      {"font set", brokenStyles, [&] { View(1)->SetHtmlFont(font, 2); }, "Error setting HTML font"},
+      {"plain text", "Object.defineProperty(document, 'body', { get: function () { throw new Error('broken'); } });",
+       [&] { View(1)->HtmlPlainText(); }, "Error extracting text from HTML component"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh document with a selection, then its calls broken.
+    View(1)->LoadHtmlText(u"<p>alpha beta</p>");
+    ASSERT_TRUE(View(1)->WaitForDocument());
+    View(1)->SetHtmlSelection(0, 5);
+    ASSERT_TRUE(View(1)->RunScript(QString::fromLatin1(c.breaking) + " true;").toBool());
+    boxes.shown.clear();
+    c.operation();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
+  }
 }
 
 TEST_F(HtmlViewStates, CtrlShiftFLinksARegistryFontAndCtrlFKeepsTheSearchSelection) {

@@ -9,6 +9,7 @@
 #include "element_window/reading.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/references.h"
+#include "foundation/dates.h"
 #include "registries/component_texts.h"
 
 namespace qv::test {
@@ -156,6 +157,22 @@ TEST_F(ReadingWeb, ReferenceLabelMarksTheSelectedOccurrenceOfAPlainText) {
   EXPECT_NE(html.find("<SPAN class=headers> Smith</span></font>, 2001"), std::string::npos) << html;
   const std::u16string shown = Plain(1);
   EXPECT_EQ(shown.find(u"Smith wrote it.\nBy"), 0u) << QString::fromStdU16String(shown).toStdString();
+}
+
+// A Date label at a caret, with nothing selected, marks the time of now; neither the text
+// nor the title the element takes from it keeps the marker the label went in under.
+TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 0);
+  MarkReferenceLabel(Core(), "Date");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const std::string html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("#Date: "), std::string::npos) << html;
+  EXPECT_NE(html.find("> " + FormatDateTime("mmm dd, yyyy - hh:mm", Now()) + "<"), std::string::npos) << html;
+  EXPECT_EQ(html.find("kkk"), std::string::npos) << html;
+  EXPECT_NE(html.find("alpha beta gamma"), std::string::npos) << html;
+  const std::u16string title = db.GetTitleText(article);
+  EXPECT_EQ(title.find(u"kkk"), std::u16string::npos) << QString::fromStdU16String(title).toStdString();
 }
 
 // A Schedule extract whose priority dialog is cancelled leaves no child, and the passage

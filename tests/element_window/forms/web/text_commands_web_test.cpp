@@ -13,6 +13,7 @@
 #include "element_window/text_commands.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
+#include "foundation/shell_hooks.h"
 #include "foundation/strings.h"
 #include "registries/rich_members.h"
 #include "registries/component_texts.h"
@@ -58,6 +59,33 @@ class TextCommandsWeb : public HtmlViewFixture {
   void Select(int start, int length) {
     Core().StoreCurrentComponent(1);
     View(1)->SetHtmlSelection(start, length);
+  }
+  // A new item whose question "see gamma" links "gamma" to the address, shown, not edited.
+  std::int32_t NewItemWithLink(const std::u16string& address) {
+    const std::int32_t n = NewItemWithQuestion("see gamma");
+    Select(4, 5);
+    InsertHyperlink(Core(), 1, address);
+    EXPECT_NE(StoredQuestion().find("\">gamma</a>"), std::string::npos);
+    Core().SetComponentState(1, emPresentation);
+    EXPECT_TRUE(View(1)->WaitForDocument());
+    return n;
+  }
+  // A left click on the middle of the question's first anchor.
+  void ClickAnchor() {
+    const QVariantList centre =
+        View(1)
+            ->RunScript("(function () { var a = document.querySelector('a'); if (!a) return [];"
+                        " var r = a.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            .toList();
+    ASSERT_EQ(centre.size(), 2);
+    QTest::mouseClick(View(1)->View()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(centre[0].toInt(), centre[1].toInt()));
+  }
+  // A page of the program folder that a link can lead to.
+  std::u16string LinkedPage() {
+    const std::string page = home.File("linked.htm");
+    EXPECT_TRUE(WriteStringToTextFile(page, "<html><body><p>the linked page</p></body></html>"));
+    return QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdU16String();
   }
 
   TRecordingDesktop desktop;
@@ -235,6 +263,87 @@ TEST_F(TextCommandsWeb, AnInternalLinkInTheTextShowsTheLinkedElement) {
   EXPECT_TRUE(Core().FollowInternalLink(href));
   EXPECT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == target; }, 20000))
       << "still showing " << Core().DisplayedElement() << " of " << n;
+}
+
+// A left click on an anchor of a shown text follows it (the window neither edits nor
+// selects the component): an element's link shows the element, a page's link the page.
+TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
+  const std::int32_t target = AddItem(u"Linked question", u"Linked answer");
+  struct {
+    const char* name;
+    std::u16string address;
+  } const cases[] = {
+      {"an element", ElementLinkAddress(target)},
+      {"a page", LinkedPage()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = NewItemWithLink(c.address);
+    ClickAnchor();
+    if (c.address == ElementLinkAddress(target)) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == target; }, 20000))
+          << "still showing " << Core().DisplayedElement() << " of " << n;
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"the linked page") != std::u16string::npos; }, 20000))
+          << WideToUtf8(Plain(1));
+      EXPECT_TRUE(View(1)->Navigated());
+      EXPECT_EQ(Core().DisplayedElement(), n);
+      EXPECT_NE(Core().Components().GetComponentState(1), emEditing);
+    }
+  }
+}
+
+// The address of the link under the mouse shows in the status bar's hint area while the
+// mouse is over it and its text is shown.
+TEST_F(TextCommandsWeb, TheLinkUnderTheMouseShowsItsAddressInTheHintArea) {
+  class TRecordingHints final : public TShellHooks {
+   public:
+    void ShowHint(const std::string& text) override { hint = text; }
+    std::string hint = "none";
+  } hints;
+  TShellHooks* const previous = InstallShellHooks(&hints);
+  const std::u16string page = LinkedPage();
+  NewItemWithLink(page);
+  const QVariantList box =
+      View(1)
+          ->RunScript("(function () { var r = document.querySelector('a').getBoundingClientRect();"
+                      " return [r.left + r.width / 2, r.top + r.height / 2, r.bottom + 40]; })()")
+          .toList();
+  ASSERT_EQ(box.size(), 3);
+  QWidget* surface = View(1)->View()->focusProxy();
+  QTest::mouseMove(surface, QPoint(box[0].toInt(), box[1].toInt()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint == WideToUtf8(page); }, 20000)) << hints.hint;
+  QTest::mouseMove(surface, QPoint(box[0].toInt(), box[2].toInt()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint.empty(); }, 20000)) << hints.hint;
+  // Another element shown while the mouse is on the link: its address goes.
+  QTest::mouseMove(surface, QPoint(box[0].toInt(), box[1].toInt()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hints.hint == WideToUtf8(page); }, 20000)) << hints.hint;
+  Core().GoToElement(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint.empty(); }, 20000)) << hints.hint;
+  InstallShellHooks(previous);
+}
+
+// Back from the page a link led to (Esc, or the navigation bar's "<"), the question shows
+// its own text again, and that is what it keeps.
+TEST_F(TextCommandsWeb, BackFromAFollowedLinkTheTextIsShownAgain) {
+  const std::u16string page = LinkedPage();
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc ? "Esc" : "<");
+    const std::int32_t n = NewItemWithLink(page);
+    const std::string stored = StoredQuestion();
+    ClickAnchor();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return View(1)->Navigated() && Plain(1).find(u"linked page") != std::u16string::npos; }, 20000));
+    if (esc)
+      Core().ExecuteEscProcedure();
+    else
+      Core().BackButtonClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"gamma") != std::u16string::npos; }, 20000))
+        << WideToUtf8(Plain(1));
+    EXPECT_FALSE(View(1)->Navigated());
+    EXPECT_EQ(Core().DisplayedElement(), n);
+    EXPECT_EQ(StoredQuestion(), stored);
+  }
 }
 
 // Insert HTML link > Element number asks through the main window's element number prompt,

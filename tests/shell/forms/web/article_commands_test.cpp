@@ -266,8 +266,8 @@ TEST_F(LastMenuItemsTest, ScriptSwitchKeepsScriptsFromStartingAndStaysWithTheCol
 // (each link element is shown while it is made); an import that makes nothing leaves the
 // element shown as it was.
 TEST_F(LastMenuItemsTest, ImportedWebPagesEndWithTheLastOneShown) {
-  OpenWebDocuments() = {{"https://example.org/one", "One", "<body>1</body>", {}},
-                        {"https://example.org/two", "Two", "<body>2</body>", {}}};
+  OpenWebDocuments() = {{"https://example.org/one", "One", "<body>1</body>", {}, ""},
+                        {"https://example.org/two", "Two", "<body>2</body>", {}, ""}};
   const std::int32_t shown = Core().DisplayedElement();
   for (const bool tick : {false, true}) {
     SCOPED_TRACE(tick);

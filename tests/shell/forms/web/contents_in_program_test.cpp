@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QTreeView>
+#include <QWebEngineView>
 #include <QPlainTextEdit>
 #include <QAction>
 #include <QtTest/QtTest>
@@ -22,7 +23,9 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_window.h"
+#include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/reading.h"
 #include "element_window/text_commands.h"
 #include "exchange/qa_text.h"
 #include "foundation/access_mode.h"
@@ -375,6 +378,56 @@ TEST_F(ContentsInProgramTest, ATaskDescriptionChangedInItsParametersRetitlesItsN
   ASSERT_TRUE(answered);
   EXPECT_EQ(db.GetTitleText(task), u"Cook dinner");
   EXPECT_EQ(program.contents->Tree().FindNode(task)->data.title, u"Cook dinner");
+}
+
+// A Schedule extract whose priority dialog is left with Esc makes no extract: the open
+// article's node, which showed the new child while the dialog asked, shows only the
+// extracts that are stored.
+TEST_F(ContentsInProgramTest, ACancelledScheduleExtractLeavesNoNodeInTheTree) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  ASSERT_TRUE(Started(program));
+  TElWind& w = program.element->Core();
+  w.AddNewClick();
+  Settle();
+  const std::int32_t article = w.DisplayedElement();
+  ASSERT_EQ(w.ComponentData().GetComponentType(1), ctHTML);
+  auto* view = dynamic_cast<TQtHtmlControl*>(AsQtControl(w.Components().Control(1)));
+  ASSERT_TRUE(view && view->WaitForDocument());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->View()->isAncestorOf(QApplication::focusWidget()); }, 20000));
+  QTest::keyClicks(QApplication::focusWidget(), "alpha beta gamma");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->HtmlPlainText().find(u"gamma") != std::u16string::npos; }, 20000));
+  const auto extract = [&](int start, int length, bool ask) {
+    w.StoreCurrentComponent(1);
+    view->SetHtmlSelection(start, length);
+    return ExtractSelection(w, 0, true, ask);
+  };
+  // A first extract, shown under its article in the tree.
+  const std::int32_t first = extract(0, 5, false);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(ContentsActive(program));
+  program.contents->MakeVisible(first, true);
+  Settle();
+  ASSERT_EQ(Shown(*program.contents, article), std::vector<std::int32_t>{first});
+  // The second one's priority dialog is left with Esc.
+  std::int32_t asked = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return;
+    answer.stop();
+    asked = db.GetLastChild(article);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  answer.start(20);
+  EXPECT_EQ(extract(6, 4, true), 0);
+  answer.stop();
+  Settle();
+  ASSERT_NE(asked, first);
+  ASSERT_GT(asked, 1);
+  EXPECT_TRUE(db.IsDeleted(asked));
+  EXPECT_EQ(db.GetChildrenCount(article), 1);
+  EXPECT_EQ(Shown(*program.contents, article), std::vector<std::int32_t>{first});
 }
 
 }  // namespace

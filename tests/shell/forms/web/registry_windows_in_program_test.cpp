@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest/QtTest>
@@ -16,12 +17,14 @@
 #include <vector>
 
 #include "browsing/forms/contents_window.h"
+#include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "shell/main_menu.h"
 #include "element_window/forms/element_window_form.h"
+#include "element_window/forms/translation_dialog.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "registries/component_data.h"
@@ -233,6 +236,43 @@ TEST_F(RegistryWindowsInProgramTest, ClosingTheTextWindowAfterInsertAndGenerateL
     EXPECT_FALSE(lines.empty()) << member;
   }
   EXPECT_EQ(boxes.shown.size(), shown) << ::testing::PrintToString(boxes.Texts());
+}
+
+// A registry switched to a subset (a find, an extract, a ranking) hides the translation
+// editor, which stores the translation typed into it.
+TEST_F(RegistryWindowsInProgramTest, ARegistrySwitchedToASubsetHidesTheTranslationEditor) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  FreshCollectionWithTexts(home, program, {});
+  TDatabase& db = program.main.Shell().Database();
+  CollectionOptions().systemTranslation = "FRENCH";
+  db.CreateTranslationRegistry();
+  ASSERT_NE(db.GetRegistry(rkTranslation), nullptr);
+  ShowOneComponentItem(program, ctText, u"house");
+  TElWind& w = program.element->Core();
+  w.CtrlClickComponent(1);
+  Settle();
+  QWidget* editor = TranslationEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  auto* translation = editor->findChild<QPlainTextEdit*>("TranslationMemo");
+  ASSERT_NE(translation, nullptr);
+  translation->selectAll();
+  QTest::keyClicks(translation, "maison");
+  std::int32_t member = w.ComponentData().GetTextMember(1);
+  ASSERT_GT(member, 0);
+  // The text window's Extract makes the checked member its next subset.
+  TRegistryForm* window = OpenRegistryWindow(rkText);
+  ASSERT_NE(window, nullptr);
+  Settle();
+  EXPECT_TRUE(editor->isVisible()) << "the whole registry is no subset";
+  window->Selection()[static_cast<std::size_t>(member)] = 1;
+  window->ExtractClick();
+  Settle();
+  EXPECT_EQ(db.GetRegistry(rkText)->CurrentSubsetNo(), 1);
+  EXPECT_FALSE(editor->isVisible());
+  member = w.ComponentData().GetTextMember(1);
+  EXPECT_EQ(db.GetRegistry(rkTranslation)->GetMemberText(member), u"maison");
 }
 
 }  // namespace
