@@ -554,12 +554,14 @@ void MISaveFileClick(TElWind& w) {
   const std::string path = LinkedComponentFile(w, n);
   if (path.empty()) return;
   const std::filesystem::path source(path);
-  // Each kind of file is saved where the last one of its kind went.
+  // Each kind of file is saved where the last one of its kind went. The browser shows the
+  // text files' filter for an HTML page; a plain text, like any other file, is offered
+  // among all files.
   TCollectionOptions& options = CollectionOptions();
   std::string* folder = &options.pathBinary;
   TFileKind kind = fkBinary;
   switch (t) {
-    case ctText: folder = &options.pathText, kind = fkText; break;
+    case ctText: folder = &options.pathText; break;
     case ctImage: folder = &options.pathImage, kind = fkGraphic; break;
     case ctSound: folder = &options.pathSound, kind = fkSound; break;
     case ctHTML: folder = &options.pathHTML, kind = fkText; break;

@@ -22,6 +22,8 @@
 #include "element_window/html_view.h"
 #include "foundation/html_text.h"
 #include "foundation/cp1252.h"
+#include "foundation/dates.h"
+#include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -215,6 +217,15 @@ void TComponentWindows::LoadComponentContent(int n) {
         break;
       case ctImage:
         if (TComponentControl* control = Control(n)) {
+          // A picture merged into another is shown as that one, which the component keeps.
+          if (TRegistry* images = Data().GetComponentRegistry(n); images && Data().GetImageMember(n) > 0) {
+            std::int32_t member = Data().GetImageMember(n);
+            {
+              TRegistryFilesScope scope(images);
+              images->ResolveRedirection(member, host_.DisplayedElement());
+            }
+            if (Data().TakeRedirectedImageMember(n, member)) host_.SetModified(4);
+          }
           std::string path, name;
           GetComponentFile(n, false, path, name);
           std::array<std::uint8_t, 4> scaling{};
@@ -225,6 +236,8 @@ void TComponentWindows::LoadComponentContent(int n) {
           if (!path.empty()) control->LoadPictureFile(path, margins);
           // A cropped picture carries the crop's frame marker.
           if (HasCropMargins(margins)) frameMarkers_[n] = 3;
+          control->SetHint(path.empty() ? std::u16string() : PictureHintText(n, path));
+          ResetPictureHint();
         }
         break;
       case ctVideo:
@@ -259,6 +272,50 @@ void TComponentWindows::LoadComponentContent(int n) {
     Data().SetContentLoaded(n, true);
   } catch (const std::exception& e) {
     ReportException("Error loading object associated with component #" + std::to_string(n), &e);
+  }
+}
+
+std::u16string TComponentWindows::PictureHintText(int n, const std::string& path) const {
+  std::u16string name;
+  if (TRegistry* images = Data().GetComponentRegistry(n)) {
+    std::int32_t member = Data().GetImageMember(n);
+    name = OneLineWideText(images->GetMemberText(member));
+    std::erase(name, u'|');
+  }
+  return u"\"" + name + u"\"\r\nSize=" + Utf8ToWide(FormatByteSize(FileSizeOf(path))) + u"\r\nDate=" +
+         Utf8ToWide(FileDateTimeText(path)) + u"\r\n" + Utf8ToWide(path);
+}
+
+void TComponentWindows::ResetPictureHint() { pictureHint_ = {}; }
+
+void TComponentWindows::UpdatePictureHint(int n, int x, int y) {
+  try {
+    TComponentControl* control = Control(n);
+    if (control == nullptr || Data().GetComponentType(n) != ctImage) return;
+    TPictureHintTracking& t = pictureHint_;
+    if (t.component != n) {
+      ResetPictureHint();
+      t.component = static_cast<std::uint8_t>(n);
+    }
+    if (t.minX == 0 || x < t.minX) t.minX = x;
+    if (t.minY == 0 || y < t.minY) t.minY = y;
+    t.maxX = std::max(t.maxX, x);
+    t.maxY = std::max(t.maxY, y);
+    // The picture's size; a stretched picture fills the control.
+    int width = 0, height = 0;
+    if (Data().GetStretch(n) != kStretchNone) {
+      const TComponentRect r = control->Bounds();
+      width = r.Width;
+      height = r.Height;
+    } else {
+      control->PictureSize(width, height);
+    }
+    width = std::max(width, 20);
+    height = std::max(height, 20);
+    if (static_cast<double>(t.maxX - t.minX) / width > 0.2 || static_cast<double>(t.maxY - t.minY) / height > 0.2)
+      control->ShowHint();
+  } catch (const std::exception& e) {
+    ReportException("Error setting picture hint", &e);
   }
 }
 
@@ -352,32 +409,49 @@ void TComponentWindows::LoadRTFComponent(int n) {
   }
 }
 
+THtmlViewSettings TComponentWindows::HtmlViewSettings(int n) const {
+  const TComponentData& data = Data();
+  TDatabase& db = data.Collection();
+  THtmlViewSettings settings;
+  if (data.GetReadOnly(n)) {
+    settings.locked = true;
+    settings.componentMenuOn = false;
+  }
+  settings.isAnswer = data.IsAnswerComponent(n);
+  settings.fullHtml = data.IsFullHTML(n);
+  if (!settings.fullHtml) settings.borderState = 1;
+  if (data.GetFontMember(n) > 0 || CollectionOptions().useHtmlFont) {
+    settings.hasDefaultFont = true;
+    settings.defaultFont = GetComponentFont(n);
+  }
+  const std::int32_t style = data.GetStyleMember(n);
+  TRegistry* styles = db.GetRegistry(rkStyle);
+  if (style > 0 && styles) MemberFile(db, *styles, style, stSearch, settings.stylesheetPath);
+  if (settings.stylesheetPath.empty()) settings.stylesheetPath = GetStylesheetFile(db, style);
+  // A plain text has the border of a plain text.
+  TRegistry* texts = db.GetRegistry(rkText);
+  const std::int32_t member = data.GetTextMember(n);
+  if (texts && member > 0 && texts->GetMemberFormat(member) != mfHtml) settings.borderState = 2;
+  return settings;
+}
+
 void TComponentWindows::LoadHTMLComponent(int n) {
   try {
     TComponentControl* view = Control(n);
     if (!view) return;
     TComponentData& data = Data();
     TDatabase& db = data.Collection();
-    THtmlViewSettings settings;
-    if (data.GetReadOnly(n)) {
-      settings.locked = true;
-      settings.componentMenuOn = false;
-    }
-    settings.isAnswer = data.IsAnswerComponent(n);
-    settings.fullHtml = data.IsFullHTML(n);
-    if (!settings.fullHtml) settings.borderState = 1;
-    if (data.GetFontMember(n) > 0 || CollectionOptions().useHtmlFont) {
-      settings.hasDefaultFont = true;
-      settings.defaultFont = GetComponentFont(n);
-    }
-    const std::int32_t style = data.GetStyleMember(n);
-    TRegistry* styles = db.GetRegistry(rkStyle);
-    if (style > 0 && styles) MemberFile(db, *styles, style, stSearch, settings.stylesheetPath);
-    if (settings.stylesheetPath.empty()) settings.stylesheetPath = GetStylesheetFile(db, style);
-    view->ConfigureHtmlView(settings);
+    THtmlViewSettings settings = HtmlViewSettings(n);
 
     TRegistry* texts = TextRegistry(data);
     std::int32_t member = data.GetTextMember(n);
+    // A plain text is shown as text (its "<" and "&" are not markup) with the border of a
+    // plain text (yellow, where status borders are marked).
+    const auto showPlainText = [&] {
+      settings.borderState = 2;
+      view->ConfigureHtmlView(settings);
+      view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
+    };
     if (member > 0 && texts) {
       // An RTF text shown in an HTML component becomes HTML, once: when that fails the
       // member stays RTF and its plain text is shown.
@@ -385,17 +459,20 @@ void TComponentWindows::LoadHTMLComponent(int n) {
       if (texts->GetMemberFormat(member) == 2) {
         std::string path;
         if (HtmlMemberFile(db, *texts, member, path) == 0) {
+          // (An RTF text made HTML just now.)
+          settings.borderState = settings.fullHtml ? 0 : 1;
+          view->ConfigureHtmlView(settings);
           view->LoadHtmlFile(path);
         } else {
           ReportError("HTML file not found!\r\nLoading plain text instead\r\n" + texts->DescribeMember(member) +
                       (path.empty() ? std::string() : "\r\nLost file: " + path));
-          view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
+          showPlainText();
         }
       } else {
-        // A plain text is shown as text: its "<" and "&" are not markup.
-        view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
+        showPlainText();
       }
     } else {
+      view->ConfigureHtmlView(settings);
       view->LoadHtmlText(u"");
     }
     PlaceControl(n);
@@ -701,6 +778,9 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
       AdjustLinkedSoundText(n, member);
     if (data.SetComponentMember(n, member, kind) || (kind == rkFont && data.SetFontMember(n, member))) {
       ReloadNewMember(n, kind);
+      // An HTML text takes the font as its view's base font.
+      if (kind == rkFont && type == ctHTML)
+        if (TComponentControl* view = Control(n)) view->ConfigureHtmlView(HtmlViewSettings(n));
       // A text, picture, sound, video or object linked to the component is the element's
       // own content: an element shown through a template keeps it to itself, and the
       // template (with every item added from it later) does not take it over.

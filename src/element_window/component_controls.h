@@ -91,6 +91,10 @@ class TComponentControl {
   virtual bool Focused() const = 0;
   virtual void SetFocus() = 0;
   virtual void SetCursor(TComponentCursor cursor) = 0;
+  // The hint the control carries (a picture: its name, size, date and file). A hint given
+  // is not shown until ShowHint asks for it.
+  virtual void SetHint(const std::u16string& hint) {}
+  virtual void ShowHint() {}
 
   // The plain text shown or typed (a label's caption, a memo's or spell-pad's text, a
   // rich edit's plain text, a button's caption, a sound's label).
@@ -152,6 +156,9 @@ class TComponentControl {
   virtual void ConfigureHtmlView(const THtmlViewSettings& settings) = 0;
   virtual void LoadHtmlFile(const std::string& path) = 0;
   virtual void LoadHtmlText(const std::u16string& text) = 0;
+  // The file the document was loaded from, against which its relative addresses resolve;
+  // "" for a document shown from a text.
+  virtual std::string HtmlFile() const { return {}; }
   // HTML views: the document is edited in place while on (a read-only view never edits).
   virtual void SetHtmlEditing(bool on) {}
   virtual bool HtmlEditing() const { return false; }
@@ -285,6 +292,11 @@ class TMemoryControl : public TComponentControl {
   bool Focused() const override { return focused; }
   void SetFocus() override { focused = true; }
   void SetCursor(TComponentCursor c) override { cursor = c; }
+  void SetHint(const std::u16string& h) override {
+    hint = h;
+    hintShown = false;
+  }
+  void ShowHint() override { hintShown = true; }
   std::u16string Text() const override { return text; }
   void SetText(const std::u16string& t) override { text = t; }
   bool IsModified() const override { return modified; }
@@ -338,6 +350,7 @@ class TMemoryControl : public TComponentControl {
   TMediaPlayer* MediaPlayer() const override { return player.get(); }
   void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
   void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
+  std::string HtmlFile() const override { return htmlFile; }
   void LoadHtmlText(const std::u16string& t) override {
     htmlFile.clear();
     text = t;
@@ -374,6 +387,8 @@ class TMemoryControl : public TComponentControl {
   int repaints = 0;
   bool focused = false;
   TComponentCursor cursor = TComponentCursor::Arrow;
+  std::u16string hint;
+  bool hintShown = false;
   std::u16string text;
   int scrollTop = 0;
   bool modified = false;

@@ -511,7 +511,11 @@ void TComponentWindows::FormMouseMove(int n, int x, int y, std::uint8_t shift) {
   }
   if (host_.TakeMouseMove(n, x, y, shift)) return;
   if (GetComponentState(n) >= 2) {
-    host_.PresentationMouseMove(n, x, y);
+    // A picture shows its hint; the other components may be translated.
+    if (GetType(n) == ctImage)
+      UpdatePictureHint(n, x, y);
+    else
+      host_.PresentationMouseMove(n, x, y);
     return;
   }
   // Editing and dragging: the component under the mouse may become current, which

@@ -292,6 +292,9 @@ class TComponentWindows {
   void LoadButtonText(int n);
   void LoadRTFComponent(int n);
   void LoadHTMLComponent(int n);
+  // The view settings of HTML component n from its data: locked when read-only, the
+  // answer flag, the whole-document flag and its border, the base font, the stylesheet.
+  THtmlViewSettings HtmlViewSettings(int n) const;
   // Stores a modified HTML view: its document becomes the file of the text member named
   // by the document's plain text (found or added); a document without markup makes that
   // member a plain text; an emptied document leaves the component without a text.
@@ -343,6 +346,13 @@ class TComponentWindows {
   // "<element>-<n>" + the extension.
   std::string TempTextFile(int n, const std::string& extension) const;
 
+  // The picture hint: a mouse move at (x, y) over image n in a display state widens the
+  // range of positions seen over it; once that range spans more than a fifth of the
+  // picture's width or height, the picture's hint shows. Following another image, or a
+  // picture loaded, starts the range afresh.
+  void UpdatePictureHint(int n, int x, int y);
+  void ResetPictureHint();
+
  private:
   bool ValidNumber(int n) const { return n >= 1 && n <= GetComponentNo(); }
   void FreeDisplayControl(int n);
@@ -355,6 +365,9 @@ class TComponentWindows {
   void TakeBackTemporaryText(int n, std::int32_t member);
   // Makes n (wrapped into 1..count) the current component even when it is already.
   void MakeCurrent(int n);
+  // The hint of image n's picture file: its member's name in double quotes, then the
+  // lines "Size=", "Date=" and the file.
+  std::u16string PictureHintText(int n, const std::string& path) const;
 
   TComponentHost& host_;
   // Entries 1..100 of the element table: the editors and the display controls.
@@ -375,6 +388,12 @@ class TComponentWindows {
   int lastLineX_ = 0;
   int lastLineY_ = 0;
   bool numberTags_ = false;
+  // The image whose mouse positions are followed for its hint, and their range (all 0
+  // when reset).
+  struct TPictureHintTracking {
+    std::uint8_t component = 0;
+    std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  } pictureHint_;
 };
 
 class TDatabase;

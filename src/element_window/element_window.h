@@ -164,6 +164,9 @@ struct TElWindServices {
   std::function<void()> applyDefaultLayout;
   // The main form is hidden (the element window then carries its main menu).
   std::function<bool()> mainFormHidden;
+  // The program's about picture (kAboutPicture) or background picture has become the
+  // installed file: the about box shows it, or the background window shows it and comes up.
+  std::function<void(int number, const std::string& installed)> showProgramPicture;
 
   // ---- Commands of the window that the messages and keys start -----------------------------
   // Each is the command of its own window part (players, scripts, translation, OLE, reading,

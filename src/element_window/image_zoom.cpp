@@ -70,8 +70,11 @@ void TImageZoom::Start(bool zoom) {
   Reload(n);
   if (zoom) zoom_ = n;
   else trim_ = n;
-  if (TComponentControl* control = window_.Components().Control(n))
+  if (TComponentControl* control = window_.Components().Control(n)) {
+    // No hint covers the picture while it is clicked or dragged on.
+    control->SetHint({});
     control->SetCursor(zoom ? TComponentCursor::HandPoint : TComponentCursor::Cross);
+  }
 }
 
 bool TImageZoom::TakeClick(int n, int x, int y, std::uint8_t shift) {

@@ -6,6 +6,7 @@
 #include "collection/database.h"
 #include "collection/titles.h"
 #include "element_window/component_commands.h"
+#include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/image_zoom.h"
@@ -50,7 +51,14 @@ bool PasteToElement(TElWind& w, int target, bool created, const std::string& fil
   }
   RemoveFile(file);
   if (member == 0) return false;
-  if (member != w.ComponentData().GetComponentMember(target, kind)) w.Components().LinkRegistryMember(target, member, kind);
+  if (member != w.ComponentData().GetComponentMember(target, kind)) {
+    w.Components().LinkRegistryMember(target, member, kind);
+    // A new picture is stretched to the component with its proportions kept.
+    if (kind == rkImage) {
+      w.ComponentData().SetStretch(target, kStretchProportional);
+      if (TComponentControl* control = w.Components().Control(target)) control->SetPictureMode(kStretchProportional);
+    }
+  }
   registry->AskRenameMember(member, false);
   if (created) {
     w.Components().SetCurrentComponent(target);
@@ -129,8 +137,10 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
     if (view == nullptr || TypeOf(w, n) != ctHTML) return false;
     std::string html, name;
     w.Components().GetComponentFile(n, false, html, name);
-    if (UpperCase(html).find(".HTM") == std::string::npos) {
-      // The text is stored as an HTML file first, with the caret where it was.
+    // A text without a file, or one the view shows as it was typed (stored since, but not
+    // shown from its file, so that an address beside the file would not resolve), is
+    // stored as an HTML file and shown from it first, with the caret where it was.
+    if (UpperCase(html).find(".HTM") == std::string::npos || view->HtmlFile().empty()) {
       const bool empty = TrimChars(WideToUtf8(view->HtmlPlainText()), " \t\r\n").empty();
       view->HtmlCommand(THtmlCommand::PasteHtml, empty ? u"<br>#Image:" : u"<br>");
       int start = 0, length = 0;

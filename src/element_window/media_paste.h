@@ -18,7 +18,8 @@ class TElWind;
 bool PasteImageFile(TElWind& w, int n, const std::string& file, int width);
 // The picture file is copied beside HTML component n's file (into its "_files" folder,
 // under a free random name) and an image tag pointing there is pasted into the view; an
-// HTML text without a file yet is stored first.
+// HTML text without a file yet, or shown as it was typed, is stored and shown from its
+// file first, so that the picture shows at once.
 bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file);
 // The picture template for the template member: base name (the member's name, "Article"
 // without one) + " Picture", else + "P", offered with a question (idYes, idNo, idCancel);

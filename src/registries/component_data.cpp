@@ -845,6 +845,14 @@ std::int32_t TComponentData::GetImageMember(int n) const { return QV_FIELD_GET(s
 bool TComponentData::SetImageMember(int n, std::int32_t member) {
   return ChangeMember(n, rkImage, ImageOffset(TypeOf(n)), member);
 }
+bool TComponentData::TakeRedirectedImageMember(int n, std::int32_t member) {
+  std::uint8_t* r = RecordOf(n);
+  const int offset = ImageOffset(TypeOf(n));
+  if (r == nullptr || offset == kNoField || LoadAt<std::int32_t>(r, offset) == member) return false;
+  StoreAt<std::int32_t>(r, offset, member);
+  SetModified();
+  return true;
+}
 std::int32_t TComponentData::GetSoundMember(int n) const { return QV_FIELD_GET(std::int32_t, SoundOffset, 0); }
 bool TComponentData::SetSoundMember(int n, std::int32_t member) {
   return ChangeMember(n, rkSound, SoundOffset(TypeOf(n)), member);

@@ -526,6 +526,9 @@ class TComponentData {
   bool SetFontMember(int n, std::int32_t member);
   std::int32_t GetImageMember(int n) const;
   bool SetImageMember(int n, std::int32_t member);
+  // The image member the component's member was merged into (its redirection's end):
+  // stored without touching the user lists, which the merge already joined.
+  bool TakeRedirectedImageMember(int n, std::int32_t member);
   std::int32_t GetSoundMember(int n) const;
   bool SetSoundMember(int n, std::int32_t member);
   std::int32_t GetVideoMember(int n) const;

@@ -8,6 +8,7 @@
 #include "collection/collection_options.h"
 #include "component_test_fixture.h"
 #include "foundation/file_ops.h"
+#include "registries/rich_members.h"
 
 namespace qv::test {
 namespace {
@@ -120,6 +121,30 @@ TEST_F(ComponentContent, TemporaryTextFileRoundTrip) {
   EXPECT_EQ(Control(1).text, u"final version");
   EXPECT_FALSE(FileFound(path)) << "the copy is taken back once";
   EXPECT_TRUE(host.modified & 4);
+}
+
+// An HTML component shows an HTML member's file; a plain text member as text, its marks
+// escaped, with the border of a plain text (whole document or not); without a member an
+// empty document. A body-only text has the border of its state.
+TEST_F(ComponentContent, AnHtmlComponentShowsAPlainTextMemberAsText) {
+  const std::int32_t page = AddText("page");
+  ASSERT_TRUE(WriteHTMLToMember(db, Registry(rkText), "<p>page</p>", page));
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctHTML, {0, 0, 10, 10}), AddText("a <b> & c"), false);
+    d.SetTextMember(Put(d, ctHTML, {0, 0, 10, 10}), page, false);
+    Put(d, ctHTML, {0, 0, 10, 10});
+    ASSERT_TRUE(d.IsFullHTML(1));
+    d.SetFullHTML(2, false);
+    d.SetFullHTML(3, false);
+  });
+  Show(e);
+  EXPECT_EQ(Control(1).text, u"a &lt;b&gt; &amp; c");
+  EXPECT_TRUE(Control(1).htmlFile.empty());
+  EXPECT_EQ(Control(1).html.borderState, 2);
+  EXPECT_FALSE(Control(2).htmlFile.empty());
+  EXPECT_EQ(Control(2).html.borderState, 1);
+  EXPECT_TRUE(Control(3).text.empty());
+  EXPECT_EQ(Control(3).html.borderState, 1);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include "element_window/component_controls.h"
 #include "element_window/element_window_fixture.h"
+#include "foundation/strings.h"
 #include "registries/member_files.h"
+#include "collection/filespace.h"
+#include "registries/rich_members.h"
 
 namespace qv::test {
 namespace {
@@ -162,6 +165,59 @@ TEST_F(ImageZoom, ShowingAnotherElementEndsZoomAndDropsAWholePictureCrop) {
   window->GoToElement(first);
   EXPECT_EQ(Stored(), (std::array<std::uint8_t, 4>{12, 12, 238, 238}));
   EXPECT_EQ(window->Components().FrameMarker(1), 3);
+}
+
+// A picture merged into another shows the other one: the component takes the member it
+// was redirected to, and the element is marked modified so that the change is stored.
+TEST_F(ImageZoom, APictureMergedIntoAnotherShowsTheOther) {
+  ShowImage();
+  const std::string file = home.File("tall.gif");
+  WriteBytes(file, std::string("GIF89a\x64\x00\xC8\x00", 10));
+  boxes.inputs.push_back("tall");
+  TRegistry& images = *db.GetRegistry(rkImage);
+  const std::int32_t tall = ImportRegistryFile(db, images, file, "", false, true, 0);
+  ASSERT_GT(tall, 0);
+  ASSERT_EQ(images.RedirectMember(picture, tall), tall);
+  const std::int32_t uses = images.GetReferenceCount(tall);
+  window->SetModified(0);
+  window->Components().ReloadComponent(1);
+  EXPECT_EQ(window->ComponentData().GetImageMember(1), tall);
+  EXPECT_EQ(images.GetReferenceCount(tall), uses) << "the merge counted the element's use already";
+  std::string tallFile;
+  ASSERT_EQ(MemberFile(db, images, tall, stPrimary, tallFile), 0);
+  EXPECT_EQ(Control().pictureFile, tallFile);
+  EXPECT_NE(window->ModifiedFlags() & kModifiedOwn, 0);
+}
+
+// The picture carries its name, size, date and file as its hint, which shows only once
+// the mouse has crossed more than a fifth of the picture; a picture loaded again starts
+// the count afresh, and zooming takes the hint away.
+TEST_F(ImageZoom, ThePictureHintShowsAfterTheMouseCrossedAFifthOfThePicture) {
+  ShowImage();
+  const std::string file = window->Components().GetComponentFileName(1);
+  ASSERT_FALSE(file.empty());
+  const std::u16string& hint = Control().hint;
+  EXPECT_EQ(hint.rfind(u"\"wide\"\r\nSize=", 0), 0u) << WideToUtf8(hint);
+  EXPECT_NE(hint.find(u"\r\nDate="), std::u16string::npos);
+  EXPECT_TRUE(hint.ends_with(u"\r\n" + Utf8ToWide(file)));
+  // The picture fills its 200 x 100 control: a fifth is 40 pixels across, 20 down.
+  const struct {
+    std::vector<std::pair<int, int>> moves;
+    bool shown;
+  } cases[] = {{{{100, 50}, {140, 50}}, false},
+               {{{100, 50}, {141, 50}}, true},
+               {{{100, 50}, {60, 50}, {80, 60}}, false},
+               {{{100, 50}, {100, 71}}, true},
+               {{{100, 50}, {100, 70}, {100, 40}}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.moves.size() << " moves, shown " << c.shown);
+    window->Components().ReloadComponent(1);
+    EXPECT_FALSE(Control().hintShown);
+    for (const auto& [x, y] : c.moves) window->FormMouseMove(1, x, y, 0);
+    EXPECT_EQ(Control().hintShown, c.shown);
+  }
+  window->ImageZoom().Start(true);
+  EXPECT_TRUE(Control().hint.empty());
 }
 
 }  // namespace

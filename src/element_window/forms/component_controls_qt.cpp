@@ -123,6 +123,18 @@ void TQtComponentControl::SetCursor(TComponentCursor cursor) {
   }
 }
 
+void TQtComponentControl::SetHint(const std::u16string& hint) {
+  hint_ = hint;
+  if (widget_) widget_->setToolTip(QString());
+}
+
+void TQtComponentControl::ShowHint() {
+  if (!widget_) return;
+  QString text = QString::fromStdU16String(hint_);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  widget_->setToolTip(text);
+}
+
 void TQtComponentControl::SetFont(const TFont& font) {
   font_ = font;
   ApplyLook();

@@ -67,6 +67,9 @@ class TQtComponentControl : public TComponentControl {
   bool Focused() const override;
   void SetFocus() override;
   void SetCursor(TComponentCursor cursor) override;
+  // The hint becomes the widget's tool tip once it is to be shown.
+  void SetHint(const std::u16string& hint) override;
+  void ShowHint() override;
 
   std::u16string Text() const override { return text_; }
   void SetText(const std::u16string& text) override { text_ = text; }
@@ -106,6 +109,7 @@ class TQtComponentControl : public TComponentControl {
   Qt::Alignment QtAlignment() const;
 
   QPointer<QWidget> widget_;
+  std::u16string hint_;
   std::u16string text_;
   bool modified_ = false;
   bool readOnly_ = false;
@@ -309,6 +313,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool IsLinkClick(const QPoint& at);
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
+  std::string HtmlFile() const override { return file_; }
   QWebEngineView* View() const;
   // The document is still loading.
   bool Loading() const { return loading_; }

@@ -250,7 +250,9 @@ void ProcessImage(TElWind& w) {
 void UseImageAsProgramPicture(TElWind& w, int n, int number) {
   const std::string file = ImageComponentFile(w, n);
   if (file.empty()) return;
-  SetProgramPicture(file, number);
+  const std::string installed = SetProgramPicture(file, number);
+  if (installed.empty()) return;
+  if (auto& show = w.Services().showProgramPicture) show(number, installed);
 }
 
 void UseImageAsDesktopWallpaper(TElWind& w, int n) {
@@ -380,6 +382,11 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
       }
       AddItem(display, "MISwitch", QStringLiteral("Switch"), "Ctrl+Shift+Q", [core] { SwitchImageStretch(*core); });
       QMenu* useAs = AddSubmenu(image, "MIUseAs", QStringLiteral("&Use as"));
+      // Transparent (made with the submenu) stands between Display and Use as.
+      if (QAction* transparent = image->findChild<QAction*>(QStringLiteral("MIImageTransparent"))) {
+        image->removeAction(transparent);
+        image->insertAction(useAs->menuAction(), transparent);
+      }
       AddItem(useAs, "MIAboutPicture", QStringLiteral("About Box picture"), "",
            [core, n] { UseImageAsProgramPicture(*core, n, kAboutPicture); });
       AddItem(useAs, "MIBackgroundPicture", QStringLiteral("Quelvaron background"), "",

@@ -47,7 +47,7 @@ void CompressImage(TElWind& w, int n);
 // "Process": asks which zoom or trim command to run on the current image component.
 void ProcessImage(TElWind& w);
 // The picture of image component n becomes the program's background (or about)
-// picture.
+// picture, which is then shown in the background window (or the about box).
 void UseImageAsProgramPicture(TElWind& w, int n, int number);
 // Image > Use as > Windows Desktop: the picture as shown becomes the desktop's wallpaper.
 void UseImageAsDesktopWallpaper(TElWind& w, int n);

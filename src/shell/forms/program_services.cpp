@@ -62,6 +62,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/image_files.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -968,6 +969,15 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       editor.exec();
     };
     s.mainFormHidden = [m] { return !m->isVisible(); };
+    // A picture of the element made the program's about or background picture is shown.
+    s.showProgramPicture = [m](int number, const std::string& installed) {
+      if (number == kAboutPicture) {
+        m->Commands().Run(TMenuCommand::About);
+      } else if (TMainFrame* frame = m->Frame(); frame && frame->Background()) {
+        frame->Background()->SetPicture(PathToQString(installed));
+        frame->Background()->SetBackgroundVisible(true);
+      }
+    };
     // History and Browse branch of the element window open the history browser and the
     // contents window's branch browser (on the element it selects first).
     s.openHistoryBrowser = [m] { m->Commands().Run(TMenuCommand::ViewHistory); };

@@ -1116,13 +1116,13 @@ TEST_F(ComponentMenuTest, SaveFileWritesTheComponentsFileUnderItsOwnExtension) {
   EXPECT_EQ(proposed, std::to_string(n) + "-1");
   EXPECT_EQ(test::ReadBytes(home.File("out/saved.txt")), "text 1");
   // An existing target is overwritten only after the question; the dialog starts in the
-  // folder the last text went to, with the text files' filter.
+  // folder the last text went to, among all files.
   boxes.answers = {idNo};
   Core().ComponentData().SetTextMember(1, Texts().AddText(u"other"), false);
   Component(1, "MISaveFile");
   EXPECT_EQ(test::ReadBytes(home.File("out/saved.txt")), "text 1");
   EXPECT_EQ(folders, (std::vector<std::string>{db.CollectionPath(), home.File("out")}));
-  EXPECT_EQ(kinds, (std::vector<TFileKind>{fkText, fkText}));
+  EXPECT_EQ(kinds, (std::vector<TFileKind>{fkBinary, fkBinary}));
   EXPECT_EQ(CollectionOptions().pathText, home.File("out"));
 }
 

@@ -35,6 +35,8 @@
 #include "element_window/script_interpreter.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
+#include "foundation/forms/image_files_qt.h"
+#include "foundation/image_files.h"
 #include "foundation/window_placement.h"
 #include "platform/program_folder.h"
 #include "registries/member_files.h"
@@ -871,6 +873,48 @@ TEST_F(MediaComponents, UseAsWindowsDesktopHandsTheShownPictureToTheDesktop) {
   EXPECT_EQ(written.size(), QSize(160, 120));
 }
 
+// The image submenu lists its commands in their order, Transparent after Display.
+TEST_F(MediaComponents, TheImageMenuListsItsCommandsInOrder) {
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, PicturePng())}});
+  Core().GoToElement(n);
+  Settle();
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  auto* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
+  ASSERT_NE(image, nullptr);
+  QStringList order;
+  for (QAction* a : image->actions())
+    if (!a->isSeparator()) order << (a->menu() ? a->menu()->objectName() : a->objectName());
+  EXPECT_EQ(order.join(' ').toStdString(),
+            "MITrim MIZoom MIUnzoom MICut MICompress MIScale MIProcess MIImageDisplay MIImageTransparent MIUseAs "
+            "MISendImage MIConvert MIEditHitArea");
+}
+
+// Use as > About Box picture and Quelvaron background install the picture among the
+// program's pictures and show it where it now stands.
+TEST_F(MediaComponents, UseAsInstallsThePictureAndShowsIt) {
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, PicturePng())}});
+  Core().GoToElement(n);
+  Settle();
+  std::vector<std::pair<int, std::string>> shown;
+  Core().Services().showProgramPicture = [&](int number, const std::string& installed) {
+    shown.emplace_back(number, installed);
+  };
+  for (const char* item : {"MIAboutPicture", "MIBackgroundPicture"}) {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    QAction* use = menu->findChild<QAction*>(item);
+    ASSERT_NE(use, nullptr) << item;
+    use->trigger();
+  }
+  Core().Services().showProgramPicture = nullptr;
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].first, kAboutPicture);
+  EXPECT_EQ(shown[1].first, kBackgroundPicture);
+  for (const auto& [number, installed] : shown) {
+    EXPECT_EQ(installed, ProgramPictureFile(number));
+    EXPECT_FALSE(QImage(QString::fromStdString(installed)).isNull()) << installed;
+  }
+}
+
 TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   const std::int32_t picture = ImportFile(rkImage, PicturePng());  // 160 x 120
   const std::int32_t n = AddMediaElement({{ctImage, picture}});
@@ -1029,6 +1073,29 @@ TEST_F(MediaComponents, APasteThatAddsAComponentMakesItCurrent) {
     EXPECT_GT(data.GetComponentMember(2, c.sound ? rkSound : rkImage), 0) << c.what;
     EXPECT_EQ(Core().CurrentComponent(), 2) << c.what;
   }
+}
+
+// A picture pasted over the one an image component shows is stretched to the component
+// with its proportions kept, whatever size mode the old one had.
+TEST_F(MediaComponents, APicturePastedOverAnotherIsStretched) {
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, PicturePng())}});
+  Core().GoToElement(n);
+  Settle();
+  Core().ComponentData().SetStretch(1, kStretchNone);
+  Core().StoreCurrentComponent(1);
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(QColor(200, 120, 20));
+  QApplication::clipboard()->setImage(picture);
+  const std::int32_t before = Core().ComponentData().GetImageMember(1);
+  boxes.answers = {idNo};  // no picture template
+  boxes.choices = {'O'};   // overwrite the picture
+  boxes.inputs = {"pasted over"};
+  Core().Services().pasteFromClipboard();
+  Settle();
+  TComponentData& data = Core().ComponentData();
+  ASSERT_EQ(data.ComponentCount(), 1) << boxes.LastText();
+  EXPECT_NE(data.GetImageMember(1), before);
+  EXPECT_EQ(data.GetStretch(1), kStretchProportional);
 }
 
 // Clipboard formats are tried in a fixed order: wave audio wins over text. (Text over a

@@ -26,6 +26,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "element_window/text_commands.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
@@ -184,6 +185,33 @@ TEST_F(HtmlPictures, APictureGoesIntoAnEditedTextOnlyWhenTheUserSaysYes) {
       for (const auto& entry : fs::directory_iterator(temp))
         EXPECT_EQ(entry.path().filename().string().rfind(pasted, 0), std::string::npos) << entry.path();
     }
+    boxes.shown.clear();
+  }
+}
+
+// A picture pasted into a typed text shows at once, whether the text had no file yet or
+// was stored as one while the view still showed it as typed (the element stored when a
+// question took the focus, say).
+TEST_F(HtmlPictures, APicturePastedIntoATypedTextShowsAtOnce) {
+  for (const bool storedBefore : {false, true}) {
+    SCOPED_TRACE(storedBefore);
+    NewItemWithQuestion(QStringLiteral("Typed %1").arg(storedBefore));
+    if (storedBefore) {
+      Core().SaveEditors();
+      ASSERT_NE(UpperCase(HtmlFile()).find(".HTM"), std::string::npos);
+      ASSERT_TRUE(View(1)->HtmlFile().empty());
+    }
+    QApplication::clipboard()->setImage(QImage::fromData(Png(40, 30, Qt::blue)));
+    boxes.answers = {idYes};
+    Core().Services().pasteFromClipboard();
+    Settle();
+    ASSERT_NE(StoredHtml().find("<img"), std::string::npos);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return View(1) && View(1)->RunScript("document.images.length == 1 && document.images[0].complete &&"
+                                               " document.images[0].naturalWidth").toInt() == 40;
+        },
+        20000));
     boxes.shown.clear();
   }
 }

@@ -234,5 +234,27 @@ TEST_F(HtmlViewStates, CtrlShiftFLinksARegistryFontAndCtrlFKeepsTheSearchSelecti
   EXPECT_EQ(selection(), std::make_pair(0, 2));
 }
 
+// A font linked to an HTML text becomes its view's base font at once; what was typed stays.
+TEST_F(HtmlViewStates, ALinkedFontBecomesTheViewsBaseFont) {
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  TFont serif;
+  serif.name = "DejaVu Serif";
+  serif.SetSize(20);
+  TFontRecord record{};
+  FontToRecord(serif, record);
+  const std::int32_t member = fonts->AddFont(record, "Serif", false);
+  ASSERT_GT(member, 0);
+  NewItemWithQuestion("alpha");
+  const auto family = [&] { return View(1)->RunScript("getComputedStyle(document.body).fontFamily").toString(); };
+  ASSERT_FALSE(family().contains("DejaVu Serif"));
+  Core().Components().LinkMemberToComponent(1, rkFont, member);
+  Settle();
+  EXPECT_EQ(Core().ComponentData().GetFontMember(1), member);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->WaitForDocument() && family().contains("DejaVu Serif"); }, 20000))
+      << family().toStdString();
+  EXPECT_EQ(Plain(1), u"alpha");
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -1,0 +1,92 @@
+// The file behind a component saved elsewhere: Save file starts where the last file of
+// its kind went, with the file browser's filter of that kind, and keeps its own extension.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "collection/collection_options.h"
+#include "element_window/component_commands.h"
+#include "element_window/element_window_fixture.h"
+#include "foundation/file_choosing.h"
+#include "foundation/file_ops.h"
+#include "registries/member_files.h"
+#include "registries/rich_members.h"
+
+namespace qv::test {
+namespace {
+
+class ComponentFiles : public ElementWindowTest {
+ public:
+  void TearDown() override {
+    ComponentCommandWindows().chooseSaveFile = nullptr;
+    ElementWindowTest::TearDown();
+  }
+  // A file of the name holding the bytes, imported into the registry of the kind.
+  std::int32_t Import(TRegistryKind kind, const std::string& name, const std::string& bytes) {
+    const std::string file = home.File(name);
+    WriteBytes(file, bytes);
+    boxes.inputs.push_back(name);
+    return ImportRegistryFile(db, *db.GetRegistry(kind), file, "", false, true, 0);
+  }
+};
+
+TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
+  TCollectionOptions& options = CollectionOptions();
+  const std::int32_t page = Texts().AddText(u"page");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>page</p>", page));
+  const struct {
+    std::uint8_t type;
+    std::int32_t member;
+    std::string TCollectionOptions::*folder;
+    TFileKind kind;
+    std::string saved;  // the file written for the answer "saved.xyz"
+  } rows[] = {
+      {ctText, Texts().AddText(u"plain"), &TCollectionOptions::pathText, fkBinary, "saved.txt"},
+      {ctHTML, page, &TCollectionOptions::pathHTML, fkText, "saved.htm"},
+      {ctImage, Import(rkImage, "dot.gif", std::string("GIF89a\x01\x00\x01\x00", 10)), &TCollectionOptions::pathImage,
+       fkGraphic, "saved.gif"},
+      {ctBinary, Import(rkBinary, "notes.pdf", "%PDF-1.4"), &TCollectionOptions::pathBinary, fkBinary, "saved.xyz"},
+  };
+  int k = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.type));
+    ASSERT_GT(row.member, 0);
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    {
+      TComponentData data(db);
+      data.SetElementNumber(n);
+      data.NewComponent(1, row.type);
+      data.SetComponentMember(1, row.member, ComponentRegistryKind(row.type));
+      data.SetModified();
+      data.Save(n);
+      data.DisposeComponents();
+    }
+    window->GoToElement(n);
+    window->StoreCurrentComponent(1);
+    const std::string last = home.File("last" + std::to_string(k));
+    const std::string chosen = home.File("chosen" + std::to_string(k++));
+    std::filesystem::create_directories(chosen);
+    options.*row.folder = last;
+    std::string startFolder, proposed;
+    TFileKind kind = 255;
+    ComponentCommandWindows().chooseSaveFile = [&](const std::string& folder, const std::string& name, TFileKind k) {
+      startFolder = folder;
+      proposed = name;
+      kind = k;
+      return chosen + "/saved.xyz";
+    };
+    MISaveFileClick(*window);
+    EXPECT_EQ(startFolder, last);
+    EXPECT_EQ(kind, row.kind);
+    const std::string file = window->Components().GetComponentFileName(1);
+    // A file of any other kind is proposed with its extension.
+    EXPECT_EQ(proposed, row.type == ctBinary ? std::filesystem::path(file).filename().string()
+                                             : std::filesystem::path(file).stem().string());
+    EXPECT_EQ(ReadBytes(chosen + "/" + row.saved), ReadBytes(file));
+    EXPECT_EQ(options.*row.folder, chosen);
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
