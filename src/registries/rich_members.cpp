@@ -221,8 +221,26 @@ std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string
   try {
     const std::u16string text = TRegistry::TrimMemberText(RichTextFileToPlainText(file));
     if (text.empty()) return 0;
-    const std::int32_t member = registry.AddText(text);
-    if (member > 0) IntegrateRTFFile(db, registry, member, file, false);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot read " + file);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The member and its document: one store operation.
+    TStoreOperation operation;
+    // A member of the text is taken only when it holds this very document. Any other
+    // member of the text keeps its own (plain or formatted) for the elements that use it,
+    // and the document comes in as a member of its own under a unique name.
+    std::string name = WideToUtf8(text);
+    std::int32_t held = 0;
+    if (registry.FindMember(name, held) && held > 0) {
+      if (ReadMemberRTF(registry, held) == document) return held;
+      MakeUniqueName(registry, name);
+    }
+    const std::int32_t member = registry.AddText(Utf8ToWide(name));
+    if (member > 0 && !IntegrateRTFFile(db, registry, member, file, false)) {
+      // The member was made for the document alone: it goes with it.
+      registry.DeleteMember(member, false);
+      return 0;
+    }
     return member;
   } catch (const std::exception& e) {
     ReportException("Error importing RTF file:\r\n" + file, &e);

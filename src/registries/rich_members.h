@@ -37,7 +37,9 @@ bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, c
 // The same from bytes in memory (through the collection's temp.rtf).
 bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& rtf, bool ask);
 // The member holding the plain text of an RTF file, with the file as its document; 0
-// when the file has no text.
+// when the file has no text. A member of that text is reused only when it holds the same
+// document; otherwise the document becomes a new member under a unique name, and the
+// member of the text keeps its own.
 std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string& file);
 // The member of an RTF document taken from another collection's pool (`length` bytes at
 // the 1-based `position`): named by `text` (byte 2 standing for a line break), or by the

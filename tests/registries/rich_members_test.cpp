@@ -15,6 +15,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/stylesheets.h"
 #include "registries/member_commands.h"
+#include "registries/member_files.h"
 
 namespace qv {
 namespace {
@@ -161,6 +162,53 @@ TEST_F(RichMembers, AnRtfFileBecomesAMemberNamedByItsText) {
   EXPECT_EQ(Texts().GetMemberFormat(member), mfRtf);
   EXPECT_EQ(ReadMemberRTF(Texts(), member), ReadTextFile(file));
   EXPECT_EQ(ImportRTFFile(db, Texts(), WriteFile("in/empty.rtf", "{\\rtf1 }")), 0);
+}
+
+// An RTF file whose text names a member: that member is taken only when it holds the
+// same document. A member with another document or with plain text keeps it, and its
+// users, and the file comes in as a member of its own under a unique name.
+TEST_F(RichMembers, AnRtfFileNamedLikeAMemberLeavesItsDocumentAlone) {
+  struct TCase {
+    std::string text;
+    bool rich;          // the member of the text holds a document
+    bool sameDocument;  // and it is the file's document
+  };
+  const TCase cases[] = {
+      {"same document", true, true},
+      {"other document", true, false},
+      {"plain words", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::u16string text = Utf8ToWide(c.text);
+    const std::string rtf = Padded(PlainTextToRtf(text), 120);
+    const std::string file = WriteFile("in/" + c.text + ".rtf", rtf);
+    const std::int32_t named = Texts().AddText(text);
+    ASSERT_GT(named, 0);
+    const std::string held = c.sameDocument ? rtf : Padded("{\\rtf1\\ansi {\\b " + c.text + "}\\par}", 130);
+    if (c.rich) {
+      ASSERT_TRUE(IntegrateRTFText(db, Texts(), named, held, false));
+    }
+    const std::uint8_t format = Texts().GetMemberFormat(named);
+    std::int32_t user = named;
+    Texts().AddMemberUser(user, 1);
+    const std::int32_t member = ImportRegistryFile(db, Texts(), file, "", false, true, 2);
+    ASSERT_GT(member, 0);
+    EXPECT_EQ(member == named, c.sameDocument);
+    EXPECT_EQ(Texts().GetMemberFormat(member), mfRtf);
+    EXPECT_EQ(ReadMemberRTF(Texts(), member), rtf);
+    if (c.sameDocument) {
+      EXPECT_EQ(Texts().GetReferenceCount(member), 2);
+      continue;
+    }
+    EXPECT_EQ(Texts().GetReferenceCount(member), 1);
+    const std::u16string unique = Text(rkText, member);
+    EXPECT_TRUE(unique.size() > text.size() && unique.rfind(text, 0) == 0);
+    EXPECT_EQ(Text(rkText, named), text);
+    EXPECT_EQ(Texts().GetMemberFormat(named), format);
+    EXPECT_EQ(ReadMemberRTF(Texts(), named), c.rich ? held : "");
+    EXPECT_EQ(Texts().GetReferenceCount(named), 1);
+  }
 }
 
 TEST_F(RichMembers, AnRtfPieceOfAnotherPoolBecomesAMember) {
