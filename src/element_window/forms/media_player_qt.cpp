@@ -37,17 +37,14 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
   // Without a sound device the player runs without an audio output: it still opens,
   // plays and ends its files (silently), where an output with no device under it would
   // bring the program down.
-  if (!QMediaDevices::audioOutputs().isEmpty()) {
-    audio_ = std::make_unique<QAudioOutput>();
-    player_->setAudioOutput(audio_.get());
-  }
+  isVideo_ = video;
+  UpdateAudioOutput();
+  // A device that goes away takes the output with it; one that comes gives the player one.
+  connect(&devices_, &QMediaDevices::audioOutputsChanged, this, &TQtMediaPlayer::UpdateAudioOutput);
   if (video) {
     video_ = new QVideoWidget;
     player_->setVideoOutput(video_.data());
   }
-  // A sound without an audio output has nothing that moves its position on: the play
-  // would never end. The silent clock ends it when its time is up.
-  silent_ = !audio_ && !video;
   silentClock_.setSingleShot(true);
   connect(&silentClock_, &QTimer::timeout, this, [this] {
     if (player_->playbackState() != QMediaPlayer::PlayingState) return;
@@ -85,6 +82,37 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
       Ended();
     }
   });
+}
+
+void TQtMediaPlayer::UpdateAudioOutput() {
+  // The player's sound goes to the default device while there is one. Qt's audio renderer
+  // writes to whatever the output's device opens to, and with no device that is nothing:
+  // an output is handed to the player only while its device exists.
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  const bool present = !device.isNull() && QMediaDevices::audioOutputs().contains(device);
+  if (audio_ && present && audio_->device() == device) return;
+  if (!audio_ && !present) {
+    silent_ = !isVideo_;
+    return;
+  }
+  // The place of the play carries over between the device's clock and the silent one.
+  const std::int64_t at = Position();
+  const bool playing = IsPlaying();
+  silentClock_.stop();
+  player_->setAudioOutput(nullptr);
+  audio_.reset();
+  if (present) {
+    audio_ = std::make_unique<QAudioOutput>(device);
+    player_->setAudioOutput(audio_.get());
+  }
+  silent_ = !audio_ && !isVideo_;
+  if (!open_) return;
+  if (silent_) {
+    silentAt_ = at;
+    if (playing) StartSilentClock();
+  } else if (!atEnd_) {
+    player_->setPosition(at);
+  }
 }
 
 void TQtMediaPlayer::StartSilentClock() {

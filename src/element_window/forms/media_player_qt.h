@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -50,6 +51,12 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   void Ended();
   void Failed(const QString& text);
   void StartSilentClock();
+  // Gives the player an output on the default sound device while there is one, and takes
+  // it away when the device goes (the play goes on silently).
+  void UpdateAudioOutput();
+
+  QMediaDevices devices_;
+  bool isVideo_ = false;
 
   // A sound played without a sound device has no clock that brings it to its end: this
   // timer stands in for it (see StartSilentClock).
