@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -25,17 +26,28 @@ bool Beneath(const QString& file, const QString& folder) {
   return !folder.isEmpty() && (file == folder || file.startsWith(folder.endsWith(u'/') ? folder : folder + u'/'));
 }
 
-// Blocks every request for a local file outside the folders the page may show.
+// A local file's address without the parts that name a place in it or ask it something.
+QUrl FileAddress(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery); }
+
+}  // namespace
+
+// Blocks every request for a local file outside the folders the page may show, but for
+// the page itself that a link the user followed leads to.
 class TLocalFilesInterceptor final : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void Followed(const QUrl& url) { followed_.insert(FileAddress(url)); }
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     const QUrl url = info.requestUrl();
-    if (url.isLocalFile() && !LocalFileMayBeShown(url.toLocalFile())) info.block(true);
+    if (!url.isLocalFile() || LocalFileMayBeShown(url.toLocalFile())) return;
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && followed_.contains(FileAddress(url)))
+      return;
+    info.block(true);
   }
-};
 
-}  // namespace
+ private:
+  QSet<QUrl> followed_;
+};
 
 bool LocalFileMayBeShown(const QString& path) {
   const QString file = QFileInfo(path).canonicalFilePath();
@@ -46,7 +58,8 @@ bool LocalFileMayBeShown(const QString& path) {
 TInternalLinkPage::TInternalLinkPage(QObject* parent, std::function<bool(const std::string&)> internalLink,
                                      std::function<bool()> followLink)
     : QWebEnginePage(parent), internalLink_(std::move(internalLink)), followLink_(std::move(followLink)) {
-  setUrlRequestInterceptor(new TLocalFilesInterceptor(this));
+  localFiles_ = new TLocalFilesInterceptor(this);
+  setUrlRequestInterceptor(localFiles_);
 }
 
 bool TInternalLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
@@ -55,7 +68,11 @@ bool TInternalLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType 
     const std::string target = url.toString(QUrl::FullyDecoded).toStdString();
     if (internalLink_(target)) return false;
   }
-  if (type == NavigationTypeLinkClicked && isMainFrame && followLink_) return followLink_();
+  if (type == NavigationTypeLinkClicked && isMainFrame) {
+    if (followLink_ && !followLink_()) return false;
+    if (url.isLocalFile()) localFiles_->Followed(url);
+    return true;
+  }
   return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 

@@ -5,7 +5,8 @@
 //
 // The page loads local files only from the open collection's folder and the program
 // folder: a document that names any other file of the disk (a frame, a picture, a
-// style sheet) shows nothing of it.
+// style sheet) shows nothing of it. A local page elsewhere opens only as the page of a
+// link the user followed.
 #pragma once
 
 #include <QWebEnginePage>
@@ -13,6 +14,8 @@
 #include <string>
 
 namespace qv {
+
+class TLocalFilesInterceptor;
 
 // Whether the page may load the local file: it lies (symlinks resolved) beneath the open
 // collection's folder or the program folder.
@@ -30,6 +33,7 @@ class TInternalLinkPage final : public QWebEnginePage {
  private:
   std::function<bool(const std::string&)> internalLink_;
   std::function<bool()> followLink_;
+  TLocalFilesInterceptor* localFiles_;  // a child of the page
 };
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <cstdlib>
+#include <filesystem>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -81,9 +83,9 @@ class TextCommandsWeb : public HtmlViewFixture {
     QTest::mouseClick(View(1)->View()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(centre[0].toInt(), centre[1].toInt()));
   }
-  // A page of the program folder that a link can lead to.
-  std::u16string LinkedPage() {
-    const std::string page = home.File("linked.htm");
+  // A page of the folder (the program folder unless named) that a link can lead to.
+  std::u16string LinkedPage(const std::string& folder = {}) {
+    const std::string page = (folder.empty() ? home.Path() : std::filesystem::path(folder)) / "linked.htm";
     EXPECT_TRUE(WriteStringToTextFile(page, "<html><body><p>the linked page</p></body></html>"));
     return QUrl::fromLocalFile(QString::fromStdString(page)).toString().toStdU16String();
   }
@@ -266,15 +268,25 @@ TEST_F(TextCommandsWeb, AnInternalLinkInTheTextShowsTheLinkedElement) {
 }
 
 // A left click on an anchor of a shown text follows it (the window neither edits nor
-// selects the component): an element's link shows the element, a page's link the page.
+// selects the component): an element's link shows the element, a page's link the page,
+// also a page outside the collection's and the program's folders.
 TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
   const std::int32_t target = AddItem(u"Linked question", u"Linked answer");
+  struct TElsewhere {
+    TElsewhere() {
+      char name[] = "/tmp/qv-elsewhere-XXXXXX";
+      path = ::mkdtemp(name);
+    }
+    ~TElsewhere() { std::filesystem::remove_all(path); }
+    std::string path;
+  } const elsewhere;
   struct {
     const char* name;
     std::u16string address;
   } const cases[] = {
       {"an element", ElementLinkAddress(target)},
       {"a page", LinkedPage()},
+      {"a page elsewhere", LinkedPage(elsewhere.path)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
