@@ -39,6 +39,26 @@ class Reading : public ElementWindowTest {
     ASSERT_TRUE(editor && editor->Memo());
     editor->Memo()->SetTextSelection(start, length);
   }
+  // The text member of component `c` of element n.
+  std::int32_t MemberOf(std::int32_t n, int c) {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    return data.GetTextMember(c);
+  }
+  // "Paris is big today" with "Paris" in bold, as one paragraph.
+  static TRtfDocument BoldParisDocument() {
+    TRtfDocument document;
+    document.paragraphs.emplace_back();
+    TRtfRun run;
+    run.text = u"Paris";
+    run.bold = true;
+    document.paragraphs[0].runs.push_back(run);
+    run.text = u" is big today";
+    run.bold = false;
+    document.paragraphs[0].runs.push_back(run);
+    return document;
+  }
   // The stored text of component `c` of element n.
   std::u16string StoredText(std::int32_t n, int c) {
     TComponentData data(db);
@@ -255,25 +275,12 @@ TEST_F(Reading, TaskExtractTakesTheTimeOfItsOwnTextAndShowsItsParameters) {
 TEST_F(Reading, RichTextExtractKeepsItsFormattingAndMarksTheReference) {
   const std::int32_t article = AddArticle(u"Paris is big today\n#Title: Cities", ctRTF);
   TRegistry& texts = *db.GetRegistry(rkText);
-  TRtfDocument document;
+  TRtfDocument document = BoldParisDocument();
   document.paragraphs.emplace_back();
-  TRtfRun run;
-  run.text = u"Paris";
-  run.bold = true;
-  document.paragraphs[0].runs.push_back(run);
-  run.text = u" is big today";
-  run.bold = false;
-  document.paragraphs[0].runs.push_back(run);
-  document.paragraphs.emplace_back();
-  run.text = u"#Title: Cities";
-  document.paragraphs[1].runs.push_back(run);
-  const auto memberOf = [&](std::int32_t n, int c) {
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    data.LoadElement(n);
-    return data.GetTextMember(c);
-  };
-  ASSERT_TRUE(IntegrateRTFText(db, texts, memberOf(article, 1), WriteRtf(document), false));
+  TRtfRun titleRun;
+  titleRun.text = u"#Title: Cities";
+  document.paragraphs[1].runs.push_back(titleRun);
+  ASSERT_TRUE(IntegrateRTFText(db, texts, MemberOf(article, 1), WriteRtf(document), false));
   window->GoToElement(article);
   window->StoreCurrentComponent(1);
   window->SetComponentState(1, emEditing);
@@ -282,8 +289,8 @@ TEST_F(Reading, RichTextExtractKeepsItsFormattingAndMarksTheReference) {
   edit->SetTextSelection(0, 12);
   const std::int32_t child = ExtractSelection(*window, 0, true, false);
   ASSERT_GT(child, 0);
-  ASSERT_EQ(texts.GetMemberFormat(memberOf(child, 1)), mfRtf) << "the extract lost its formatting";
-  const TRtfDocument extract = ReadRtf(ReadMemberRTF(texts, memberOf(child, 1)));
+  ASSERT_EQ(texts.GetMemberFormat(MemberOf(child, 1)), mfRtf) << "the extract lost its formatting";
+  const TRtfDocument extract = ReadRtf(ReadMemberRTF(texts, MemberOf(child, 1)));
   ASSERT_FALSE(extract.paragraphs.empty());
   const auto& runs = extract.paragraphs[0].runs;
   ASSERT_GE(runs.size(), 3u);
@@ -303,22 +310,8 @@ TEST_F(Reading, RichTextExtractKeepsItsFormattingAndMarksTheReference) {
 TEST_F(Reading, RichTextPassagesAreMarkedAndTheClozeKeepsTheFormatting) {
   const std::int32_t article = AddArticle(u"Paris is big today", ctRTF);
   TRegistry& texts = *db.GetRegistry(rkText);
-  TRtfDocument document;
-  document.paragraphs.emplace_back();
-  TRtfRun run;
-  run.text = u"Paris";
-  run.bold = true;
-  document.paragraphs[0].runs.push_back(run);
-  run.text = u" is big today";
-  run.bold = false;
-  document.paragraphs[0].runs.push_back(run);
-  const auto memberOf = [&](std::int32_t n, int c) {
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    data.LoadElement(n);
-    return data.GetTextMember(c);
-  };
-  ASSERT_TRUE(IntegrateRTFText(db, texts, memberOf(article, 1), WriteRtf(document), false));
+  const TRtfDocument document = BoldParisDocument();
+  ASSERT_TRUE(IntegrateRTFText(db, texts, MemberOf(article, 1), WriteRtf(document), false));
   struct Case {
     int start, length;
     bool cloze;
@@ -347,7 +340,7 @@ TEST_F(Reading, RichTextPassagesAreMarkedAndTheClozeKeepsTheFormatting) {
     EXPECT_EQ(edit->richFont.Color(), c.colour);
     EXPECT_EQ(edit->richFont.Size(), c.size);
   }
-  const TRtfDocument question = ReadRtf(ReadMemberRTF(texts, memberOf(cloze, 1)));
+  const TRtfDocument question = ReadRtf(ReadMemberRTF(texts, MemberOf(cloze, 1)));
   EXPECT_EQ(question.PlainText(), u"Paris is big [...]");
   ASSERT_EQ(question.paragraphs.size(), 1u);
   const auto& runs = question.paragraphs[0].runs;
@@ -358,9 +351,9 @@ TEST_F(Reading, RichTextPassagesAreMarkedAndTheClozeKeepsTheFormatting) {
   EXPECT_TRUE(runs[2].bold);
   EXPECT_EQ(runs[2].color, 0x0000FF);
   EXPECT_EQ(StoredText(cloze, 2), u"today");
-  EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, memberOf(cloze, 2))).PlainText(), u"today");
+  EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, MemberOf(cloze, 2))).PlainText(), u"today");
   // The article keeps its own document.
-  EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, memberOf(article, 1))), document);
+  EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, MemberOf(article, 1))), document);
 }
 
 TEST_F(Reading, ReadPointIsTheCharacterBeforeTheCaret) {

@@ -77,6 +77,18 @@ class ElementTextTest : public ::testing::Test {
     InstallClock(nullptr);
   }
 
+  // Reads one component given by its keys, as an element text's component lines, into
+  // `data`; `inPlace` leaves the files it names where they lie.
+  static void ReadOneComponent(TComponentData& data, const std::vector<std::string>& keys, bool inPlace) {
+    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
+    lines.insert(lines.end(), keys.begin(), keys.end());
+    lines.push_back("End Component #1");
+    std::size_t pos = 0;
+    TComponentReadContext context;
+    context.inPlace = inPlace;
+    LoadComponentsFromList(data, lines, pos, context);
+  }
+
   // Opens the collection, closing the one opened before: one collection is open at a time.
   TDatabase& Open(const std::string& name) {
     if (!open_.empty()) {
@@ -525,15 +537,9 @@ TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {
   RegistrySwitches().Quiet = true;
   for (const TCase& c : cases) {
     boxes_.shown.clear();
-    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
-    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
-    lines.push_back("End Component #1");
     TComponentData data(db);
     TDisposeOnExit dispose(data);
-    std::size_t pos = 0;
-    TComponentReadContext context;
-    context.inPlace = c.inPlace;
-    LoadComponentsFromList(data, lines, pos, context);
+    ReadOneComponent(data, c.keys, c.inPlace);
     EXPECT_EQ(data.ComponentCount(), 1) << c.keys[0];
     const std::vector<std::string> texts = boxes_.Texts();
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
@@ -699,15 +705,9 @@ TEST_F(ElementTextTest, FilesNamedByTheTextAreFoundThroughTheirMembers) {
     // Named as given, without asking, as an import does.
     const TRegistrySwitches switches = RegistrySwitches();
     RegistrySwitches().Quiet = true;
-    std::vector<std::string> lines = {"ComponentNo=1", "Begin Component #1"};
-    lines.insert(lines.end(), c.keys.begin(), c.keys.end());
-    lines.push_back("End Component #1");
     TComponentData data(db);
     TDisposeOnExit dispose(data);
-    std::size_t pos = 0;
-    TComponentReadContext context;
-    context.inPlace = c.inPlace;
-    LoadComponentsFromList(data, lines, pos, context);
+    ReadOneComponent(data, c.keys, c.inPlace);
     RegistrySwitches() = switches;
     ASSERT_EQ(data.ComponentCount(), 1) << c.collection;
     std::int32_t member = c.kind == rkText ? data.GetTextMember(1) : data.GetImageMember(1);
