@@ -210,6 +210,13 @@ void TRecordFile::Prefetch(std::int64_t index) const {
   Touch(first + recordSize_ - 1);
 }
 
+char* TRecordFile::BatchRecordToChange(std::int64_t index) {
+  if (!batching_ || index < 0 || index >= static_cast<std::int64_t>(dirty_.size())) return nullptr;
+  ++writes_;
+  dirty_[static_cast<std::size_t>(index)] = true;
+  return image_.data() + static_cast<std::size_t>(index) * recordSize_;
+}
+
 bool TRecordFile::FlushBatch() {
   if (!batching_) return true;
   ++writes_;
@@ -386,13 +393,14 @@ bool TRecordFile::ReadRun(std::int64_t index, std::int64_t count, void* out) con
 bool TRecordFile::Read(std::int64_t index, void* record) {
   if (fd_ < 0) return Fail("File not open");
   if (index < 0) return Fail("Negative seek offset");
-  if (index > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(recordSize_) - 1)
-    return Fail("Read beyond end of file");
+  // A batch holds the records in memory: an index within it needs no check of its offset.
   if (batching_) {
     if (index >= static_cast<std::int64_t>(dirty_.size())) return Fail("Read beyond end of file");
     std::memcpy(record, image_.data() + static_cast<std::size_t>(index) * recordSize_, recordSize_);
     return true;
   }
+  if (index > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(recordSize_) - 1)
+    return Fail("Read beyond end of file");
   if (cacheDepth_ > 0) {
     if (index >= cachedCount_) return Fail("Read beyond end of file");
     if (const char* cached = CachedRecord(index)) {
@@ -925,24 +933,25 @@ void TDatabase::PrefetchElement(std::int32_t n) {
 bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
   // A run over a batch reads one record several times over as it moves the element: the
   // record last read or written whole is kept until the next write to the file.
-  const bool kept = elementFile_.Batching() && lastRecord_.n == n && lastRecord_.writes == elementFile_.Writes();
-  TItemInfo read{};
-  bool ok = true;
-  bool opened = false;
-  if (kept) {
-    read = lastRecord_.record;
-  } else {
-    OpenElementFile(opened);
-    ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
-    // A record that holds values no element has is damage that the open's checks did not
-    // reach: said once, and read as no element.
-    const bool damaged = ok && ElementRecordDamaged(read, n, false);
-    if (damaged && !RepairRunning()) {
-      ReportDamageMet(*this, "info/elinfo.dat: element record #" + std::to_string(n) + " holds values no element has");
-      ok = false;
-    }
-    if (ok && !damaged) KeepLastRecord(n, read);
+  if (elementFile_.Batching() && lastRecord_.n == n && lastRecord_.writes == elementFile_.Writes()) {
+    // Copied straight into the caller's record: a run moving millions of elements reads
+    // it here several times each.
+    record = lastRecord_.record;
+    if (data_.Memorized == 0 && record.Status != esMemorized) record.LastRepetition = 0;
+    return true;
   }
+  TItemInfo read{};
+  bool opened = false;
+  OpenElementFile(opened);
+  bool ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
+  // A record that holds values no element has is damage that the open's checks did not
+  // reach: said once, and read as no element.
+  const bool damaged = ok && ElementRecordDamaged(read, n, false);
+  if (damaged && !RepairRunning()) {
+    ReportDamageMet(*this, "info/elinfo.dat: element record #" + std::to_string(n) + " holds values no element has");
+    ok = false;
+  }
+  if (ok && !damaged) KeepLastRecord(n, read);
   if (ok) {
     // Without memorized elements no element has a meaningful last repetition.
     if (data_.Memorized == 0 && read.Status != esMemorized) read.LastRepetition = 0;
