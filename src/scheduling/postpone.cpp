@@ -462,6 +462,8 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
   const std::int32_t today = db.Today();
   const std::int32_t elements = db.GetElementCount();
   const auto due = [&](std::int32_t n) { return n <= scheduled && days[n - 1] != 0 && days[n - 1] <= today; };
+  // The run's own list, which the run does not change: read in place.
+  const std::int32_t* list = queue.Array().Slots();
   // The queue's order is not the files' order: the days of the next elements are
   // fetched from memory together, many at a time, and then the records of those that
   // are due, before they are done.
@@ -473,14 +475,14 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
       std::int32_t seen = 0;
       if (days)
         for (int a = j; a <= last; ++a)
-          if (const std::int32_t ahead = queue.GetElement(a); ahead >= 1 && ahead <= scheduled) seen |= days[ahead - 1];
+          if (const std::int32_t ahead = list[a - 1]; ahead >= 1 && ahead <= scheduled) seen |= days[ahead - 1];
       asm volatile("" : : "r"(seen));
       for (int a = j; a <= last; ++a)
-        if (const std::int32_t ahead = queue.GetElement(a);
+        if (const std::int32_t ahead = list[a - 1];
             ahead >= 1 && ahead <= elements && (w.Dilute || (days && due(ahead))))
           db.PrefetchElement(ahead);
     }
-    const std::int32_t n = queue.GetElement(j);
+    const std::int32_t n = list[j - 1];
     if (j % 15 == 0) {
       box.ShowDone(j);
       box.ShowCount("Delayed:", s.postponed);
