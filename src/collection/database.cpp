@@ -8,12 +8,15 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "foundation/access_mode.h"
@@ -70,13 +73,38 @@ void* AllocateBulkMemory(std::size_t bytes) {
   return memory;
 }
 
+namespace {
+
+// Unmaps the mapping. Letting go of one of a whole element file (hundreds of megabytes)
+// takes tens of milliseconds: a thread of its own does it, and the command that let go of
+// it returns. The pages go first, which holds up no other change of the program's
+// mappings meanwhile, then the emptied mapping.
+void Unmap(const void* memory, std::size_t bytes) {
+  constexpr std::size_t kUnmappedAside = std::size_t{64} << 20;
+  void* const mapping = const_cast<void*>(memory);
+  if (bytes >= kUnmappedAside) {
+    try {
+      std::thread([mapping, bytes] {
+        ::madvise(mapping, bytes, MADV_DONTNEED);
+        ::munmap(mapping, bytes);
+      }).detach();
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: unmapped here.
+    }
+  }
+  ::munmap(mapping, bytes);
+}
+
+}  // namespace
+
 void FreeBulkMemory(void* memory, std::size_t bytes) {
   if (memory == nullptr) return;
   if (bytes < kBulkMapped) {
     ::operator delete(memory);
     return;
   }
-  ::munmap(memory, bytes);
+  Unmap(memory, bytes);
 }
 
 // ---- TRecordFile -------------------------------------------------------------------------------
@@ -217,6 +245,41 @@ char* TRecordFile::BatchRecordToChange(std::int64_t index) {
   return image_.data() + static_cast<std::size_t>(index) * recordSize_;
 }
 
+namespace {
+
+// The bytes of a record that differ from the record as the file holds it: [from, to)
+// within it, empty (from == to) when none does. Eight bytes are compared at a time.
+void DifferingBytes(const char* now, const char* was, std::size_t size, std::size_t& from, std::size_t& to) {
+  from = 0;
+  for (; from + 8 <= size; from += 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, now + from, 8);
+    std::memcpy(&b, was + from, 8);
+    if (a != b) {
+      from += static_cast<std::size_t>(std::countr_zero(a ^ b)) / 8;
+      break;
+    }
+  }
+  while (from < size && now[from] == was[from]) ++from;
+  to = size;
+  if (from == size) {
+    to = from;
+    return;
+  }
+  for (; to >= from + 8; to -= 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, now + to - 8, 8);
+    std::memcpy(&b, was + to - 8, 8);
+    if (a != b) {
+      to -= static_cast<std::size_t>(std::countl_zero(a ^ b)) / 8;
+      return;
+    }
+  }
+  while (to > from && now[to - 1] == was[to - 1]) --to;
+}
+
+}  // namespace
+
 bool TRecordFile::FlushBatch() {
   if (!batching_) return true;
   ++writes_;
@@ -226,40 +289,88 @@ bool TRecordFile::FlushBatch() {
   constexpr std::size_t kMaxRange = 4 * 1024 * 1024;
   const std::size_t gapRecords = std::max<std::size_t>(1, kGap / recordSize_);
   const std::size_t maxRecords = std::max<std::size_t>(1, kMaxRange / recordSize_);
-  // Within a range, changed records this close go into the journal together (the header
-  // of a journal entry costs more than the record between them).
-  const std::size_t joinRecords = std::max<std::size_t>(1, 96 / recordSize_);
+  // Within a range, changed bytes this close go into the journal together (the header of
+  // a part costs as much as the bytes between them).
+  constexpr std::size_t kJoinBytes = 12;
   bool ok = true;
   const std::size_t count = dirty_.size();
   DropBlocks();
   // The image goes with the writes: inside an operation they wait for its commit, and
-  // only the changed records are journaled (the rest of each range is the file's own).
+  // only the changed bytes are journaled (the rest of each range is the file's own).
   const auto image = std::make_shared<const TBulkBytes>(std::move(image_));
   image_ = TBulkBytes();
-  std::vector<TChangedBytes> changed;
-  TStoreWriteGroup group(true);
-  for (std::size_t i = 0; i < count && ok;) {
+  // The records as the file holds them (nothing reaches it during the batch), read where
+  // the system's cache holds them: a record rewritten with a few fields changed has only
+  // those bytes journaled. Without the mapping, every changed record is journaled whole.
+  const char* before = nullptr;
+  std::size_t mappedBytes = 0;
+  if (struct stat st {}; ::fstat(fd_, &st) == 0 && st.st_size > 0) {
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (map != MAP_FAILED) {
+      before = static_cast<const char*>(map);
+      mappedBytes = static_cast<std::size_t>(st.st_size);
+    }
+  }
+  const std::size_t fileRecords = mappedBytes / recordSize_;
+  // The ranges to write: each from a changed record to the last changed one that follows
+  // close enough, within the longest range.
+  struct TRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::vector<TChangedBytes> changed;
+  };
+  std::vector<TRange> ranges;
+  for (std::size_t i = 0; i < count;) {
     if (!dirty_[i]) {
       ++i;
       continue;
     }
-    changed.clear();
     std::size_t last = i;
-    std::size_t partFrom = i;
-    for (std::size_t j = i + 1; j < count && j - i < maxRecords && j - last <= gapRecords; ++j) {
-      if (!dirty_[j]) continue;
-      if (j - last > joinRecords) {
-        changed.push_back({(partFrom - i) * recordSize_, (last - partFrom + 1) * recordSize_});
-        partFrom = j;
-      }
-      last = j;
-    }
-    changed.push_back({(partFrom - i) * recordSize_, (last - partFrom + 1) * recordSize_});
-    const std::size_t bytes = (last - i + 1) * recordSize_;
-    if (!StoreWriteChangedAt(path_, fd_, image, image->data() + i * recordSize_, bytes,
-                             static_cast<std::int64_t>(i * recordSize_), changed))
-      ok = FailErrno();
+    for (std::size_t j = i + 1; j < count && j - i < maxRecords && j - last <= gapRecords; ++j)
+      if (dirty_[j]) last = j;
+    ranges.push_back({i, last, {}});
     i = last + 1;
+  }
+  // The changed bytes of each range, and what the journal takes of them, worked out on
+  // several threads (the comparisons read the records of both copies from memory).
+  std::vector<std::string> entries(ranges.size());
+  RunRangeParts(ranges.size(), PartsFor(static_cast<std::int64_t>(ranges.size()), 4), [&](std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r) {
+      TRange& range = ranges[r];
+      std::vector<TChangedBytes>& changed = range.changed;
+      for (std::size_t k = range.first; k <= range.last; ++k) {
+        if (!dirty_[k]) continue;
+        std::size_t begin = 0, end = recordSize_;
+        if (k < fileRecords) {
+          DifferingBytes(image->data() + k * recordSize_, before + k * recordSize_, recordSize_, begin, end);
+          if (begin == end) continue;
+        }
+        const std::size_t at = (k - range.first) * recordSize_ + begin;
+        if (!changed.empty() && at - (changed.back().from + changed.back().length) <= kJoinBytes)
+          changed.back().length = at + (end - begin) - changed.back().from;
+        else
+          changed.push_back({at, end - begin});
+      }
+      if (!changed.empty())
+        entries[r] = ChangedBytesEntry(image->data() + range.first * recordSize_,
+                                       (range.last - range.first + 1) * recordSize_,
+                                       static_cast<std::int64_t>(range.first * recordSize_), changed);
+    }
+  });
+  if (before) Unmap(before, mappedBytes);
+  TStoreWriteGroup group(true);
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    const TRange& range = ranges[r];
+    // Records written back as the file holds them need no write.
+    if (range.changed.empty()) continue;
+    const std::size_t bytes = (range.last - range.first + 1) * recordSize_;
+    if (!StoreWriteChangedAt(path_, fd_, image, image->data() + range.first * recordSize_, bytes,
+                             static_cast<std::int64_t>(range.first * recordSize_), range.changed, entries[r])) {
+      ok = FailErrno();
+      break;
+    }
+    // Made part of the journal's own record: not kept twice.
+    std::string().swap(entries[r]);
   }
   if (!group.End()) ok = FailErrno();
   // A cache under the batch goes on with the file as the batch left it.

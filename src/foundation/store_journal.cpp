@@ -1329,8 +1329,19 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
   return WriteAt(path, fd, data, length, offset) || Failed(path);
 }
 
-bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
-                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed) {
+namespace {
+
+// A range's length has 32 bits: a longer part goes as several.
+constexpr std::size_t kLongestRange = std::size_t{1} << 30;
+
+// Whether the part is logged: parts empty or beyond the write are passed over.
+bool LoggedPart(const TChangedBytes& part, std::size_t length) {
+  return part.length > 0 && part.from + part.length <= length;
+}
+
+bool WriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                    std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed,
+                    const std::string* made) {
   if (FileOfFailingCollection(path) && WriteRefused(path)) return false;
   const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
   if (relative.empty() || length == 0 || gGroupDepth == 0 || !WaitsForCommit())
@@ -1346,27 +1357,18 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
     track.size = track.committedSize = static_cast<std::int64_t>(st.st_size);
   }
   // One entry for all the parts (see kRangesEntry).
-  std::string parts;
-  std::size_t partBytes = 0;
-  for (const TChangedBytes& part : changed) partBytes += 12 + part.length;
-  parts.reserve(partBytes);
+  const std::string parts = made ? std::string() : ChangedBytesEntry(data, length, offset, changed);
+  const std::string& entry = made ? *made : parts;
   const std::int64_t size = track.size;
+  std::size_t partBytes = 0;
   for (const TChangedBytes& part : changed) {
-    if (part.length == 0 || part.from + part.length > length) continue;
-    const std::int64_t at = offset + static_cast<std::int64_t>(part.from);
-    // A range's length has 32 bits: a longer part goes as several.
-    constexpr std::size_t kLongest = std::size_t{1} << 30;
-    for (std::size_t done = 0; done < part.length; done += kLongest) {
-      const std::size_t piece = std::min(kLongest, part.length - done);
-      Put<std::int64_t>(parts, at + static_cast<std::int64_t>(done));
-      Put<std::uint32_t>(parts, static_cast<std::uint32_t>(piece));
-      parts.append(data + part.from + done, piece);
-    }
+    partBytes += 12 + part.length;
     // The parts are not counted as bytes a replay makes again: a later change of them
     // before the next checkpoint logs their bytes first, as one of unlogged bytes does.
-    track.size = std::max(track.size, at + static_cast<std::int64_t>(part.length));
+    if (LoggedPart(part, length))
+      track.size = std::max(track.size, offset + static_cast<std::int64_t>(part.from + part.length));
   }
-  if (!parts.empty() && !Append(kRangesEntry, 0, relative, size, offset, std::string(), parts.data(), parts.size()))
+  if (!entry.empty() && !Append(kRangesEntry, 0, relative, size, offset, std::string(), entry.data(), entry.size()))
     return Failed(path);
   // A few parts far apart (counters of a header, cells of a record) are written each on
   // its own: the bytes between them are the file's already. Many parts (a run of
@@ -1375,10 +1377,46 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
   if (changed.size() > kFewParts || partBytes * 4 >= length)
     return Wait(path, fd, data, length, offset, false, false, std::move(owner));
   for (const TChangedBytes& part : changed)
-    if (part.length > 0 && part.from + part.length <= length &&
+    if (LoggedPart(part, length) &&
         !Wait(path, fd, data + part.from, part.length, offset + static_cast<std::int64_t>(part.from), false, false, owner))
       return false;
   return true;
+}
+
+}  // namespace
+
+std::string ChangedBytesEntry(const char* data, std::size_t length, std::int64_t offset,
+                              const std::vector<TChangedBytes>& changed) {
+  // Written in place into a buffer of its size: a run of records has hundreds of
+  // thousands of parts.
+  std::size_t bytes = 0;
+  for (const TChangedBytes& part : changed)
+    if (LoggedPart(part, length)) bytes += 12 * ((part.length + kLongestRange - 1) / kLongestRange) + part.length;
+  std::string entry(bytes, '\0');
+  char* out = entry.data();
+  for (const TChangedBytes& part : changed) {
+    if (!LoggedPart(part, length)) continue;
+    const std::int64_t at = offset + static_cast<std::int64_t>(part.from);
+    for (std::size_t done = 0; done < part.length; done += kLongestRange) {
+      const std::size_t piece = std::min(kLongestRange, part.length - done);
+      StoreLE<std::int64_t>(out, at + static_cast<std::int64_t>(done));
+      StoreLE<std::uint32_t>(out + 8, static_cast<std::uint32_t>(piece));
+      std::memcpy(out + 12, data + part.from + done, piece);
+      out += 12 + piece;
+    }
+  }
+  return entry;
+}
+
+bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed) {
+  return WriteChangedAt(path, fd, std::move(owner), data, length, offset, changed, nullptr);
+}
+
+bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed,
+                         const std::string& entry) {
+  return WriteChangedAt(path, fd, std::move(owner), data, length, offset, changed, &entry);
 }
 
 bool StoreWritesBeforeRead(const std::string& path) { return gWaiting.empty() || MakeWaitingWritesTo(path); }
