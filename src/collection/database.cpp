@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -313,64 +314,65 @@ bool TRecordFile::FlushBatch() {
   }
   const std::size_t fileRecords = mappedBytes / recordSize_;
   // The ranges to write: each from a changed record to the last changed one that follows
-  // close enough, within the longest range.
+  // close enough, within the longest range; with the bytes of each that changed, and what
+  // the journal takes of them. The file is cut into spans of the longest range, which
+  // several threads take one after the other (the comparisons read the records of both
+  // copies from memory); no range crosses from one span into the next.
   struct TRange {
     std::size_t first = 0;
     std::size_t last = 0;
     std::vector<TChangedBytes> changed;
+    std::string entry;
   };
-  std::vector<TRange> ranges;
-  for (std::size_t i = 0; i < count;) {
-    if (!dirty_[i]) {
-      ++i;
-      continue;
-    }
-    std::size_t last = i;
-    for (std::size_t j = i + 1; j < count && j - i < maxRecords && j - last <= gapRecords; ++j)
-      if (dirty_[j]) last = j;
-    ranges.push_back({i, last, {}});
-    i = last + 1;
-  }
-  // The changed bytes of each range, and what the journal takes of them, worked out on
-  // several threads (the comparisons read the records of both copies from memory).
-  std::vector<std::string> entries(ranges.size());
-  RunRangeParts(ranges.size(), PartsFor(static_cast<std::int64_t>(ranges.size()), 4), [&](std::size_t from, std::size_t to) {
-    for (std::size_t r = from; r < to; ++r) {
-      TRange& range = ranges[r];
-      std::vector<TChangedBytes>& changed = range.changed;
-      for (std::size_t k = range.first; k <= range.last; ++k) {
-        if (!dirty_[k]) continue;
-        std::size_t begin = 0, end = recordSize_;
-        if (k < fileRecords) {
-          DifferingBytes(image->data() + k * recordSize_, before + k * recordSize_, recordSize_, begin, end);
-          if (begin == end) continue;
+  const std::size_t spans = (count + maxRecords - 1) / maxRecords;
+  std::vector<std::vector<TRange>> ranges(spans);
+  std::atomic<std::size_t> nextSpan{0};
+  RunParts(PartsFor(static_cast<std::int64_t>(spans), 4), [&](int) {
+    for (std::size_t span = nextSpan++; span < spans; span = nextSpan++) {
+      const std::size_t end = std::min(count, (span + 1) * maxRecords);
+      for (std::size_t i = span * maxRecords; i < end;) {
+        if (!dirty_[i]) {
+          ++i;
+          continue;
         }
-        const std::size_t at = (k - range.first) * recordSize_ + begin;
-        if (!changed.empty() && at - (changed.back().from + changed.back().length) <= kJoinBytes)
-          changed.back().length = at + (end - begin) - changed.back().from;
-        else
-          changed.push_back({at, end - begin});
+        TRange range{i, i, {}, {}};
+        for (std::size_t j = i + 1; j < end && j - range.last <= gapRecords; ++j)
+          if (dirty_[j]) range.last = j;
+        i = range.last + 1;
+        std::vector<TChangedBytes>& changed = range.changed;
+        for (std::size_t k = range.first; k <= range.last; ++k) {
+          if (!dirty_[k]) continue;
+          std::size_t begin = 0, stop = recordSize_;
+          if (k < fileRecords) {
+            DifferingBytes(image->data() + k * recordSize_, before + k * recordSize_, recordSize_, begin, stop);
+            if (begin == stop) continue;
+          }
+          const std::size_t at = (k - range.first) * recordSize_ + begin;
+          if (!changed.empty() && at - (changed.back().from + changed.back().length) <= kJoinBytes)
+            changed.back().length = at + (stop - begin) - changed.back().from;
+          else
+            changed.push_back({at, stop - begin});
+        }
+        // Records written back as the file holds them need no write.
+        if (changed.empty()) continue;
+        range.entry = ChangedBytesEntry(image->data() + range.first * recordSize_,
+                                        (range.last - range.first + 1) * recordSize_,
+                                        static_cast<std::int64_t>(range.first * recordSize_), changed);
+        ranges[span].push_back(std::move(range));
       }
-      if (!changed.empty())
-        entries[r] = ChangedBytesEntry(image->data() + range.first * recordSize_,
-                                       (range.last - range.first + 1) * recordSize_,
-                                       static_cast<std::int64_t>(range.first * recordSize_), changed);
     }
   });
   if (before) Unmap(before, mappedBytes);
   TStoreWriteGroup group(true);
-  for (std::size_t r = 0; r < ranges.size(); ++r) {
-    const TRange& range = ranges[r];
-    // Records written back as the file holds them need no write.
-    if (range.changed.empty()) continue;
-    const std::size_t bytes = (range.last - range.first + 1) * recordSize_;
-    if (!StoreWriteChangedAt(path_, fd_, image, image->data() + range.first * recordSize_, bytes,
-                             static_cast<std::int64_t>(range.first * recordSize_), range.changed, entries[r])) {
-      ok = FailErrno();
-      break;
+  for (std::vector<TRange>& spanRanges : ranges) {
+    for (TRange& range : spanRanges) {
+      const std::size_t bytes = (range.last - range.first + 1) * recordSize_;
+      if (ok && !StoreWriteChangedAt(path_, fd_, image, image->data() + range.first * recordSize_, bytes,
+                                     static_cast<std::int64_t>(range.first * recordSize_), range.changed, range.entry))
+        ok = FailErrno();
+      // Made part of the journal's own record: not kept twice.
+      std::string().swap(range.entry);
     }
-    // Made part of the journal's own record: not kept twice.
-    std::string().swap(entries[r]);
   }
   if (!group.End()) ok = FailErrno();
   // A cache under the batch goes on with the file as the batch left it.
