@@ -87,6 +87,40 @@ std::uint32_t WideChecksum(const char* data, std::size_t size) {
   return static_cast<std::uint32_t>(hash);
 }
 
+// WideChecksum of the bytes of `first` followed by those of `second`, as of one run of
+// them, without joining them: an entry of megabytes is checksummed where its bytes lie.
+std::uint32_t WideChecksum(const char* first, std::size_t firstSize, const char* second, std::size_t secondSize) {
+  std::uint64_t hash = 14695981039346656037u;
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    hash ^= hash >> 32;
+  };
+  const auto word = [](const char* bytes) {
+    std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(&value, bytes, 8);
+    else
+      value = LoadLE<std::uint64_t>(bytes);
+    return value;
+  };
+  const std::size_t size = firstSize + secondSize;
+  const auto byteAt = [&](std::size_t i) { return i < firstSize ? first[i] : second[i - firstSize]; };
+  std::size_t at = 0;
+  for (; at + 8 <= firstSize; at += 8) mix(word(first + at));
+  if (at < firstSize && at + 8 <= size) {
+    char across[8];
+    for (std::size_t k = 0; k < 8; ++k) across[k] = byteAt(at + k);
+    mix(word(across));
+    at += 8;
+  }
+  for (; at + 8 <= size; at += 8) mix(word(second + (at - firstSize)));
+  std::uint64_t last = size;
+  for (std::size_t k = 0; at + k < size; ++k)
+    last ^= std::uint64_t{static_cast<unsigned char>(byteAt(at + k))} << (8 * (k + 1));
+  mix(last);
+  return static_cast<std::uint32_t>(hash);
+}
+
 // The checksum of the entries of earlier journals (FNV-1a, a byte at a time).
 std::uint32_t Checksum(const char* data, std::size_t size) {
   std::uint32_t hash = 2166136261u;
@@ -430,6 +464,47 @@ bool FlushPending() {
 // group it waits in memory with the others (see gPending).
 bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, std::int64_t oldSize,
             std::int64_t offset, const std::string& oldBytes, const char* newBytes, std::size_t newLength) {
+  // An entry of many new bytes (a list of millions of values, a run of records) goes to the
+  // file at once, after those waiting, from where its bytes lie: copied into the entries
+  // waiting, it would only be written out with them.
+  constexpr std::size_t kWrittenWhereTheyLie = std::size_t{64} << 10;
+  if (newLength >= kWrittenWhereTheyLie && newBytes != nullptr) {
+    if (!FlushPending()) return false;
+    std::string head;
+    if (gJournal.size == 0) {
+      ++gJournal.number;
+      Put<std::uint32_t>(head, kHeadMagic);
+      Put<std::uint32_t>(head, kVersion);
+      Put<std::uint64_t>(head, gJournal.number);
+    }
+    const std::size_t start = head.size();
+    Put<std::uint32_t>(head, kEntryMagic);
+    Put<std::uint64_t>(head, gJournal.number);
+    Put<std::uint8_t>(head, kind);
+    Put<std::uint8_t>(head, flags);
+    Put<std::uint32_t>(head, static_cast<std::uint32_t>(relative.size()));
+    head += relative;
+    Put<std::int64_t>(head, oldSize);
+    Put<std::int64_t>(head, offset);
+    Put<std::uint64_t>(head, oldBytes.size());
+    head += oldBytes;
+    Put<std::uint64_t>(head, newLength);
+    std::string tail;
+    Put<std::uint32_t>(tail, WideChecksum(head.data() + start, head.size() - start, newBytes, newLength));
+    if (WriteRefused("")) return false;
+    const std::int64_t at = gJournal.size;
+    const std::int64_t afterHead = at + static_cast<std::int64_t>(head.size());
+    const std::int64_t afterBytes = afterHead + static_cast<std::int64_t>(newLength);
+    if (!WriteAllAt(gJournal.fd, head.data(), head.size(), at) ||
+        !WriteAllAt(gJournal.fd, newBytes, newLength, afterHead) ||
+        !WriteAllAt(gJournal.fd, tail.data(), tail.size(), afterBytes))
+      return Failed("");
+    gJournal.size = afterBytes + static_cast<std::int64_t>(tail.size());
+    KeepRoomAfter(gJournal.size);
+    gJournal.unsynced = true;
+    gJournal.uncommitted = kind != kCommitEntry;
+    return true;
+  }
   const bool pending = gGroupDepth > 0;
   if (!pending && !FlushPending()) return false;
   std::string direct;
