@@ -491,28 +491,51 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
     for (const std::vector<int>& part : found) places.insert(places.end(), part.begin(), part.end());
   }
   found.clear();
+  // The places the pass has gone through: at every 15th it shows its progress (and stops
+  // when the user cancelled), at every 200th it repaints the statistics, in the order of
+  // the places, up to and with `to`; false once cancelled.
+  int passed = 0;
+  const auto passTo = [&](int to) {
+    for (;;) {
+      const int progress = (passed / 15 + 1) * 15;
+      const int repaint = w.SimulateOnly ? count + 1 : (passed / 200 + 1) * 200;
+      const int next = std::min(progress, repaint);
+      if (next > to) break;
+      passed = next;
+      if (next == progress) {
+        box.ShowDone(next);
+        box.ShowCount("Delayed:", s.postponed);
+        if (box.Break()) return false;
+      }
+      if (next == repaint) db.RefreshStatisticsWindow();
+    }
+    passed = to;
+    return true;
+  };
+  const auto prioritiesLeft = [&] { return w.ByPriority && count - s.postponed <= w.PriorityLimit; };
   // The records of the next elements are fetched from memory together, many at a time,
   // before they are done.
   constexpr std::size_t kAhead = 64;
-  int shown = 0;
+  bool stopped = false;
   for (std::size_t at = 0; at < places.size(); ++at) {
-    if (w.ByPriority && count - s.postponed <= w.PriorityLimit) break;
+    if (prioritiesLeft()) {
+      stopped = true;
+      break;
+    }
     if (at % kAhead == 0)
       for (std::size_t a = at; a < std::min(places.size(), at + kAhead); ++a) db.PrefetchElement(list[places[a] - 1]);
     const int j = places[at];
-    // Progress (and a break asked for) at every 15 places of the list, as the run passes them.
-    if (j / 15 != shown / 15) {
-      box.ShowDone(j);
-      box.ShowCount("Delayed:", s.postponed);
-      if (box.Break()) break;
+    if (!passTo(j)) {
+      stopped = true;
+      break;
     }
-    if (!w.SimulateOnly && j / 200 != shown / 200) db.RefreshStatisticsWindow();
-    shown = j;
     const std::int32_t n = list[j - 1];
     if (!w.Dilute && !due(n)) continue;
     if (db.IsDeleted(n)) continue;
     if (w.Dilute || db.IsOutstanding(n)) PostponeOne(db, n, w, postponed);
   }
+  // The places after the last element looked at.
+  if (!stopped && !prioritiesLeft()) passTo(count);
 }
 
 // Keeps the element and workload files open for the whole run, the element file read a
