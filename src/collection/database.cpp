@@ -400,7 +400,7 @@ bool TRecordFile::BeginMappedReads() {
 
 void TRecordFile::EndMappedReads() {
   if (map_ == nullptr) return;
-  ::munmap(const_cast<char*>(map_), mapLength_);
+  Unmap(map_, mapLength_);
   map_ = nullptr;
   mapLength_ = 0;
   mappedCount_ = 0;
