@@ -1,5 +1,6 @@
 #include "foundation/heap_sort.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -116,6 +117,12 @@ void HeapSortArrays(std::int32_t* values, std::int32_t* keys, int n) {
   ShowPleaseWait("Sorting");
   if (n <= 0) {
     ReportWarning("Nothing to sort");
+    return;
+  }
+  // Keys that already fall from one to the next are in the only order any sort gives
+  // them (a list kept in its sequence is handed over so).
+  if (std::adjacent_find(keys, keys + n, [](std::int32_t a, std::int32_t b) { return a <= b; }) == keys + n) {
+    ShowPleaseWait("");
     return;
   }
   // The lists of a run over millions of elements do not fit the processor's cache: the
