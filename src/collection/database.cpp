@@ -8,12 +8,16 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "foundation/access_mode.h"
@@ -70,13 +74,38 @@ void* AllocateBulkMemory(std::size_t bytes) {
   return memory;
 }
 
+namespace {
+
+// Unmaps the mapping. Letting go of one of a whole element file (hundreds of megabytes)
+// takes tens of milliseconds: a thread of its own does it, and the command that let go of
+// it returns. The pages go first, which holds up no other change of the program's
+// mappings meanwhile, then the emptied mapping.
+void Unmap(const void* memory, std::size_t bytes) {
+  constexpr std::size_t kUnmappedAside = std::size_t{64} << 20;
+  void* const mapping = const_cast<void*>(memory);
+  if (bytes >= kUnmappedAside) {
+    try {
+      std::thread([mapping, bytes] {
+        ::madvise(mapping, bytes, MADV_DONTNEED);
+        ::munmap(mapping, bytes);
+      }).detach();
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: unmapped here.
+    }
+  }
+  ::munmap(mapping, bytes);
+}
+
+}  // namespace
+
 void FreeBulkMemory(void* memory, std::size_t bytes) {
   if (memory == nullptr) return;
   if (bytes < kBulkMapped) {
     ::operator delete(memory);
     return;
   }
-  ::munmap(memory, bytes);
+  Unmap(memory, bytes);
 }
 
 // ---- TRecordFile -------------------------------------------------------------------------------
@@ -210,6 +239,48 @@ void TRecordFile::Prefetch(std::int64_t index) const {
   Touch(first + recordSize_ - 1);
 }
 
+char* TRecordFile::BatchRecordToChange(std::int64_t index) {
+  if (!batching_ || index < 0 || index >= static_cast<std::int64_t>(dirty_.size())) return nullptr;
+  ++writes_;
+  dirty_[static_cast<std::size_t>(index)] = true;
+  return image_.data() + static_cast<std::size_t>(index) * recordSize_;
+}
+
+namespace {
+
+// The bytes of a record that differ from the record as the file holds it: [from, to)
+// within it, empty (from == to) when none does. Eight bytes are compared at a time.
+void DifferingBytes(const char* now, const char* was, std::size_t size, std::size_t& from, std::size_t& to) {
+  from = 0;
+  for (; from + 8 <= size; from += 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, now + from, 8);
+    std::memcpy(&b, was + from, 8);
+    if (a != b) {
+      from += static_cast<std::size_t>(std::countr_zero(a ^ b)) / 8;
+      break;
+    }
+  }
+  while (from < size && now[from] == was[from]) ++from;
+  to = size;
+  if (from == size) {
+    to = from;
+    return;
+  }
+  for (; to >= from + 8; to -= 8) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, now + to - 8, 8);
+    std::memcpy(&b, was + to - 8, 8);
+    if (a != b) {
+      to -= static_cast<std::size_t>(std::countl_zero(a ^ b)) / 8;
+      return;
+    }
+  }
+  while (to > from && now[to - 1] == was[to - 1]) --to;
+}
+
+}  // namespace
+
 bool TRecordFile::FlushBatch() {
   if (!batching_) return true;
   ++writes_;
@@ -219,40 +290,89 @@ bool TRecordFile::FlushBatch() {
   constexpr std::size_t kMaxRange = 4 * 1024 * 1024;
   const std::size_t gapRecords = std::max<std::size_t>(1, kGap / recordSize_);
   const std::size_t maxRecords = std::max<std::size_t>(1, kMaxRange / recordSize_);
-  // Within a range, changed records this close go into the journal together (the header
-  // of a journal entry costs more than the record between them).
-  const std::size_t joinRecords = std::max<std::size_t>(1, 96 / recordSize_);
+  // Within a range, changed bytes this close go into the journal together (the header of
+  // a part costs as much as the bytes between them).
+  constexpr std::size_t kJoinBytes = 12;
   bool ok = true;
   const std::size_t count = dirty_.size();
   DropBlocks();
   // The image goes with the writes: inside an operation they wait for its commit, and
-  // only the changed records are journaled (the rest of each range is the file's own).
+  // only the changed bytes are journaled (the rest of each range is the file's own).
   const auto image = std::make_shared<const TBulkBytes>(std::move(image_));
   image_ = TBulkBytes();
-  std::vector<TChangedBytes> changed;
-  TStoreWriteGroup group(true);
-  for (std::size_t i = 0; i < count && ok;) {
-    if (!dirty_[i]) {
-      ++i;
-      continue;
+  // The records as the file holds them (nothing reaches it during the batch), read where
+  // the system's cache holds them: a record rewritten with a few fields changed has only
+  // those bytes journaled. Without the mapping, every changed record is journaled whole.
+  const char* before = nullptr;
+  std::size_t mappedBytes = 0;
+  if (struct stat st {}; ::fstat(fd_, &st) == 0 && st.st_size > 0) {
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (map != MAP_FAILED) {
+      before = static_cast<const char*>(map);
+      mappedBytes = static_cast<std::size_t>(st.st_size);
     }
-    changed.clear();
-    std::size_t last = i;
-    std::size_t partFrom = i;
-    for (std::size_t j = i + 1; j < count && j - i < maxRecords && j - last <= gapRecords; ++j) {
-      if (!dirty_[j]) continue;
-      if (j - last > joinRecords) {
-        changed.push_back({(partFrom - i) * recordSize_, (last - partFrom + 1) * recordSize_});
-        partFrom = j;
+  }
+  const std::size_t fileRecords = mappedBytes / recordSize_;
+  // The ranges to write: each from a changed record to the last changed one that follows
+  // close enough, within the longest range; with the bytes of each that changed, and what
+  // the journal takes of them. The file is cut into spans of the longest range, which
+  // several threads take one after the other (the comparisons read the records of both
+  // copies from memory); no range crosses from one span into the next.
+  struct TRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::vector<TChangedBytes> changed;
+    std::string entry;
+  };
+  const std::size_t spans = (count + maxRecords - 1) / maxRecords;
+  std::vector<std::vector<TRange>> ranges(spans);
+  std::atomic<std::size_t> nextSpan{0};
+  RunParts(PartsFor(static_cast<std::int64_t>(spans), 4), [&](int) {
+    for (std::size_t span = nextSpan++; span < spans; span = nextSpan++) {
+      const std::size_t end = std::min(count, (span + 1) * maxRecords);
+      for (std::size_t i = span * maxRecords; i < end;) {
+        if (!dirty_[i]) {
+          ++i;
+          continue;
+        }
+        TRange range{i, i, {}, {}};
+        for (std::size_t j = i + 1; j < end && j - range.last <= gapRecords; ++j)
+          if (dirty_[j]) range.last = j;
+        i = range.last + 1;
+        std::vector<TChangedBytes>& changed = range.changed;
+        for (std::size_t k = range.first; k <= range.last; ++k) {
+          if (!dirty_[k]) continue;
+          std::size_t begin = 0, stop = recordSize_;
+          if (k < fileRecords) {
+            DifferingBytes(image->data() + k * recordSize_, before + k * recordSize_, recordSize_, begin, stop);
+            if (begin == stop) continue;
+          }
+          const std::size_t at = (k - range.first) * recordSize_ + begin;
+          if (!changed.empty() && at - (changed.back().from + changed.back().length) <= kJoinBytes)
+            changed.back().length = at + (stop - begin) - changed.back().from;
+          else
+            changed.push_back({at, stop - begin});
+        }
+        // Records written back as the file holds them need no write.
+        if (changed.empty()) continue;
+        range.entry = ChangedBytesEntry(image->data() + range.first * recordSize_,
+                                        (range.last - range.first + 1) * recordSize_,
+                                        static_cast<std::int64_t>(range.first * recordSize_), changed);
+        ranges[span].push_back(std::move(range));
       }
-      last = j;
     }
-    changed.push_back({(partFrom - i) * recordSize_, (last - partFrom + 1) * recordSize_});
-    const std::size_t bytes = (last - i + 1) * recordSize_;
-    if (!StoreWriteChangedAt(path_, fd_, image, image->data() + i * recordSize_, bytes,
-                             static_cast<std::int64_t>(i * recordSize_), changed))
-      ok = FailErrno();
-    i = last + 1;
+  });
+  if (before) Unmap(before, mappedBytes);
+  TStoreWriteGroup group(true);
+  for (std::vector<TRange>& spanRanges : ranges) {
+    for (TRange& range : spanRanges) {
+      const std::size_t bytes = (range.last - range.first + 1) * recordSize_;
+      if (ok && !StoreWriteChangedAt(path_, fd_, image, image->data() + range.first * recordSize_, bytes,
+                                     static_cast<std::int64_t>(range.first * recordSize_), range.changed, range.entry))
+        ok = FailErrno();
+      // Made part of the journal's own record: not kept twice.
+      std::string().swap(range.entry);
+    }
   }
   if (!group.End()) ok = FailErrno();
   // A cache under the batch goes on with the file as the batch left it.
@@ -280,7 +400,7 @@ bool TRecordFile::BeginMappedReads() {
 
 void TRecordFile::EndMappedReads() {
   if (map_ == nullptr) return;
-  ::munmap(const_cast<char*>(map_), mapLength_);
+  Unmap(map_, mapLength_);
   map_ = nullptr;
   mapLength_ = 0;
   mappedCount_ = 0;
@@ -386,13 +506,14 @@ bool TRecordFile::ReadRun(std::int64_t index, std::int64_t count, void* out) con
 bool TRecordFile::Read(std::int64_t index, void* record) {
   if (fd_ < 0) return Fail("File not open");
   if (index < 0) return Fail("Negative seek offset");
-  if (index > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(recordSize_) - 1)
-    return Fail("Read beyond end of file");
+  // A batch holds the records in memory: an index within it needs no check of its offset.
   if (batching_) {
     if (index >= static_cast<std::int64_t>(dirty_.size())) return Fail("Read beyond end of file");
     std::memcpy(record, image_.data() + static_cast<std::size_t>(index) * recordSize_, recordSize_);
     return true;
   }
+  if (index > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(recordSize_) - 1)
+    return Fail("Read beyond end of file");
   if (cacheDepth_ > 0) {
     if (index >= cachedCount_) return Fail("Read beyond end of file");
     if (const char* cached = CachedRecord(index)) {
@@ -925,24 +1046,25 @@ void TDatabase::PrefetchElement(std::int32_t n) {
 bool TDatabase::ReadElementData(std::int32_t n, TItemInfo& record) {
   // A run over a batch reads one record several times over as it moves the element: the
   // record last read or written whole is kept until the next write to the file.
-  const bool kept = elementFile_.Batching() && lastRecord_.n == n && lastRecord_.writes == elementFile_.Writes();
-  TItemInfo read{};
-  bool ok = true;
-  bool opened = false;
-  if (kept) {
-    read = lastRecord_.record;
-  } else {
-    OpenElementFile(opened);
-    ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
-    // A record that holds values no element has is damage that the open's checks did not
-    // reach: said once, and read as no element.
-    const bool damaged = ok && ElementRecordDamaged(read, n, false);
-    if (damaged && !RepairRunning()) {
-      ReportDamageMet(*this, "info/elinfo.dat: element record #" + std::to_string(n) + " holds values no element has");
-      ok = false;
-    }
-    if (ok && !damaged) KeepLastRecord(n, read);
+  if (elementFile_.Batching() && lastRecord_.n == n && lastRecord_.writes == elementFile_.Writes()) {
+    // Copied straight into the caller's record: a run moving millions of elements reads
+    // it here several times each.
+    record = lastRecord_.record;
+    if (data_.Memorized == 0 && record.Status != esMemorized) record.LastRepetition = 0;
+    return true;
   }
+  TItemInfo read{};
+  bool opened = false;
+  OpenElementFile(opened);
+  bool ok = elementFile_.ReadRecord(std::int64_t{n} - 1, read);
+  // A record that holds values no element has is damage that the open's checks did not
+  // reach: said once, and read as no element.
+  const bool damaged = ok && ElementRecordDamaged(read, n, false);
+  if (damaged && !RepairRunning()) {
+    ReportDamageMet(*this, "info/elinfo.dat: element record #" + std::to_string(n) + " holds values no element has");
+    ok = false;
+  }
+  if (ok && !damaged) KeepLastRecord(n, read);
   if (ok) {
     // Without memorized elements no element has a meaningful last repetition.
     if (data_.Memorized == 0 && read.Status != esMemorized) read.LastRepetition = 0;

@@ -126,6 +126,10 @@ class TRecordFile {
   // nothing is written; nullptr outside a batch.
   const char* BatchRecords() const { return batching_ ? image_.data() : nullptr; }
   std::int64_t BatchCount() const { return batching_ ? static_cast<std::int64_t>(dirty_.size()) : 0; }
+  // Record `index` of the batch, for the caller to change in place there (a count moved
+  // by one, millions of times in a run): marked changed and counted as a write. nullptr
+  // outside a batch or beyond its records.
+  char* BatchRecordToChange(std::int64_t index);
   // A hint that record `index` is read soon: in a batch its bytes are brought into the
   // processor's cache meanwhile, so that a pass over millions of records in an order of
   // its own does not wait on memory at each one. Nothing otherwise.

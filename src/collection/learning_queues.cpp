@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -353,6 +354,24 @@ void TDatabase::RemoveFromPendingQueue(std::int32_t n, TElementType type) {
 
 void TDatabase::UpdateWorkload(const TItemInfo& record, int change) {
   const std::int32_t day = record.LastRepetition + record.Interval;
+  // A day the batch of a run over millions of elements holds is counted in place there.
+  if (day >= 1 && day <= workloadFile_.BatchCount()) {
+    // The count alone is read and written (the record is packed).
+    const std::size_t offset = record.Type == etItem ? offsetof(TWorkloadRecord, Items) : offsetof(TWorkloadRecord, Topics);
+    std::uint16_t field = 0;
+    std::memcpy(&field, workloadFile_.BatchRecords() + static_cast<std::size_t>(day - 1) * sizeof(TWorkloadRecord) + offset,
+                sizeof field);
+    // A full count stands for that many or more: it stays full both ways.
+    if (field == 65535) return;
+    const int value = field + change;
+    if (value < 0) {
+      ReportStatisticsFault("Cannot upldate workload statistics for day " + Num(day));
+      return;
+    }
+    field = static_cast<std::uint16_t>(std::min(value, 65535));
+    std::memcpy(workloadFile_.BatchRecordToChange(day - 1) + offset, &field, sizeof field);
+    return;
+  }
   bool opened = false;
   try {
     if (day < 1) throw std::range_error("No repetition day");

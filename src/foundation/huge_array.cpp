@@ -45,6 +45,47 @@ void WriteValuesReplacing(const std::string& fileName, const std::int32_t* value
     throw std::system_error(errno ? errno : EIO, std::generic_category());
 }
 
+// std::lower_bound over values in increasing order, found by interpolation: in a long list
+// whose values are spread evenly (the priority queue of a collection whose priorities
+// follow the elements' numbers) the place guessed from the first and the last value is at
+// or next to the answer, where halving reads some twenty slots scattered over megabytes
+// first. From the guess the search steps out by doubling strides to a range holding the
+// answer, and halves that.
+std::size_t InterpolatedLowerBound(const std::int32_t* values, std::size_t count, std::int32_t value) {
+  constexpr std::size_t kShort = 64;
+  if (count < kShort || value <= values[0]) return static_cast<std::size_t>(std::lower_bound(values, values + count, value) - values);
+  const std::int32_t last = values[count - 1];
+  if (value > last) return count;
+  // values[0] < value <= last: the answer lies in 1 .. count - 1.
+  const double share = (static_cast<double>(value) - values[0]) / (static_cast<double>(last) - values[0]);
+  const std::size_t guess = std::min(count - 1, static_cast<std::size_t>(share * static_cast<double>(count - 1)));
+  std::size_t from = 0, to = count;  // the answer is in [from, to]
+  if (values[guess] < value) {
+    from = guess + 1;
+    for (std::size_t stride = 1;; stride *= 2) {
+      const std::size_t probe = guess + stride;
+      if (probe >= count) break;
+      if (values[probe] >= value) {
+        to = probe;
+        break;
+      }
+      from = probe + 1;
+    }
+  } else {
+    to = guess;
+    for (std::size_t stride = 1;; stride *= 2) {
+      if (stride > guess) break;
+      const std::size_t probe = guess - stride;
+      if (values[probe] < value) {
+        from = probe + 1;
+        break;
+      }
+      to = probe;
+    }
+  }
+  return static_cast<std::size_t>(std::lower_bound(values + from, values + to, value) - values);
+}
+
 }  // namespace
 
 void* AllocateZeroed(std::size_t bytes) {
@@ -108,8 +149,7 @@ int THugeArray::LowerBound(std::int32_t value, int count) const {
     }
     return low;
   }
-  const std::int32_t* first = Slots();
-  return static_cast<int>(std::lower_bound(first, first + count, value) - first) + 1;
+  return static_cast<int>(InterpolatedLowerBound(Slots(), static_cast<std::size_t>(count), value)) + 1;
 }
 
 void THugeArray::CopyItems(int index, int n, std::int32_t* out) const {

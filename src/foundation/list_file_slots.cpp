@@ -56,6 +56,11 @@ void TListFileSlots::Close() {
 }
 
 void TListFileSlots::Invalidate() {
+  // A list changed again and again (the schedule of a run over millions of elements) has
+  // nothing left to let go after the first change.
+  if (!valid_ && !indexed_ && !dirty_ && !whole_ && slotByElement_.capacity() == 0 && slotOf_.capacity() == 0 &&
+      dirtyPages_.capacity() == 0)
+    return;
   valid_ = false;
   // The index goes with the slots it described.
   indexed_ = false;

@@ -87,6 +87,40 @@ std::uint32_t WideChecksum(const char* data, std::size_t size) {
   return static_cast<std::uint32_t>(hash);
 }
 
+// WideChecksum of the bytes of `first` followed by those of `second`, as of one run of
+// them, without joining them: an entry of megabytes is checksummed where its bytes lie.
+std::uint32_t WideChecksum(const char* first, std::size_t firstSize, const char* second, std::size_t secondSize) {
+  std::uint64_t hash = 14695981039346656037u;
+  const auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    hash ^= hash >> 32;
+  };
+  const auto word = [](const char* bytes) {
+    std::uint64_t value = 0;
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(&value, bytes, 8);
+    else
+      value = LoadLE<std::uint64_t>(bytes);
+    return value;
+  };
+  const std::size_t size = firstSize + secondSize;
+  const auto byteAt = [&](std::size_t i) { return i < firstSize ? first[i] : second[i - firstSize]; };
+  std::size_t at = 0;
+  for (; at + 8 <= firstSize; at += 8) mix(word(first + at));
+  if (at < firstSize && at + 8 <= size) {
+    char across[8];
+    for (std::size_t k = 0; k < 8; ++k) across[k] = byteAt(at + k);
+    mix(word(across));
+    at += 8;
+  }
+  for (; at + 8 <= size; at += 8) mix(word(second + (at - firstSize)));
+  std::uint64_t last = size;
+  for (std::size_t k = 0; at + k < size; ++k)
+    last ^= std::uint64_t{static_cast<unsigned char>(byteAt(at + k))} << (8 * (k + 1));
+  mix(last);
+  return static_cast<std::uint32_t>(hash);
+}
+
 // The checksum of the entries of earlier journals (FNV-1a, a byte at a time).
 std::uint32_t Checksum(const char* data, std::size_t size) {
   std::uint32_t hash = 2166136261u;
@@ -430,6 +464,47 @@ bool FlushPending() {
 // group it waits in memory with the others (see gPending).
 bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, std::int64_t oldSize,
             std::int64_t offset, const std::string& oldBytes, const char* newBytes, std::size_t newLength) {
+  // An entry of many new bytes (a list of millions of values, a run of records) goes to the
+  // file at once, after those waiting, from where its bytes lie: copied into the entries
+  // waiting, it would only be written out with them.
+  constexpr std::size_t kWrittenWhereTheyLie = std::size_t{64} << 10;
+  if (newLength >= kWrittenWhereTheyLie && newBytes != nullptr) {
+    if (!FlushPending()) return false;
+    std::string head;
+    if (gJournal.size == 0) {
+      ++gJournal.number;
+      Put<std::uint32_t>(head, kHeadMagic);
+      Put<std::uint32_t>(head, kVersion);
+      Put<std::uint64_t>(head, gJournal.number);
+    }
+    const std::size_t start = head.size();
+    Put<std::uint32_t>(head, kEntryMagic);
+    Put<std::uint64_t>(head, gJournal.number);
+    Put<std::uint8_t>(head, kind);
+    Put<std::uint8_t>(head, flags);
+    Put<std::uint32_t>(head, static_cast<std::uint32_t>(relative.size()));
+    head += relative;
+    Put<std::int64_t>(head, oldSize);
+    Put<std::int64_t>(head, offset);
+    Put<std::uint64_t>(head, oldBytes.size());
+    head += oldBytes;
+    Put<std::uint64_t>(head, newLength);
+    std::string tail;
+    Put<std::uint32_t>(tail, WideChecksum(head.data() + start, head.size() - start, newBytes, newLength));
+    if (WriteRefused("")) return false;
+    const std::int64_t at = gJournal.size;
+    const std::int64_t afterHead = at + static_cast<std::int64_t>(head.size());
+    const std::int64_t afterBytes = afterHead + static_cast<std::int64_t>(newLength);
+    if (!WriteAllAt(gJournal.fd, head.data(), head.size(), at) ||
+        !WriteAllAt(gJournal.fd, newBytes, newLength, afterHead) ||
+        !WriteAllAt(gJournal.fd, tail.data(), tail.size(), afterBytes))
+      return Failed("");
+    gJournal.size = afterBytes + static_cast<std::int64_t>(tail.size());
+    KeepRoomAfter(gJournal.size);
+    gJournal.unsynced = true;
+    gJournal.uncommitted = kind != kCommitEntry;
+    return true;
+  }
   const bool pending = gGroupDepth > 0;
   if (!pending && !FlushPending()) return false;
   std::string direct;
@@ -1329,8 +1404,19 @@ bool StoreWriteAt(const std::string& path, int fd, const void* data, std::size_t
   return WriteAt(path, fd, data, length, offset) || Failed(path);
 }
 
-bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
-                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed) {
+namespace {
+
+// A range's length has 32 bits: a longer part goes as several.
+constexpr std::size_t kLongestRange = std::size_t{1} << 30;
+
+// Whether the part is logged: parts empty or beyond the write are passed over.
+bool LoggedPart(const TChangedBytes& part, std::size_t length) {
+  return part.length > 0 && part.from + part.length <= length;
+}
+
+bool WriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                    std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed,
+                    const std::string* made) {
   if (FileOfFailingCollection(path) && WriteRefused(path)) return false;
   const std::string relative = gJournal.fd >= 0 ? RelativePath(path) : std::string();
   if (relative.empty() || length == 0 || gGroupDepth == 0 || !WaitsForCommit())
@@ -1346,27 +1432,18 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
     track.size = track.committedSize = static_cast<std::int64_t>(st.st_size);
   }
   // One entry for all the parts (see kRangesEntry).
-  std::string parts;
-  std::size_t partBytes = 0;
-  for (const TChangedBytes& part : changed) partBytes += 12 + part.length;
-  parts.reserve(partBytes);
+  const std::string parts = made ? std::string() : ChangedBytesEntry(data, length, offset, changed);
+  const std::string& entry = made ? *made : parts;
   const std::int64_t size = track.size;
+  std::size_t partBytes = 0;
   for (const TChangedBytes& part : changed) {
-    if (part.length == 0 || part.from + part.length > length) continue;
-    const std::int64_t at = offset + static_cast<std::int64_t>(part.from);
-    // A range's length has 32 bits: a longer part goes as several.
-    constexpr std::size_t kLongest = std::size_t{1} << 30;
-    for (std::size_t done = 0; done < part.length; done += kLongest) {
-      const std::size_t piece = std::min(kLongest, part.length - done);
-      Put<std::int64_t>(parts, at + static_cast<std::int64_t>(done));
-      Put<std::uint32_t>(parts, static_cast<std::uint32_t>(piece));
-      parts.append(data + part.from + done, piece);
-    }
+    partBytes += 12 + part.length;
     // The parts are not counted as bytes a replay makes again: a later change of them
     // before the next checkpoint logs their bytes first, as one of unlogged bytes does.
-    track.size = std::max(track.size, at + static_cast<std::int64_t>(part.length));
+    if (LoggedPart(part, length))
+      track.size = std::max(track.size, offset + static_cast<std::int64_t>(part.from + part.length));
   }
-  if (!parts.empty() && !Append(kRangesEntry, 0, relative, size, offset, std::string(), parts.data(), parts.size()))
+  if (!entry.empty() && !Append(kRangesEntry, 0, relative, size, offset, std::string(), entry.data(), entry.size()))
     return Failed(path);
   // A few parts far apart (counters of a header, cells of a record) are written each on
   // its own: the bytes between them are the file's already. Many parts (a run of
@@ -1375,10 +1452,46 @@ bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const 
   if (changed.size() > kFewParts || partBytes * 4 >= length)
     return Wait(path, fd, data, length, offset, false, false, std::move(owner));
   for (const TChangedBytes& part : changed)
-    if (part.length > 0 && part.from + part.length <= length &&
+    if (LoggedPart(part, length) &&
         !Wait(path, fd, data + part.from, part.length, offset + static_cast<std::int64_t>(part.from), false, false, owner))
       return false;
   return true;
+}
+
+}  // namespace
+
+std::string ChangedBytesEntry(const char* data, std::size_t length, std::int64_t offset,
+                              const std::vector<TChangedBytes>& changed) {
+  // Written in place into a buffer of its size: a run of records has hundreds of
+  // thousands of parts.
+  std::size_t bytes = 0;
+  for (const TChangedBytes& part : changed)
+    if (LoggedPart(part, length)) bytes += 12 * ((part.length + kLongestRange - 1) / kLongestRange) + part.length;
+  std::string entry(bytes, '\0');
+  char* out = entry.data();
+  for (const TChangedBytes& part : changed) {
+    if (!LoggedPart(part, length)) continue;
+    const std::int64_t at = offset + static_cast<std::int64_t>(part.from);
+    for (std::size_t done = 0; done < part.length; done += kLongestRange) {
+      const std::size_t piece = std::min(kLongestRange, part.length - done);
+      StoreLE<std::int64_t>(out, at + static_cast<std::int64_t>(done));
+      StoreLE<std::uint32_t>(out + 8, static_cast<std::uint32_t>(piece));
+      std::memcpy(out + 12, data + part.from + done, piece);
+      out += 12 + piece;
+    }
+  }
+  return entry;
+}
+
+bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed) {
+  return WriteChangedAt(path, fd, std::move(owner), data, length, offset, changed, nullptr);
+}
+
+bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed,
+                         const std::string& entry) {
+  return WriteChangedAt(path, fd, std::move(owner), data, length, offset, changed, &entry);
 }
 
 bool StoreWritesBeforeRead(const std::string& path) { return gWaiting.empty() || MakeWaitingWritesTo(path); }

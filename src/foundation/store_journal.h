@@ -178,6 +178,16 @@ struct TChangedBytes {
 // after the group ends.
 bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
                          std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed);
+// What the journal takes of such a write: the changed parts' places and bytes. Made on any
+// thread (it reads only the bytes given), ahead of the write, for the runs of records a
+// batch writes, whose parts are many.
+std::string ChangedBytesEntry(const char* data, std::size_t length, std::int64_t offset,
+                              const std::vector<TChangedBytes>& changed);
+// StoreWriteChangedAt with what the journal takes made ahead by ChangedBytesEntry (of the
+// same bytes and parts).
+bool StoreWriteChangedAt(const std::string& path, int fd, std::shared_ptr<const void> owner, const char* data,
+                         std::size_t length, std::int64_t offset, const std::vector<TChangedBytes>& changed,
+                         const std::string& entry);
 // To be called before the file is read (or its size taken) inside an operation: writes to
 // it that wait for the operation's commit are made now (their old bytes logged first), so
 // that the read finds them. False with errno set when one failed.

@@ -711,15 +711,10 @@ std::int64_t RoundHalfEven(double x) {
   if (std::isnan(x)) return 0;
   if (x >= 9.2233720368547748e18) return std::numeric_limits<std::int64_t>::max();
   if (x <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-  const double low = std::floor(x);
-  const double diff = x - low;
-  double r = low;
-  if (diff > 0.5) {
-    r = low + 1;
-  } else if (diff == 0.5) {
-    r = std::fmod(low, 2.0) == 0 ? low : low + 1;
-  }
-  return static_cast<std::int64_t>(r);
+  // The processor's rounding to the nearest, a half to the even neighbour: its default
+  // mode, which the program never changes. Without branches on the fraction, which a
+  // run over millions of values could not foresee.
+  return static_cast<std::int64_t>(std::nearbyint(x));
 }
 
 std::string FormatFloat(std::string_view format, double value) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
@@ -20,6 +21,7 @@
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
+#include "foundation/parallel_parts.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
@@ -462,37 +464,78 @@ void PostponeQueue(TDatabase& db, TQueue& queue, TQueue& postponed, TPostponeDat
   const std::int32_t today = db.Today();
   const std::int32_t elements = db.GetElementCount();
   const auto due = [&](std::int32_t n) { return n <= scheduled && days[n - 1] != 0 && days[n - 1] <= today; };
-  // The queue's order is not the files' order: the days of the next elements are
-  // fetched from memory together, many at a time, and then the records of those that
-  // are due, before they are done.
-  constexpr int kAhead = 512;
-  for (int j = 1; j <= count; ++j) {
-    if (w.ByPriority && count - s.postponed <= w.PriorityLimit) break;
-    if ((j - 1) % kAhead == 0) {
-      const int last = std::min(count, j + kAhead - 1);
-      std::int32_t seen = 0;
-      if (days)
-        for (int a = j; a <= last; ++a)
-          if (const std::int32_t ahead = queue.GetElement(a); ahead >= 1 && ahead <= scheduled) seen |= days[ahead - 1];
-      asm volatile("" : : "r"(seen));
-      for (int a = j; a <= last; ++a)
-        if (const std::int32_t ahead = queue.GetElement(a);
-            ahead >= 1 && ahead <= elements && (w.Dilute || (days && due(ahead))))
-          db.PrefetchElement(ahead);
+  // The run's own list, which the run does not change: read in place.
+  const std::int32_t* list = queue.Array().Slots();
+  // The places in the list of the elements the run looks at: every element of the
+  // collection when diluting, else those the schedule has due today. A postponed element
+  // is due later, never today, so the ones due are known before the run, found on several
+  // threads, in the list's order (an element named twice is looked at twice, and found
+  // no longer due the second time).
+  const auto looked = [&](std::int32_t n) { return n >= 1 && n <= elements && (w.Dilute || (days && due(n))); };
+  const int parts = PartsFor(count, 1 << 20);
+  std::vector<std::vector<int>> found(static_cast<std::size_t>(parts));
+  RunParts(parts, [&](int part) {
+    const int from = static_cast<int>(std::int64_t{count} * part / parts);
+    const int to = static_cast<int>(std::int64_t{count} * (part + 1) / parts);
+    std::vector<int>& places = found[static_cast<std::size_t>(part)];
+    for (int j = from; j < to; ++j)
+      if (looked(list[j])) places.push_back(j + 1);
+  });
+  std::vector<int> places;
+  if (parts == 1) {
+    places.swap(found[0]);
+  } else {
+    std::size_t total = 0;
+    for (const std::vector<int>& part : found) total += part.size();
+    places.reserve(total);
+    for (const std::vector<int>& part : found) places.insert(places.end(), part.begin(), part.end());
+  }
+  found.clear();
+  // The places the pass has gone through: at every 15th it shows its progress (and stops
+  // when the user cancelled), at every 200th it repaints the statistics, in the order of
+  // the places, up to and with `to`; false once cancelled.
+  int passed = 0;
+  const auto passTo = [&](int to) {
+    for (;;) {
+      const int progress = (passed / 15 + 1) * 15;
+      const int repaint = w.SimulateOnly ? count + 1 : (passed / 200 + 1) * 200;
+      const int next = std::min(progress, repaint);
+      if (next > to) break;
+      passed = next;
+      if (next == progress) {
+        box.ShowDone(next);
+        box.ShowCount("Delayed:", s.postponed);
+        if (box.Break()) return false;
+      }
+      if (next == repaint) db.RefreshStatisticsWindow();
     }
-    const std::int32_t n = queue.GetElement(j);
-    if (j % 15 == 0) {
-      box.ShowDone(j);
-      box.ShowCount("Delayed:", s.postponed);
-      if (box.Break()) break;
+    passed = to;
+    return true;
+  };
+  const auto prioritiesLeft = [&] { return w.ByPriority && count - s.postponed <= w.PriorityLimit; };
+  // The records of the next elements are fetched from memory together, many at a time,
+  // before they are done.
+  constexpr std::size_t kAhead = 64;
+  bool stopped = false;
+  for (std::size_t at = 0; at < places.size(); ++at) {
+    if (prioritiesLeft()) {
+      stopped = true;
+      break;
     }
-    if (!w.SimulateOnly && j % 200 == 0) db.RefreshStatisticsWindow();
-    if (n < 1 || n > elements) continue;
-    // The schedule tells at once which elements cannot be due; only the others are read.
+    if (at % kAhead == 0)
+      for (std::size_t a = at; a < std::min(places.size(), at + kAhead); ++a) db.PrefetchElement(list[places[a] - 1]);
+    const int j = places[at];
+    if (!passTo(j)) {
+      stopped = true;
+      break;
+    }
+    const std::int32_t n = list[j - 1];
     if (!w.Dilute && !due(n)) continue;
     if (db.IsDeleted(n)) continue;
     if (w.Dilute || db.IsOutstanding(n)) PostponeOne(db, n, w, postponed);
   }
+  // The places after the last element looked at.
+  if (!stopped && !prioritiesLeft()) passTo(count);
 }
 
 // Keeps the element and workload files open for the whole run, the element file read a

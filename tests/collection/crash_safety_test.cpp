@@ -537,6 +537,62 @@ TEST_F(CrashSafetyTest, ABatchedRescheduleKilledAtEachStoreWriteLeavesOldOrNewRe
   EXPECT_TRUE(finished);
 }
 
+TEST_F(CrashSafetyTest, ABatchChangingAFewBytesOfManyRecordsKilledAtEachStoreWriteLeavesOldOrNewRecords) {
+  // A batch journals only the bytes of each record that it changed: fields apart (the
+  // unused bytes, the U-Factor and the postpones) of many neighbouring records, rewritten
+  // in one range after the commit. A kill at any store write, the range's write included,
+  // leaves every record as it was or every record changed, byte for byte.
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t topic = db.AddElement(0, 1, etTopic, 0);
+  for (int i = 0; i < 60; ++i) db.AddElement(0, topic, etItem, 0);
+  const std::int32_t count = db.GetElementCount();
+  db.CloseCollection();
+  const auto change = [](TItemInfo& r) {
+    r.Unused19[0] = 0x5A;
+    r.UFactor = 1234;
+    r.Postpones = 7;
+  };
+  const auto records = [&] {
+    std::string bytes;
+    Open();
+    for (std::int32_t n = 1; n <= count; ++n) {
+      TItemInfo r{};
+      db.ReadElementData(n, r);
+      bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    db.CloseCollection();
+    return bytes;
+  };
+  const std::string before = records();
+  std::string after = before;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    TItemInfo r{};
+    std::memcpy(&r, after.data() + (n - 1) * sizeof r, sizeof r);
+    change(r);
+    std::memcpy(after.data() + (n - 1) * sizeof r, &r, sizeof r);
+  }
+  ASSERT_NE(before, after);
+  bool finished = false;
+  for (std::int64_t boundary = 1; !finished && !HasFailure() && boundary < 200; ++boundary) {
+    finished = RunKilledAt(boundary, [&](TDatabase& d) {
+      TStoreOperation operation;
+      TRecordBatch batch(d);
+      for (std::int32_t n = 1; n <= count; ++n) {
+        TItemInfo r{};
+        d.ReadElementData(n, r);
+        change(r);
+        d.WriteElementData(n, r);
+      }
+    });
+    CheckReopened("store write " + std::to_string(boundary));
+    const std::string now = records();
+    if (finished) EXPECT_TRUE(now == after) << "the finished batch";
+    else EXPECT_TRUE(now == before || now == after) << "killed at store write " << boundary;
+  }
+  EXPECT_TRUE(finished);
+}
+
 // Runs the work in a child that opens the collection and is killed at the store write
 // `boundary` (counted from the end of the open); true when it finished instead, closing
 // the collection, with no message shown.

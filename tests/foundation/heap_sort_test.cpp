@@ -104,5 +104,33 @@ TEST(HeapSortTest, SortsEverySizeAndKeyRangeKeepingPairsTogether) {
   }
 }
 
+// The sort of two arrays in memory is the callbacks' sort step for step: equal keys (of
+// which a Mercy run over millions of elements has many) end in the same order.
+TEST(HeapSortTest, ArraysEndInTheCallbacksOrderAlsoWithEqualKeys) {
+  std::mt19937 rng(13);
+  const std::vector<std::int32_t> specials = {INT_MIN, INT_MAX, 0, -1, 1};
+  for (int n : {1, 2, 3, 8, 9, 63, 64, 65, 1000, 4097}) {
+    // Keys drawn from few values, from the extreme ones, from a range, falling from one to
+    // the next, and falling but for one pair of equal keys.
+    for (int variant = 0; variant < 5; ++variant) {
+      TPairs pairs;
+      for (int i = 0; i < n; ++i) {
+        pairs.values.push_back(i + 1);
+        if (variant == 0) pairs.keys.push_back(static_cast<std::int32_t>(rng() % 4));
+        else if (variant == 1) pairs.keys.push_back(specials[rng() % specials.size()]);
+        else if (variant == 2) pairs.keys.push_back(static_cast<std::int32_t>(rng() % 50) - 25);
+        else pairs.keys.push_back(n - 2 * i);
+      }
+      if (variant == 4 && n > 2) pairs.keys[static_cast<std::size_t>(n / 2)] = pairs.keys[static_cast<std::size_t>(n / 2) - 1];
+      std::vector<std::int32_t> values = pairs.values, keys = pairs.keys;
+      pairs.Install();
+      HeapSortItems(n);
+      HeapSortArrays(values.data(), keys.data(), n);
+      EXPECT_EQ(values, pairs.values) << "n=" << n << " variant " << variant;
+      EXPECT_EQ(keys, pairs.keys) << "n=" << n << " variant " << variant;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

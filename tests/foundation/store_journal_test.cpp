@@ -243,6 +243,54 @@ TEST_F(StoreJournalTest, TheJournalMakesCommittedWritesAgainAndUndoesTheRest) {
   SetStoreSyncs(true);
 }
 
+// An entry of many new bytes (a list of millions of values, a run of records) goes to the
+// journal from where its bytes lie, after the small entries waiting in memory, inside a
+// group or not: a replay makes it again, and a journal cut anywhere gives the stores of
+// the last commit record it holds whole.
+TEST_F(StoreJournalTest, EntriesOfManyBytesAreMadeAgainWholeOrNotAtAll) {
+  const std::string records = base + "/info/records.dat";
+  std::string many(100000, '\0');
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<char>('a' + i % 23);
+  const std::string reversed(many.rbegin(), many.rend());
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const int fd = ::open(records.c_str(), O_RDWR);
+  {
+    TStoreOperation operation;
+    TStoreWriteGroup group;
+    EXPECT_TRUE(StoreWriteAt(records, fd, "AB", 2, 0));
+    EXPECT_TRUE(StoreWriteAt(records, fd, many.data(), many.size(), 10));
+    EXPECT_TRUE(StoreWriteAt(records, fd, "CD", 2, 4));
+  }
+  const std::string first = JournalEntries(journal);
+  const std::string afterFirst = ReadBytes(records);
+  EXPECT_EQ(afterFirst, "AB23CD6789" + many);
+  {
+    TStoreOperation operation;
+    EXPECT_TRUE(StoreWriteAt(records, fd, reversed.data(), reversed.size(), 50));
+  }
+  const std::string second = JournalEntries(journal);
+  const std::string afterSecond = ReadBytes(records);
+  EXPECT_EQ(afterSecond, afterFirst.substr(0, 50) + reversed);
+  ::close(fd);
+  UnbindStoreJournal();
+  ASSERT_EQ(second.substr(0, first.size()), first);
+  SetStoreSyncs(false);
+  for (const std::size_t length : {std::size_t{0}, first.size() / 2, first.size() - 1, first.size(), first.size() + 1,
+                                   (first.size() + second.size()) / 2, second.size() - 1, second.size()}) {
+    SCOPED_TRACE("journal cut at " + std::to_string(length) + " of " + std::to_string(second.size()));
+    WriteBytes(records, original[records]);
+    WriteBytes(journal, second.substr(0, length));
+    bool undone = false;
+    std::string failure;
+    ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, failure)) << failure;
+    const std::string& expected = length >= second.size() ? afterSecond
+                                  : length >= first.size() ? afterFirst
+                                                           : original[records];
+    EXPECT_TRUE(ReadBytes(records) == expected) << "records of " << ReadBytes(records).size() << " bytes";
+  }
+  SetStoreSyncs(true);
+}
+
 // A write made outside any operation is told to the hook, and a replay makes it again as
 // it stands: an append is not cut back under a record that points into it, whether the
 // disk kept the files (a killed program) or not (a power loss), and the operation cut

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/store_journal.h"
@@ -348,6 +351,37 @@ TEST_F(PostponeTest, ARunPostponesExactlyTheElementsDueEachOnce) {
     // Due again for the second round.
     for (const std::int32_t n : {today5, overdue, topic}) db.RescheduleElement(n, day);
   }
+}
+
+// The pass shows its progress and looks whether the user cancelled at every 15th place of
+// its list, whether an element due stands there or not (none does at the 30th and 45th
+// here): cancelled at the third look, it has postponed the elements due before the 45th
+// place and none from there on.
+TEST_F(PostponeTest, ACancelStopsThePassAtTheFifteenthPlaceItWasAskedAt) {
+  class TCancelAtThirdLook final : public TProgressView {
+   public:
+    explicit TCancelAtThirdLook(int& looks) : looks_(looks) {}
+    bool PollCancel() override { return ++looks_ == 3; }
+
+   private:
+    int& looks_;
+  };
+  int looks = 0;
+  const TProgressViewFactory previous =
+      InstallProgressViewFactory([&looks] { return std::make_unique<TCancelAtThirdLook>(looks); });
+  const std::int32_t notDue = Memorized(etItem, 50);
+  std::map<int, std::int32_t> due;
+  for (const int place : {1, 14, 16, 46, 59}) due[place] = Memorized(etItem, 5);
+  Later(5);
+  TQueue list;
+  for (int place = 1; place <= 60; ++place) list.AddElement(due.count(place) ? due[place] : notDue, true);
+  TPostponeData d;
+  d.ByPriority = false;
+  RunPostpone(db, list, d);
+  InstallProgressViewFactory(previous);
+  EXPECT_EQ(looks, 3);
+  EXPECT_EQ(test::Entries(TQueue(Subset("postponed.sub"))), (Elements{due[1], due[14], due[16]}));
+  for (const auto& [place, n] : due) EXPECT_EQ(db.IsOutstanding(n), place >= 45) << "place " << place;
 }
 
 // ---- The dialog's fields -----------------------------------------------------------------------
