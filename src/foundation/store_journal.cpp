@@ -20,10 +20,13 @@
 #include "foundation/file_ops.h"
 #include "platform/contained_files.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal_bytes.h"
 
 namespace qv {
 
 namespace {
+
+using namespace journal;
 
 // The journal file: a 16-byte head ("QVUJ", version, the number of the journal's current
 // run since its last checkpoint), then the entries of that run, each closed by a checksum.
@@ -62,111 +65,6 @@ constexpr std::int64_t kRoomStep = std::int64_t{256} << 10;
 // A journal grown past this after a commit is emptied by a checkpoint.
 constexpr std::int64_t kCheckpointSize = std::int64_t{16} << 20;
 
-// The checksum of the entries of journals from the version of several ranges on: eight
-// bytes at a time, mixed both ways at each step, several times faster than one byte at a
-// time over the megabytes a bulk command logs.
-std::uint32_t WideChecksum(const char* data, std::size_t size) {
-  std::uint64_t hash = 14695981039346656037u;
-  const auto mix = [&hash](std::uint64_t word) {
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
-    hash ^= hash >> 32;
-  };
-  std::size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little)
-      std::memcpy(&word, data + at, 8);
-    else
-      word = LoadLE<std::uint64_t>(data + at);
-    mix(word);
-  }
-  std::uint64_t last = size;
-  for (std::size_t k = 0; at + k < size; ++k)
-    last ^= std::uint64_t{static_cast<unsigned char>(data[at + k])} << (8 * (k + 1));
-  mix(last);
-  return static_cast<std::uint32_t>(hash);
-}
-
-// WideChecksum of the bytes of `first` followed by those of `second`, as of one run of
-// them, without joining them: an entry of megabytes is checksummed where its bytes lie.
-std::uint32_t WideChecksum(const char* first, std::size_t firstSize, const char* second, std::size_t secondSize) {
-  std::uint64_t hash = 14695981039346656037u;
-  const auto mix = [&hash](std::uint64_t word) {
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
-    hash ^= hash >> 32;
-  };
-  const auto word = [](const char* bytes) {
-    std::uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little)
-      std::memcpy(&value, bytes, 8);
-    else
-      value = LoadLE<std::uint64_t>(bytes);
-    return value;
-  };
-  const std::size_t size = firstSize + secondSize;
-  const auto byteAt = [&](std::size_t i) { return i < firstSize ? first[i] : second[i - firstSize]; };
-  std::size_t at = 0;
-  for (; at + 8 <= firstSize; at += 8) mix(word(first + at));
-  if (at < firstSize && at + 8 <= size) {
-    char across[8];
-    for (std::size_t k = 0; k < 8; ++k) across[k] = byteAt(at + k);
-    mix(word(across));
-    at += 8;
-  }
-  for (; at + 8 <= size; at += 8) mix(word(second + (at - firstSize)));
-  std::uint64_t last = size;
-  for (std::size_t k = 0; at + k < size; ++k)
-    last ^= std::uint64_t{static_cast<unsigned char>(byteAt(at + k))} << (8 * (k + 1));
-  mix(last);
-  return static_cast<std::uint32_t>(hash);
-}
-
-// The checksum of the entries of earlier journals (FNV-1a, a byte at a time).
-std::uint32_t Checksum(const char* data, std::size_t size) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= static_cast<unsigned char>(data[i]);
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
-template <typename T>
-void Put(std::string& out, T value) {
-  char bytes[sizeof(T)];
-  StoreLE<T>(bytes, value);
-  out.append(bytes, sizeof(T));
-}
-
-// Reads up to `size` bytes at the offset (fewer at the end of the file).
-bool ReadUpTo(int fd, std::string& out, std::size_t size, std::int64_t at) {
-  out.assign(size, '\0');
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  out.resize(done);
-  return true;
-}
-
-// The whole file; `exists` false (and true given) for a missing file.
-bool ReadWhole(const std::string& path, std::string& out, bool& exists) {
-  out.clear();
-  struct stat st {};
-  exists = ::stat(path.c_str(), &st) == 0;
-  if (!exists) return errno == ENOENT;
-  if (!S_ISREG(st.st_mode)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool read = ReadUpTo(fd, out, static_cast<std::size_t>(st.st_size), 0);
-  ::close(fd);
-  return read;
-}
-
 struct TJournalState {
   std::string path;
   std::string base;
@@ -186,45 +84,6 @@ struct TJournalState {
   std::int64_t boundaries = 0;
   bool abandoned = false;  // the operation is to be undone at the next open
   bool checkpointDue = false;  // the journal passed its bound: emptied at the next commit
-};
-
-// Byte ranges of a file, [from, to), kept disjoint and apart.
-class TRanges {
- public:
-  void Add(std::int64_t from, std::int64_t to) {
-    if (from >= to) return;
-    auto it = ranges_.upper_bound(from);
-    if (it != ranges_.begin() && std::prev(it)->second >= from) --it;
-    while (it != ranges_.end() && it->first <= to) {
-      from = std::min(from, it->first);
-      to = std::max(to, it->second);
-      it = ranges_.erase(it);
-    }
-    ranges_.emplace(from, to);
-  }
-  // Whether [from, to) lies in the ranges and in `other`'s together.
-  bool Hold(std::int64_t from, std::int64_t to, const TRanges& other) const {
-    while (from < to) {
-      const std::int64_t reach = std::max(Reach(from), other.Reach(from));
-      if (reach <= from) return false;
-      from = reach;
-    }
-    return true;
-  }
-  void AddAll(const TRanges& other) {
-    for (const auto& [from, to] : other.ranges_) Add(from, to);
-  }
-  void Clear() { ranges_.clear(); }
-
- private:
-  // The end of the range holding the offset; the offset itself when none does.
-  std::int64_t Reach(std::int64_t at) const {
-    auto it = ranges_.upper_bound(at);
-    if (it == ranges_.begin()) return at;
-    --it;
-    return it->second > at ? it->second : at;
-  }
-  std::map<std::int64_t, std::int64_t> ranges_;
 };
 
 // What the journal holds of a file since the last checkpoint (or the file's last
@@ -460,6 +319,32 @@ bool FlushPending() {
   return true;
 }
 
+// Puts the journal's head when the journal is empty, then an entry's fields up to its new
+// bytes; gives where the entry starts in `out` (its checksum covers it from there).
+std::size_t PutEntryHead(std::string& out, std::uint8_t kind, std::uint8_t flags, const std::string& relative,
+                         std::int64_t oldSize, std::int64_t offset, const std::string& oldBytes,
+                         std::size_t newLength) {
+  if (gJournal.size == 0) {
+    ++gJournal.number;
+    Put<std::uint32_t>(out, kHeadMagic);
+    Put<std::uint32_t>(out, kVersion);
+    Put<std::uint64_t>(out, gJournal.number);
+  }
+  const std::size_t start = out.size();
+  Put<std::uint32_t>(out, kEntryMagic);
+  Put<std::uint64_t>(out, gJournal.number);
+  Put<std::uint8_t>(out, kind);
+  Put<std::uint8_t>(out, flags);
+  Put<std::uint32_t>(out, static_cast<std::uint32_t>(relative.size()));
+  out += relative;
+  Put<std::int64_t>(out, oldSize);
+  Put<std::int64_t>(out, offset);
+  Put<std::uint64_t>(out, oldBytes.size());
+  out += oldBytes;
+  Put<std::uint64_t>(out, newLength);
+  return start;
+}
+
 // Appends the entry to the journal (the head first when the journal is empty); inside a
 // group it waits in memory with the others (see gPending).
 bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, std::int64_t oldSize,
@@ -471,24 +356,7 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   if (newLength >= kWrittenWhereTheyLie && newBytes != nullptr) {
     if (!FlushPending()) return false;
     std::string head;
-    if (gJournal.size == 0) {
-      ++gJournal.number;
-      Put<std::uint32_t>(head, kHeadMagic);
-      Put<std::uint32_t>(head, kVersion);
-      Put<std::uint64_t>(head, gJournal.number);
-    }
-    const std::size_t start = head.size();
-    Put<std::uint32_t>(head, kEntryMagic);
-    Put<std::uint64_t>(head, gJournal.number);
-    Put<std::uint8_t>(head, kind);
-    Put<std::uint8_t>(head, flags);
-    Put<std::uint32_t>(head, static_cast<std::uint32_t>(relative.size()));
-    head += relative;
-    Put<std::int64_t>(head, oldSize);
-    Put<std::int64_t>(head, offset);
-    Put<std::uint64_t>(head, oldBytes.size());
-    head += oldBytes;
-    Put<std::uint64_t>(head, newLength);
+    const std::size_t start = PutEntryHead(head, kind, flags, relative, oldSize, offset, oldBytes, newLength);
     std::string tail;
     Put<std::uint32_t>(tail, WideChecksum(head.data() + start, head.size() - start, newBytes, newLength));
     if (WriteRefused("")) return false;
@@ -511,24 +379,7 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   std::string& out = pending ? gPending : direct;
   const std::size_t begin = out.size();
   if (!pending) out.reserve(64 + relative.size() + oldBytes.size() + newLength);
-  if (gJournal.size == 0) {
-    ++gJournal.number;
-    Put<std::uint32_t>(out, kHeadMagic);
-    Put<std::uint32_t>(out, kVersion);
-    Put<std::uint64_t>(out, gJournal.number);
-  }
-  const std::size_t start = out.size();
-  Put<std::uint32_t>(out, kEntryMagic);
-  Put<std::uint64_t>(out, gJournal.number);
-  Put<std::uint8_t>(out, kind);
-  Put<std::uint8_t>(out, flags);
-  Put<std::uint32_t>(out, static_cast<std::uint32_t>(relative.size()));
-  out += relative;
-  Put<std::int64_t>(out, oldSize);
-  Put<std::int64_t>(out, offset);
-  Put<std::uint64_t>(out, oldBytes.size());
-  out += oldBytes;
-  Put<std::uint64_t>(out, newLength);
+  const std::size_t start = PutEntryHead(out, kind, flags, relative, oldSize, offset, oldBytes, newLength);
   out.append(newBytes ? newBytes : "", newLength);
   Put<std::uint32_t>(out, WideChecksum(out.data() + start, out.size() - start));
   if (!pending && WriteRefused("")) return false;
