@@ -666,8 +666,11 @@ TEST_F(TextCommands, WebAddressesGetTheirSchemeAndAnchorsTheirText) {
       {u"example.org", u"http://example.org"},
       {u"HtTp://example.org", u"HtTp://example.org"},
       {u"see http://x", u"see http://x"},
-      {u"https://example.org", u"http://https://example.org"},  // only "HTTP:/" is known
-      {u"ftp://x", u"http://ftp://x"},
+      // An address with a scheme of its own keeps it.
+      {u"https://example.org", u"https://example.org"},
+      {u"ftp://x", u"ftp://x"},
+      {u"mailto:me@example.org", u"mailto:me@example.org"},
+      {u"localhost:8080/page", u"http://localhost:8080/page"},
   };
   for (const Case& c : cases) EXPECT_EQ(WebAddressOf(c.typed), c.address);
   EXPECT_EQ(HyperlinkAnchor(ElementLinkAddress(12), u"Link"), u"<a href=\"QuelvaronElementNo=(12)\">Link</a>");

@@ -19,6 +19,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -747,7 +748,9 @@ void TQtHtmlControl::ConfigureHtmlView(const THtmlViewSettings& settings) {
   if (!widget_) return;
   if (settings.hasDefaultFont) {
     const QFont font = ToQFont(settings.defaultFont);
-    View()->settings()->setFontFamily(QWebEngineSettings::StandardFont, font.family());
+    // The family as the font system matched it: a name the font dialog gave with its
+    // foundry ("P052 [urw]") means nothing to the web engine.
+    View()->settings()->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(font).family());
     if (font.pixelSize() > 0) View()->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, font.pixelSize());
   }
 }
