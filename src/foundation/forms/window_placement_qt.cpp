@@ -94,7 +94,13 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
     if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
       form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     SetBounds(form, placement.bounds);
-    if (placement.state != wsMinimized && !form->isVisible()) {
+    if (placement.state == wsMaximized && !form->isVisible()) {
+      // Shown maximized from the start: the desktop takes the state with the window's
+      // first appearance, where a request made just after it shows may be lost while the
+      // desktop is still framing it.
+      form->setWindowState((form->windowState() & ~kStateFlags) | Qt::WindowMaximized);
+      form->show();
+    } else if (placement.state != wsMinimized && !form->isVisible()) {
       // The browser window would flash while it is drawn at its old place.
       const bool quiet = name == "Browser";
       if (quiet) form->setUpdatesEnabled(false);
