@@ -395,6 +395,9 @@ void TImgDown::Localize() {
                         .arg(QString::fromUtf8(QJsonDocument(moves).toJson(QJsonDocument::Compact))));
     view_.SetModified(true);
     form_.Core().Components().SaveHTMLComponent(component_);
+    // Shown again from its document, whose folder the pictures' new addresses lie in: the
+    // view's own document may have another base, against which they show nothing.
+    if (!moves.isEmpty()) form_.Core().Components().ReloadNewMember(component_, rkText);
   } catch (const std::exception& e) {
     ReportException("Error localizing images", &e);
   }

@@ -415,6 +415,13 @@ TEST_F(HtmlPictures, PicturesOfATextPastedIntoAnArticleAreLocalizedBesideItsStor
   const std::string name = FileNameWithoutExtension(document) + "_files/green.png";
   EXPECT_TRUE(fs::exists(RemoveExtension(document) + "_files/green.png"));
   EXPECT_NE(StoredHtml().find("src=\"" + name + "\""), std::string::npos) << StoredHtml();
+  // The view shows the localized picture at once, from beside the document.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return View(1)->WaitForDocument() &&
+               View(1)->RunScript(QStringLiteral("document.images.length ? document.images[0].naturalWidth : 0")).toInt() == 6;
+      },
+      20000));
   // Shown again, the article keeps its picture: no older form of its text comes back.
   Core().Components().ReloadNewMember(1, rkText);
   Settle();

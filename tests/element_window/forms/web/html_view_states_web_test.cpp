@@ -108,6 +108,9 @@ TEST_F(HtmlViewStates, FontKeysWhileTypingKeepTheTyping) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
   QTest::keyClicks(QApplication::focusWidget(), " beta");
+  // The engine has the keys typed before the next command, as a user's typing has reached
+  // it before the next key combination.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"alpha beta"; }, 20000)) << WideToUtf8(Plain(1));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
   QTest::keyClicks(QApplication::focusWidget(), " gamma");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"alpha beta gamma"; }, 20000)) << WideToUtf8(Plain(1));
