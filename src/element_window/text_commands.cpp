@@ -1078,12 +1078,14 @@ std::u16string WebAddressOf(const std::u16string& typed) {
   if (ConvertCase(typed, 0).find(u"HTTP:/") != std::u16string::npos) return typed;
   // An address that names its own scheme ("https://", "ftp://", "mailto:") stays as it is:
   // "http://" in front of it would make a link that leads nowhere.
+  // A scheme is a letter, then letters, digits, "+", "-" or ".".
   const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  const auto schemeChar = [&](char16_t c) {
+    return letter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+  };
   std::size_t end = 0;
-  while (end < typed.size() && (letter(typed[end]) || (end > 0 && ((typed[end] >= u'0' && typed[end] <= u'9') ||
-                                                                   typed[end] == u'+' || typed[end] == u'-' ||
-                                                                   typed[end] == u'.'))))
-    ++end;
+  if (!typed.empty() && letter(typed[0]))
+    while (end < typed.size() && schemeChar(typed[end])) ++end;
   if (end > 0 && end < typed.size() && typed[end] == u':' &&
       (typed.compare(end, 3, u"://") == 0 || ConvertCase(typed.substr(0, end), 0) == u"MAILTO"))
     return typed;

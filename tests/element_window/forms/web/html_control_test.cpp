@@ -72,19 +72,25 @@ TEST(HtmlControl, ShowsThePageWithoutRunningItsScripts) {
 namespace qv {
 namespace {
 
+// An HTML control of 300 x 200 pixels shown on the paint box, its events going to `events`.
+std::unique_ptr<TComponentControl> ShownHtmlControl(QWidget& paintBox, TQtComponentEvents& events) {
+  paintBox.resize(400, 300);
+  paintBox.show();
+  TQtComponentControlFactory factory(&paintBox, &events);
+  auto control = factory.CreateControl(ctHTML, 1);
+  control->SetBounds({0, 0, 300, 200});
+  control->SetVisible(true);
+  return control;
+}
+
 // What is typed into an edited view before its document has loaded and become editable
 // waits, in its order, and reaches the document once it can: nothing is lost.
 TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
   QWidget paintBox;
-  paintBox.resize(400, 300);
-  paintBox.show();
   TQtComponentEvents events;
-  TQtComponentControlFactory factory(&paintBox, &events);
-  auto control = factory.CreateControl(ctHTML, 1);
+  auto control = ShownHtmlControl(paintBox, events);
   auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
   ASSERT_NE(html, nullptr);
-  html->SetBounds({0, 0, 300, 200});
-  html->SetVisible(true);
   html->LoadHtmlText(u"<html><body></body></html>");
   html->SetHtmlEditing(true);
   html->View()->setFocus();
@@ -121,17 +127,12 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
 // view sounds the default beep; its body and other documents are read without one.
 TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
   QWidget paintBox;
-  paintBox.resize(400, 300);
-  paintBox.show();
   int beeps = 0;
   TQtComponentEvents events;
   events.beep = [&beeps] { ++beeps; };
-  TQtComponentControlFactory factory(&paintBox, &events);
-  auto control = factory.CreateControl(ctHTML, 1);
+  auto control = ShownHtmlControl(paintBox, events);
   auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
   ASSERT_NE(html, nullptr);
-  html->SetBounds({0, 0, 300, 200});
-  html->SetVisible(true);
   struct {
     const char* name;
     std::u16string page;
