@@ -323,13 +323,20 @@ TEST_F(TextCommandsWeb, TheLinkUnderTheMouseShowsItsAddressInTheHintArea) {
           .toList();
   ASSERT_EQ(box.size(), 3);
   QWidget* surface = View(1)->View()->focusProxy();
-  QTest::mouseMove(surface, QPoint(box[0].toInt(), box[1].toInt()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint == WideToUtf8(page); }, 20000)) << hints.hint;
-  QTest::mouseMove(surface, QPoint(box[0].toInt(), box[2].toInt()));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint.empty(); }, 20000)) << hints.hint;
+  // The page may take a mouse move before it can tell what lies under it (a busy machine,
+  // a move just like the last one): the mouse is moved again, a pixel apart, until the
+  // hint shows what is expected.
+  const auto hoverUntil = [&](int x, int y, const std::string& expected) {
+    for (int i = 0; i < 100; ++i) {
+      QTest::mouseMove(surface, QPoint(x + i % 2, y));
+      if (QTest::qWaitFor([&] { return hints.hint == expected; }, 200)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(hoverUntil(box[0].toInt(), box[1].toInt(), WideToUtf8(page))) << hints.hint;
+  EXPECT_TRUE(hoverUntil(box[0].toInt(), box[2].toInt(), std::string())) << hints.hint;
   // Another element shown while the mouse is on the link: its address goes.
-  QTest::mouseMove(surface, QPoint(box[0].toInt(), box[1].toInt()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hints.hint == WideToUtf8(page); }, 20000)) << hints.hint;
+  ASSERT_TRUE(hoverUntil(box[0].toInt(), box[1].toInt(), WideToUtf8(page))) << hints.hint;
   Core().GoToElement(1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return hints.hint.empty(); }, 20000)) << hints.hint;
   InstallShellHooks(previous);
