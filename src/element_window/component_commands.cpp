@@ -583,20 +583,19 @@ void MISaveFileClick(TElWind& w) {
 
 namespace {
 
-// Something is selected in the text of component n (an RTF or HTML component).
+// Something is selected in the text of component n (an RTF component).
 bool HasSelectedText(TElWind& w, int n) {
   TComponentControl* control = w.Components().Control(n);
   if (control == nullptr) return false;
-  if (w.ComponentData().GetComponentType(n) == ctHTML) return control->HtmlHasSelection();
   int start = 0, length = 0;
   control->TextSelection(start, length);
   return length > 0;
 }
 
 // Where the typing stands in a text being edited when a font command starts: the caret
-// of an RTF or HTML text with nothing selected, which the command is about to select
-// whole, or the selection of a Text or Spell editor, which the command reloads (start -1:
-// nothing to keep).
+// of an RTF text with nothing selected, which the command is about to select whole, or
+// the selection of a Text or Spell editor, which the command reloads (start -1: nothing
+// to keep). An HTML text keeps its caret itself (see CanApplyFont).
 struct TKeptCaret {
   int n = 0;
   int start = -1;
@@ -616,14 +615,10 @@ TKeptCaret KeepCaret(TElWind& w, int n) {
   if (!ValidComponent(w, n) || w.Components().GetComponentState(n) != emEditing) return caret;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   TComponentControl* control = TypedControl(w, n);
-  if (control == nullptr || (t != ctText && t != ctSpell && t != ctRTF && t != ctHTML)) return caret;
-  if ((t == ctRTF || t == ctHTML) && HasSelectedText(w, n)) return caret;
+  if (control == nullptr || (t != ctText && t != ctSpell && t != ctRTF)) return caret;
+  if (t == ctRTF && HasSelectedText(w, n)) return caret;
   int start = 0, length = 0;
-  if (t == ctHTML) {
-    if (!control->HtmlSelection(start, length)) return caret;
-  } else {
-    control->TextSelection(start, length);
-  }
+  control->TextSelection(start, length);
   caret.n = n;
   caret.start = start;
   caret.length = length;
@@ -634,12 +629,7 @@ TKeptCaret KeepCaret(TElWind& w, int n) {
 // goes on there instead of replacing the whole text, or at the start of a reloaded one.
 void RestoreCaret(TElWind& w, const TKeptCaret& caret) {
   if (caret.start < 0 || !ValidComponent(w, caret.n) || w.Components().GetComponentState(caret.n) != emEditing) return;
-  TComponentControl* control = TypedControl(w, caret.n);
-  if (control == nullptr) return;
-  if (w.ComponentData().GetComponentType(caret.n) == ctHTML)
-    control->SetHtmlSelection(caret.start, caret.length);
-  else
-    control->SetTextSelection(caret.start, caret.length);
+  if (TComponentControl* control = TypedControl(w, caret.n)) control->SetTextSelection(caret.start, caret.length);
 }
 
 }  // namespace
@@ -652,12 +642,13 @@ bool CanApplyFont(TElWind& w, int n, bool needsEditing) {
   const bool editing = w.Components().GetComponentState(n) == emEditing;
   if (needsEditing && !editing) return false;
   if (!editing) w.SetComponentState(n, emEditing);
-  if (TComponentControl* control = w.Components().Control(n); control && !HasSelectedText(w, n)) {
-    if (t == ctHTML)
-      control->HtmlCommand(THtmlCommand::SelectAll);
-    else
-      control->SetTextSelection(0, static_cast<int>(control->Text().size()));
-  }
+  // An HTML view's empty selection stands for its whole text in the font read and the
+  // font applied (CommandFont, ApplyFont): the view selects it only inside the script that
+  // reads or formats it and puts the caret back in the same script. A selection made here
+  // would wait in the document for the program's next script, and a key typed before that
+  // one ran (the engine answering late) would replace the whole text.
+  if (TComponentControl* control = w.Components().Control(n); t == ctRTF && control && !HasSelectedText(w, n))
+    control->SetTextSelection(0, static_cast<int>(control->Text().size()));
   return true;
 }
 
@@ -665,11 +656,12 @@ TFont CommandFont(TElWind& w, int n) {
   TFont font = w.Components().GetComponentFont(n);
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   if (t != ctHTML && t != ctRTF) return font;
-  // Rich texts and HTML views carry their fonts in their text: the font at the selection.
+  // Rich texts and HTML views carry their fonts in their text: the font at the selection
+  // (an HTML view's whole text when nothing is selected).
   try {
     TComponentControl* control = w.Components().Control(n);
     TFont atSelection = CollectionOptions().questionFont;
-    if (control && (t == ctHTML ? control->HtmlFont(atSelection) : control->RichSelectionFont(atSelection)))
+    if (control && (t == ctHTML ? control->HtmlFont(atSelection, true) : control->RichSelectionFont(atSelection)))
       return atSelection;
   } catch (const std::exception& e) {
     ReportException("Cannot get font for " + w.Components().DescribeComponent(n), &e);
@@ -695,8 +687,9 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
       return;
     }
     if (data.GetComponentType(n) == ctHTML) {
-      // The view formats its selection; the text is saved with the element.
-      if (TComponentControl* view = w.Components().Control(n)) view->SetHtmlFont(font, kind);
+      // The view formats its selection, else its whole text; the text is saved with the
+      // element.
+      if (TComponentControl* view = w.Components().Control(n)) view->SetHtmlFont(font, kind, true);
       return;
     }
     TUpdateLockScope<TElWind> lock(w);
@@ -782,8 +775,9 @@ void ChangeFontStyle(TElWind& w, int style) {
 void ChangeFontColor(TElWind& w) {
   const int n = Current(w);
   auto& choose = ComponentCommandWindows().chooseColor;
+  if (!choose) return;
   const TKeptCaret caret = KeepCaret(w, n);
-  if (!CanApplyFont(w, n) || !choose) return;
+  if (!CanApplyFont(w, n)) return;
   RunReportedStep("Error setting font color", [&] {
     TFont font = CommandFont(w, n);
     std::int32_t color = font.Color();

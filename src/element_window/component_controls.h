@@ -201,8 +201,11 @@ class TComponentControl {
   // underline; what the engine leaves open keeps the given font's value); false without
   // a document. Applying a font to the selection: part 0 everything, 1 the size (the
   // HTML size, points divided by 3), 2 bold, italic and underline, 3 the colour, 4 the name.
-  virtual bool HtmlFont(TFont& font) { return false; }
-  virtual void SetHtmlFont(const TFont& font, std::uint8_t part) {}
+  // With `wholeWhenNoneSelected` an empty selection stands for the whole text, and the
+  // caret stays where it is: the view selects the whole text only for the moment it reads
+  // or formats it, so that no key typed meanwhile can replace the text.
+  virtual bool HtmlFont(TFont& font, bool wholeWhenNoneSelected = false) { return false; }
+  virtual void SetHtmlFont(const TFont& font, std::uint8_t part, bool wholeWhenNoneSelected = false) {}
   // The document holds search highlights.
   virtual bool HtmlHighlighted() { return false; }
   // The document's vertical scroll position in pixels.

@@ -875,15 +875,21 @@ struct TScriptWait {
 
 }  // namespace
 
+int& TQtHtmlControl::ScriptWaitMs() {
+  static int wait = 5000;
+  return wait;
+}
+
 QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
   if (!widget_) return {};
+  if (timeoutMs < 0) timeoutMs = ScriptWaitMs();
   auto wait = std::make_shared<TScriptWait>();
   View()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [wait](const QVariant& value) {
     wait->result = value;
     wait->done = true;
     if (wait->loop) wait->loop->quit();
   });
-  if (!wait->done) {
+  if (!wait->done && timeoutMs > 0) {
     QEventLoop loop;
     wait->loop = &loop;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);

@@ -294,8 +294,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::string HtmlTextDirection() override;
   void SetHtmlTextDirection(const std::string& direction) override;
   // Fonts at the selection and the border that shows the component's state (html_view_qt.cpp).
-  bool HtmlFont(TFont& font) override;
-  void SetHtmlFont(const TFont& font, std::uint8_t part) override;
+  bool HtmlFont(TFont& font, bool wholeWhenNoneSelected = false) override;
+  void SetHtmlFont(const TFont& font, std::uint8_t part, bool wholeWhenNoneSelected = false) override;
   bool HtmlHighlighted() override;
   int HtmlScrollTop() override;
   void SetHtmlScrollTop(int top) override;
@@ -321,8 +321,12 @@ class TQtHtmlControl final : public TQtComponentControl {
   // within the time.
   bool WaitForDocument(int timeoutMs = 10000);
   // Runs the program's script in its own world and waits for its result; an invalid
-  // value when there is no view or the script gave nothing within the time.
-  QVariant RunScript(const QString& code, int timeoutMs = 5000);
+  // value when there is no view or the script gave nothing within the time (-1: the
+  // views' wait). The script still runs in the document when its answer comes late.
+  QVariant RunScript(const QString& code, int timeoutMs = -1);
+  // How long the views wait for a script's answer, in milliseconds (5000); 0 gives up at
+  // once, as a wait on an engine that answers later does.
+  static int& ScriptWaitMs();
   // Runs a script whose answer the operation needs: no answer (the script failed in the
   // engine, or gave none in time) is reported as the operation's failure.
   QVariant RunReported(const QString& code, const std::string& failure);

@@ -40,6 +40,30 @@ constexpr const char* kTextPositions =
     " if (pos <= nodes[i].data.length) return [nodes[i], pos]; pos -= nodes[i].data.length; }"
     " return nodes.length ? [nodes[nodes.length - 1], nodes[nodes.length - 1].data.length] : [document.body, 0]; }";
 
+// A font command's work on the selection, or, when nothing is selected, on the whole text
+// with the caret put back where it was (at the end when the document had none), all in
+// the one script: no key the user types meanwhile ever meets the whole text selected,
+// however late the engine runs the script.
+constexpr const char* kSelectionOrWholeText =
+    "function qvSelectionOrWholeText(work) { var s = window.getSelection();"
+    " if (s.rangeCount && !s.isCollapsed) return work(); var caret = -1;"
+    " if (s.rangeCount) { try { var r = s.getRangeAt(0); var pre = document.createRange();"
+    "  pre.selectNodeContents(document.body); pre.setEnd(r.startContainer, r.startOffset);"
+    "  caret = pre.toString().length; } catch (e) { caret = -1; } }"
+    " s.selectAllChildren(document.body);"
+    " try { return work(); } finally {"
+    "  if (caret < 0) { s.selectAllChildren(document.body); s.collapseToEnd(); }"
+    "  else { var p = qvPoint(caret); s.collapse(p[0], p[1]); } } }";
+
+// The script that runs the work (a function expression) on the selection, or with the
+// whole text standing in for an empty one.
+QString OnSelection(const QString& work, bool wholeWhenNoneSelected) {
+  if (!wholeWhenNoneSelected) return QStringLiteral("(%1)()").arg(work);
+  return QString::fromLatin1(kTextPositions) + QString::fromLatin1(kSelectionOrWholeText) +
+         QStringLiteral("(function () { if (!document.body) return (%1)(); return qvSelectionOrWholeText(%1); })()")
+             .arg(work);
+}
+
 }  // namespace
 
 const std::string TQtHtmlControl::kNoAnswer = "The HTML engine did not carry out the program's script";
@@ -250,17 +274,18 @@ QString TQtHtmlControl::BorderScript() const {
       .arg(QLatin1String(style), QLatin1String(color));
 }
 
-bool TQtHtmlControl::HtmlFont(TFont& font) {
+bool TQtHtmlControl::HtmlFont(TFont& font, bool wholeWhenNoneSelected) {
   if (!widget_ || !WaitForDocument()) return false;
   const QVariantList values =
-      RunReported(QStringLiteral(
-                      "(function () { if (!document.body) return []; var q = function (c) {"
-                      " try { return String(document.queryCommandValue(c) || ''); } catch (e) { return ''; } };"
-                      " var rgb = (q('foreColor').match(/\\d+/g) || []).slice(0, 3).map(Number);"
-                      " var name = q('fontName').split(',')[0].replace(/[\"']/g, '').trim();"
-                      " return [name, parseInt(q('fontSize'), 10) || 0, rgb.length === 3 ? rgb : [],"
-                      "  document.queryCommandState('bold'), document.queryCommandState('italic'),"
-                      "  document.queryCommandState('underline')]; })()"),
+      RunReported(OnSelection(QStringLiteral(
+                                  "function () { if (!document.body) return []; var q = function (c) {"
+                                  " try { return String(document.queryCommandValue(c) || ''); } catch (e) { return ''; } };"
+                                  " var rgb = (q('foreColor').match(/\\d+/g) || []).slice(0, 3).map(Number);"
+                                  " var name = q('fontName').split(',')[0].replace(/[\"']/g, '').trim();"
+                                  " return [name, parseInt(q('fontSize'), 10) || 0, rgb.length === 3 ? rgb : [],"
+                                  "  document.queryCommandState('bold'), document.queryCommandState('italic'),"
+                                  "  document.queryCommandState('underline')]; }"),
+                              wholeWhenNoneSelected),
                   "Error detecing HTML font")
           .toList();
   if (values.size() != 6) return false;
@@ -275,23 +300,25 @@ bool TQtHtmlControl::HtmlFont(TFont& font) {
   return true;
 }
 
-void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part) {
+void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part, bool wholeWhenNoneSelected) {
   if (!widget_ || part > 4 || !WaitForDocument()) return;
   const QColor color = ToQColor(font.Color(), View()->palette());
   const int size = std::clamp(font.Size() / 3, 1, 7);
   const auto flag = [&font](std::uint8_t bit) { return (font.style & bit) ? QStringLiteral("true") : QStringLiteral("false"); };
-  RunReported(QStringLiteral(
-                  "(function (part, name, size, color, b, i, u) { if (!document.body) return false;"
-                  " var run = function (c, v) { document.execCommand(c, false, v); };"
-                  " if (part === 0 || part === 4) run('fontName', name);"
-                  " if (part === 0 || part === 1) run('fontSize', String(size));"
-                  " if (part === 0 || part === 2) [['bold', b], ['italic', i], ['underline', u]].forEach(function (s) {"
-                  "  if (document.queryCommandState(s[0])) run(s[0]); if (s[1]) run(s[0]); });"
-                  " if ((part === 0 || part === 3) && color) run('foreColor', color);"
-                  " return true; })(%1, %2, %3, %4, %5, %6, %7)")
-                  .arg(QString::number(part), JsString(QString::fromStdString(font.name)), QString::number(size),
-                       JsString(color.isValid() ? color.name() : QString()), flag(fsBold), flag(fsItalic),
-                       flag(fsUnderline)),
+  RunReported(OnSelection(QStringLiteral(
+                              "function () { var part = %1, name = %2, size = %3, color = %4, b = %5, i = %6, u = %7;"
+                              " if (!document.body) return false;"
+                              " var run = function (c, v) { document.execCommand(c, false, v); };"
+                              " if (part === 0 || part === 4) run('fontName', name);"
+                              " if (part === 0 || part === 1) run('fontSize', String(size));"
+                              " if (part === 0 || part === 2) [['bold', b], ['italic', i], ['underline', u]].forEach("
+                              "  function (s) { if (document.queryCommandState(s[0])) run(s[0]); if (s[1]) run(s[0]); });"
+                              " if ((part === 0 || part === 3) && color) run('foreColor', color);"
+                              " return true; }")
+                              .arg(QString::number(part), JsString(QString::fromStdString(font.name)),
+                                   QString::number(size), JsString(color.isValid() ? color.name() : QString()),
+                                   flag(fsBold), flag(fsItalic), flag(fsUnderline)),
+                          wholeWhenNoneSelected),
               "Error setting HTML font");
   modified_ = true;
 }

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QtTest/QtTest>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "collection/collection_options.h"
@@ -114,6 +115,18 @@ TEST_F(HtmlViewStates, FontKeysWhileTypingKeepTheTyping) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
   QTest::keyClicks(QApplication::focusWidget(), " gamma");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"alpha beta gamma"; }, 20000)) << WideToUtf8(Plain(1));
+  // On a busy machine the engine answers the command's scripts later than the program
+  // waits for them: what is typed next still goes where the caret was, here at the start.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    int start = -1, length = 0;
+    return View(1)->HtmlSelection(start, length) && start == 0;
+  }, 20000));
+  const int wait = std::exchange(TQtHtmlControl::ScriptWaitMs(), 0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), "delta ");
+  TQtHtmlControl::ScriptWaitMs() = wait;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"delta alpha beta gamma"; }, 20000)) << WideToUtf8(Plain(1));
   EXPECT_TRUE(FocusIn(1));
   const std::string stored = StoredQuestion();
   // The bold takes the text typed before the key.
