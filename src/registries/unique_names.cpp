@@ -86,9 +86,11 @@ std::vector<std::int32_t> MembersMadeUniqueFrom(TRegistry& registry, const std::
     }
     if (UpperCaseWide(std::u16string_view(text).substr(0, base.size())) != upper) break;
     if (text.compare(0, base.size(), base) != 0) continue;
-    const bool appended = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(base.size()), text.end(),
-                                      [&](char16_t c) { return c < 0x80 && characters.find(static_cast<char>(c)) != std::string::npos; });
-    if (appended) members.push_back(member);
+    const auto drawn = [&](char16_t c) {
+      return c < 0x80 && characters.find(static_cast<char>(c)) != std::string::npos;
+    };
+    if (std::all_of(text.begin() + static_cast<std::ptrdiff_t>(base.size()), text.end(), drawn))
+      members.push_back(member);
   }
   return members;
 }
