@@ -124,6 +124,8 @@ void TDatabaseServices::RepairAgreed(TDatabase&) {}
 void TDatabaseServices::TurnedReadOnly(TDatabase&) {}
 void TDatabaseServices::WriteFailed(TDatabase&) {}
 void TDatabaseServices::HideTranslationEditor(TDatabase&) {}
+void TDatabaseServices::SetDisplayedElementModified(TDatabase&, std::uint8_t) {}
+bool TDatabaseServices::MessageBoxShowing() { return false; }
 
 // ---- The registry host of the open collection ---------------------------------------------------
 
@@ -141,6 +143,13 @@ void TCollectionRegistryHost::ConvertInfToMem(const std::string& registryPath) {
 void TCollectionRegistryHost::ConvertFontsFile(const std::string& folder) { qv::ConvertFontsFile(folder); }
 void TCollectionRegistryHost::HideTranslationEditor() {
   if (TDatabaseServices* services = db_.InstalledServices()) services->HideTranslationEditor(db_);
+}
+void TCollectionRegistryHost::SetElementModified(std::uint8_t bits) {
+  if (TDatabaseServices* services = db_.InstalledServices()) services->SetDisplayedElementModified(db_, bits);
+}
+bool TCollectionRegistryHost::MessageBoxShowing() {
+  TDatabaseServices* services = db_.InstalledServices();
+  return services != nullptr && services->MessageBoxShowing();
 }
 std::string TCollectionRegistryHost::DescribeElement(std::int32_t element) { return db_.DescribeElement(element); }
 bool TCollectionRegistryHost::IsElementDeleted(std::int32_t element) { return db_.IsDeleted(element); }

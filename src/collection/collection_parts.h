@@ -39,6 +39,8 @@ class TCollectionRegistryHost final : public TRegistryHost {
   void RemoveLexiconWords(TTextRegistry& texts, const std::u16string& text, std::int32_t textMember) override;
   bool DropMemberFile(TRegistry& registry, std::int32_t member, TRegistryMember& record) override;
   void HideTranslationEditor() override;
+  void SetElementModified(std::uint8_t bits) override;
+  bool MessageBoxShowing() override;
 
  private:
   TDatabase& db_;

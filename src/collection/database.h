@@ -453,6 +453,13 @@ class TDatabaseServices {
   // A registry switches to a subset other than the whole: the translation editor is
   // hidden when it is shown (which stores what it holds); nothing by default.
   virtual void HideTranslationEditor(TDatabase& db);
+  // A registry replaced an invalid member reference by 0 (bits 4): the bits are ORed into
+  // the modified flags of the element the element window displays, so that the element is
+  // stored without the reference; nothing by default.
+  virtual void SetDisplayedElementModified(TDatabase& db, std::uint8_t bits);
+  // The program's message box is being shown (a registry then says nothing more); false
+  // by default.
+  virtual bool MessageBoxShowing();
 };
 
 // The repetition preview: what the grade shown in the element window will change once it

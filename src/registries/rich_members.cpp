@@ -228,11 +228,19 @@ std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string
     TStoreOperation operation;
     // A member of the text is taken only when it holds this very document. Any other
     // member of the text keeps its own (plain or formatted) for the elements that use it,
-    // and the document comes in as a member of its own under a unique name.
+    // and the document comes in as a member of its own under a unique name; a member that
+    // an earlier import of the same document made so is taken again.
     std::string name = WideToUtf8(text);
     std::int32_t held = 0;
     if (registry.FindMember(name, held) && held > 0) {
-      if (ReadMemberRTF(registry, held) == document) return held;
+      const auto holdsDocument = [&](std::int32_t member) {
+        return registry.GetMemberFormat(member) == mfRtf &&
+               registry.GetSlotData(member) == static_cast<std::int64_t>(document.size()) &&
+               ReadMemberRTF(registry, member) == document;
+      };
+      if (holdsDocument(held)) return held;
+      for (const std::int32_t copy : MembersMadeUniqueFrom(registry, name))
+        if (holdsDocument(copy)) return copy;
       MakeUniqueName(registry, name);
     }
     const std::int32_t member = registry.AddText(Utf8ToWide(name));

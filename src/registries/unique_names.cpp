@@ -6,6 +6,8 @@
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
 #include "foundation/random_source.h"
+#include "foundation/strings.h"
+#include "registries/name_order.h"
 #include "registries/registry.h"
 
 namespace qv {
@@ -61,6 +63,36 @@ void MakeUniqueName(TRegistry& registry, std::string& name) {
   };
   while (NameTaken(registry, name)) name += draw();
   while (NameTaken(registry, Cp1252ToUtf8(name))) name += draw();
+}
+
+std::vector<std::int32_t> MembersMadeUniqueFrom(TRegistry& registry, const std::string& name) {
+  std::vector<std::int32_t> members;
+  const std::u16string base = Utf8ToWide(TrimMemberName(name));
+  if (base.empty()) return members;
+  const std::string characters = UniqueNameCharacters(registry.Kind());
+  const std::u16string upper = UpperCaseWide(base);
+  TRenamingScope renaming(registry);
+  std::int32_t index = 0;
+  registry.SearchSubset(WideToUtf8(base), index);
+  // Longer names that begin with the name, whatever their letter case, follow the name
+  // and its case variants in the name order, one after the other.
+  for (; index >= 1 && index <= registry.SubsetSize(0); ++index) {
+    std::int32_t member = registry.GetSubsetMember(0, index);
+    if (member <= 0) break;
+    const std::u16string text = registry.GetMemberText(member);
+    if (text.size() <= base.size()) {
+      if (UpperCaseWide(text) == upper) continue;  // the name itself, or in another letter case
+      break;
+    }
+    if (UpperCaseWide(std::u16string_view(text).substr(0, base.size())) != upper) break;
+    if (text.compare(0, base.size(), base) != 0) continue;
+    const auto drawn = [&](char16_t c) {
+      return c < 0x80 && characters.find(static_cast<char>(c)) != std::string::npos;
+    };
+    if (std::all_of(text.begin() + static_cast<std::ptrdiff_t>(base.size()), text.end(), drawn))
+      members.push_back(member);
+  }
+  return members;
 }
 
 bool AskUniqueName(TRegistry& registry, std::string& name, bool ask) {

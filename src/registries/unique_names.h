@@ -2,7 +2,9 @@
 // first, then random printable characters are appended while the name is taken.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -13,6 +15,11 @@ class TRegistry;
 // the right first. In the tasklist registry, whose names become file names, only the
 // characters that a file name may hold are drawn.
 void MakeUniqueName(TRegistry& registry, std::string& name);
+
+// The members of the main index whose text is the name (UTF-8, trimmed at the right)
+// followed by one or more of the characters that MakeUniqueName appends: the members
+// that a clash with the name gave a unique name. In name order.
+std::vector<std::int32_t> MembersMadeUniqueFrom(TRegistry& registry, const std::string& name);
 
 // The name trimmed at the right; with `ask`, and unless registry operations are
 // unattended, the input box "New registry member name" / "Unique name:" offers it for

@@ -172,6 +172,15 @@ std::vector<std::string> PhoneticChoices() {
   return list;
 }
 
+std::string StartCollectionPhoneticDictionary(TDatabase* db, const std::string& language) {
+  const std::string name = StartPhoneticDictionary(language);
+  if (name.empty() || db == nullptr || !db->CollectionOpen() || db->PhoneticPair() != nullptr) return name;
+  // The pair's files bear the name cut to 7 characters, in any letter case.
+  const std::string named = CollectionOptions().phoneticTranscription;
+  if (UpperCase(named) != "NONE" && UpperCase(named.substr(0, 7)) == UpperCase(name)) db->CreatePhoneticRegistries();
+  return name;
+}
+
 bool TakeOverSecondaryStorage(TDatabase& db, std::string& box) {
   std::string path = RemoveTrailingBackslash(box);
   while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();

@@ -111,6 +111,11 @@ void TickSemiLeeches(TOptionsValues& values, bool on);
 std::vector<std::string> TranslationChoices(TDatabase* db);
 std::vector<std::string> LocalizationChoices();
 std::vector<std::string> PhoneticChoices();
+// New dictionary: starts the phonetic dictionary of the language the user named
+// (StartPhoneticDictionary). When the open collection names that dictionary already and
+// could not open it (its files were missing), the collection opens it at once. The name
+// the pair goes by; "" when none was made (reported).
+std::string StartCollectionPhoneticDictionary(TDatabase* db, const std::string& language);
 
 // The name of a registry member; "" for 0 or no registry.
 std::string RegistryMemberName(TDatabase* db, std::uint8_t kind, std::int32_t member);

@@ -208,6 +208,19 @@ TEST_F(RichMembers, AnRtfFileNamedLikeAMemberLeavesItsDocumentAlone) {
     EXPECT_EQ(Texts().GetMemberFormat(named), format);
     EXPECT_EQ(ReadMemberRTF(Texts(), named), c.rich ? held : "");
     EXPECT_EQ(Texts().GetReferenceCount(named), 1);
+    // The file imported again finds its document under the unique name; another document
+    // of the same text comes in beside both.
+    const std::int32_t count = Texts().GetMemberCount();
+    EXPECT_EQ(ImportRegistryFile(db, Texts(), file, "", false, true, 0), member);
+    EXPECT_EQ(Texts().GetMemberCount(), count);
+    const std::string another = Padded(rtf, 140);
+    const std::int32_t third =
+        ImportRegistryFile(db, Texts(), WriteFile("in/" + c.text + " 2.rtf", another), "", false, true, 0);
+    ASSERT_GT(third, 0);
+    EXPECT_NE(third, member);
+    EXPECT_NE(third, named);
+    EXPECT_EQ(ReadMemberRTF(Texts(), third), another);
+    EXPECT_EQ(ReadMemberRTF(Texts(), member), rtf);
   }
 }
 

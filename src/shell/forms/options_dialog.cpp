@@ -371,7 +371,7 @@ void TOptions::BuildLanguage() {
   connect(phNew, &QPushButton::clicked, this, [this] {
     std::string language;
     if (!MessageBoxes().InputQuery("New phonetic dictionary", "Language:", language, TTextForm::Utf8)) return;
-    const std::string name = StartPhoneticDictionary(language);
+    const std::string name = StartCollectionPhoneticDictionary(db_, language);
     if (name.empty()) return;
     FillCombo(phonetic_, PhoneticChoices(), name);
   });

@@ -61,6 +61,7 @@
 #include "element_window/text_commands.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
+#include "foundation/forms/msg_dialog.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/image_files.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -450,6 +451,11 @@ class TProgramDatabaseServices final : public TTimelineServices {
   void HideTranslationEditor(TDatabase&) override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->HideTranslationWindow();
   }
+  void SetDisplayedElementModified(TDatabase&, std::uint8_t bits) override {
+    TElWind* elwind = ElWindOf(main_);
+    if (elwind != nullptr && elwind->DisplayedElement() != 0) elwind->SetModified(bits);
+  }
+  bool MessageBoxShowing() override { return OpenMessageBox() != nullptr; }
   void LoadInterfaceTranslation(TDatabase&) override {
     InterfaceTranslation().LoadInterfaceTranslation(Settings().interfaceLanguage, false, InterfaceTranslationWindows());
     ApplyInterfaceTranslation(InterfaceTranslationWindows());

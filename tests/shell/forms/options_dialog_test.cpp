@@ -23,6 +23,7 @@
 #include "platform/program_folder.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
+#include "registries/registry_kinds.h"
 #include "registries/registry_records.h"
 #include "shell/collection_password.h"
 #include "shell/forms/options_dialog.h"
@@ -332,6 +333,31 @@ TEST_F(OptionsDialogTest, ANewDictionaryAndTheLexiconSwitchActAtOnce) {
   ASSERT_TRUE(db.CollectionOpen());
   EXPECT_NE(db.PhoneticPair(), nullptr);
   RegistrySwitches().FeedLexicon = feeding;
+}
+
+// A collection that names a dictionary whose files are missing opens without a pair; the
+// dictionary made under that name opens with the collection at once, whether the options
+// are then taken (the name unchanged) or cancelled.
+TEST_F(OptionsDialogTest, ADictionaryTheCollectionNamesOpensAsSoonAsItIsMade) {
+  for (const char* button : {"OKBtn", "CancelBtn"}) {
+    SCOPED_TRACE(button);
+    CollectionOptions().phoneticTranscription = "NONE";
+    db.CreatePhoneticRegistries();
+    std::filesystem::remove_all(ProgramFolder() + "/phonetic");
+    CollectionOptions().phoneticTranscription = "Vulcan";
+    db.CreatePhoneticRegistries();
+    ASSERT_EQ(db.PhoneticPair(), nullptr);
+    TOptions dialog(&db, windows);
+    dialog.show();
+    boxes.inputs = {"Vulcan"};
+    Find<QPushButton>(dialog, "NewPhoneticDictionary")->click();
+    EXPECT_NE(db.PhoneticPair(), nullptr);
+    Find<QPushButton>(dialog, button)->click();
+    ASSERT_NE(db.PhoneticPair(), nullptr);
+    EXPECT_NE(db.GetRegistry(rkPhoneticSource), nullptr);
+    db.PhoneticPair()->AddPair("live", "lIv");
+    EXPECT_EQ(db.PhoneticPair()->GetTranscription("live"), "lIv");
+  }
 }
 
 TEST(OptionsValuesTest, RangesAreKept) {

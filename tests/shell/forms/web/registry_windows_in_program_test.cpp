@@ -34,6 +34,8 @@
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "foundation/cp1252.h"
+#include "foundation/forms/msg_dialog.h"
+#include "foundation/reporting.h"
 #include "shell/forms/registry_windows.h"
 #include "support/forms/whole_program.h"
 #include "support/recording_boxes.h"
@@ -273,6 +275,53 @@ TEST_F(RegistryWindowsInProgramTest, ARegistrySwitchedToASubsetHidesTheTranslati
   EXPECT_FALSE(editor->isVisible());
   member = w.ComponentData().GetTextMember(1);
   EXPECT_EQ(db.GetRegistry(rkTranslation)->GetMemberText(member), u"maison");
+}
+
+
+// A registry that meets a reference to a member it does not have replaces it by 0 and
+// marks the element the element window displays modified, so that the element is stored
+// without it.
+TEST_F(RegistryWindowsInProgramTest, ABrokenMemberReferenceMarksTheDisplayedElementModified) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  FreshCollectionWithTexts(home, program, {u"house"});
+  TDatabase& db = program.main.Shell().Database();
+  ShowOneComponentItem(program, ctText, u"house");
+  TElWind& w = program.element->Core();
+  ASSERT_EQ(w.ModifiedFlags() & kModifiedOwn, 0);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  std::int32_t broken = texts.GetMemberCount() + 5;
+  texts.GetMemberText(broken);
+  EXPECT_EQ(broken, 0);
+  EXPECT_NE(w.ModifiedFlags() & kModifiedOwn, 0);
+}
+
+// While the program's message box is shown, a registry says nothing more: a redirected
+// reference is reported (in the debugging mode) only once no box is open.
+TEST_F(RegistryWindowsInProgramTest, ARedirectedReferenceIsNotReportedWhileTheMessageBoxShows) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  const std::vector<std::int32_t> members = FreshCollectionWithTexts(home, program, {u"old name", u"new name"});
+  TRegistry& texts = *program.main.Shell().Database().GetRegistry(rkText);
+  ASSERT_EQ(texts.RedirectMember(members[0], members[1]), members[1]);
+  const bool debugging = DebuggingOption();
+  SetDebuggingOption(true);
+  const auto reported = [&] {
+    boxes.shown.clear();
+    std::int32_t member = members[0];
+    EXPECT_EQ(texts.GetMemberText(member), u"new name");
+    EXPECT_EQ(member, members[1]);
+    return !boxes.shown.empty() && boxes.LastText().rfind("Redirected registry reference:", 0) == 0;
+  };
+  {
+    TMsgDialog box;
+    box.SetMessage("A question");
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_FALSE(reported());
+  }
+  EXPECT_TRUE(reported());
+  SetDebuggingOption(debugging);
 }
 
 }  // namespace
