@@ -11,6 +11,7 @@
 #include "element_window/media_paste.h"
 #include "foundation/html_text.h"
 #include "foundation/file_ops.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/member_files.h"
 #include "registries/rich_members.h"
@@ -208,11 +209,34 @@ TEST_F(HtmlSaving, AChangedTextKeepsItsPastedPictureWhenTheOldMemberGoes) {
 
   Control().plainText = u"typed words and more";
   Control().text = Control().text + u"<p>and more</p>";
+  // The picture cannot come along (a file stands where the new member's folder goes):
+  // nothing is stored, the element keeps the old member, no member is left behind.
+  const std::int32_t next = db.AllocateSlot(true);
+  db.FreeSlot(next);
+  const std::string blocker = RemoveExtension(db.GetSlotPath(next, "htm", stPrimary)) + "_files";
+  {
+    TStoreOperation operation;
+    db.MakeSlotFolder(next);
+    ASSERT_TRUE(WriteStringToTextFile(blocker, "in the way"));
+  }
+  const std::int32_t members = Texts().GetMemberCount();
+  boxes.shown.clear();
+  Control().SetModified(true);
+  window->SaveElement();
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
+  EXPECT_EQ(SavedMember(n), old);
+  for (std::int32_t m = members + 1; m <= Texts().GetMemberCount(); ++m) EXPECT_TRUE(Texts().IsDeleted(m)) << m;
+  EXPECT_EQ(ReadTextFile(oldFile).find("and more"), std::string::npos);
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(RemoveFile(blocker));
+  }
   Control().SetModified(true);
   window->SaveElement();
   const std::int32_t edited = SavedMember(n);
   ASSERT_GT(edited, 0);
   ASSERT_NE(edited, old);
+  EXPECT_EQ(Texts().GetFilespaceSlot(edited), next);  // the slot taken by the failed save went again
   const std::string file = GetSlotFileName(db, Texts().GetFilespaceSlot(edited), stPrimary);
   const std::string html = ReadTextFile(file);
   const std::size_t at = html.find("<img src=\"") + 10;

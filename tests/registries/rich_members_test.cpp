@@ -460,6 +460,10 @@ TEST_F(RichMembers, AWrittenTextTakesCopiesOfTheFilesItUsesFromAnotherMember) {
   EXPECT_EQ(ReadTextFile(folder + "pic.jpg"), "OTHER");
   EXPECT_EQ(ReadTextFile(folder + "pic-2.jpg"), "PIC");
   EXPECT_EQ(ReadTextFile(folder + "sub/b c.png"), "PNG");
+  // A document still naming the gone folder (a view that showed it from there) finds
+  // the copy beside the member's own file.
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<img src=\"" + s + "_files/sub/b%20c.png\">", target));
+  EXPECT_EQ(GetTextMemberHTML(db, target), "<img src=\"" + t + "_files/sub/b%20c.png\">");
 }
 
 TEST_F(RichMembers, AnImportedPageBringsItsFilesFolder) {
