@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/access_mode.h"
 #include "collection/collection_days.h"
@@ -520,6 +521,11 @@ void TComponentWindows::SaveHTMLComponent(int n) {
       host_.AdjustTitle(n);
       return;
     }
+    // The files the document uses from other members' folders, found before anything
+    // changes: the member it goes into takes copies of its own.
+    const bool markup = HasHtmlMarkup(html);
+    const std::vector<TBorrowedHtmlFile> borrowed =
+        markup ? FindBorrowedHtmlFiles(db, html, 0) : std::vector<TBorrowedHtmlFile>{};
     // The member shown and the slot its document was loaded from, before anything changes.
     std::int32_t held = data.GetTextMember(n);
     const std::int32_t loadedSlot =
@@ -531,6 +537,11 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     // keeps it while it goes by the same letters (a member named before the marks were
     // given, or before a picture moved, is neither renamed nor left).
     std::int32_t member = 0;
+    // What the choice of the member changed, to be taken back when the document cannot be
+    // stored whole: a member added, or the member shown renamed from its old name.
+    std::int32_t added = 0;
+    std::u16string heldOldName;
+    std::uint8_t heldOldFormat = 0;
     if (held > 0 && !texts->IsDeleted(held)) {
       std::int32_t shownMember = held;
       const std::u16string heldName = texts->GetMemberText(shownMember);
@@ -544,16 +555,21 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     if (member <= 0 && (!texts->FindMember(WideToUtf8(marked), member) || member <= 0 || texts->IsDeleted(member))) {
       member = 0;
       if (held > 0 && !texts->IsDeleted(held) && texts->GetReferenceCount(held) <= 1) {
+        std::int32_t shownMember = held;
+        heldOldName = texts->GetMemberText(shownMember);
+        heldOldFormat = texts->GetMemberFormat(held);
         if (texts->GetMemberFormat(held) != mfHtml) texts->SetMemberFormat(held, mfUtf8Text);
         if (texts->RenameMember(held, WideToUtf8(marked), false) > 0) member = held;
       }
-      if (member <= 0) member = texts->AddText(marked);
+      if (member <= 0) added = member = texts->AddText(marked);
     }
     if (member <= 0) throw std::runtime_error("No member for the text");
     std::int32_t shown = member;
     const std::uint8_t format = texts->GetMemberFormat(shown);
     std::int32_t slot = format == mfHtml ? texts->GetFilespaceSlot(member) : 0;
-    if (HasHtmlMarkup(html)) {
+    const std::int32_t memberSlot = texts->GetFilespaceSlot(member);
+    const std::int32_t memberData = texts->GetSlotData(member);
+    if (markup) {
       if (format != mfHtml) {
         // An RTF member's place in the RTF pool does not carry over.
         texts->SetFilespaceSlot(member, 0);
@@ -572,8 +588,24 @@ void TComponentWindows::SaveHTMLComponent(int n) {
         db.MakeSlotFolder(slot);
         path = db.GetSlotPath(slot, "htm", stPrimary);
       }
+      std::string own;
+      try {
+        own = TakeInBorrowedHtmlFiles(html, borrowed, slot, path);
+      } catch (...) {
+        // The pictures could not come along: the members stay as they were.
+        texts->SetFilespaceSlot(member, memberSlot);
+        texts->SetSlotData(member, memberData);
+        if (slot != memberSlot) db.FreeSlot(slot);
+        if (added > 0) {
+          texts->DeleteMember(added, false);
+        } else if (member == held && !heldOldName.empty()) {
+          texts->RenameMember(held, WideToUtf8(heldOldName), false);
+          texts->SetMemberFormat(held, heldOldFormat);
+        }
+        throw;
+      }
       // The whole file is replaced through a temporary file, never half written.
-      if (!WriteStringToTextFile(path, html)) throw std::runtime_error("Cannot write " + path);
+      if (!WriteStringToTextFile(path, own)) throw std::runtime_error("Cannot write " + path);
       texts->SetMemberFormat(member, mfHtml);
       // A document that moved to another slot still finds the pictures of its old one.
       CorrectHTMLReferences(path, loadedSlot, slot);

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <stdexcept>
+#include <vector>
 
 #include "collection/collection_days.h"
 #include "collection/database.h"
@@ -315,6 +317,11 @@ bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& ht
   try {
     // The member's slot and format, and its file: one store operation.
     TStoreOperation operation;
+    // The files the text uses from other members' folders, found before anything changes.
+    const std::vector<TBorrowedHtmlFile> borrowed = FindBorrowedHtmlFiles(db, html, 0);
+    const std::uint8_t oldFormat = registry.GetMemberFormat(member);
+    const std::int32_t oldSlot = registry.GetFilespaceSlot(member);
+    const std::int32_t oldData = registry.GetSlotData(member);
     if (registry.GetMemberFormat(member) != mfHtml) {
       registry.SetFilespaceSlot(member, 0);
       registry.SetSlotData(member, 0);
@@ -326,7 +333,19 @@ bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& ht
       registry.SetFilespaceSlot(member, slot);
     }
     const std::string path = HtmlWritePath(db, registry, member);
-    if (!WriteStringToTextFile(path, html)) throw std::runtime_error("Cannot write " + path);
+    std::string own;
+    try {
+      own = TakeInBorrowedHtmlFiles(html, borrowed, registry.GetFilespaceSlot(member), path);
+    } catch (...) {
+      // The member stays as it was: its format, its slot (a new one goes again).
+      const std::int32_t slot = registry.GetFilespaceSlot(member);
+      registry.SetMemberFormat(member, oldFormat);
+      registry.SetFilespaceSlot(member, oldSlot);
+      registry.SetSlotData(member, oldData);
+      if (slot != oldSlot && slot > 0) db.FreeSlot(slot);
+      throw;
+    }
+    if (!WriteStringToTextFile(path, own)) throw std::runtime_error("Cannot write " + path);
     return true;
   } catch (const std::exception& e) {
     ReportException("Cannot write HTML text to a file", &e);
@@ -398,6 +417,134 @@ std::string FreeLocalImageName(const std::string& folder, const std::string& nam
     candidate = stem + "-" + std::to_string(k) + dotted;
   }
   return candidate;
+}
+
+namespace {
+
+// A name inside a "_files" folder that stays inside it: not empty, not rooted, no "..".
+bool PlainFolderName(const std::string& name) {
+  if (name.empty() || name.front() == '/') return false;
+  std::size_t begin = 0;
+  while (begin <= name.size()) {
+    const std::size_t end = std::min(name.find('/', begin), name.size());
+    const std::string part = name.substr(begin, end - begin);
+    if (part.empty() || part == "." || part == "..") return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
+// The file `name` inside `folder` when it is a plain file that stays beneath the folder.
+bool FolderFileFound(const std::string& folder, const std::string& name, std::string& path) {
+  std::error_code error;
+  path = folder + "/" + name;
+  return fs::is_regular_file(path, error) && ResolvesBeneath(folder, path);
+}
+
+}  // namespace
+
+std::vector<TBorrowedHtmlFile> FindBorrowedHtmlFiles(TDatabase& db, const std::string& html, std::int32_t ownSlot) {
+  std::vector<TBorrowedHtmlFile> borrowed;
+  const std::string marker = "_files";
+  for (std::size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at + marker.size())) {
+    const std::size_t after = at + marker.size();
+    if (after >= html.size() || (html[after] != '/' && html[after] != '\\')) continue;
+    // Back to the quote that opens the address: the digits before "_files" name the slot,
+    // and only folders and dots may stand before them (the reference rule).
+    std::size_t start = at;
+    bool quoted = false;
+    while (start > 0) {
+      const char c = html[start - 1];
+      if (c == '"' || c == '\'') {
+        quoted = true;
+        break;
+      }
+      if (!((c >= '0' && c <= '9') || c == '.' || c == '/' || c == '\\' || c == '_')) break;
+      --start;
+    }
+    if (!quoted) continue;
+    const char quote = html[start - 1];
+    std::size_t digits = at;
+    while (digits > start && html[digits - 1] >= '0' && html[digits - 1] <= '9') --digits;
+    std::int32_t slot = 0;
+    if (digits == at || at - digits > 9 || ReadInteger(html.substr(digits, at - digits), slot) != 0 || slot <= 0)
+      continue;
+    // The file's name runs to the closing quote (a query or a fragment is not part of it).
+    std::size_t end = after + 1;
+    while (end < html.size() && html[end] != quote && html[end] != '?' && html[end] != '#' && html[end] != '<' &&
+           html[end] != '>' && !std::isspace(static_cast<unsigned char>(html[end])))
+      ++end;
+    std::string name = html.substr(after + 1, end - after - 1);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (slot == ownSlot || !PlainFolderName(name)) continue;
+    TBorrowedHtmlFile file;
+    file.at = start;
+    file.length = end - start;
+    file.slot = slot;
+    file.name = name;
+    // The slot's folder in either storage; the name as spelled, or with its escapes undone.
+    const std::string decoded = PercentDecode(name);
+    for (const std::uint8_t storage : {stPrimary, stSecondary}) {
+      const std::string base = db.GetSlotPath(slot, "htm", storage);
+      if (base.empty() || !file.source.empty()) continue;
+      const std::string folder = RemoveExtension(base) + "_files";
+      for (const std::string& candidate : {name, decoded}) {
+        std::string path;
+        if (file.source.empty() && PlainFolderName(candidate) && FolderFileFound(folder, candidate, path)) {
+          file.source = path;
+          file.stored = candidate;
+        }
+      }
+    }
+    if (!file.source.empty() && !std::ifstream(file.source, std::ios::binary))
+      throw std::runtime_error("Cannot read " + file.source);
+    borrowed.push_back(std::move(file));
+  }
+  return borrowed;
+}
+
+std::string TakeInBorrowedHtmlFiles(const std::string& html, const std::vector<TBorrowedHtmlFile>& borrowed,
+                                    std::int32_t ownSlot, const std::string& documentPath) {
+  const std::string folder = RemoveExtension(documentPath) + "_files";
+  const std::string prefix = BareName(documentPath) + "_files/";
+  std::vector<std::string> made;
+  std::string result;
+  std::size_t copied = 0;  // the document's characters taken over so far
+  try {
+    for (const TBorrowedHtmlFile& file : borrowed) {
+      if (file.slot == ownSlot || file.at < copied) continue;
+      std::string reference;
+      std::string path;
+      if (file.source.empty()) {
+        // Gone from the other slot: a copy taken in before serves.
+        if (FolderFileFound(folder, file.name, path) || FolderFileFound(folder, PercentDecode(file.name), path))
+          reference = prefix + file.name;
+      } else {
+        std::string stored = file.stored;
+        const std::size_t slash = stored.rfind('/');
+        const std::string subfolder = slash == std::string::npos ? folder : folder + "/" + stored.substr(0, slash);
+        const std::string leaf = slash == std::string::npos ? stored : stored.substr(slash + 1);
+        // A different file of the name keeps it; the same one is taken as it is.
+        const std::string free = FreeLocalImageName(subfolder, leaf, file.source);
+        const std::string target = subfolder + "/" + free;
+        if (!ResolvesBeneath(folder, target)) throw std::runtime_error("Cannot copy to " + target);
+        if (!FileFound(target)) {
+          if (!DirectoryFound(subfolder) && !CreateDirectoryPath(subfolder))
+            throw std::runtime_error("Cannot create directories for:\r\n" + subfolder);
+          if (!CopyOneFile(file.source, target)) throw std::runtime_error("Cannot copy " + file.source);
+          made.push_back(target);
+        }
+        reference = prefix + (free == leaf ? file.name : stored.substr(0, slash + 1) + free);
+      }
+      if (reference.empty()) continue;
+      result += html.substr(copied, file.at - copied) + reference;
+      copied = file.at + file.length;
+    }
+  } catch (...) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveFile(*it);
+    throw;
+  }
+  return result + html.substr(copied);
 }
 
 void CorrectHTMLReferences(const std::string& file, std::int32_t fromSlot, std::int32_t toSlot) {

@@ -5,8 +5,10 @@
 // members turned back into text, and the stylesheet file of a style member.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -54,7 +56,9 @@ std::int32_t ImportRTFPiece(TDatabase& db, TRegistry& registry, const std::strin
 
 // The HTML source of a text member whose file is an HTML file; "" otherwise.
 std::string GetTextMemberHTML(TDatabase& db, std::int32_t member);
-// Makes the member an HTML member with the text as its file. False on failure (reported).
+// Makes the member an HTML member with the text as its file; the files the text uses from
+// other members' "_files" folders are copied beside it first (TakeInBorrowedHtmlFiles).
+// False on failure (reported; the member as it was).
 bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& html, std::int32_t member);
 // The slot number of the document's first "_files" reference, and its prefix (the path
 // before "_files/" read back to a double quote, "\" as "/"); 0 and "" when none.
@@ -64,6 +68,31 @@ std::int32_t FindFilesFolderReference(const std::string& html, std::string& pref
 bool RelinkFilesFolder(std::string& html, std::int32_t newSlot);
 // RelinkFilesFolder on a file that moved between slots; written only when changed.
 void CorrectHTMLReferences(const std::string& file, std::int32_t fromSlot, std::int32_t toSlot);
+// A file that an HTML document uses from the "_files" folder of another slot: where its
+// reference starts in the document (after the quote) and how many characters it takes
+// (up to the end of the file's name), the slot, the name as the reference spells it
+// ("/" between folders), and, when the slot's folder holds it, the file and its name
+// there.
+struct TBorrowedHtmlFile {
+  std::size_t at = 0;
+  std::size_t length = 0;
+  std::int32_t slot = 0;
+  std::string name;
+  std::string source;  // "" when the slot's folder has no such file
+  std::string stored;  // the name of `source` inside the folder
+};
+// The document's references into the "_files" folders of slots other than `ownSlot` (of
+// every slot for 0), each with the file it finds there. Throws when a file found cannot
+// be read, so that a member is never made from a document whose parts cannot come along.
+std::vector<TBorrowedHtmlFile> FindBorrowedHtmlFiles(TDatabase& db, const std::string& html, std::int32_t ownSlot);
+// The document as the file `documentPath` of slot `ownSlot` keeps it: every file it
+// borrows from another slot is copied into the "_files" folder beside `documentPath` (a
+// different file of the same name there stays, the copy takes a free name) and its
+// reference points at the copy; a reference whose file is gone from the other slot but
+// lies in the own folder points there. A text member thus never depends on another
+// member's folder. On a failed copy the copies made are removed and the failure thrown.
+std::string TakeInBorrowedHtmlFiles(const std::string& html, const std::vector<TBorrowedHtmlFile>& borrowed,
+                                    std::int32_t ownSlot, const std::string& documentPath);
 // Copies the source file's "_files" folder beside the member's file and points the
 // document at the copy.
 void IntegrateHTMLFilesFolder(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& source);

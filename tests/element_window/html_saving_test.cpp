@@ -8,8 +8,10 @@
 #include "collection/filespace.h"
 #include "element_window/element_window_fixture.h"
 #include "element_window/html_view.h"
+#include "element_window/media_paste.h"
 #include "foundation/html_text.h"
 #include "foundation/file_ops.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/member_files.h"
 #include "registries/rich_members.h"
@@ -177,6 +179,77 @@ TEST_F(HtmlSaving, AnEditedPageKeepsThePicturesBesideItsDocument) {
   EXPECT_NE(Texts().GetFilespaceSlot(edited), oldSlot);
   EXPECT_EQ(pictureOf(edited), "GIF89a");
   EXPECT_EQ(pictureOf(imported), "GIF89a");
+}
+
+// A picture pasted into a typed text that another element shares, then words typed on
+// past it: the changed text is stored as a member of its own, whose document keeps a
+// copy of the picture beside itself, so that it stays whole when the old member's
+// pictures go with it.
+TEST_F(HtmlSaving, AChangedTextKeepsItsPastedPictureWhenTheOldMemberGoes) {
+  const std::int32_t n = AddHtmlItem();
+  Edit(u"<p>typed words</p>", u"typed words");
+  // The view shows the text from its stored file, as the element window does once stored.
+  Control().LoadHtmlFile(GetSlotFileName(db, Texts().GetFilespaceSlot(SavedMember(n)), stPrimary));
+  const std::string jpeg = home.File("pasted.jpg");
+  ASSERT_TRUE(WriteStringToTextFile(jpeg, "JPEG bytes"));
+  ASSERT_TRUE(PasteImageIntoHTML(*window, 1, jpeg));
+  const std::int32_t old = SavedMember(n);
+  ASSERT_GT(old, 0);
+  const std::string oldFile = GetSlotFileName(db, Texts().GetFilespaceSlot(old), stPrimary);
+  ASSERT_NE(ReadTextFile(oldFile).find("_files/"), std::string::npos) << ReadTextFile(oldFile);
+  // Another element shares the text.
+  const std::int32_t sharing = db.AddElement(0, 1, etItem, 0);
+  TComponentData data(db);
+  data.SetElementNumber(sharing);
+  data.NewComponent(1, ctHTML);
+  data.SetTextMember(1, old, false);
+  data.SetModified();
+  data.Save(sharing);
+  data.DisposeComponents();
+
+  Control().plainText = u"typed words and more";
+  Control().text = Control().text + u"<p>and more</p>";
+  // The picture cannot come along (a file stands where the new member's folder goes):
+  // nothing is stored, the element keeps the old member, no member is left behind.
+  const std::int32_t next = db.AllocateSlot(true);
+  db.FreeSlot(next);
+  const std::string blocker = RemoveExtension(db.GetSlotPath(next, "htm", stPrimary)) + "_files";
+  {
+    TStoreOperation operation;
+    db.MakeSlotFolder(next);
+    ASSERT_TRUE(WriteStringToTextFile(blocker, "in the way"));
+  }
+  const std::int32_t members = Texts().GetMemberCount();
+  boxes.shown.clear();
+  Control().SetModified(true);
+  window->SaveElement();
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
+  EXPECT_EQ(SavedMember(n), old);
+  for (std::int32_t m = members + 1; m <= Texts().GetMemberCount(); ++m) EXPECT_TRUE(Texts().IsDeleted(m)) << m;
+  EXPECT_EQ(ReadTextFile(oldFile).find("and more"), std::string::npos);
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(RemoveFile(blocker));
+  }
+  Control().SetModified(true);
+  window->SaveElement();
+  const std::int32_t edited = SavedMember(n);
+  ASSERT_GT(edited, 0);
+  ASSERT_NE(edited, old);
+  EXPECT_EQ(Texts().GetFilespaceSlot(edited), next);  // the slot taken by the failed save went again
+  const std::string file = GetSlotFileName(db, Texts().GetFilespaceSlot(edited), stPrimary);
+  const std::string html = ReadTextFile(file);
+  const std::size_t at = html.find("<img src=\"") + 10;
+  ASSERT_GE(at, 10u) << html;
+  const std::string src = html.substr(at, html.find('"', at) - at);
+  // The picture beside the text's own file.
+  EXPECT_EQ(src.rfind(FileNameWithoutExtension(file) + "_files/", 0), 0u) << src;
+
+  // The old member goes, its pictures with it (the user agreeing to lose them).
+  boxes.answers = {idYes};
+  Texts().DeleteMember(old, false);
+  ASSERT_FALSE(std::filesystem::exists(RemoveExtension(oldFile) + "_files"));
+  EXPECT_EQ(ReadTextFile((std::filesystem::path(file).parent_path() / src).string()), "JPEG bytes") << html;
 }
 
 // A short whole document is named with its sub- and superscripts and its first picture

@@ -31,6 +31,12 @@ class RichMembers : public test::ElementDataTest {
     EXPECT_TRUE(WriteStringToTextFile(path, bytes));
     return path;
   }
+  // Writes a file at a full path (one of the collection's, in an operation), its folders made.
+  static void Put(const std::string& path, const std::string& bytes) {
+    TStoreOperation operation;
+    fs::create_directories(fs::path(path).parent_path());
+    EXPECT_TRUE(WriteStringToTextFile(path, bytes));
+  }
   static std::string Padded(const std::string& rtf, std::size_t size) {
     std::string padded = rtf;
     padded.insert(padded.size() - 1, std::string(size > rtf.size() ? size - rtf.size() : 0, '\n'));
@@ -401,6 +407,76 @@ TEST_F(RichMembers, FilesFolderReferences) {
   html = original;
   EXPECT_FALSE(RelinkFilesFolder(html, 45));
   EXPECT_EQ(html, original);
+}
+
+// A text written into a member takes copies of the files it uses from another member's
+// "_files" folder and points at them, so that the other member's folder may go; when the
+// copies cannot be made, the member stays as it was.
+TEST_F(RichMembers, AWrittenTextTakesCopiesOfTheFilesItUsesFromAnotherMember) {
+  const auto htmlMember = [&](const std::u16string& name) {
+    const std::int32_t member = Texts().AddText(name);
+    EXPECT_TRUE(WriteHTMLToMember(db, Texts(), "<p>" + WideToUtf8(name) + "</p>", member));
+    return member;
+  };
+  const auto fileOf = [&](std::int32_t member) {
+    return GetSlotFileName(db, Texts().GetFilespaceSlot(member), stPrimary);
+  };
+  const std::int32_t source = htmlMember(u"source page");
+  const std::string sourceFile = fileOf(source);
+  Put(RemoveExtension(sourceFile) + "_files/pic.jpg", "PIC");
+  Put(RemoveExtension(sourceFile) + "_files/sub/b c.png", "PNG");
+  const std::string s = FileNameWithoutExtension(sourceFile);
+  const std::string html = "<img src=\"" + s + "_files/pic.jpg\"><img src='../" + s + "_files\\sub\\b%20c.png'>" +
+                           "<a href=\"" + s + "_files/pic.jpg?x\">again</a><img src=\"" + s +
+                           "_files/gone.jpg\"><img src=\"x" + s + "_files/pic.jpg\">";
+
+  // The copies cannot be made (a file stands where the folder goes): an HTML member keeps
+  // its document, a plain text member stays one without a slot.
+  const std::int32_t blocked = htmlMember(u"blocked");
+  Put(RemoveExtension(fileOf(blocked)) + "_files", "in the way");
+  const std::int32_t plain = Texts().AddText(u"plain");
+  const std::int32_t freed = db.AllocateSlot(true);
+  db.FreeSlot(freed);
+  db.MakeSlotFolder(freed);
+  Put(RemoveExtension(db.GetSlotPath(freed, "htm", stPrimary)) + "_files", "in the way");
+  for (const std::int32_t member : {blocked, plain}) {
+    SCOPED_TRACE(member);
+    const std::uint8_t format = Texts().GetMemberFormat(member);
+    const std::int32_t slot = Texts().GetFilespaceSlot(member);
+    const std::string before = GetTextMemberHTML(db, member);
+    boxes.shown.clear();
+    EXPECT_FALSE(WriteHTMLToMember(db, Texts(), html, member));
+    EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
+    EXPECT_EQ(Texts().GetMemberFormat(member), format);
+    EXPECT_EQ(Texts().GetFilespaceSlot(member), slot);
+    EXPECT_EQ(GetTextMemberHTML(db, member), before);
+  }
+  EXPECT_EQ(db.AllocateSlot(true), freed);  // the slot taken for the plain text went again
+
+  // A different file of the name in the member's own folder stays; the copy takes a free
+  // name. A file gone from the other folder, and an address that is no reference, stay.
+  const std::int32_t target = htmlMember(u"target");
+  const std::string targetFile = fileOf(target);
+  Put(RemoveExtension(targetFile) + "_files/pic.jpg", "OTHER");
+  boxes.shown.clear();
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), html, target));
+  const std::string t = FileNameWithoutExtension(targetFile);
+  EXPECT_EQ(GetTextMemberHTML(db, target), "<img src=\"" + t + "_files/pic-2.jpg\"><img src='" + t +
+                                               "_files/sub/b%20c.png'><a href=\"" + t +
+                                               "_files/pic-2.jpg?x\">again</a><img src=\"" + s +
+                                               "_files/gone.jpg\"><img src=\"x" + s + "_files/pic.jpg\">");
+  // The other member goes with its folder (the user agreeing); the copies stay.
+  boxes.answers = {idYes};
+  Texts().DeleteMember(source, false);
+  EXPECT_FALSE(fs::exists(RemoveExtension(sourceFile) + "_files"));
+  const std::string folder = RemoveExtension(targetFile) + "_files/";
+  EXPECT_EQ(ReadTextFile(folder + "pic.jpg"), "OTHER");
+  EXPECT_EQ(ReadTextFile(folder + "pic-2.jpg"), "PIC");
+  EXPECT_EQ(ReadTextFile(folder + "sub/b c.png"), "PNG");
+  // A document still naming the gone folder (a view that showed it from there) finds
+  // the copy beside the member's own file.
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<img src=\"" + s + "_files/sub/b%20c.png\">", target));
+  EXPECT_EQ(GetTextMemberHTML(db, target), "<img src=\"" + t + "_files/sub/b%20c.png\">");
 }
 
 TEST_F(RichMembers, AnImportedPageBringsItsFilesFolder) {
