@@ -431,8 +431,10 @@ std::u16string MailTitle(const TMailMessage& mail) {
 namespace {
 
 // The mail's topic under the parent with its attachments' members, components, A-Factor,
-// title and priority; throws when a step fails.
-void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail, std::int32_t& n) {
+// title and priority; throws when a step fails. `untaken` names the attachments that no
+// component could take ("" when every one was taken).
+void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail, std::int32_t& n,
+                   std::string& untaken) {
   n = db.AddElement(CollectionOptions().currentCategory, parent, etTopic, 0);
   if (n == 0) throw std::runtime_error("No element was added");
   if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
@@ -506,14 +508,13 @@ void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail,
   db.SetTitleText(n, MailTitle(mail));
   SetPriority(n, 4);
   if (count < total) {
-    std::string untaken;
+    untaken = "Attachments not imported to " + db.DescribeElement(n) + "\r\nAn element holds at most " +
+              std::to_string(kMaxComponents) + " components";
     for (int k = count + 1; k <= total; ++k) {
       const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
       untaken += "\r\n#" + std::to_string(k) + " " +
                  (a.attachedMail ? std::string("(attached mail)") : fs::path(a.fileName).filename().string());
     }
-    ReportError("Attachments not imported to " + db.DescribeElement(n) + "\r\nAn element holds at most " +
-                std::to_string(kMaxComponents) + " components" + untaken);
   }
 }
 
@@ -521,13 +522,14 @@ void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail,
 
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail) {
   std::int32_t n = 0;
+  std::string untaken;
   // After a failed write nothing more is stored.
   bool whole = StoreWriteFailure().error == 0;
   {
     // The topic, its attachments' members, its components and its title: one store operation.
     TStoreOperation operation;
     try {
-      MakeMailTopic(db, parent, mail, n);
+      MakeMailTopic(db, parent, mail, n, untaken);
     } catch (const std::exception& e) {
       whole = false;
       ReportException("Error importing mail\r\nSubject: " + mail.subject, &e);
@@ -542,6 +544,8 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
   if (StoreOperationAbandoned() || (StoreWriteFailure().error != 0 && StoreWriteFailure().commandUndone))
     whole = false;
   if (!whole || n == 0) return 0;
+  // Told once the mail is stored: which of its attachments it could not take.
+  if (!untaken.empty()) ReportError(untaken);
   // The parent's children are read again wherever they are shown, the new topic among them.
   if (TDatabaseServices* services = db.InstalledServices()) services->RebuildContentsChildren(db, parent);
   return n;
