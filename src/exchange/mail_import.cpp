@@ -510,11 +510,16 @@ void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail,
   if (count < total) {
     untaken = "Attachments not imported to " + db.DescribeElement(n) + "\r\nAn element holds at most " +
               std::to_string(kMaxComponents) + " components";
-    for (int k = count + 1; k <= total; ++k) {
+    // Named one a line; a mail of very many attachments gets the first names and the
+    // number of the rest, a message that still fits on the screen.
+    constexpr int kNamed = 20;
+    const int last = std::min(total, count + kNamed);
+    for (int k = count + 1; k <= last; ++k) {
       const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
       untaken += "\r\n#" + std::to_string(k) + " " +
                  (a.attachedMail ? std::string("(attached mail)") : fs::path(a.fileName).filename().string());
     }
+    if (last < total) untaken += "\r\nand " + std::to_string(total - last) + " more";
   }
 }
 

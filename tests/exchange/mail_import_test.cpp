@@ -301,10 +301,11 @@ TEST_F(MailImportTest, AnAttachedMailIsStoredAsAMessageFileOfItsOwn) {
 }
 
 // Each attachment takes a component after the text's, and an element holds 100: of a
-// mail with 101 attachments the first 99 are stored and shown, the two beyond are not
-// stored at all (no member without a component) and the user is told their names.
+// mail with 125 attachments the first 99 are stored and shown, those beyond are not
+// stored at all (no member without a component) and the user is told their names (the
+// first twenty, and how many more).
 TEST_F(MailImportTest, AttachmentsBeyondTheElementsComponentsAreNamedAndNotStored) {
-  constexpr int kAttachments = 101;
+  constexpr int kAttachments = 125;
   std::string message =
       "From: Ann <ann@example.org>\n"
       "Subject: many files\n"
@@ -338,9 +339,9 @@ TEST_F(MailImportTest, AttachmentsBeyondTheElementsComponentsAreNamedAndNotStore
   ASSERT_EQ(c.boxes.Texts().size(), 1u) << ::testing::PrintToString(c.boxes.Texts());
   const std::string said = c.boxes.Texts()[0];
   EXPECT_EQ(said.rfind("Attachments not imported to ", 0), 0u) << said;
-  EXPECT_NE(said.find("\r\nAn element holds at most 100 components\r\n#100 part100.bin\r\n#101 part101.bin"),
-            std::string::npos)
-      << said;
+  std::string named = "\r\nAn element holds at most 100 components";
+  for (int k = 100; k < 120; ++k) named += "\r\n#" + std::to_string(k) + " part" + std::to_string(k) + ".bin";
+  EXPECT_EQ(said.substr(said.find("\r\n")), named + "\r\nand 6 more") << said;
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
 }
 
