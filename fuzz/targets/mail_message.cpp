@@ -18,7 +18,8 @@ QV_FUZZ_TARGET(mail_message) {
     for (const qv::TMailAttachment& a : mail.attachments) total += a.bytes.size();
     // A character becomes at most a reference of ten characters.
     QV_FUZZ_CHECK(total <= 10 * size + 64, "texts larger than the input allows");
-    QV_FUZZ_CHECK(mail.attachments.size() <= 100, "more than 100 attachments");
+    // Every attachment is kept; each takes a few bytes of the input at least.
+    QV_FUZZ_CHECK(mail.attachments.size() <= size / 4 + 1, "more attachments than the bytes hold");
     (void)qv::MailBodyHtml(mail);
     (void)qv::MailHeaderHtml(mail);
   }

@@ -93,7 +93,7 @@ void TakePart(GMimeObject*, GMimeObject* part, gpointer user) {
   if (GMIME_IS_MESSAGE_PART(part)) {
     // An attached mail is an attachment of its own: the whole message, as it was sent.
     GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-    if (inner == nullptr || mail.attachments.size() >= kMaxAttachments) return;
+    if (inner == nullptr) return;
     TMailAttachment a;
     a.attachedMail = true;
     GMimeStream* mem = g_mime_stream_mem_new();
@@ -123,7 +123,8 @@ void TakePart(GMimeObject*, GMimeObject* part, gpointer user) {
     }
     return;
   }
-  if (mail.attachments.size() >= kMaxAttachments) return;
+  // Every attachment is kept (the message's size bounds them): those the topic cannot
+  // take are named to the user by the import.
   TMailAttachment a;
   a.fileName = name.empty() ? "attachment.bin" : name;
   if (GMimeDataWrapper* content = g_mime_part_get_content(p)) {
@@ -430,8 +431,10 @@ std::u16string MailTitle(const TMailMessage& mail) {
 namespace {
 
 // The mail's topic under the parent with its attachments' members, components, A-Factor,
-// title and priority; throws when a step fails.
-void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail, std::int32_t& n) {
+// title and priority; throws when a step fails. `untaken` names the attachments that no
+// component could take ("" when every one was taken).
+void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail, std::int32_t& n,
+                   std::string& untaken) {
   n = db.AddElement(CollectionOptions().currentCategory, parent, etTopic, 0);
   if (n == 0) throw std::runtime_error("No element was added");
   if (TQueue* pending = db.PendingQueue()) pending->AddElement(n, false);
@@ -442,7 +445,11 @@ void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail,
   data.NewComponent(1, ctHTML);
   PlaceComponentPercent(data, 1, 1, 2, 97, 93);
   std::string header = MailHeaderHtml(mail);
-  const int count = std::min<int>(static_cast<int>(mail.attachments.size()), kMaxAttachments);
+  // Each attachment takes a component after the text's, and an element holds at most
+  // kMaxComponents of them: the attachments beyond are not stored at all (no member that
+  // no component shows) and the user is told which they are.
+  const int total = static_cast<int>(mail.attachments.size());
+  const int count = std::min({total, kMaxAttachments, kMaxComponents - data.ComponentCount()});
   if (count > 0) {
     header += "<br><font style=\"background-color: #ffff80\" size=\"1\" color=\"#FF0000\"><b>Attachments:</b> ";
     data.SetAutoPlay(false);
@@ -478,7 +485,9 @@ void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail,
         else
           header += EscapedWide(shown);
         const int c = data.ComponentCount() + 1;
-        if (member > 0 && data.NewComponent(c, ComponentTypeForKind(kind))) {
+        if (member > 0) {
+          if (!data.NewComponent(c, ComponentTypeForKind(kind)))
+            throw std::runtime_error("No component takes the attachment");
           int left = 0, top = 0, width = 0, height = 0;
           TileCell(k, columns, rows, 50, 2, 48, 93, left, top, width, height);
           PlaceComponentPercent(data, c, left, top, width, height);
@@ -498,19 +507,34 @@ void MakeMailTopic(TDatabase& db, std::int32_t parent, const TMailMessage& mail,
   db.SetAFactor(n, AFactorFromTextLength(static_cast<std::int32_t>(GetComponentPlainText(data, 1).size())));
   db.SetTitleText(n, MailTitle(mail));
   SetPriority(n, 4);
+  if (count < total) {
+    untaken = "Attachments not imported to " + db.DescribeElement(n) + "\r\nAn element holds at most " +
+              std::to_string(kMaxComponents) + " components";
+    // Named one a line; a mail of very many attachments gets the first names and the
+    // number of the rest, a message that still fits on the screen.
+    constexpr int kNamed = 20;
+    const int last = std::min(total, count + kNamed);
+    for (int k = count + 1; k <= last; ++k) {
+      const TMailAttachment& a = mail.attachments[static_cast<std::size_t>(k - 1)];
+      untaken += "\r\n#" + std::to_string(k) + " " +
+                 (a.attachedMail ? std::string("(attached mail)") : fs::path(a.fileName).filename().string());
+    }
+    if (last < total) untaken += "\r\nand " + std::to_string(total - last) + " more";
+  }
 }
 
 }  // namespace
 
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail) {
   std::int32_t n = 0;
+  std::string untaken;
   // After a failed write nothing more is stored.
   bool whole = StoreWriteFailure().error == 0;
   {
     // The topic, its attachments' members, its components and its title: one store operation.
     TStoreOperation operation;
     try {
-      MakeMailTopic(db, parent, mail, n);
+      MakeMailTopic(db, parent, mail, n, untaken);
     } catch (const std::exception& e) {
       whole = false;
       ReportException("Error importing mail\r\nSubject: " + mail.subject, &e);
@@ -525,6 +549,8 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
   if (StoreOperationAbandoned() || (StoreWriteFailure().error != 0 && StoreWriteFailure().commandUndone))
     whole = false;
   if (!whole || n == 0) return 0;
+  // Told once the mail is stored: which of its attachments it could not take.
+  if (!untaken.empty()) ReportError(untaken);
   // The parent's children are read again wherever they are shown, the new topic among them.
   if (TDatabaseServices* services = db.InstalledServices()) services->RebuildContentsChildren(db, parent);
   return n;

@@ -107,6 +107,8 @@ std::u16string MailTitle(const TMailMessage& mail);
 // contents window reads the parent's children again. The new element; 0 when the mail
 // could not be imported whole: the failure is said, and nothing of the mail stays (a
 // failed write gives the operation up; another failure takes the topic out again).
+// Attachments beyond what the topic's components can hold are not stored at all, and the
+// user is told their names once the mail is in.
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail);
 // Import all: a group topic "Mail from "name" (date)" under the collection root holding
 // every readable mail of the folder, with progress, cancel and the report "MailImport";

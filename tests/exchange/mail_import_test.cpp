@@ -300,6 +300,51 @@ TEST_F(MailImportTest, AnAttachedMailIsStoredAsAMessageFileOfItsOwn) {
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
 }
 
+// Each attachment takes a component after the text's, and an element holds 100: of a
+// mail with 125 attachments the first 99 are stored and shown, those beyond are not
+// stored at all (no member without a component) and the user is told their names (the
+// first twenty, and how many more).
+TEST_F(MailImportTest, AttachmentsBeyondTheElementsComponentsAreNamedAndNotStored) {
+  constexpr int kAttachments = 125;
+  std::string message =
+      "From: Ann <ann@example.org>\n"
+      "Subject: many files\n"
+      "MIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n"
+      "\n"
+      "--b\n"
+      "Content-Type: text/plain\n"
+      "\n"
+      "see the files\n";
+  for (int k = 1; k <= kAttachments; ++k)
+    message += "--b\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"part" +
+               std::to_string(k) + ".bin\"\n\ncontent " + std::to_string(k) + "\n";
+  message += "--b--\n";
+  TMailMessage mail;
+  std::string error;
+  ASSERT_TRUE(ParseMailMessage(message, mail, error)) << error;
+  TRegistry& binaries = *db.GetRegistry(rkBinary);
+  const std::int32_t membersBefore = binaries.GetMemberCount();
+  const std::int32_t topic = ImportMail(db, 1, mail);
+  ASSERT_GT(topic, 0);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(topic));
+  ASSERT_EQ(data.ComponentCount(), kMaxComponents);
+  EXPECT_EQ(binaries.GetMemberCount() - membersBefore, kMaxComponents - 1);
+  for (int c = 2; c <= kMaxComponents; ++c) EXPECT_GT(data.GetBinaryMember(c), 0) << c;
+  const std::string html = GetComponentHTML(data, 1);
+  EXPECT_NE(html.find("[part99.bin]</a>"), std::string::npos);
+  EXPECT_EQ(html.find("[part100.bin]"), std::string::npos);
+  ASSERT_EQ(c.boxes.Texts().size(), 1u) << ::testing::PrintToString(c.boxes.Texts());
+  const std::string said = c.boxes.Texts()[0];
+  EXPECT_EQ(said.rfind("Attachments not imported to ", 0), 0u) << said;
+  std::string named = "\r\nAn element holds at most 100 components";
+  for (int k = 100; k < 120; ++k) named += "\r\n#" + std::to_string(k) + " part" + std::to_string(k) + ".bin";
+  EXPECT_EQ(said.substr(said.find("\r\n")), named + "\r\nand 6 more") << said;
+  EXPECT_EQ(test::RegistryRebuildFindings(db), "");
+}
+
 TEST_F(MailImportTest, MovingMailsRewritesBothMailboxesWhole) {
   TMailFolder folder(inbox);
   TMailFolder archive(c.home.File("mail/Archive"));

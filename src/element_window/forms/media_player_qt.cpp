@@ -13,6 +13,7 @@
 #include <set>
 
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/sound_output.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -88,8 +89,8 @@ void TQtMediaPlayer::UpdateAudioOutput() {
   // The player's sound goes to the default device while there is one. Qt's audio renderer
   // writes to whatever the output's device opens to, and with no device that is nothing:
   // an output is handed to the player only while its device exists.
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  const bool present = !device.isNull() && QMediaDevices::audioOutputs().contains(device);
+  const QAudioDevice device = PresentSoundDevice();
+  const bool present = !device.isNull();
   if (audio_ && present && audio_->device() == device) return;
   if (!audio_ && !present) {
     silent_ = !isVideo_;

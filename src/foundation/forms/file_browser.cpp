@@ -37,6 +37,7 @@
 #include "foundation/folders.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/sound_output.h"
 #include "foundation/forms/rtf_qt.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
@@ -453,8 +454,9 @@ void TFileBrowser::ShowPreview(const std::string& path) {
       case fkSound:
       case fkVideo: {
         player_ = std::make_unique<QMediaPlayer>();
-        audio_ = std::make_unique<QAudioOutput>();
-        player_->setAudioOutput(audio_.get());
+        // Without a sound device the file plays silently (a video still shows).
+        audio_ = MakeSoundOutput();
+        if (audio_) player_->setAudioOutput(audio_.get());
         if (kind == fkVideo) {
           player_->setVideoOutput(video_);
           video_->show();

@@ -56,6 +56,8 @@ class TFileBrowser final : public QDialog {
   std::string CurrentFile() const { return currentFile_; }
   // The open browser, nullptr when none.
   static TFileBrowser* Instance();
+  // The player of the sound or video previewed; nullptr while none is.
+  QMediaPlayer* Player() const { return player_.get(); }
 
   // Shows the folder (its subfolders and the files that match the mask).
   void SetFolder(const std::string& folder);

@@ -5,9 +5,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QAudioDevice>
 #include <QFile>
-#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +16,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/sound_output.h"
 #include "foundation/reporting.h"
 #include "plan_sleep/alarm.h"
 
@@ -130,15 +129,16 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
   };
   p.stopTimer = [this] { planTimer_->stop(); };
   p.playSound = [this](const std::string& file) {
-    // An audio output with no device under it brings the program down when it plays.
-    if (QMediaDevices::audioOutputs().isEmpty()) return false;
+    // The sound goes to the device present now; without one the alarm says so instead.
+    std::unique_ptr<QAudioOutput> audio = MakeSoundOutput();
+    if (!audio) return false;
     if (!player_) {
       player_ = std::make_unique<QMediaPlayer>();
-      audio_ = std::make_unique<QAudioOutput>();
-      player_->setAudioOutput(audio_.get());
       // The sound loops until the alarm is switched off.
       player_->setLoops(QMediaPlayer::Infinite);
     }
+    player_->setAudioOutput(audio.get());
+    audio_ = std::move(audio);
     sound_ = file;
     player_->setSource(QUrl::fromLocalFile(PathToQString(file)));
     player_->play();

@@ -627,7 +627,12 @@ void TToolbarDock::FloatToolbar(QToolBar* toolbar, int x, int y) {
   }
   // A floating toolbar that appears never takes the activation from the window in use.
   toolbar->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  // Sized and laid out before its window appears: shown first, it would appear at the
+  // dock page's wide, short size with its buttons turned into a column inside, and a
+  // desktop that frames it at that first size leaves only the first button in sight.
+  if (!toolbar->isVisible()) FitFloatingToolbar(toolbar, toolbar->sizeHint());
   toolbar->show();
+  // Framed now: the frame, too, lies on the screen.
   FitFloatingToolbar(toolbar, toolbar->sizeHint());
 }
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
@@ -24,10 +25,12 @@
 #include <vector>
 
 #include "foundation/dates.h"
+#include "foundation/forms/sound_output.h"
 #include "foundation/message_boxes.h"
 #include "platform/program_folder.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
+#include "support/tone_wav.h"
 
 namespace qv {
 namespace {
@@ -85,6 +88,23 @@ TEST(FileBrowser, ListsPreviewsAndChoosesATypedName) {
   ClickOk(browser);
   EXPECT_EQ(browser.result(), QDialog::Accepted);
   EXPECT_EQ(browser.ResultName(), home.File("docs/small.txt"));
+}
+
+// A previewed sound plays whether the machine has a sound device or not: its player is
+// given an audio output only on a device that is present (an output with no device under
+// it brings the program down when it plays).
+TEST(FileBrowser, ASoundPreviewPlaysWithOrWithoutASoundDevice) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("sounds"));
+  std::ofstream(home.File("sounds/tone.wav"), std::ios::binary) << test::ToneWav();
+  TFileRequest request{home.File("sounds"), "*.wav", fkSound, true, false, ""};
+  TFileBrowser browser(nullptr, request);
+  QMediaPlayer* player = browser.Player();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->audioOutput() != nullptr, !PresentSoundDevice().isNull());
+  EXPECT_TRUE(QTest::qWaitFor([player] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 
 TEST(FileBrowser, AMaskOrAFolderKeepsTheBrowserOpen) {

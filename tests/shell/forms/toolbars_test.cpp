@@ -644,6 +644,44 @@ TEST_F(ToolbarsTest, AFloatingToolbarLiesOnTheScreenAndARowTooWideForItStandsAsA
   }
 }
 
+// A toolbar floated out of the dock appears at once at the size and in the direction its
+// buttons take, every button in sight: never first at the dock page's wide, short size
+// with the buttons stood up in a column inside (a desktop that frames the window at that
+// first size leaves only the first button in sight).
+TEST_F(ToolbarsTest, AToolbarFloatedOutOfTheDockAppearsWithAllItsButtonsInSight) {
+  // What the bar is like at the moment its window appears.
+  struct TAppearance : QObject {
+    QSize size;
+    QStringList hidden;  // buttons outside the bar
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() != QEvent::Show) return false;
+      auto* bar = static_cast<QToolBar*>(watched);
+      size = bar->size();
+      for (QAction* action : bar->actions()) {
+        QWidget* button = bar->widgetForAction(action);
+        if (button && action->isVisible() && !action->isSeparator() && !bar->rect().contains(button->geometry()))
+          hidden << button->objectName() + " " + action->text();
+      }
+      return false;
+    }
+  };
+  TToolbarDock* dock = main.Toolbars();
+  for (const char* name : {"Format", "Read", "Compose", "Tools", "Actions"}) {
+    SCOPED_TRACE(name);
+    QToolBar* bar = dock->ToolbarByName(QString::fromLatin1(name));
+    ASSERT_NE(bar, nullptr);
+    dock->DockToolbar(bar);
+    TAppearance appearance;
+    bar->installEventFilter(&appearance);
+    dock->FloatToolbar(bar, 10, 10);
+    bar->removeEventFilter(&appearance);
+    EXPECT_EQ(appearance.size, bar->size()) << "appeared at " << appearance.size.width() << "x"
+                                            << appearance.size.height() << ", fitted to " << bar->width() << "x"
+                                            << bar->height();
+    EXPECT_TRUE(appearance.hidden.isEmpty()) << appearance.hidden.join(", ").toStdString();
+  }
+}
+
 TEST_F(ToolbarsTest, FormatToolbarCopiesTheElementAsElementText) {
   db().SetTitleText(element, u"Oceans");
   QGuiApplication::clipboard()->setText("nothing yet");
