@@ -36,6 +36,7 @@
 #include "foundation/forms/window_boxes.h"
 #include "foundation/reporting.h"
 #include "plan_sleep/activity_timeline.h"
+#include "registries/forms/font_dialog_qt.h"
 #include "plan_sleep/forms/sleep_form.h"
 #include "plan_sleep/timeline_standalone.h"
 #include "platform/forms/end_signals_qt.h"
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
   qv::InstallQtSystemServices();
   qv::InstallQtClipboard();
   qv::InstallQtFontCanvas();
+  qv::InstallQtFontServices();
   qv::InstallQtMediaPlayers();
   qv::InstallWindowMessageBoxes();
   qv::InstallProgressWindows();

@@ -61,6 +61,36 @@ std::string UserRecordingName(std::int32_t element) {
   return digits + ".wav";
 }
 
+std::string WaveFileBytes(const std::string& pcm, std::uint32_t sampleRate, std::uint16_t channels,
+                          std::uint16_t bitsPerSample, bool floatSamples) {
+  const std::uint32_t blockAlign = std::uint32_t{channels} * (bitsPerSample / 8u);
+  std::uint64_t dataSize = blockAlign > 0 ? pcm.size() - pcm.size() % blockAlign : 0;
+  // The sizes are 32-bit: a longer recording keeps the frames that fit.
+  const std::uint64_t most = 0xFFFFFFFFull - 36 - 1;
+  if (dataSize > most) dataSize = blockAlign > 0 ? most - most % blockAlign : 0;
+  const std::uint32_t pad = static_cast<std::uint32_t>(dataSize & 1);
+  std::string bytes;
+  bytes.reserve(44 + dataSize + pad);
+  const auto put = [&bytes](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  bytes += "RIFF";
+  put(static_cast<std::uint32_t>(36 + dataSize + pad), 4);
+  bytes += "WAVEfmt ";
+  put(16, 4);
+  put(floatSamples ? 3 : 1, 2);  // the format tag: PCM integers or IEEE floats
+  put(channels, 2);
+  put(sampleRate, 4);
+  put(sampleRate * blockAlign, 4);
+  put(blockAlign, 2);
+  put(bitsPerSample, 2);
+  bytes += "data";
+  put(static_cast<std::uint32_t>(dataSize), 4);
+  bytes.append(pcm, 0, static_cast<std::size_t>(dataSize));
+  if (pad) bytes.push_back('\0');
+  return bytes;
+}
+
 void SetPlayerPanel(TElWind& w, int n, std::uint8_t panel) {
   try {
     TComponentData& data = w.ComponentData();

@@ -66,6 +66,13 @@ TSliderRange SliderRange(std::int32_t start, std::int32_t end, std::int64_t leng
 // (all of them when it has fewer) with ".wav", in the temp folder.
 std::string UserRecordingName(std::int32_t element);
 
+// The bytes of the wave file that holds recorded samples: `pcm` interleaves the channels'
+// samples, little-endian, `bitsPerSample` wide; integer samples (8 bits unsigned, 16 or 32
+// signed) unless `floatSamples` (32-bit floating point). A partial frame at the end is
+// left out.
+std::string WaveFileBytes(const std::string& pcm, std::uint32_t sampleRate, std::uint16_t channels,
+                          std::uint16_t bitsPerSample, bool floatSamples = false);
+
 // "&None", "&Buttons", "&Slider", "&Recorder": stores the panel of sound or video
 // component n (the element is modified only when it changes) and shows it. The recorder
 // is for sounds only.

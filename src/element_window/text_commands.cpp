@@ -1102,8 +1102,8 @@ void LinkToElementNoClick(TElWind& w) {
   const int n = Current(w);
   std::int32_t proposal = TextToInt(Ansi(GetSelectedText(w)));
   if (proposal == 0) proposal = TextToInt(Ansi(ClipboardText()));
-  if (proposal == 0 && w.History() && w.History()->BackCount() > 0)
-    proposal = w.History()->BackAt(w.History()->BackCount());
+  // The back list is newest first: its first entry is the element visited last.
+  if (proposal == 0 && w.History() && w.History()->BackCount() > 0) proposal = w.History()->BackAt(1);
   if (proposal == 0) proposal = 1;
   const auto& ask = TextCommandWindows().askElementNumber;
   const std::int32_t chosen = ask ? ask(proposal) : 0;

@@ -13,6 +13,7 @@
 #include "element_window/element_window.h"
 #include "element_window/element_window_view.h"
 #include "foundation/cp1252.h"
+#include "foundation/fonts.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -140,7 +141,7 @@ void TElementTranslation::ShowAlternativeText(int n, const std::u16string& text)
     case ctHTML: {
       std::u16string html = text;
       HtmlEscapeWide(html);
-      if (!htmlFont_.empty()) html = u"<SPAN style=\"font-family: '" + Cp1252ToWide(htmlFont_) + u"'\">" + html + u"</SPAN>";
+      if (!htmlFont_.empty()) html = u"<SPAN style=\"font-family: '" + Cp1252ToWide(FontFamilyName(htmlFont_)) + u"'\">" + html + u"</SPAN>";
       control->LoadHtmlText(html);
       break;
     }

@@ -107,6 +107,15 @@ bool IsValidColor(std::int32_t color) {
   return color >= kColorSystem && color <= (kColorSystem | kLastSystemColor);
 }
 
+std::string FontFamilyName(const std::string& name) {
+  std::size_t end = name.find_last_not_of(' ');
+  if (end == std::string::npos || name[end] != ']') return name;
+  const std::size_t open = name.rfind(" [", end);
+  if (open == std::string::npos) return name;
+  const std::size_t last = name.find_last_not_of(' ', open);
+  return last == std::string::npos ? name : name.substr(0, last + 1);
+}
+
 std::string ColorNameText(std::int32_t color) {
   for (const TColorName& entry : kColorNames)
     if (entry.color == color) return entry.name;

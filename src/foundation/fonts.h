@@ -36,6 +36,11 @@ bool IsValidColor(std::int32_t color);
 // characters.
 std::string ColorNameText(std::int32_t color);
 
+// The family a font's name names. The font system names a family that several foundries
+// offer with its foundry in brackets ("P052 [urw]"), and the font dialog gives that name;
+// HTML and style sheets know the family alone ("P052"). Other names stay as they are.
+std::string FontFamilyName(const std::string& name);
+
 // The font object. A new font is the default record's font: "System", 10 points,
 // black, no style, character set 0.
 class TFont {

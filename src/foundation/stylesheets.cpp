@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/file_ops.h"
+#include "foundation/fonts.h"
 #include "foundation/folders.h"
 #include "foundation/html_text.h"
 #include "foundation/reporting.h"
@@ -149,7 +150,8 @@ std::string StyleRuleText(std::string_view selector, const TStyleSample& sample)
   rule += "\r\n{\r\n";
   rule += "BACKGROUND-COLOR: #" + ColorToHtmlHex(sample.background & 0xFFFFFF) + ";\r\n";
   rule += "COLOR: #" + ColorToHtmlHex(sample.color & 0xFFFFFF) + ";\r\n";
-  rule += "FONT-FAMILY: " + sample.fontName + ";\r\n";
+  // A family named with its foundry ("P052 [urw]") is written as the family alone.
+  rule += "FONT-FAMILY: " + FontFamilyName(sample.fontName) + ";\r\n";
   rule += sample.italic ? "FONT-STYLE: italic;\r\n" : "FONT-STYLE: normal;\r\n";
   rule += sample.bold ? "FONT-WEIGHT: bold;\r\n" : "FONT-WEIGHT: normal;\r\n";
   rule += "FONT-SIZE: " + std::to_string(sample.size) + "pt;\r\n}";

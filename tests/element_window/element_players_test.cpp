@@ -393,6 +393,45 @@ TEST(PlayerPanels, TheRecordingIsNamedByTheElementsLastFiveDigits) {
   for (const auto& [element, name] : cases) EXPECT_EQ(UserRecordingName(element), name);
 }
 
+// The recorder's samples become a wave file: its header states the format and the size of
+// whole frames, an odd size gets its pad byte.
+TEST(PlayerPanels, RecordedSamplesBecomeAWaveFile) {
+  const auto le = [](const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  struct {
+    std::size_t samples;  // bytes recorded
+    std::uint32_t rate;
+    std::uint16_t channels, bits;
+    bool floats;
+    std::uint32_t data;  // bytes kept
+  } const cases[] = {{4410, 22050, 1, 16, false, 4410}, {4411, 44100, 2, 16, false, 4408},
+                     {3, 8000, 1, 8, false, 3},         {20, 48000, 2, 32, true, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.samples);
+    std::string pcm(c.samples, '\0');
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<char>(i * 7);
+    const std::string wave = WaveFileBytes(pcm, c.rate, c.channels, c.bits, c.floats);
+    const std::uint32_t pad = c.data & 1;
+    ASSERT_EQ(wave.size(), 44 + c.data + pad);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(le(wave, 4, 4), 36 + c.data + pad);
+    EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le(wave, 16, 4), 16u);
+    EXPECT_EQ(le(wave, 20, 2), c.floats ? 3u : 1u);
+    EXPECT_EQ(le(wave, 22, 2), c.channels);
+    EXPECT_EQ(le(wave, 24, 4), c.rate);
+    EXPECT_EQ(le(wave, 28, 4), c.rate * c.channels * c.bits / 8);
+    EXPECT_EQ(le(wave, 32, 2), c.channels * c.bits / 8u);
+    EXPECT_EQ(le(wave, 34, 2), c.bits);
+    EXPECT_EQ(wave.substr(36, 4), "data");
+    EXPECT_EQ(le(wave, 40, 4), c.data);
+    EXPECT_EQ(wave.substr(44, c.data), pcm.substr(0, c.data));
+  }
+}
+
 TEST(ExtractDialog, PositionFieldsKeepWhatWasReadBeforeAWrongCharacter) {
   struct {
     const char* text;

@@ -146,6 +146,17 @@ TEST(FontRecordTest, TextOfARecordNamesItsColour) {
   }
 }
 
+TEST(FontFamilyTest, AFoundryInBracketsIsLeftOut) {
+  const std::pair<const char*, const char*> cases[] = {{"P052 [urw]", "P052"},
+                                                       {"DejaVu Serif [PfEd] ", "DejaVu Serif"},
+                                                       {"Nimbus Sans [URW]", "Nimbus Sans"},
+                                                       {"DejaVu Serif", "DejaVu Serif"},
+                                                       {"[urw]", "[urw]"},
+                                                       {"Odd[x]", "Odd[x]"},
+                                                       {"", ""}};
+  for (const auto& [name, family] : cases) EXPECT_EQ(FontFamilyName(name), family) << name;
+}
+
 TEST(FontStyleTest, LettersBothWays) {
   EXPECT_EQ(FontStyleToLetters(fsBold | fsUnderline), "BU");
   EXPECT_EQ(FontStyleToLetters(fsStrikeOut | fsUnderline | fsItalic | fsBold), "BIUS");

@@ -90,8 +90,12 @@ TEST(Stylesheets, SavingAndDeletingARule) {
   EXPECT_EQ(again.size, sample.size);
   EXPECT_TRUE(again.italic);
   // A selector without a rule gets one at the end; deleting it takes it away again.
-  ASSERT_TRUE(SaveStyleRule(path, "BODY", TStyleSample{}));
-  EXPECT_NE(ExtractStyleRule(ReadTextFile(path), "BODY"), "");
+  // A font chosen with its foundry ("P052 [urw]") is written as its family.
+  TStyleSample body;
+  body.fontName = "P052 [urw]";
+  ASSERT_TRUE(SaveStyleRule(path, "BODY", body));
+  EXPECT_NE(ExtractStyleRule(ReadTextFile(path), "BODY").find("FONT-FAMILY: P052;"), std::string::npos)
+      << ExtractStyleRule(ReadTextFile(path), "BODY");
   ASSERT_TRUE(DeleteStyleRule(path, "BODY"));
   EXPECT_EQ(ExtractStyleRule(ReadTextFile(path), "BODY"), "");
   const std::string before = ReadTextFile(path);

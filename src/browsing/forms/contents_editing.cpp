@@ -692,7 +692,7 @@ void TContents::BuildPopupMenu() {
   popupMenu_->addSeparator();
   add(popupMenu_, "MIFont", "F&ont", "", [this] {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, view_->font(), this, "Font");
+    const QFont font = QFontDialog::getFont(&ok, WithItsStyleName(view_->font()), this, "Font");
     const std::int32_t focused = GetSelectedElement();
     if (ok) {
       ApplyContentsFont(font);

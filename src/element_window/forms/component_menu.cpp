@@ -15,7 +15,6 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -509,12 +508,7 @@ void InstallComponentCommandWindows() {
     color = FromQColor(picked);
     return true;
   };
-  w.chooseFont = [](TFont& font) {
-    bool ok = false;
-    const QFont picked = QFontDialog::getFont(&ok, ToQFont(font), DialogParent());
-    if (ok) QFontToFont(picked, font);
-    return ok;
-  };
+  w.chooseFont = [](TFont& font) { return ChooseFontInDialog(font, DialogParent()); };
   w.chooseSaveFile = [](const std::string& folder, const std::string& proposed, TFileKind kind) {
     return ChooseFileName(folder, proposed, kind);
   };

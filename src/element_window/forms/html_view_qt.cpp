@@ -305,6 +305,8 @@ void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part, bool whol
   const QColor color = ToQColor(font.Color(), View()->palette());
   const int size = std::clamp(font.Size() / 3, 1, 7);
   const auto flag = [&font](std::uint8_t bit) { return (font.style & bit) ? QStringLiteral("true") : QStringLiteral("false"); };
+  // The engine knows a family by its name alone, never with the foundry that the font
+  // dialog may add to it.
   RunReported(OnSelection(QStringLiteral(
                               "function () { var part = %1, name = %2, size = %3, color = %4, b = %5, i = %6, u = %7;"
                               " if (!document.body) return false;"
@@ -315,7 +317,7 @@ void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part, bool whol
                               "  function (s) { if (document.queryCommandState(s[0])) run(s[0]); if (s[1]) run(s[0]); });"
                               " if ((part === 0 || part === 3) && color) run('foreColor', color);"
                               " return true; }")
-                              .arg(QString::number(part), JsString(QString::fromStdString(font.name)),
+                              .arg(QString::number(part), JsString(QString::fromStdString(FontFamilyName(font.name))),
                                    QString::number(size), JsString(color.isValid() ? color.name() : QString()),
                                    flag(fsBold), flag(fsItalic), flag(fsUnderline)),
                           wholeWhenNoneSelected),

@@ -1,13 +1,10 @@
 #include "element_window/forms/player_panel_qt.h"
 
 #include <QAudioDevice>
-#include <QAudioInput>
+#include <QAudioSource>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QSlider>
 #include <QStyle>
 #include <QTimer>
@@ -141,7 +138,8 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
 
 TPlayerPanels::~TPlayerPanels() {
   LivePanels().erase(this);
-  if (recorder_) recorder_->stop();
+  // A recording still running when its component goes is kept like one stopped by hand.
+  if (source_) StopRecording();
   if (userSound_) userSound_->Close();
 }
 
@@ -244,9 +242,23 @@ void TPlayerPanels::LayOutRecorder(bool visible) {
   recorderPanel_->show();
 }
 
-bool TPlayerPanels::Recording() const {
-  return recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState;
+bool TPlayerPanels::Recording() const { return source_ != nullptr; }
+
+namespace {
+
+// The format the recording asks of the sound input: 16-bit mono at 44.1 kHz, which a wave
+// file holds everywhere, else whatever the device prefers when a wave file can hold it.
+QAudioFormat RecordingFormat(const QAudioDevice& device) {
+  QAudioFormat format;
+  format.setSampleRate(44100);
+  format.setChannelCount(1);
+  format.setSampleFormat(QAudioFormat::Int16);
+  if (device.isFormatSupported(format)) return format;
+  format = device.preferredFormat();
+  return format.sampleFormat() == QAudioFormat::Unknown ? QAudioFormat() : format;
 }
+
+}  // namespace
 
 void TPlayerPanels::RecordClick(bool down) {
   try {
@@ -264,34 +276,71 @@ void TPlayerPanels::RecordClick(bool down) {
       record_->setChecked(false);
       return;
     }
-    if (QMediaDevices::audioInputs().isEmpty()) {
-      record_->setChecked(false);
-      ReportError("Error recording user sound\r\nNo sound input device");
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioFormat format = device.isNull() ? QAudioFormat() : RecordingFormat(device);
+    if (!format.isValid()) {
+      RecordingFailed("No sound input device");
       return;
     }
-    session_ = std::make_unique<QMediaCaptureSession>();
-    input_ = std::make_unique<QAudioInput>();
-    recorder_ = std::make_unique<QMediaRecorder>();
-    session_->setAudioInput(input_.get());
-    session_->setRecorder(recorder_.get());
-    QMediaFormat format(QMediaFormat::Wave);
-    format.setAudioCodec(QMediaFormat::AudioCodec::Wave);
-    recorder_->setMediaFormat(format);
-    recorder_->setOutputLocation(QUrl::fromLocalFile(PathToQString(file)));
-    connect(recorder_.get(), &QMediaRecorder::errorOccurred, this, [this](QMediaRecorder::Error, const QString& text) {
-      record_->setChecked(false);
-      ReportError(FromQString(text));
+    // The samples are taken as they come and written as a wave file of our own when the
+    // recording stops: the media backend's own recorder fails on wave files.
+    source_ = std::make_unique<QAudioSource>(device, format);
+    recordFormat_ = format;
+    recorded_.clear();
+    recordingFile_ = file;
+    sourceData_ = source_->start();
+    if (!sourceData_ || source_->error() != QAudio::NoError) {
+      RecordingFailed("The sound input device cannot be opened");
+      return;
+    }
+    connect(sourceData_, &QIODevice::readyRead, this, &TPlayerPanels::TakeRecorded);
+    connect(source_.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+      if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
+        RecordingFailed("The sound input device failed");
     });
-    recorder_->record();
   } catch (const std::exception& e) {
+    DropSource();
     record_->setChecked(false);
     ReportException("Error recording user sound", &e);
   }
 }
 
-void TPlayerPanels::StopRecording() {
-  if (recorder_) recorder_->stop();
+void TPlayerPanels::TakeRecorded() {
+  if (sourceData_) recorded_.append(sourceData_->readAll());
+}
+
+void TPlayerPanels::DropSource() {
+  if (!source_) return;
+  if (sourceData_) sourceData_->disconnect(this);
+  source_->disconnect(this);
+  source_->stop();
+  // It may be the sender of the signal being handled.
+  source_.release()->deleteLater();
+  sourceData_ = nullptr;
+}
+
+void TPlayerPanels::RecordingFailed(const std::string& why) {
+  DropSource();
+  recorded_.clear();
   if (record_) record_->setChecked(false);
+  ReportError("Error recording user sound\r\n" + why);
+}
+
+void TPlayerPanels::StopRecording() {
+  if (record_) record_->setChecked(false);
+  if (!source_) return;
+  TakeRecorded();
+  DropSource();
+  const QAudioFormat f = recordFormat_;
+  const std::string pcm(recorded_.constData(), static_cast<std::size_t>(recorded_.size()));
+  recorded_.clear();
+  // 8-bit wave samples are unsigned; 16 and 32 bits signed integers, or 32-bit floats.
+  if (f.sampleFormat() == QAudioFormat::Unknown) return;
+  const std::string bytes =
+      WaveFileBytes(pcm, static_cast<std::uint32_t>(f.sampleRate()), static_cast<std::uint16_t>(f.channelCount()),
+                    static_cast<std::uint16_t>(f.bytesPerSample() * 8), f.sampleFormat() == QAudioFormat::Float);
+  std::string failure;
+  if (!ReplaceWholeFile(recordingFile_, bytes, failure)) ReportError("Error recording user sound\r\n" + failure);
 }
 
 void TPlayerPanels::UserPlayClick() {

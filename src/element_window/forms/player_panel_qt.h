@@ -3,6 +3,8 @@
 // recording, delete it). The element window answers the panel's commands.
 #pragma once
 
+#include <QAudioFormat>
+#include <QByteArray>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -13,10 +15,9 @@
 #include "element_window/media_player.h"
 #include "element_window/player_panels.h"
 
-class QMediaCaptureSession;
-class QAudioInput;
+class QAudioSource;
+class QIODevice;
 class QLabel;
-class QMediaRecorder;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -68,6 +69,11 @@ class TPlayerPanels final : public QWidget {
   void LayOutRecorder(bool visible);
   void SetSliderRange();
   void TimerTick();
+  // Takes what the sound input has recorded so far.
+  void TakeRecorded();
+  void RecordingFailed(const std::string& why);
+  // Stops the sound input and lets it go.
+  void DropSource();
 
   bool video_;
   TMediaPlayer* player_;
@@ -86,9 +92,13 @@ class TPlayerPanels final : public QWidget {
   QToolButton* record_ = nullptr;
   QToolButton* cancel_ = nullptr;
   std::unique_ptr<TMediaPlayer> userSound_;
-  std::unique_ptr<QMediaCaptureSession> session_;
-  std::unique_ptr<QAudioInput> input_;
-  std::unique_ptr<QMediaRecorder> recorder_;
+  // The recording: the sound input's samples gather here, and the wave file is written
+  // whole when the recording stops.
+  std::unique_ptr<QAudioSource> source_;
+  QIODevice* sourceData_ = nullptr;
+  QAudioFormat recordFormat_;
+  QByteArray recorded_;
+  std::string recordingFile_;
 };
 
 }  // namespace qv

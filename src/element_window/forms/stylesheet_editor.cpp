@@ -65,7 +65,7 @@ TStylesheetEditor::TStylesheetEditor(const std::string& memberName, const std::s
   });
   connect(font, &QPushButton::clicked, this, [this] {
     bool chosen = false;
-    const QFont picked = QFontDialog::getFont(&chosen, memo_->font(), this);
+    const QFont picked = QFontDialog::getFont(&chosen, WithItsStyleName(memo_->font()), this);
     if (chosen)
       SetSampleFont(FromQString(picked.family()), picked.pointSize(), picked.bold(), picked.italic());
   });

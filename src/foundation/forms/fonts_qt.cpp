@@ -1,6 +1,8 @@
 #include "foundation/forms/fonts_qt.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QWidget>
@@ -83,6 +85,35 @@ void QFontToFont(const QFont& qfont, TFont& font) {
   } else {
     font.SetSize(static_cast<int>(std::lround(qfont.pointSizeF())));
   }
+}
+
+QFont WithItsStyleName(const QFont& font) {
+  QFont styled = font;
+  const QString family = font.family();
+  const bool bold = font.bold();
+  const bool italic = font.italic();
+  int best = -1;
+  for (const QString& style : QFontDatabase::styles(family)) {
+    // An oblique style slants like an italic one, though the database does not call it so.
+    const bool slanted = QFontDatabase::italic(family, style) || style.contains(QLatin1String("Oblique"), Qt::CaseInsensitive);
+    if (slanted != italic || QFontDatabase::bold(family, style) != bold) continue;
+    // The family's own width before its narrow and wide cuts, then the nearest weight.
+    int cost = std::abs(QFontDatabase::weight(family, style) - font.weight());
+    for (const char* width : {"Condensed", "Narrow", "Compressed", "Expanded", "Extended", "Wide"})
+      if (style.contains(QLatin1String(width), Qt::CaseInsensitive)) cost += 1000;
+    if (best < 0 || cost < best) {
+      best = cost;
+      styled.setStyleName(style);
+    }
+  }
+  return styled;
+}
+
+bool ChooseFontInDialog(TFont& font, QWidget* parent) {
+  bool ok = false;
+  const QFont picked = QFontDialog::getFont(&ok, WithItsStyleName(ToQFont(font)), parent);
+  if (ok) QFontToFont(picked, font);
+  return ok;
 }
 
 QColor ToQColor(std::int32_t color, const QPalette& palette) {

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QWidget;
+
 #include "foundation/fonts.h"
 
 namespace qv {
@@ -21,6 +23,15 @@ void QFontToFont(const QFont& qfont, TFont& font);
 QColor ToQColor(std::int32_t color, const QPalette& palette);
 // A colour as stored: red in the low byte, then green, then blue.
 std::int32_t FromQColor(const QColor& color);
+
+// The font with the name of its family's style that draws it. The font dialog finds a
+// font's style by that name, and without it a family whose plain style is called "Roman"
+// or "Book" starts on whichever style the family lists first (an italic or a condensed
+// one), which OK would then give back.
+QFont WithItsStyleName(const QFont& font);
+// The program's font dialog, starting with the font in its own style; on OK the font takes
+// the chosen name, style and size (colour and charset stay) and the answer is true.
+bool ChooseFontInDialog(TFont& font, QWidget* parent);
 
 // The main window's font: that of the first top-level QMainWindow, else the application's.
 QFont MainWindowQFont();

@@ -541,7 +541,7 @@ void TOptions::BuildFonts() {
 bool TOptions::PickFont(QFont& font) {
   if (chooseFont) return chooseFont(font);
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, font, this);
+  const QFont chosen = QFontDialog::getFont(&ok, WithItsStyleName(font), this);
   if (ok) font = chosen;
   return ok;
 }

@@ -266,7 +266,7 @@ void TTranslationTable::DeleteClick() {
 
 void TTranslationTable::FontClick() {
   bool ok = false;
-  QFont font = QFontDialog::getFont(&ok, translation_->font(), this, "Font");
+  QFont font = QFontDialog::getFont(&ok, WithItsStyleName(translation_->font()), this, "Font");
   if (!ok) return;
   translation_->setFont(font);
   fontName_->setText(font.family());

@@ -401,6 +401,54 @@ TEST_F(MediaComponents, TheUsersRecordingStopsWhenAnOriginalSoundPlays) {
   QTest::mouseClick(recorder->findChild<QToolButton*>("UCancel"), Qt::LeftButton);
 }
 
+// The wave file that the recorder writes from the sound input's samples plays as the user's
+// recording, as long as was recorded, in each sample format the input may give.
+TEST_F(MediaComponents, TheRecordersWaveFilePlaysAsTheUsersRecording) {
+  const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav());
+  const std::int32_t n = AddMediaElement({{ctSound, sound}});
+  Core().GoToElement(n);
+  Settle();
+  SetPlayerPanel(Core(), 1, kPanelRecorder);
+  QWidget* component = form->ComponentWidget(1);
+  ASSERT_NE(component, nullptr);
+  auto* panels = dynamic_cast<TPlayerPanels*>(component->findChild<QWidget*>("PlayerPanels"));
+  ASSERT_NE(panels, nullptr);
+  struct {
+    std::uint32_t rate;
+    std::uint16_t channels, bits;
+    bool floats;
+  } const formats[] = {{44100, 1, 16, false}, {48000, 2, 32, true}, {8000, 1, 8, false}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.rate);
+    // Two seconds of a tone.
+    const std::uint32_t frames = f.rate * 2;
+    std::string pcm;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const double v = 0.25 * std::sin(i * 2 * M_PI * 440 / f.rate);
+      for (std::uint16_t c = 0; c < f.channels; ++c) {
+        if (f.floats) {
+          const float sample = static_cast<float>(v);
+          pcm.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+        } else if (f.bits == 8) {
+          pcm.push_back(static_cast<char>(128 + static_cast<int>(v * 127)));
+        } else {
+          const auto sample = static_cast<std::int16_t>(v * 32767);
+          pcm.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+        }
+      }
+    }
+    WriteBytes(UserRecordingFile(Core()), WaveFileBytes(pcm, f.rate, f.channels, f.bits, f.floats));
+    QTest::mouseClick(component->findChild<QToolButton*>("UPlay"), Qt::LeftButton);
+    ASSERT_NE(panels->UserSound(), nullptr);
+    ASSERT_TRUE(panels->UserSound()->IsOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(panels->UserSound()->Length() - 2000) <= 50; }, 5000))
+        << panels->UserSound()->Length();
+  }
+  QTest::mouseClick(component->findChild<QToolButton*>("UCancel"), Qt::LeftButton);
+  EXPECT_FALSE(fs::exists(UserRecordingFile(Core())));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 TEST_F(MediaComponents, TheButtonsPanelsStopHoldsItsPlaceAndPreviousGoesBackToTheStart) {
   const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav(3));
   const std::int32_t video = ImportFile(rkVideo, VideoFixture());

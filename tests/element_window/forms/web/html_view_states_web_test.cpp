@@ -272,6 +272,24 @@ TEST_F(HtmlViewStates, ALinkedFontBecomesTheViewsBaseFont) {
   EXPECT_EQ(Plain(1), u"alpha");
 }
 
+// A font chosen with its foundry goes onto the selection as its family, which the view
+// then draws the selection in.
+TEST_F(HtmlViewStates, AFontChosenWithItsFoundryGoesOntoTheSelectionAsItsFamily) {
+  NewItemWithQuestion("alpha beta gamma");
+  TFont font;
+  font.name = "DejaVu Serif [PfEd]";
+  Select(6, 4);
+  View(1)->SetHtmlFont(font, 4);
+  const std::string html = View(1)->HtmlText(false);
+  EXPECT_NE(html.find("face=\"DejaVu Serif\""), std::string::npos) << html;
+  EXPECT_EQ(View(1)
+                ->RunScript("getComputedStyle(document.querySelector('font')).fontFamily")
+                .toString()
+                .remove(QLatin1Char('"'))
+                .toStdString(),
+            "DejaVu Serif");
+}
+
 // A family named with its foundry, as the font dialog may give it, reaches the view as the
 // family itself.
 TEST_F(HtmlViewStates, ALinkedFontNamedWithItsFoundryIsItsFamily) {

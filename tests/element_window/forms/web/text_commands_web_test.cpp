@@ -367,9 +367,13 @@ TEST_F(TextCommandsWeb, BackFromAFollowedLinkTheTextIsShownAgain) {
 
 // Insert HTML link > Element number asks through the main window's element number prompt,
 // proposing the number in the selection (blanks, "#" and "." around it dropped), else the
-// one on the clipboard; a cancelled prompt inserts nothing.
+// one on the clipboard, else the element visited last; a cancelled prompt inserts nothing.
 TEST_F(TextCommandsWeb, ElementNumberLinkProposesTheSelectedNumberThroughThePrompt) {
   const std::int32_t target = AddItem(u"Linked question", u"Linked answer");
+  const std::int32_t earlier = AddItem(u"Earlier question");
+  const std::int32_t visited = AddItem(u"Visited question");
+  Core().GoToElement(earlier);
+  Core().GoToElement(visited);
   const std::string number = std::to_string(target);
   std::vector<std::int32_t> proposals;
   std::int32_t answer = 0;
@@ -392,6 +396,14 @@ TEST_F(TextCommandsWeb, ElementNumberLinkProposesTheSelectedNumberThroughTheProm
   EXPECT_EQ(proposals[1], 7);
   const std::string stored = StoredQuestion();
   EXPECT_NE(stored.find("<a href=\"QuelvaronElementNo=(" + number + ")\">see</a>"), std::string::npos) << stored;
+  // No number in the selection nor on the clipboard: the element visited last, the newest
+  // entry of the history (the oldest is the one visited before it).
+  answer = 0;
+  QApplication::clipboard()->setText(QStringLiteral("none"));
+  Select(0, 3);
+  LinkToElementNoClick(Core());
+  ASSERT_EQ(proposals.size(), 3u);
+  EXPECT_EQ(proposals[2], visited);
 }
 
 }  // namespace
