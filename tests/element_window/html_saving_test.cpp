@@ -320,6 +320,11 @@ TEST_F(HtmlSaving, TheSameLettersInAnotherDocumentGetAMemberOfTheirOwn) {
       EXPECT_NE(MemberFileText(own).find(c.mark), std::string::npos) << MemberFileText(own);
     }
     EXPECT_EQ(Texts().MembersNamed(letters).size(), c.shared ? 1u : 2u);
+    // A third text of that document finds it among the members of its letters.
+    const std::int32_t third = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, false);
+    Edit(c.second, letters);
+    EXPECT_EQ(SavedMember(third), own);
 
     EXPECT_EQ(SavedMember(first), held);
     m = held;
