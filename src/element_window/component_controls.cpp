@@ -532,44 +532,56 @@ void TComponentWindows::SaveHTMLComponent(int n) {
         held > 0 && texts->GetMemberFormat(held) == mfHtml ? std::max(texts->GetFilespaceSlot(held), 0) : 0;
     // A short whole document is named with its sub- and superscripts and its picture
     // marked, so that a formula does not share its member with the same letters written
-    // plainly: another member of its plain letters is left alone (other elements use it,
-    // and the formula written into it would change them). The member it is shown from
-    // keeps it while it goes by the same letters (a member named before the marks were
-    // given, or before a picture moved, is neither renamed nor left).
+    // plainly. A member is shared only by elements whose texts are the same document: a
+    // text goes into a member of its name only when that member holds these very bytes;
+    // other members of the name belong to the elements that use them. The member it is
+    // shown from takes the edit when no other element uses it, while it goes by the same
+    // letters (a member named before the marks were given, or before a picture moved, is
+    // neither renamed nor left); used by others too, it is left to them unless the edit
+    // changed nothing.
+    const bool heldLive = held > 0 && !texts->IsDeleted(held);
+    // No other element shows its document (others may go by its name as their title).
+    const bool heldOwn = heldLive && OnlyDocumentUserOfMember(db, *texts, held, data.ElementNumber());
     std::int32_t member = 0;
     // What the choice of the member changed, to be taken back when the document cannot be
     // stored whole: a member added, or the member shown renamed from its old name.
     std::int32_t added = 0;
     std::u16string heldOldName;
     std::uint8_t heldOldFormat = 0;
-    if (held > 0 && !texts->IsDeleted(held)) {
+    bool same = false;
+    if (heldLive) {
       std::int32_t shownMember = held;
       const std::u16string heldName = texts->GetMemberText(shownMember);
       if (shownMember == held &&
-          (heldName == name || heldName == marked || UnmarkedText(heldName) == UnmarkedText(marked)))
-        member = held;
-    }
-    // The member of the text: the one named so (with its marks); else the member shown
-    // when no other component uses it, renamed, so that it keeps its slot and the
-    // pictures beside its document; else a new one.
-    if (member <= 0 && (!texts->FindMember(WideToUtf8(marked), member) || member <= 0 || texts->IsDeleted(member))) {
-      member = 0;
-      if (held > 0 && !texts->IsDeleted(held) && texts->GetReferenceCount(held) <= 1) {
-        std::int32_t shownMember = held;
-        heldOldName = texts->GetMemberText(shownMember);
-        heldOldFormat = texts->GetMemberFormat(held);
-        if (texts->GetMemberFormat(held) != mfHtml) texts->SetMemberFormat(held, mfUtf8Text);
-        if (texts->RenameMember(held, WideToUtf8(marked), false) > 0) member = held;
+          (heldName == name || heldName == marked || UnmarkedText(heldName) == UnmarkedText(marked))) {
+        same = (markup || heldName == name) && MemberHoldsDocument(db, *texts, held, html, loadedSlot);
+        if (heldOwn || same) member = held;
       }
-      if (member <= 0) added = member = texts->AddText(marked);
     }
+    // Else the member of the text that holds this document; else the member shown when no
+    // other element uses it (nor goes by its name), renamed, so that it keeps its slot and
+    // the pictures beside its document; else a new member of the text.
+    if (member <= 0) {
+      member = FindDocumentMember(db, *texts, marked, html, loadedSlot);
+      same = member > 0;
+    }
+    if (member <= 0 && heldOwn && OnlyUserOfMember(*texts, held, data.ElementNumber())) {
+      std::int32_t shownMember = held;
+      heldOldName = texts->GetMemberText(shownMember);
+      heldOldFormat = texts->GetMemberFormat(held);
+      if (texts->GetMemberFormat(held) != mfHtml) texts->SetMemberFormat(held, mfUtf8Text);
+      if (texts->RenameMember(held, WideToUtf8(marked), false) > 0) member = held;
+    }
+    if (member <= 0) added = member = texts->AddNewText(marked);
     if (member <= 0) throw std::runtime_error("No member for the text");
     std::int32_t shown = member;
     const std::uint8_t format = texts->GetMemberFormat(shown);
     std::int32_t slot = format == mfHtml ? texts->GetFilespaceSlot(member) : 0;
     const std::int32_t memberSlot = texts->GetFilespaceSlot(member);
     const std::int32_t memberData = texts->GetSlotData(member);
-    if (markup) {
+    if (same) {
+      // The member holds this very document already: nothing to write.
+    } else if (markup) {
       if (format != mfHtml) {
         // An RTF member's place in the RTF pool does not carry over.
         texts->SetFilespaceSlot(member, 0);
@@ -621,6 +633,39 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     host_.AdjustTitle(n);
   } catch (const std::exception& e) {
     ReportException("Cannot save HTML file", &e);
+  }
+}
+
+bool TComponentWindows::TakeOwnHTMLMember(int n) {
+  try {
+    TComponentData& data = Data();
+    TDatabase& db = data.Collection();
+    TRegistry* texts = TextRegistry(data);
+    const std::int32_t held = data.GetTextMember(n);
+    if (!texts || held <= 0 || texts->IsDeleted(held) || texts->GetMemberFormat(held) != mfHtml) return false;
+    if (OnlyDocumentUserOfMember(db, *texts, held, data.ElementNumber())) return true;
+    std::string from;
+    if (HtmlMemberFile(db, *texts, held, from) != 0) return false;
+    const std::string html = ReadTextFile(from);
+    std::int32_t named = held;
+    const std::u16string name = texts->GetMemberText(named);
+    // The copy, its member and the component's link: one store operation.
+    TStoreOperation operation;
+    const std::int32_t member = texts->AddNewText(name);
+    if (member <= 0) return false;
+    if (!WriteHTMLToMember(db, *texts, html, member)) {
+      texts->DeleteMember(member, false);
+      return false;
+    }
+    std::string path;
+    if (MemberFile(db, *texts, member, stPrimary, path) == 0)
+      CorrectHTMLReferences(path, texts->GetFilespaceSlot(held), texts->GetFilespaceSlot(member));
+    SetTextMember(n, member, false);
+    ReloadNewMember(n, rkText);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Cannot save HTML file", &e);
+    return false;
   }
 }
 

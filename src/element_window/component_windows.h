@@ -296,9 +296,16 @@ class TComponentWindows {
   // answer flag, the whole-document flag and its border, the base font, the stylesheet.
   THtmlViewSettings HtmlViewSettings(int n) const;
   // Stores a modified HTML view: its document becomes the file of the text member named
-  // by the document's plain text (found or added); a document without markup makes that
-  // member a plain text; an emptied document leaves the component without a text.
+  // by the document's plain text; a document without markup makes that member a plain
+  // text; an emptied document leaves the component without a text. A member that other
+  // elements use keeps its document unless this one is the same, byte for byte.
   void SaveHTMLComponent(int n);
+  // When other elements use the HTML member of component n too, the component takes a
+  // member of its own holding a copy of the document (its "_files" references still
+  // reaching the pictures of the shared one) and shows it, so that a change of the
+  // document's files stays with this element. True when the component has the member to
+  // itself now.
+  bool TakeOwnHTMLMember(int n);
   // Moves the control into the editor (shown) or back, with its data.
   void TransferComponent(int n, bool shown);
   void ReloadEditorMember(int n, std::int32_t member, bool forced, std::uint8_t kind);

@@ -195,8 +195,9 @@ void SetComponentText(TDatabase& db, TComponentData& data, int n, const std::str
     std::u16string name = TRegistry::TrimMemberText(Utf8ToWide(HtmlToTextUtf8(utf8Text)));
     // A document without text (a picture only) is named by its code.
     if (name.empty()) name = TRegistry::TrimMemberText(Utf8ToWide(utf8Text));
-    member = texts->AddText(name);
-    if (member > 0 && !WriteHTMLToMember(db, *texts, utf8Text, member)) return;
+    // A member of that text holding another document is left to the elements that use it.
+    member = SaveHTMLAsMember(db, *texts, name, utf8Text);
+    if (member <= 0) return;
   } else {
     const std::string plain = markup ? HtmlToTextUtf8(utf8Text) : DecodeCharEntities(utf8Text, true);
     member = texts->AddText(Utf8ToWide(plain));

@@ -129,9 +129,10 @@ void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
   if (HasHtmlMarkup(bytes)) {
     // The document is stored in the code page: characters it lacks go in as references.
     if (Cp1252ToWide(bytes) != text) bytes = WideToHtmlEntities(text);
-    // The member is named by the document's plain text and holds the document as its file.
-    member = texts->AddText(TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes))));
-    if (member > 0 && !WriteHTMLToMember(data.Collection(), *texts, bytes, member)) return;
+    // The member is named by the document's plain text and holds the document as its file:
+    // a member of that text holding another document is left to the elements that use it.
+    const std::u16string name = TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes)));
+    if (!name.empty() && (member = SaveHTMLAsMember(data.Collection(), *texts, name, bytes)) <= 0) return;
   } else {
     member = AddPlainTextMember(*texts, text);
   }

@@ -171,6 +171,9 @@ class TRegistry {
   // The member whose text is the given 8-bit text (searched as it is, then in its UTF-8
   // form); when not found, the member at the insertion index (0 past the end).
   bool FindMember(const std::string& text, std::int32_t& member);
+  // Every member of the current subset whose text is exactly the text (several members
+  // may hold one text, each with a document of its own), in index order.
+  std::vector<std::int32_t> MembersNamed(const std::u16string& text);
   // Writes to subset k's file the members of the current subset that have a user among
   // the elements of the subset file.
   void SelectMembersUsedBy(const std::string& elementSubsetFile, int k);
@@ -185,6 +188,9 @@ class TRegistry {
   // Adds a new member with the 8-bit text at the index of the current subset (subset 0).
   // Full access only: below it nothing is added and the result is 0.
   std::int32_t AddItem(std::int32_t index, const std::string& text, std::int32_t user);
+  // A new member of the text (as UTF-8, no user) beside the members that have the text
+  // already, which keep theirs. 0 for an empty text.
+  std::int32_t AddNewText(const std::u16string& text);
   // AddText of the 8-bit text, then the member's object slot set to `slot`. The text is
   // read as UTF-8 (names typed or taken from file names) unless it is not valid UTF-8,
   // then in the Windows code page (names of older stores and of texts of that page).

@@ -46,6 +46,20 @@ std::int32_t TRegistry::FindOrAddText(const std::u16string& text, std::int32_t u
   }
 }
 
+std::int32_t TRegistry::AddNewText(const std::u16string& text) {
+  if (text.empty()) return 0;
+  TFilesBracket files(*this);
+  try {
+    const std::string utf8 = WideToUtf8(text);
+    std::int32_t index = 1;
+    SearchSubset(utf8, index);
+    return AddItem(index, utf8, 0);
+  } catch (const std::exception&) {
+    ReportRegistryError(*this, "Cannot add item " + WideToCp1252(text));
+    return 0;
+  }
+}
+
 std::int32_t TRegistry::AddItem(std::int32_t index, const std::string& text, std::int32_t user) {
   if (currentSubset_ != 0) ReportError("SubsetNo<>0 at AddItem");
   // Below full access no name can be written into the pool: a member added there would

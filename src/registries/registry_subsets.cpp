@@ -333,6 +333,29 @@ bool TRegistry::FindMember(const std::string& text, std::int32_t& member) {
   return found;
 }
 
+std::vector<std::int32_t> TRegistry::MembersNamed(const std::u16string& text) {
+  std::vector<std::int32_t> members;
+  const int remembered = currentSubset_;
+  const bool onMain = SearchesMainSubset();
+  if (onMain) SetSubset(0);
+  try {
+    TFilesBracket files(*this);
+    std::int32_t index = 1;
+    if (current_ && SearchKey(text, index)) {
+      // Equal names stand next to each other in the name order.
+      const std::int32_t size = subsetSizes_[static_cast<std::size_t>(currentSubset_)];
+      const auto named = [&](std::int32_t i) { return ProbeName(GetSubsetMember(i)) == text; };
+      std::int32_t first = index;
+      while (first > 1 && named(first - 1)) --first;
+      for (std::int32_t i = first; i <= size && (i <= index || named(i)); ++i) members.push_back(GetSubsetMember(i));
+    }
+  } catch (const std::exception&) {
+    ReportRegistryError(*this, "Cannot find registry members of:" + WideToCp1252(text));
+  }
+  if (onMain && remembered <= 5) SetSubset(remembered);
+  return members;
+}
+
 void TRegistry::SelectMembersUsedBy(const std::string& elementSubsetFile, int k) {
   TStoreOperation operation;
   try {

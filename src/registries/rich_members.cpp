@@ -26,6 +26,7 @@
 #include "foundation/folders.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
+#include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/rtf.h"
 #include "foundation/strings.h"
@@ -34,6 +35,7 @@
 #include "foundation/system_info.h"
 #include "foundation/text_search.h"
 #include "platform/contained_files.h"
+#include "registries/component_data.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/unique_names.h"
@@ -350,6 +352,80 @@ bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& ht
   } catch (const std::exception& e) {
     ReportException("Cannot write HTML text to a file", &e);
     return false;
+  }
+}
+
+bool MemberHoldsDocument(TDatabase& db, TRegistry& texts, std::int32_t member, const std::string& html,
+                         std::int32_t loadedSlot) {
+  if (member <= 0 || member > texts.GetMemberCount() || texts.IsDeleted(member)) return false;
+  const std::uint8_t format = texts.GetMemberFormat(member);
+  if (!HasHtmlMarkup(html)) return format == mfAnsiText || format == mfUtf8Text;
+  if (format != mfHtml) return false;
+  std::string path;
+  if (HtmlMemberFile(db, texts, member, path) != 0) return false;
+  std::string expected = html;
+  const std::int32_t slot = texts.GetFilespaceSlot(member);
+  if (loadedSlot > 0 && loadedSlot != slot) RelinkFilesFolder(expected, slot);
+  std::error_code error;
+  if (fs::file_size(path, error) != expected.size() || error) return false;
+  return ReadTextFile(path) == expected;
+}
+
+std::int32_t FindDocumentMember(TDatabase& db, TRegistry& texts, const std::u16string& name, const std::string& html,
+                                std::int32_t loadedSlot) {
+  if (name.empty()) return 0;
+  for (const std::int32_t member : texts.MembersNamed(name))
+    if (MemberHoldsDocument(db, texts, member, html, loadedSlot)) return member;
+  return 0;
+}
+
+bool OnlyUserOfMember(TRegistry& texts, std::int32_t member, std::int32_t element) {
+  if (member <= 0) return false;
+  TQueue users;
+  texts.GetNoOfUser(member, users, false);
+  if (users.Count() == 0) return texts.GetReferenceCount(member) <= 1;
+  for (int i = 1; i <= users.Count(); ++i)
+    if (users.GetElement(i) != element) return false;
+  return true;
+}
+
+bool OnlyDocumentUserOfMember(TDatabase& db, TRegistry& texts, std::int32_t member, std::int32_t element) {
+  if (member <= 0) return false;
+  TQueue users;
+  texts.GetNoOfUser(member, users, false);
+  if (users.Count() == 0) return texts.GetReferenceCount(member) <= 1;
+  // A list cut at its limit may hide any other user.
+  if (users.Count() >= TRegistry::MaxUsers()) return false;
+  for (int i = 1; i <= users.Count(); ++i) {
+    const std::int32_t user = users.GetElement(i);
+    if (user == element) continue;
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    // An element whose components cannot be read may show the member.
+    if (!data.LoadElement(user)) return false;
+    for (int n = 1; n <= data.ComponentCount(); ++n)
+      if (data.GetTextMember(n) == member) return false;
+  }
+  return true;
+}
+
+std::int32_t SaveHTMLAsMember(TDatabase& db, TRegistry& texts, const std::u16string& name, const std::string& html) {
+  if (name.empty() || html.empty()) return 0;
+  try {
+    // The member and its document: one store operation.
+    TStoreOperation operation;
+    if (const std::int32_t same = FindDocumentMember(db, texts, name, html); same > 0) return same;
+    const std::int32_t member = texts.AddNewText(name);
+    if (member <= 0) return 0;
+    if (!WriteHTMLToMember(db, texts, html, member)) {
+      // The member was made for the document alone: it goes with it.
+      texts.DeleteMember(member, false);
+      return 0;
+    }
+    return member;
+  } catch (const std::exception& e) {
+    ReportException("Error saving HTML text", &e);
+    return 0;
   }
 }
 

@@ -60,6 +60,27 @@ std::string GetTextMemberHTML(TDatabase& db, std::int32_t member);
 // other members' "_files" folders are copied beside it first (TakeInBorrowedHtmlFiles).
 // False on failure (reported; the member as it was).
 bool WriteHTMLToMember(TDatabase& db, TRegistry& registry, const std::string& html, std::int32_t member);
+// Whether the text member holds this very document: for an HTML text (one with markup) an
+// HTML member whose file holds the bytes `html` as they would be written into its slot (its
+// "_files" references relinked from `loadedSlot`, the slot the document was read from, 0
+// none); for a text without markup a plain text member.
+bool MemberHoldsDocument(TDatabase& db, TRegistry& texts, std::int32_t member, const std::string& html,
+                         std::int32_t loadedSlot = 0);
+// The member named `name` that holds this very document (MemberHoldsDocument); 0 when no
+// member of the name does. A member of the name with another document belongs to the
+// elements that use it and is not the document's.
+std::int32_t FindDocumentMember(TDatabase& db, TRegistry& texts, const std::u16string& name, const std::string& html,
+                                std::int32_t loadedSlot = 0);
+// Only `element` uses the member (or nobody does), by a component or by its title: a new
+// name of the member concerns no other element.
+bool OnlyUserOfMember(TRegistry& texts, std::int32_t member, std::int32_t element);
+// No component of another element shows the member (other elements may go by its name as
+// their title): a change of its document that keeps its name concerns no other element.
+bool OnlyDocumentUserOfMember(TDatabase& db, TRegistry& texts, std::int32_t member, std::int32_t element);
+// The member that stores an HTML text named `name` (its plain text): the member of the
+// name that holds this very document, else a new member of the name whose file is the
+// document. 0 on failure (reported).
+std::int32_t SaveHTMLAsMember(TDatabase& db, TRegistry& texts, const std::u16string& name, const std::string& html);
 // The slot number of the document's first "_files" reference, and its prefix (the path
 // before "_files/" read back to a double quote, "\" as "/"); 0 and "" when none.
 std::int32_t FindFilesFolderReference(const std::string& html, std::string& prefix);

@@ -282,19 +282,20 @@ TEST_F(HtmlSaving, AShortWholeDocumentIsNamedWithItsMarks) {
   }
 
   // A formula saved as the body's content is named by its letters; saved again as a whole
-  // document it stays in that member, under that name.
+  // document it stays in that member, under that name. (Letters no other element's text
+  // has: a member that others use keeps its document.)
   const std::int32_t n = AddHtmlItem();
   window->ComponentData().SetFullHTML(1, false);
-  Edit(u"H<sub>2</sub>O", u"H2O");
+  Edit(u"N<sub>2</sub>O", u"N2O");
   const std::int32_t plainNamed = SavedMember(n);
   std::int32_t member = plainNamed;
-  ASSERT_EQ(Texts().GetMemberText(member), u"H2O");
+  ASSERT_EQ(Texts().GetMemberText(member), u"N2O");
   window->ComponentData().SetFullHTML(1, true);
-  Edit(u"H<sub>2</sub>O<br>", u"H2O");
+  Edit(u"N<sub>2</sub>O<br>", u"N2O");
   EXPECT_EQ(SavedMember(n), plainNamed);
   member = plainNamed;
-  EXPECT_EQ(Texts().GetMemberText(member), u"H2O");
-  EXPECT_NE(MemberFileText(plainNamed).find("H<sub>2</sub>O<br>"), std::string::npos);
+  EXPECT_EQ(Texts().GetMemberText(member), u"N2O");
+  EXPECT_NE(MemberFileText(plainNamed).find("N<sub>2</sub>O<br>"), std::string::npos);
 
   // A picture that moved: the member named with its old place keeps the document.
   const std::int32_t withPicture = AddHtmlItem();
@@ -350,6 +351,96 @@ TEST_F(HtmlSaving, AMarkedDocumentLeavesTheMemberOfItsPlainLettersAlone) {
       EXPECT_EQ(Texts().GetFilespaceSlot(other), 0);
     }
   }
+}
+
+// Texts of the same letters are one member only while they are the same document: a text
+// whose document differs gets a member of its own, and the other element's member keeps its
+// name, format and document.
+TEST_F(HtmlSaving, TheSameLettersInAnotherDocumentGetAMemberOfTheirOwn) {
+  struct {
+    const char* name;
+    std::u16string first;   // the first element's text
+    std::u16string second;  // the second one's, of the same letters
+    std::string mark;       // in the second one's document
+    bool shared;
+  } const cases[] = {
+      {"pictures kept beside the text, and on the web", u"<p>An article</p><img src=\"5_files/a.png\">",
+       u"<p>An article</p><img src=\"http://127.0.0.1:8000/a.png\">", "http://127.0.0.1:8000/a.png", false},
+      {"the same document", u"<p>A note</p><img src=\"b.png\">", u"<p>A note</p><img src=\"b.png\">", "b.png", true},
+      {"an HTML text and a plain one", u"<b>A word</b>", u"A word", "", false},
+      {"a plain text and an HTML one", u"Plain words", u"<i>Plain words</i>", "<i>Plain words</i>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string letters = Utf8ToWide(HtmlToTextUtf8(WideToUtf8(c.first)));
+    const std::int32_t first = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, false);
+    Edit(c.first, letters);
+    const std::int32_t held = SavedMember(first);
+    ASSERT_GT(held, 0);
+    const std::uint8_t format = Texts().GetMemberFormat(held);
+    const std::string document = format == mfHtml ? MemberFileText(held) : std::string();
+
+    const std::int32_t second = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, false);
+    Edit(c.second, letters);
+    const std::int32_t own = SavedMember(second);
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(own == held, c.shared);
+    std::int32_t m = own;
+    EXPECT_EQ(Texts().GetMemberText(m), letters);
+    if (Texts().GetMemberFormat(own) == mfHtml) {
+      EXPECT_NE(MemberFileText(own).find(c.mark), std::string::npos) << MemberFileText(own);
+    }
+    EXPECT_EQ(Texts().MembersNamed(letters).size(), c.shared ? 1u : 2u);
+    // A third text of that document finds it among the members of its letters.
+    const std::int32_t third = AddHtmlItem();
+    window->ComponentData().SetFullHTML(1, false);
+    Edit(c.second, letters);
+    EXPECT_EQ(SavedMember(third), own);
+
+    EXPECT_EQ(SavedMember(first), held);
+    m = held;
+    EXPECT_EQ(Texts().GetMemberText(m), letters);
+    EXPECT_EQ(Texts().GetMemberFormat(held), format);
+    if (format == mfHtml) { EXPECT_EQ(MemberFileText(held), document); }
+  }
+}
+
+// An element that changes a text other elements use too gets a member of its own; the
+// others keep theirs. Once alone with its member, an element changes it in place.
+TEST_F(HtmlSaving, AnEditOfASharedTextGoesToAMemberOfItsOwn) {
+  const std::u16string text = u"<p>Shared words</p><img src=\"web/a.png\">";
+  const std::int32_t first = AddHtmlItem();
+  window->ComponentData().SetFullHTML(1, false);
+  Edit(text, u"Shared words");
+  const std::int32_t shared = SavedMember(first);
+  ASSERT_GT(shared, 0);
+  const std::string document = MemberFileText(shared);
+  const std::int32_t slot = Texts().GetFilespaceSlot(shared);
+
+  const std::int32_t second = AddHtmlItem(shared);
+  window->ComponentData().SetFullHTML(1, false);
+  // Saved unchanged, it stays in the shared member.
+  Edit(text, u"Shared words");
+  ASSERT_EQ(SavedMember(second), shared);
+  // A new look of the same words: a member of its own, in a slot of its own.
+  Edit(u"<p><i>Shared words</i></p><img src=\"web/a.png\">", u"Shared words");
+  const std::int32_t own = SavedMember(second);
+  ASSERT_GT(own, 0);
+  EXPECT_NE(own, shared);
+  EXPECT_NE(Texts().GetFilespaceSlot(own), slot);
+  EXPECT_NE(MemberFileText(own).find("<i>Shared words</i>"), std::string::npos);
+  EXPECT_EQ(SavedMember(first), shared);
+  EXPECT_EQ(MemberFileText(shared), document);
+
+  // The first element alone with its member: changed in place, in its slot.
+  window->NewElement(first, emEditing, 0);
+  Edit(u"<p><b>Shared words</b></p><img src=\"web/a.png\">", u"Shared words");
+  EXPECT_EQ(SavedMember(first), shared);
+  EXPECT_EQ(Texts().GetFilespaceSlot(shared), slot);
+  EXPECT_NE(MemberFileText(shared).find("<b>Shared words</b>"), std::string::npos);
+  EXPECT_NE(MemberFileText(own).find("<i>Shared words</i>"), std::string::npos);
 }
 
 TEST(HtmlText, MarkupEntitiesAndEscapes) {

@@ -482,6 +482,32 @@ TEST_F(QATextCollectionTest, TypedItemsAreExportedAsTheirTextsNotAsDocuments) {
 
 // A multiple-choice item goes out with all its choices and comes back as the same test:
 // the same question, the same choices, the same one correct.
+// An imported question whose letters name another item's HTML text, in another document,
+// gets a member of its own: the other item's document stays as it was.
+TEST_F(QATextCollectionTest, AnImportedHtmlTextLeavesAnotherDocumentOfItsLettersAlone) {
+  TQAItemTexts first;
+  first.question = "<b>Capital</b> of France?";
+  first.answers = {"Paris", "", "", "", "", "", ""};
+  TQAItemTexts second = first;
+  second.question = "<i>Capital</i> of France?";
+  std::int32_t members[2] = {0, 0};
+  std::string documents[2];
+  const TQAItemTexts* items[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    const std::int32_t item = AddQAItem(db_, 1, *items[i], TQAImportChoices{});
+    ASSERT_GT(item, 0);
+    TComponentData data(db_);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(item));
+    members[i] = data.GetTextMember(1);
+    documents[i] = GetTextMemberHTML(db_, members[i]);
+  }
+  EXPECT_NE(members[0], members[1]);
+  EXPECT_NE(documents[0].find("<b>Capital</b>"), std::string::npos) << documents[0];
+  EXPECT_EQ(GetTextMemberHTML(db_, members[0]), documents[0]);
+  EXPECT_NE(documents[1].find("<i>Capital</i>"), std::string::npos) << documents[1];
+}
+
 TEST_F(QATextCollectionTest, AMultipleChoiceItemComesBackAsTheSameTest) {
   TQAItemTexts texts;
   texts.question = "Largest planet?";

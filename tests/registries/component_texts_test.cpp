@@ -121,6 +121,24 @@ TEST_F(ComponentTexts, HtmlTextsAreStoredAsHtmlMembersWithTheirFile) {
   EXPECT_EQ(GetComponentText(*data, n), u"plain");
 }
 
+// HTML texts of the same letters share a member only when they are the same document.
+TEST_F(ComponentTexts, AnHtmlTextSharesAMemberOfItsLettersOnlyWhenItIsTheSameDocument) {
+  const int a = Add(ctHTML, u"");
+  const int b = Add(ctHTML, u"");
+  const int c = Add(ctHTML, u"");
+  SetComponentText(*data, a, u"<b>bold</b> text");
+  SetComponentText(*data, b, u"<i>bold</i> text");
+  SetComponentText(*data, c, u"<b>bold</b> text");
+  const std::int32_t first = data->GetTextMember(a);
+  ASSERT_GT(first, 0);
+  EXPECT_NE(data->GetTextMember(b), first);
+  EXPECT_EQ(data->GetTextMember(c), first);
+  EXPECT_EQ(GetComponentHTML(*data, a), "<b>bold</b> text");
+  EXPECT_EQ(GetComponentHTML(*data, b), "<i>bold</i> text");
+  std::int32_t m = data->GetTextMember(b);
+  EXPECT_EQ(Texts().GetMemberText(m), u"bold text");
+}
+
 TEST_F(ComponentTexts, TextsHandedOutPassTheCollectionsTextFilterOnlyWhileItIsOn) {
   // A plain and an HTML text, each with the word the filter replaces.
   const int plain = Add(ctText, u"the colour\r\nof it");

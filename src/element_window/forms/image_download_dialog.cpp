@@ -373,6 +373,17 @@ void TImgDown::Localize() {
   TStoreOperation operation;
   try {
     if (htmlFile_.empty()) return;
+    // The pictures go beside a document of this element's own: a document that other
+    // elements use too is copied first, and theirs stays as it is.
+    TComponentWindows& components = form_.Core().Components();
+    const std::int32_t shared = form_.Core().ComponentData().GetTextMember(component_);
+    if (!components.TakeOwnHTMLMember(component_)) return;
+    if (form_.Core().ComponentData().GetTextMember(component_) != shared) {
+      std::string name;
+      htmlFile_.clear();
+      components.GetComponentFile(component_, false, htmlFile_, name);
+      if (htmlFile_.empty() || !view_.WaitForDocument()) return;
+    }
     const std::string folder = HtmlFilesFolder(htmlFile_);
     if (!DirectoryFound(folder) && !CreateDirectoryPath(folder))
       throw std::runtime_error("Cannot create directories for:\r\n" + folder);
@@ -394,7 +405,9 @@ void TImgDown::Localize() {
                                    " }); return true; })(%1)")
                         .arg(QString::fromUtf8(QJsonDocument(moves).toJson(QJsonDocument::Compact))));
     view_.SetModified(true);
-    form_.Core().Components().SaveHTMLComponent(component_);
+    components.SaveHTMLComponent(component_);
+    // The component's link to its member is stored with the document.
+    form_.Core().SaveElement();
     // Shown again from its document, whose folder the pictures' new addresses lie in: the
     // view's own document may have another base, against which they show nothing.
     if (!moves.isEmpty()) form_.Core().Components().ReloadNewMember(component_, rkText);

@@ -28,6 +28,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "element_window/text_commands.h"
+#include "registries/component_data.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
@@ -345,6 +346,57 @@ TEST_F(HtmlPictures, LocalizedPicturesOfTheSameNameKeepACopyEach) {
   ASSERT_FALSE(blue.isNull());
   EXPECT_EQ(red.pixel(0, 0), QColor(Qt::red).rgb());
   EXPECT_EQ(blue.pixel(0, 0), QColor(Qt::blue).rgb());
+}
+
+// Two items showing one text: localizing the pictures of one of them gives it a document of
+// its own beside which the pictures lie; the other keeps the text as it was.
+TEST_F(HtmlPictures, LocalizingATextAnotherItemShowsLeavesThatItemsTextAlone) {
+  TPictureServer server;
+  const std::string pictures = "<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Alpha\">" + "<img src=\"" +
+                               server.Url("/pic/b.png") + "\" alt=\"Beta\">";
+  ItemWithPictures(pictures);
+  const std::int32_t first = Core().DisplayedElement();
+  const std::int32_t shared = Core().ComponentData().GetTextMember(1);
+  const std::string document = StoredHtml();
+  const std::string sharedFile = HtmlFile();
+  // The second item shows the same member.
+  Core().AddNewClick();
+  Settle();
+  const std::int32_t second = Core().DisplayedElement();
+  ASSERT_NE(second, first);
+  Core().Components().SetTextMember(1, shared, false);
+  Core().Components().ReloadNewMember(1, rkText);
+  Core().SaveElement();
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  ASSERT_EQ(HtmlFile(), sharedFile);
+
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), 2u);
+  Check(dialog, 0);
+  QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+  ASSERT_FALSE(dialog.EntryFile(0).empty());
+  QTest::mouseClick(Button(dialog, "LocalizeBtn"), Qt::LeftButton);
+  Settle();
+  // The second item: a document of its own, its first picture beside it.
+  const std::string own = HtmlFile();
+  EXPECT_NE(Core().ComponentData().GetTextMember(1), shared);
+  ASSERT_NE(own, sharedFile);
+  const std::string html = StoredHtml();
+  EXPECT_NE(html.find("src=\"" + FileNameWithoutExtension(own) + "_files/a.png\""), std::string::npos) << html;
+  EXPECT_NE(html.find(server.Url("/pic/b.png")), std::string::npos) << html;
+  EXPECT_TRUE(fs::exists(RemoveExtension(own) + "_files/a.png"));
+  // The first item: its text and its folder as they were.
+  EXPECT_EQ(GetTextMemberHTML(db, shared), document);
+  EXPECT_FALSE(fs::exists(RemoveExtension(sharedFile) + "_files"));
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(first));
+  EXPECT_EQ(stored.GetTextMember(1), shared);
+  // Stored with its new member: shown again, the second item keeps the localized text.
+  TComponentData again(db);
+  TDisposeOnExit disposeAgain(again);
+  ASSERT_TRUE(again.LoadElement(second));
+  EXPECT_EQ(again.GetTextMember(1), Core().ComponentData().GetTextMember(1));
 }
 
 TEST_F(HtmlPictures, InsertWithoutAnyPictureSaysSoAndCloses) {
