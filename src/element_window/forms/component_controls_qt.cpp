@@ -896,6 +896,8 @@ QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
   return wait->done ? wait->result : QVariant();
 }
 
+const std::string TQtHtmlControl::kNotLoaded = "The HTML engine did not load the document in time";
+
 bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   if (!widget_) return false;
   if (!loading_) return true;
@@ -909,7 +911,11 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
   QObject::disconnect(finished);
-  return *alive && !loading_;
+  if (!*alive) return false;
+  // A document that has not loaded in the time is a failed load: said at once, and the
+  // operation that waited for it does nothing.
+  if (loading_) ReportException("Error loading the document", kNotLoaded);
+  return !loading_;
 }
 
 void TQtHtmlControl::SettleTyping() {

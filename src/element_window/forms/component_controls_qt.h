@@ -318,7 +318,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The document is still loading.
   bool Loading() const { return loading_; }
   // Waits (user input held back) until the document has loaded; false when it did not
-  // within the time.
+  // within the time, which is reported as a failed load.
   bool WaitForDocument(int timeoutMs = 10000);
   // Runs the program's script in its own world and waits for its result; an invalid
   // value when there is no view or the script gave nothing within the time.
@@ -328,6 +328,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   QVariant RunReported(const QString& code, const std::string& failure);
   // The failure's text when a script gave no answer.
   static const std::string kNoAnswer;
+  // The failure's text when a document did not load in time.
+  static const std::string kNotLoaded;
 
  private:
   class TWatch;

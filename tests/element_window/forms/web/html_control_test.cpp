@@ -5,10 +5,14 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "element_window/forms/component_controls_qt.h"
 #include "registries/component_data.h"
+#include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -155,6 +159,31 @@ TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
     EXPECT_NE(text.find("<p>words</p>"), std::string::npos) << text;
     EXPECT_EQ(beeps, c.beeps);
   }
+}
+
+// A document whose load does not end in time (its file gives nothing yet) is reported as a
+// failed load, and the wait gives up; once the load has ended, the wait reports nothing.
+TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
+  QWidget paintBox;
+  TQtComponentEvents events;
+  auto control = ShownHtmlControl(paintBox, events);
+  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  ASSERT_NE(html, nullptr);
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  // A pipe: the engine's read of it waits until something writes into it.
+  const std::string path = home.File("late.htm");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  html->LoadHtmlFile(path);
+  EXPECT_FALSE(html->WaitForDocument(500));
+  EXPECT_EQ(boxes.Texts("MsgDialogError"),
+            std::vector<std::string>{"Error loading the document\r\n" + TQtHtmlControl::kNotLoaded});
+  // The pipe ends once the engine reads it: the load ends too.
+  int pipe = -1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20000));
+  ::close(pipe);
+  EXPECT_TRUE(html->WaitForDocument(20000));
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
 }
 
 }  // namespace
