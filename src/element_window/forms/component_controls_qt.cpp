@@ -1031,14 +1031,16 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
     const QVariantList answer = result.toList();
     readFailed_ = answer.size() != 2;
     html = readFailed_ ? QString() : answer[0].toString();
-    if (!readFailed_ && answer[1].toBool()) {
-      if (events_ && events_->beep)
-        events_->beep();
-      else
-        QApplication::beep();
-    }
+    if (!readFailed_ && answer[1].toBool()) Beep();
   }
   return WideToHtmlEntities(html.toStdU16String());
+}
+
+void TQtHtmlControl::Beep() {
+  if (events_ && events_->beep)
+    events_->beep();
+  else
+    QApplication::beep();
 }
 
 std::u16string TQtHtmlControl::HtmlPlainText() {

@@ -347,6 +347,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   void WatchWidget(QWidget* widget);
   // Pastes the HTML over the selection (nothing without one).
   void PasteHtml(const std::u16string& html);
+  // The default beep (the window's, else the application's).
+  void Beep();
 
   THtmlViewSettings settings_;
   std::u16string html_;

@@ -161,6 +161,39 @@ TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
   }
 }
 
+// A document without a body (an XML page) has no selection to read or to place: each try
+// sounds the default beep. A document with a body beeps for neither.
+TEST(HtmlControl, ASelectionInADocumentWithoutABodyBeeps) {
+  QWidget paintBox;
+  int beeps = 0;
+  TQtComponentEvents events;
+  events.beep = [&beeps] { ++beeps; };
+  auto control = ShownHtmlControl(paintBox, events);
+  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  ASSERT_NE(html, nullptr);
+  test::TTempHome home;
+  struct {
+    const char* file;
+    const char* page;
+    int beeps;
+  } const cases[] = {
+      {"page.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>no body</title></head></html>", 2},
+      {"page.htm", "<html><body><p>words</p></body></html>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = home.File(c.file);
+    std::ofstream(path) << c.page;
+    html->LoadHtmlFile(path);
+    ASSERT_TRUE(html->WaitForDocument(20000));
+    beeps = 0;
+    int start = -1, length = -1;
+    html->HtmlSelection(start, length);
+    html->SetHtmlSelection(0, 0);
+    EXPECT_EQ(beeps, c.beeps);
+  }
+}
+
 // A document whose load does not end in time (its file gives nothing yet) is reported as a
 // failed load, and the wait gives up; once the load has ended, the wait reports nothing.
 TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
