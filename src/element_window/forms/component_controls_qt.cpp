@@ -753,6 +753,19 @@ void TQtHtmlControl::ConfigureHtmlView(const THtmlViewSettings& settings) {
     View()->settings()->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(font).family());
     if (font.pixelSize() > 0) View()->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, font.pixelSize());
   }
+  // The base font's style is a rule of the program's own style sheet: a shown document
+  // takes it at once.
+  if (!loading_) View()->page()->runJavaScript(BorderScript() + " true;", QWebEngineScript::ApplicationWorld);
+}
+
+QString TQtHtmlControl::BaseFontStyleRule() const {
+  if (!settings_.hasDefaultFont) return {};
+  const std::uint8_t style = settings_.defaultFont.style;
+  QString rule;
+  if (style & fsBold) rule += QStringLiteral(" font-weight: bold;");
+  if (style & fsItalic) rule += QStringLiteral(" font-style: italic;");
+  if (style & fsUnderline) rule += QStringLiteral(" text-decoration: underline;");
+  return rule.isEmpty() ? rule : QStringLiteral(" body {") + rule + QStringLiteral(" }");
 }
 
 void TQtHtmlControl::LoadHtmlFile(const std::string& path) {

@@ -341,6 +341,9 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The script that draws the border of the view's state: editing, else the configured
   // border state (shown only with the collection's "Mark status borders").
   QString BorderScript() const;
+  // The CSS rule that gives the body the style (bold, italic, underline) of the view's
+  // base font; empty without one or without a style.
+  QString BaseFontStyleRule() const;
   void ApplyEditing(bool placeCaret);
   // A key pressed in the view; true when it is taken from the engine.
   bool KeyPressed(QKeyEvent* event);

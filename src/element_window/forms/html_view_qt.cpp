@@ -245,15 +245,17 @@ QString TQtHtmlControl::BorderScript() const {
   if (state != 3 && !CollectionOptions().markStatusBorders) state = 0;
   static const char* const kStyles[4][2] = {{"none", "white"}, {"solid", "silver"}, {"solid", "yellow"}, {"solid", "blue"}};
   const auto& [style, color] = kStyles[std::clamp(state, 0, 3)];
-  // The border is drawn by a style sheet of the program's, which is never saved with the text.
+  // The border is drawn by a style sheet of the program's, which is never saved with the
+  // text; the style of the view's base font (which the engine takes with its family and
+  // size only) goes there too.
   return QStringLiteral(
              "(function () { var own = document.getElementById('QuelvaronBorder');"
              " if (!own) { own = document.createElement('style'); own.id = 'QuelvaronBorder';"
              "  var head = document.head || document.documentElement; if (!head) return;"
              "  head.appendChild(own); }"
              " own.textContent = 'body { overflow: auto !important; border-style: %1 !important;"
-             " border-color: %2 !important; border-width: thin !important; border-bottom-style: none !important; }'; })();")
-      .arg(QLatin1String(style), QLatin1String(color));
+             " border-color: %2 !important; border-width: thin !important; border-bottom-style: none !important; }%3'; })();")
+      .arg(QLatin1String(style), QLatin1String(color), BaseFontStyleRule());
 }
 
 bool TQtHtmlControl::HtmlFont(TFont& font) {
