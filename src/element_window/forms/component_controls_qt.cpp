@@ -710,12 +710,14 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {
     if (!*alive) return;
     loading_ = true;
+    loadTimedOut_ = false;
     editApplied_ = false;
     keysToEngine_ = 0;
   });
   QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool) {
     if (!*alive) return;
     loading_ = false;
+    loadTimedOut_ = false;
     DocumentReady();
   });
 }
@@ -776,6 +778,7 @@ void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   navigated_ = false;
   if (!widget_) return;
   loading_ = true;
+  loadTimedOut_ = false;
   // The new document has not taken the editing state yet: keys wait for it.
   editApplied_ = false;
   keysToEngine_ = 0;
@@ -790,6 +793,7 @@ void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   navigated_ = false;
   if (!widget_) return;
   loading_ = true;
+  loadTimedOut_ = false;
   editApplied_ = false;
   keysToEngine_ = 0;
   // A base address lets the document's relative links (the program's internal ones
@@ -914,6 +918,9 @@ const std::string TQtHtmlControl::kNotLoaded = "The HTML engine did not load the
 bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   if (!widget_) return false;
   if (!loading_) return true;
+  // A load that did not end in time was said to have failed: the operations after it
+  // give up at once, until the load ends or another begins.
+  if (loadTimedOut_) return false;
   QEventLoop loop;
   QMetaObject::Connection finished = QObject::connect(View(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -927,7 +934,10 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   if (!*alive) return false;
   // A document that has not loaded in the time is a failed load: said at once, and the
   // operation that waited for it does nothing.
-  if (loading_) ReportException("Error loading the document", kNotLoaded);
+  if (loading_ && !loadTimedOut_) {
+    loadTimedOut_ = true;
+    ReportException("Error loading the document", kNotLoaded);
+  }
   return !loading_;
 }
 

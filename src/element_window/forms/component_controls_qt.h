@@ -318,7 +318,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The document is still loading.
   bool Loading() const { return loading_; }
   // Waits (user input held back) until the document has loaded; false when it did not
-  // within the time, which is reported as a failed load.
+  // within the time, which is reported as a failed load (once: later waits for the same
+  // load give up at once).
   bool WaitForDocument(int timeoutMs = 10000);
   // Runs the program's script in its own world and waits for its result; an invalid
   // value when there is no view or the script gave nothing within the time.
@@ -361,6 +362,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool editing_ = false;
   bool loading_ = false;
+  // The load going on did not end in time (and was reported).
+  bool loadTimedOut_ = false;
   bool readFailed_ = false;
   bool contentPasted_ = false;
   bool navigated_ = false;

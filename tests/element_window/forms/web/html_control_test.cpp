@@ -195,7 +195,7 @@ TEST(HtmlControl, ASelectionInADocumentWithoutABodyBeeps) {
 }
 
 // A document whose load does not end in time (its file gives nothing yet) is reported as a
-// failed load, and the wait gives up; once the load has ended, the wait reports nothing.
+// failed load, once, and the waits give up; once the load has ended, they report nothing.
 TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
   QWidget paintBox;
   TQtComponentEvents events;
@@ -211,11 +211,19 @@ TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
   EXPECT_FALSE(html->WaitForDocument(500));
   EXPECT_EQ(boxes.Texts("MsgDialogError"),
             std::vector<std::string>{"Error loading the document\r\n" + TQtHtmlControl::kNotLoaded});
+  // The operations after it on the same load give up at once, saying nothing more.
+  EXPECT_FALSE(html->WaitForDocument(20000));
+  EXPECT_EQ(html->HtmlPlainText(), u"");
+  EXPECT_TRUE(html->HtmlReadFailed());
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
   // The pipe ends once the engine reads it: the load ends too.
   int pipe = -1;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20000));
   ::close(pipe);
-  EXPECT_TRUE(html->WaitForDocument(20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !html->Loading(); }, 20000));
+  EXPECT_TRUE(html->WaitForDocument());
+  html->HtmlPlainText();
+  EXPECT_FALSE(html->HtmlReadFailed());
   EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
 }
 
