@@ -77,9 +77,8 @@ class TWindowPaintWait {
 // A view is waiting for its document.
 bool HtmlLoadWaiting();
 // While a view waits for its document or a script's answer, or a window for its painting:
-// keeps the message back
-// (`post` posts it again when the wait ends)
-// and gives true; otherwise false, and the message is handled now.
+// keeps the message back (`post` posts it again when the wait ends) and gives true;
+// otherwise false, and the message is handled now.
 bool HoldPostedMessage(std::function<void()> post);
 // The element window's displayed element and its description, for the check after a
 // wait; installed by the program's element window (none: no check).

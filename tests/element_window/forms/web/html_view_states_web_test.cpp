@@ -259,6 +259,29 @@ TEST_F(HtmlViewStates, ALinkedFontBecomesTheViewsBaseFont) {
   EXPECT_EQ(Plain(1), u"alpha");
 }
 
+// A family named with its foundry, as the font dialog may give it, reaches the view as the
+// family itself.
+TEST_F(HtmlViewStates, ALinkedFontNamedWithItsFoundryIsItsFamily) {
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  TFont serif;
+  serif.name = "DejaVu Serif [PfEd]";
+  TFontRecord record{};
+  FontToRecord(serif, record);
+  const std::int32_t member = fonts->AddFont(record, "Serif", false);
+  ASSERT_GT(member, 0);
+  NewItemWithQuestion("alpha");
+  const auto family = [&] {
+    return View(1)->RunScript("getComputedStyle(document.body).fontFamily").toString().remove(QLatin1Char('"'));
+  };
+  ASSERT_NE(family(), QStringLiteral("DejaVu Serif"));
+  Core().Components().LinkMemberToComponent(1, rkFont, member);
+  Settle();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return View(1)->WaitForDocument() && family() == QStringLiteral("DejaVu Serif"); }, 20000))
+      << family().toStdString();
+}
+
 // The style of a font linked to an HTML text reaches its view too, as the view's own: the
 // stored text does not take it.
 TEST_F(HtmlViewStates, ALinkedFontsStyleReachesTheViewButNotTheText) {
@@ -284,29 +307,6 @@ TEST_F(HtmlViewStates, ALinkedFontsStyleReachesTheViewButNotTheText) {
   // Shown again, the text keeps its view's style.
   Core().SetComponentState(1, emPresentation);
   EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->WaitForDocument() && styled(); }, 20000));
-}
-
-// A family named with its foundry, as the font dialog may give it, reaches the view as the
-// family itself.
-TEST_F(HtmlViewStates, ALinkedFontNamedWithItsFoundryIsItsFamily) {
-  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
-  ASSERT_NE(fonts, nullptr);
-  TFont serif;
-  serif.name = "DejaVu Serif [PfEd]";
-  TFontRecord record{};
-  FontToRecord(serif, record);
-  const std::int32_t member = fonts->AddFont(record, "Serif", false);
-  ASSERT_GT(member, 0);
-  NewItemWithQuestion("alpha");
-  const auto family = [&] {
-    return View(1)->RunScript("getComputedStyle(document.body).fontFamily").toString().remove(QLatin1Char('"'));
-  };
-  ASSERT_NE(family(), QStringLiteral("DejaVu Serif"));
-  Core().Components().LinkMemberToComponent(1, rkFont, member);
-  Settle();
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return View(1)->WaitForDocument() && family() == QStringLiteral("DejaVu Serif"); }, 20000))
-      << family().toStdString();
 }
 
 }  // namespace
