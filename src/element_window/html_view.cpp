@@ -108,7 +108,7 @@ std::u16string UnmarkedText(std::u16string_view marked) {
 namespace {
 
 int gLoadWaits = 0;
-int gScriptWaits = 0;
+int gScriptWaits = 0;  // waits for a script's answer or for a window's painting
 std::vector<std::function<void()>>& Held() {
   static std::vector<std::function<void()>> held;
   return held;
@@ -154,6 +154,17 @@ THtmlLoadWait::~THtmlLoadWait() {
 THtmlScriptWait::THtmlScriptWait() { ++gScriptWaits; }
 
 THtmlScriptWait::~THtmlScriptWait() {
+  --gScriptWaits;
+  try {
+    PostHeldMessages();
+  } catch (...) {
+    // The end of a wait never throws.
+  }
+}
+
+TWindowPaintWait::TWindowPaintWait() { ++gScriptWaits; }
+
+TWindowPaintWait::~TWindowPaintWait() {
   --gScriptWaits;
   try {
     PostHeldMessages();

@@ -64,11 +64,21 @@ class THtmlScriptWait {
   THtmlScriptWait(const THtmlScriptWait&) = delete;
   THtmlScriptWait& operator=(const THtmlScriptWait&) = delete;
 };
+// While the program waits for a window of its own to be painted (the status bar shown a
+// moment ago, whose hint is to be seen), its own posted messages are held back in the
+// same way.
+class TWindowPaintWait {
+ public:
+  TWindowPaintWait();
+  ~TWindowPaintWait();
+  TWindowPaintWait(const TWindowPaintWait&) = delete;
+  TWindowPaintWait& operator=(const TWindowPaintWait&) = delete;
+};
 // A view is waiting for its document.
 bool HtmlLoadWaiting();
-// While a view waits for its document or a script's answer: keeps the message back
-// (`post` posts it again when the wait ends)
-// and gives true; otherwise false, and the message is handled now.
+// While a view waits for its document or a script's answer, or a window for its painting:
+// keeps the message back (`post` posts it again when the wait ends) and gives true;
+// otherwise false, and the message is handled now.
 bool HoldPostedMessage(std::function<void()> post);
 // The element window's displayed element and its description, for the check after a
 // wait; installed by the program's element window (none: no check).

@@ -710,12 +710,14 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {
     if (!*alive) return;
     loading_ = true;
+    loadTimedOut_ = false;
     editApplied_ = false;
     keysToEngine_ = 0;
   });
   QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool) {
     if (!*alive) return;
     loading_ = false;
+    loadTimedOut_ = false;
     DocumentReady();
   });
 }
@@ -753,6 +755,19 @@ void TQtHtmlControl::ConfigureHtmlView(const THtmlViewSettings& settings) {
     View()->settings()->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(font).family());
     if (font.pixelSize() > 0) View()->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, font.pixelSize());
   }
+  // The base font's style is a rule of the program's own style sheet: a shown document
+  // takes it at once.
+  if (!loading_) View()->page()->runJavaScript(BorderScript() + " true;", QWebEngineScript::ApplicationWorld);
+}
+
+QString TQtHtmlControl::BaseFontStyleRule() const {
+  if (!settings_.hasDefaultFont) return {};
+  const std::uint8_t style = settings_.defaultFont.style;
+  QString rule;
+  if (style & fsBold) rule += QStringLiteral(" font-weight: bold;");
+  if (style & fsItalic) rule += QStringLiteral(" font-style: italic;");
+  if (style & fsUnderline) rule += QStringLiteral(" text-decoration: underline;");
+  return rule.isEmpty() ? rule : QStringLiteral(" body {") + rule + QStringLiteral(" }");
 }
 
 void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
@@ -763,6 +778,7 @@ void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   navigated_ = false;
   if (!widget_) return;
   loading_ = true;
+  loadTimedOut_ = false;
   // The new document has not taken the editing state yet: keys wait for it.
   editApplied_ = false;
   keysToEngine_ = 0;
@@ -777,6 +793,7 @@ void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   navigated_ = false;
   if (!widget_) return;
   loading_ = true;
+  loadTimedOut_ = false;
   editApplied_ = false;
   keysToEngine_ = 0;
   // A base address lets the document's relative links (the program's internal ones
@@ -902,9 +919,14 @@ QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
   return wait->done ? wait->result : QVariant();
 }
 
+const std::string TQtHtmlControl::kNotLoaded = "The HTML engine did not load the document in time";
+
 bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   if (!widget_) return false;
   if (!loading_) return true;
+  // A load that did not end in time was said to have failed: the operations after it
+  // give up at once, until the load ends or another begins.
+  if (loadTimedOut_) return false;
   QEventLoop loop;
   QMetaObject::Connection finished = QObject::connect(View(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
@@ -915,7 +937,14 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
   QObject::disconnect(finished);
-  return *alive && !loading_;
+  if (!*alive) return false;
+  // A document that has not loaded in the time is a failed load: said at once, and the
+  // operation that waited for it does nothing.
+  if (loading_ && !loadTimedOut_) {
+    loadTimedOut_ = true;
+    ReportException("Error loading the document", kNotLoaded);
+  }
+  return !loading_;
 }
 
 void TQtHtmlControl::SettleTyping() {
@@ -1031,14 +1060,16 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
     const QVariantList answer = result.toList();
     readFailed_ = answer.size() != 2;
     html = readFailed_ ? QString() : answer[0].toString();
-    if (!readFailed_ && answer[1].toBool()) {
-      if (events_ && events_->beep)
-        events_->beep();
-      else
-        QApplication::beep();
-    }
+    if (!readFailed_ && answer[1].toBool()) Beep();
   }
   return WideToHtmlEntities(html.toStdU16String());
+}
+
+void TQtHtmlControl::Beep() {
+  if (events_ && events_->beep)
+    events_->beep();
+  else
+    QApplication::beep();
 }
 
 std::u16string TQtHtmlControl::HtmlPlainText() {

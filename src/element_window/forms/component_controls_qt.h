@@ -318,7 +318,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The document is still loading.
   bool Loading() const { return loading_; }
   // Waits (user input held back) until the document has loaded; false when it did not
-  // within the time.
+  // within the time, which is reported as a failed load (once: later waits for the same
+  // load give up at once).
   bool WaitForDocument(int timeoutMs = 10000);
   // Runs the program's script in its own world and waits for its result; an invalid
   // value when there is no view or the script gave nothing within the time (-1: the
@@ -332,6 +333,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   QVariant RunReported(const QString& code, const std::string& failure);
   // The failure's text when a script gave no answer.
   static const std::string kNoAnswer;
+  // The failure's text when a document did not load in time.
+  static const std::string kNotLoaded;
 
  private:
   class TWatch;
@@ -343,12 +346,17 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The script that draws the border of the view's state: editing, else the configured
   // border state (shown only with the collection's "Mark status borders").
   QString BorderScript() const;
+  // The CSS rule that gives the body the style (bold, italic, underline) of the view's
+  // base font; empty without one or without a style.
+  QString BaseFontStyleRule() const;
   void ApplyEditing(bool placeCaret);
   // A key pressed in the view; true when it is taken from the engine.
   bool KeyPressed(QKeyEvent* event);
   void WatchWidget(QWidget* widget);
   // Pastes the HTML over the selection (nothing without one).
   void PasteHtml(const std::u16string& html);
+  // The default beep (the window's, else the application's).
+  void Beep();
 
   THtmlViewSettings settings_;
   std::u16string html_;
@@ -358,6 +366,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool editing_ = false;
   bool loading_ = false;
+  // The load going on did not end in time (and was reported).
+  bool loadTimedOut_ = false;
   bool readFailed_ = false;
   bool contentPasted_ = false;
   bool navigated_ = false;

@@ -137,12 +137,16 @@ bool TQtHtmlControl::HtmlSelection(int& start, int& length) {
   if (!widget_ || !WaitForDocument()) return false;
   const QVariant result = RunReported(
       QStringLiteral(
-          "(function () { var s = window.getSelection(); if (!document.body || !s.rangeCount) return [];"
+          "(function () { var s = window.getSelection(); if (!document.body) return 'no body'; if (!s.rangeCount) return [];"
           " var r = s.getRangeAt(0); var pre = document.createRange(); pre.selectNodeContents(document.body);"
           " pre.setEnd(r.startContainer, r.startOffset); return [pre.toString().length, r.toString().length]; })()"),
       "This type of selection cannot be processed");
   const QVariantList values = result.toList();
-  if (values.size() != 2) return false;
+  if (values.size() != 2) {
+    // A document without a body (an XML page a link led to) has no selection range.
+    if (result.toString() == QLatin1String("no body")) Beep();
+    return false;
+  }
   start = values[0].toInt();
   length = values[1].toInt();
   return true;
@@ -150,13 +154,15 @@ bool TQtHtmlControl::HtmlSelection(int& start, int& length) {
 
 void TQtHtmlControl::SetHtmlSelection(int start, int length) {
   if (!widget_ || !WaitForDocument()) return;
-  RunReported(QString::fromLatin1(kTextPositions) +
+  const QVariant placed = RunReported(QString::fromLatin1(kTextPositions) +
                   QStringLiteral("(function () { if (!document.body) return false; var a = qvPoint(%1), b = qvPoint(%2);"
                                  " var r = document.createRange(); r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]);"
                                  " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })()")
                       .arg(std::max(0, start))
                       .arg(std::max(0, start) + std::max(0, length)),
               "Error setting HTML selection\r\nStart=" + std::to_string(start) + "\r\nLength=" + std::to_string(length));
+  // A document without a body has no selection range to place.
+  if (placed.isValid() && !placed.toBool()) Beep();
 }
 
 bool TQtHtmlControl::HighlightHtmlText(const std::u16string& text, bool keepSelection) {
@@ -263,15 +269,17 @@ QString TQtHtmlControl::BorderScript() const {
   if (state != 3 && !CollectionOptions().markStatusBorders) state = 0;
   static const char* const kStyles[4][2] = {{"none", "white"}, {"solid", "silver"}, {"solid", "yellow"}, {"solid", "blue"}};
   const auto& [style, color] = kStyles[std::clamp(state, 0, 3)];
-  // The border is drawn by a style sheet of the program's, which is never saved with the text.
+  // The border is drawn by a style sheet of the program's, which is never saved with the
+  // text; the style of the view's base font (which the engine takes with its family and
+  // size only) goes there too.
   return QStringLiteral(
              "(function () { var own = document.getElementById('QuelvaronBorder');"
              " if (!own) { own = document.createElement('style'); own.id = 'QuelvaronBorder';"
              "  var head = document.head || document.documentElement; if (!head) return;"
              "  head.appendChild(own); }"
              " own.textContent = 'body { overflow: auto !important; border-style: %1 !important;"
-             " border-color: %2 !important; border-width: thin !important; border-bottom-style: none !important; }'; })();")
-      .arg(QLatin1String(style), QLatin1String(color));
+             " border-color: %2 !important; border-width: thin !important; border-bottom-style: none !important; }%3'; })();")
+      .arg(QLatin1String(style), QLatin1String(color), BaseFontStyleRule());
 }
 
 bool TQtHtmlControl::HtmlFont(TFont& font, bool wholeWhenNoneSelected) {

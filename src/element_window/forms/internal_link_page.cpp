@@ -7,8 +7,10 @@
 #include <QSet>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
+#include <cctype>
 
 #include "foundation/current_path.h"
+#include "foundation/desktop.h"
 #include "platform/program_folder.h"
 
 namespace qv {
@@ -49,6 +51,27 @@ class TLocalFilesInterceptor final : public QWebEngineUrlRequestInterceptor {
   QSet<QUrl> followed_;
 };
 
+std::string InternalLinkTarget(const QUrl& url) {
+  // The engine escapes what an address may not hold (a blank as "%20") and leaves a lone
+  // "%" as it stands; Qt then takes every "%" of an address with a lone one for a letter
+  // and escapes it again, as "%25". Such an address, decoded once, still holds its lone
+  // "%" and only the engine's escapes: it is decoded once more.
+  const std::string encoded = url.toEncoded().toStdString();
+  const std::string target = PercentDecode(encoded);
+  const auto anyPercent = [](const std::string& text, auto&& test) {
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1))
+      if (test(text, at)) return true;
+    return false;
+  };
+  const bool lonePercent = anyPercent(target, [](const std::string& text, std::size_t at) {
+    return at + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[at + 1])) ||
+           !std::isxdigit(static_cast<unsigned char>(text[at + 2]));
+  });
+  const bool otherEscape =
+      anyPercent(encoded, [](const std::string& text, std::size_t at) { return text.compare(at, 3, "%25") != 0; });
+  return lonePercent && !otherEscape ? PercentDecode(target) : target;
+}
+
 bool LocalFileMayBeShown(const QString& path) {
   const QString file = QFileInfo(path).canonicalFilePath();
   if (file.isEmpty()) return false;
@@ -64,9 +87,7 @@ TInternalLinkPage::TInternalLinkPage(QObject* parent, std::function<bool(const s
 
 bool TInternalLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (type == NavigationTypeLinkClicked && internalLink_) {
-    // The keys are looked for in the address as written, parentheses unescaped.
-    const std::string target = url.toString(QUrl::FullyDecoded).toStdString();
-    if (internalLink_(target)) return false;
+    if (internalLink_(InternalLinkTarget(url))) return false;
   }
   if (type == NavigationTypeLinkClicked && isMainFrame) {
     if (followLink_ && !followLink_()) return false;

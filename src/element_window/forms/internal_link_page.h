@@ -21,6 +21,10 @@ class TLocalFilesInterceptor;
 // collection's folder or the program folder.
 bool LocalFileMayBeShown(const QString& path);
 
+// The address of a link the user followed as its author wrote it, for the program's
+// internal links: every escape the engine or Qt made undone, the letters UTF-8.
+std::string InternalLinkTarget(const QUrl& url);
+
 class TInternalLinkPage final : public QWebEnginePage {
  public:
   // `internalLink` answers whether the target was internal (and acted on).

@@ -517,7 +517,11 @@ class TProgramShellHooks final : public TShellHooks {
     bar->ShowHint(text);
     // An emptied hint area takes its normal colour again.
     bar->NormalHintColour();
-    bar->repaint();
+    // A hint is seen while the program works on (the first element loading at start).
+    if (text.empty())
+      bar->repaint();
+    else
+      bar->PaintHint();
   }
 
  private:

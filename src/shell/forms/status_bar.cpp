@@ -3,12 +3,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <exception>
 
+#include "element_window/html_view.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
@@ -16,6 +20,13 @@
 #include "shell/user_levels.h"
 
 namespace qv {
+
+namespace {
+
+// The longest wait for the first painting of a strip just shown.
+constexpr int kFirstPaintWaitMs = 3000;
+
+}  // namespace
 
 // The bar of today's repetitions: blue done, red drill, white outstanding.
 class TOutstandingBar : public QWidget {
@@ -142,7 +153,36 @@ void TStatBar::NormalHintColour() {
 
 QString TStatBar::HintText() const { return hint_->text(); }
 
+void TStatBar::PaintHint() {
+  if (!isVisible()) return;
+  if (awaitingPaint_) {
+    // Once only: a strip the desktop does not put on the screen is not waited for again.
+    awaitingPaint_ = false;
+    QEventLoop loop;
+    paintWait_ = &loop;
+    QTimer::singleShot(kFirstPaintWaitMs, &loop, &QEventLoop::quit);
+    // The user's input waits, and so do the program's own posted messages.
+    const QPointer<TStatBar> self(this);
+    {
+      TWindowPaintWait held;
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!self) return;
+    paintWait_ = nullptr;
+  }
+  hint_->repaint();
+}
+
+void TStatBar::showEvent(QShowEvent* e) {
+  awaitingPaint_ = true;
+  QWidget::showEvent(e);
+}
+
 bool TStatBar::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == hint_ && e->type() == QEvent::Paint) {
+    awaitingPaint_ = false;
+    if (paintWait_) paintWait_->quit();
+  }
   if (watched == hint_ && e->type() == QEvent::MouseButtonDblClick && hintDoubleClicked) {
     hintDoubleClicked();
     return true;

@@ -11,6 +11,7 @@
 
 #include "shell/outstanding_bar.h"
 
+class QEventLoop;
 class QFrame;
 
 namespace qv {
@@ -30,6 +31,10 @@ class TStatBar : public QWidget {
   // The hint area: a text in yellow; the normal colour when it holds nothing.
   void ShowHint(const std::string& text);
   void NormalHintColour();
+  // Paints the hint area now. A strip shown a moment ago is painted only once the desktop
+  // has put it on the screen: its first hint waits for that (a short while at most), so
+  // that a hint set while the program is busy is seen.
+  void PaintHint();
   QString HintText() const;
   // The bar of today's repetitions is painted from this (nothing while it is empty).
   std::function<TOutstandingBarParts(int width)> barParts;
@@ -43,6 +48,7 @@ class TStatBar : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   QLabel* MakePanel(const char* name, int width);
@@ -51,6 +57,9 @@ class TStatBar : public QWidget {
   TOutstandingBar* bar_ = nullptr;
   QLabel* hint_ = nullptr;
   bool wanted_ = true;
+  // Shown and not painted yet since: the next hint waits for its painting.
+  bool awaitingPaint_ = false;
+  QEventLoop* paintWait_ = nullptr;
 };
 
 class TBack : public QWidget {

@@ -32,6 +32,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
 #include "platform/program_folder.h"
+#include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "foundation/shell_hooks.h"
 #include "plan_sleep/alarm.h"
@@ -498,6 +499,37 @@ TEST_F(MainFormTest, TheHintAreaShowsWhatTheProgramPutsThere) {
     EXPECT_TRUE(bar->HintText().isEmpty());
     EXPECT_EQ(area->palette().color(QPalette::Window), normal);
   }
+}
+
+// A wait hint set on a status bar shown a moment ago, and cleared before the program gets
+// back to its events (the first element loading at start), is painted while it is set.
+TEST_F(MainFormTest, AWaitHintOnABarJustShownIsPaintedWhileItIsSet) {
+  TProgramMainForm form;
+  TProgramServices services(form);
+  ASSERT_NE(form.Frame(), nullptr);
+  TStatBar* bar = form.Frame()->StatusBar();
+  ASSERT_NE(bar, nullptr);
+  auto* area = bar->findChild<QLabel*>("HintBar");
+  ASSERT_NE(area, nullptr);
+  // What the hint area shows each time it is painted.
+  class TPaints final : public QObject {
+   public:
+    explicit TPaints(QLabel& area) : area_(area) { area.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+      if (watched == &area_ && e->type() == QEvent::Paint) texts.push_back(area_.text().toStdString());
+      return false;
+    }
+    std::vector<std::string> texts;
+
+   private:
+    QLabel& area_;
+  } paints(*area);
+  bar->show();
+  ShowPleaseWait("Loading element");
+  ShowPleaseWait("");
+  EXPECT_NE(std::count(paints.texts.begin(), paints.texts.end(), "Please wait: Loading element..."), 0)
+      << paints.texts.size() << " paintings";
+  EXPECT_TRUE(bar->HintText().isEmpty());
 }
 
 // The hint switch decides whether controls pop their hints up at all.

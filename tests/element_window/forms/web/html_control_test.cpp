@@ -5,10 +5,14 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "element_window/forms/component_controls_qt.h"
 #include "registries/component_data.h"
+#include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -155,6 +159,72 @@ TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
     EXPECT_NE(text.find("<p>words</p>"), std::string::npos) << text;
     EXPECT_EQ(beeps, c.beeps);
   }
+}
+
+// A document without a body (an XML page) has no selection to read or to place: each try
+// sounds the default beep. A document with a body beeps for neither.
+TEST(HtmlControl, ASelectionInADocumentWithoutABodyBeeps) {
+  QWidget paintBox;
+  int beeps = 0;
+  TQtComponentEvents events;
+  events.beep = [&beeps] { ++beeps; };
+  auto control = ShownHtmlControl(paintBox, events);
+  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  ASSERT_NE(html, nullptr);
+  test::TTempHome home;
+  struct {
+    const char* file;
+    const char* page;
+    int beeps;
+  } const cases[] = {
+      {"page.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>no body</title></head></html>", 2},
+      {"page.htm", "<html><body><p>words</p></body></html>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = home.File(c.file);
+    std::ofstream(path) << c.page;
+    html->LoadHtmlFile(path);
+    ASSERT_TRUE(html->WaitForDocument(20000));
+    beeps = 0;
+    int start = -1, length = -1;
+    html->HtmlSelection(start, length);
+    html->SetHtmlSelection(0, 0);
+    EXPECT_EQ(beeps, c.beeps);
+  }
+}
+
+// A document whose load does not end in time (its file gives nothing yet) is reported as a
+// failed load, once, and the waits give up; once the load has ended, they report nothing.
+TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
+  QWidget paintBox;
+  TQtComponentEvents events;
+  auto control = ShownHtmlControl(paintBox, events);
+  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  ASSERT_NE(html, nullptr);
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  // A pipe: the engine's read of it waits until something writes into it.
+  const std::string path = home.File("late.htm");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  html->LoadHtmlFile(path);
+  EXPECT_FALSE(html->WaitForDocument(500));
+  EXPECT_EQ(boxes.Texts("MsgDialogError"),
+            std::vector<std::string>{"Error loading the document\r\n" + TQtHtmlControl::kNotLoaded});
+  // The operations after it on the same load give up at once, saying nothing more.
+  EXPECT_FALSE(html->WaitForDocument(20000));
+  EXPECT_EQ(html->HtmlPlainText(), u"");
+  EXPECT_TRUE(html->HtmlReadFailed());
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
+  // The pipe ends once the engine reads it: the load ends too.
+  int pipe = -1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (pipe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20000));
+  ::close(pipe);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !html->Loading(); }, 20000));
+  EXPECT_TRUE(html->WaitForDocument());
+  html->HtmlPlainText();
+  EXPECT_FALSE(html->HtmlReadFailed());
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
 }
 
 }  // namespace

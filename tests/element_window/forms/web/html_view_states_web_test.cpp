@@ -313,5 +313,32 @@ TEST_F(HtmlViewStates, ALinkedFontNamedWithItsFoundryIsItsFamily) {
       << family().toStdString();
 }
 
+// The style of a font linked to an HTML text reaches its view too, as the view's own: the
+// stored text does not take it.
+TEST_F(HtmlViewStates, ALinkedFontsStyleReachesTheViewButNotTheText) {
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  TFont font;
+  font.name = "DejaVu Serif";
+  font.style = fsItalic | fsBold;
+  TFontRecord record{};
+  FontToRecord(font, record);
+  const std::int32_t member = fonts->AddFont(record, "Slanted", false);
+  ASSERT_GT(member, 0);
+  NewItemWithQuestion("alpha");
+  const auto styled = [&] { return BodyStyle("fontStyle") == "italic" && BodyStyle("fontWeight") == "700"; };
+  ASSERT_FALSE(styled());
+  Core().Components().LinkMemberToComponent(1, rkFont, member);
+  Settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->WaitForDocument() && styled(); }, 20000))
+      << BodyStyle("fontStyle") << " " << BodyStyle("fontWeight");
+  const std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("alpha"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("italic"), std::string::npos) << stored;
+  // Shown again, the text keeps its view's style.
+  Core().SetComponentState(1, emPresentation);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->WaitForDocument() && styled(); }, 20000));
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "collection/filespace.h"
+#include "element_window/forms/internal_link_page.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/text_commands.h"
@@ -268,10 +269,12 @@ TEST_F(TextCommandsWeb, AnInternalLinkInTheTextShowsTheLinkedElement) {
 }
 
 // A left click on an anchor of a shown text follows it (the window neither edits nor
-// selects the component): an element's link shows the element, a page's link the page,
-// also a page outside the collection's and the program's folders.
+// selects the component): an element's link shows the element, also one named by a title
+// with a "%" and a blank, which the engine escapes; a page's link the page, also a page
+// outside the collection's and the program's folders.
 TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
   const std::int32_t target = AddItem(u"Linked question", u"Linked answer");
+  const std::int32_t titled = AddItem(u"100% sure", u"Titled answer");
   struct TElsewhere {
     TElsewhere() {
       char name[] = "/tmp/qv-elsewhere-XXXXXX";
@@ -283,17 +286,19 @@ TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
   struct {
     const char* name;
     std::u16string address;
+    std::int32_t element;  // the element the link shows; 0 for a page
   } const cases[] = {
-      {"an element", ElementLinkAddress(target)},
-      {"a page", LinkedPage()},
-      {"a page elsewhere", LinkedPage(elsewhere.path)},
+      {"an element", ElementLinkAddress(target), target},
+      {"an element by its title", u"QuelvaronElementTitle=(100% sure)", titled},
+      {"a page", LinkedPage(), 0},
+      {"a page elsewhere", LinkedPage(elsewhere.path), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int32_t n = NewItemWithLink(c.address);
     ClickAnchor();
-    if (c.address == ElementLinkAddress(target)) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == target; }, 20000))
+    if (c.element != 0) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == c.element; }, 20000))
           << "still showing " << Core().DisplayedElement() << " of " << n;
     } else {
       EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"the linked page") != std::u16string::npos; }, 20000))
@@ -303,6 +308,21 @@ TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
       EXPECT_NE(Core().Components().GetComponentState(1), emEditing);
     }
   }
+}
+
+// A followed link's address reaches the program as its author wrote it, whether the
+// engine left a "%" as it stood or the author escaped it.
+TEST(InternalLinkTarget, UndoesTheEscapesOfTheEngineAndOfQt) {
+  struct {
+    const char* address;  // as the engine gives it
+    const char* target;
+  } const cases[] = {
+      {"file:///c/QuelvaronElementTitle=(100%%20sure)", "file:///c/QuelvaronElementTitle=(100% sure)"},
+      {"file:///c/QuelvaronElementTitle=(100%25%20sure)", "file:///c/QuelvaronElementTitle=(100% sure)"},
+      {"file:///c/QuelvaronElementTitle=(caf%C3%A9%20%)", "file:///c/QuelvaronElementTitle=(caf\xC3\xA9 %)"},
+      {"file:///c/QuelvaronElementNo=(12)", "file:///c/QuelvaronElementNo=(12)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InternalLinkTarget(QUrl(QString::fromLatin1(c.address))), c.target) << c.address;
 }
 
 // The address of the link under the mouse shows in the status bar's hint area while the
