@@ -517,8 +517,11 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
           WideToCp1252(marker) + "</span></b><span style=\"background-color: #DDEEFF\"> " + shown + "</span></font>";
       // Pasted over the selection itself (the same words may stand elsewhere in the text).
       control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
-      control->HtmlReplaceText(labelText, u"");
-      control->HtmlReplaceText(marker, labelText);
+      // A paste the view refused (reported) leaves the labels there as they were.
+      if (control->HtmlText(false).find(WideToCp1252(marker)) != std::string::npos) {
+        control->HtmlReplaceText(labelText, u"");
+        control->HtmlReplaceText(marker, labelText);
+      }
       w.SaveEditors();
       // Shown again for editing (the element stored with its text on the way), with the
       // caret after the value marked (the label stands once, so it is found from the

@@ -235,6 +235,22 @@ TEST_F(ReadingWeb, ASecondLabelInATextWithAPictureIsStoredOnce) {
   EXPECT_NE(html.find("_files/"), std::string::npos) << html;
 }
 
+// A label the view refuses to paste is reported, and the label marked before stays.
+TEST_F(ReadingWeb, ALabelTheViewRefusesLeavesTheFirstLabel) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 5);
+  MarkReferenceLabel(Core(), "Source");
+  View(1)->SetHtmlSelection(0, 0);
+  ASSERT_TRUE(View(1)->FindNextHtmlText(u"gamma"));
+  ASSERT_TRUE(View(1)->RunScript("document.execCommand = function () { return false; }; true;").toBool());
+  boxes.choices = {'N'};
+  MarkReferenceLabel(Core(), "Source");
+  EXPECT_EQ(boxes.LastText().rfind("Error pasting HTML", 0), 0u) << boxes.LastText();
+  const std::string html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("#Source: </span>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<SPAN class=headers> alpha</span>"), std::string::npos) << html;
+}
+
 // A Schedule extract whose priority dialog is cancelled leaves no child, and the passage
 // shows the ignored colour, also when the window, activated again as the dialog closes,
 // has posted its jump to the read-point meanwhile.
