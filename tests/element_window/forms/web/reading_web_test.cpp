@@ -186,9 +186,12 @@ TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
 
 // A second Source label in a text stored as a file with a picture beside it: the choice
 // between the values comes before anything is stored; then the new label, the first
-// label's removal and the text are stored once, and the text keeps its file and picture.
+// label's removal and the text are stored once, in the text's own member, which keeps its
+// file and picture. (The element's title is its own, so the member is the text's alone.)
 TEST_F(ReadingWeb, ASecondLabelInATextWithAPictureIsStoredOnce) {
   const std::int32_t article = NewItemWithQuestion("Nature and Wiki");
+  Core().SetTitleComponent(0);
+  Core().SetElementTitle(u"Rivers");
   QImage picture(20, 10, QImage::Format_RGB32);
   picture.fill(Qt::blue);
   QApplication::clipboard()->setImage(picture);
@@ -202,6 +205,7 @@ TEST_F(ReadingWeb, ASecondLabelInATextWithAPictureIsStoredOnce) {
   ASSERT_NE(StoredHtml(article, 1).find("_files/"), std::string::npos);
   Select(0, 6);
   MarkReferenceLabel(Core(), "Source");
+  const std::int32_t member = Core().ComponentData().GetTextMember(1);
 
   boxes.shown.clear();
   View(1)->SetHtmlSelection(0, 0);
@@ -220,6 +224,7 @@ TEST_F(ReadingWeb, ASecondLabelInATextWithAPictureIsStoredOnce) {
   EXPECT_EQ(storedAtChoice, 0u);
   EXPECT_EQ(operations.size(), 1u);
   const std::string html = StoredHtml(article, 1);
+  EXPECT_EQ(Core().ComponentData().GetTextMember(1), member);
   // No text of the collection ever held the marker the label went in under.
   for (std::int32_t m = 1; m <= Texts().GetMemberCount(); ++m) {
     std::int32_t k = m;
