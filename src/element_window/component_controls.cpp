@@ -31,6 +31,7 @@
 #include "foundation/rtf.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "foundation/text_search.h"
 #include "platform/program_folder.h"
 #include "registries/font_registry.h"
 #include "registries/member_files.h"
@@ -86,6 +87,17 @@ void TMemoryControl::HtmlCommand(THtmlCommand command, const std::u16string& val
     text.replace(at, selectedHtml.size(), value);
   selectedHtml.clear();
   selectedText.clear();
+}
+
+bool TMemoryControl::HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) {
+  std::string replaced;
+  if (!HtmlReplaceInString(WideToUtf8(text), WideToUtf8(find), WideToUtf8(replacement), frMatchCase, replaced))
+    return false;
+  const std::u16string after = Utf8ToWide(replaced);
+  if (after == text) return false;
+  text = after;
+  modified = true;
+  return true;
 }
 
 void TMemoryControl::SetTextSelection(int start, int length) {

@@ -178,6 +178,10 @@ class TComponentControl {
   virtual void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) {}
   // Paste or Delete was used since the document was loaded: its save filters it.
   virtual bool HtmlContentPasted() const { return false; }
+  // HTML views: every occurrence of the text outside the tags of the document's HTML is
+  // replaced (case-sensitive) and the document rewritten in the view, which is then
+  // modified; nothing is stored. False when the text was not found.
+  virtual bool HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) { return false; }
   // The selection as character positions of the document's text; false without one.
   virtual bool HtmlSelection(int& start, int& length) { return false; }
   virtual void SetHtmlSelection(int start, int length) {}
@@ -368,6 +372,7 @@ class TMemoryControl : public TComponentControl {
   // The memory view records its editing commands; a paste of HTML replaces
   // `selectedHtml` in `text` (or goes at the end when that is empty).
   void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
+  bool HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) override;
   std::u16string HtmlSelectedText() override { return selectedText; }
   std::u16string HtmlSelectedHtml() override { return selectedHtml; }
   std::string HtmlTextDirection() override { return direction; }

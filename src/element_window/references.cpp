@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "foundation/pickers.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "foundation/text_search.h"
 #include "foundation/version.h"
@@ -71,6 +73,37 @@ std::string AddressIn(const std::string& text) {
     if (end != std::string::npos) address = text.substr(at, end - at);
   }
   return TrimBlanks(address);
+}
+
+// Every tag that ends a line in the HTML view (a line break, and the start or the end of a
+// paragraph, a division, a list item, a heading and the other blocks) made CR LF: the HTML
+// view stores a line typed with Enter as a block of its own.
+std::string BlockEndsToLineEnds(const std::string& html) {
+  static const std::set<std::string, std::less<>> kBlocks = {
+      "address", "article", "aside", "blockquote", "br",  "center", "dd",     "div",     "dl",
+      "dt",      "fieldset", "figure", "footer",   "form", "h1",    "h2",     "h3",      "h4",
+      "h5",      "h6",       "header", "hr",       "li",   "main",  "nav",    "ol",      "p",
+      "pre",     "section",  "table",  "tbody",    "td",   "th",    "thead",  "tr",      "ul"};
+  std::string out;
+  out.reserve(html.size());
+  std::size_t i = 0;
+  while (i < html.size()) {
+    if (html[i] == '<') {
+      std::size_t name = i + 1;
+      if (name < html.size() && html[name] == '/') ++name;
+      std::size_t end = name;
+      while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
+      const std::size_t close = html.find('>', end);
+      if (end > name && close != std::string::npos &&
+          kBlocks.count(LowerCase(html.substr(name, end - name))) > 0) {
+        out += kCrLf;
+        i = close + 1;
+        continue;
+      }
+    }
+    out += html[i++];
+  }
+  return out;
 }
 
 // The value of `tag` in the text, else in the member's text.
@@ -134,9 +167,7 @@ std::string GetTagValue(const std::string& text, const std::string& tag) {
   try {
     const std::size_t at = text.find(tag);
     if (at == std::string::npos || tag.empty()) return {};
-    std::string rest = text.substr(at + tag.size());
-    ReplaceAllEx(rest, "<br>", kCrLf, false);
-    ReplaceAllEx(rest, "<p>", kCrLf, false);
+    std::string rest = BlockEndsToLineEnds(text.substr(at + tag.size()));
     std::size_t first = rest.find_first_not_of(" \r\n");
     rest = first == std::string::npos ? std::string() : rest.substr(first);
     const std::size_t end = rest.find_first_of("\r\n");
@@ -461,44 +492,43 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
       return;
     }
     if (label == "Title" || label == "Source" || label == "Author" || label == "Date") {
-      w.SaveEditors();
-      const std::string old = GetTagValue(GetComponentHTML(w.ComponentData(), n), "#" + label + ":");
+      // The value already marked is read from the document as the view holds it: nothing
+      // is stored before the choice.
+      const std::string old = GetTagValue(control->HtmlText(false), "#" + label + ":");
       if (!old.empty() && old != value) value = ChooseReferenceValue(old, value);
     }
-    if (label == "Title") {
-      // A title marked in the text is the user's own: it no longer follows a component.
-      w.SetTitleComponent(0);
-      w.SetElementTitle(Cp1252ToWide(value));
+    {
+      // The label, the title and the text are one store operation.
+      TStoreOperation operation;
+      if (label == "Title") {
+        // A title marked in the text is the user's own: it no longer follows a component.
+        w.SetTitleComponent(0);
+        w.SetElementTitle(Cp1252ToWide(value));
+      }
+      std::string shown = value;
+      if (label == "E-mail") shown = "<a href=\"mailto:" + value + "\">" + value + "</a>";
+      // The new label goes in under a marker; then every other label of its kind goes and
+      // the marker becomes the label, so that each label stands once in a text. All of it
+      // happens in the view, and only the text as it ends is stored.
+      const std::u16string labelText = Cp1252ToWide("#" + label + ": ");
+      const std::u16string marker = Cp1252ToWide("#" + label + "kkk: ");
+      const std::string html =
+          "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">" +
+          WideToCp1252(marker) + "</span></b><span style=\"background-color: #DDEEFF\"> " + shown + "</span></font>";
+      // Pasted over the selection itself (the same words may stand elsewhere in the text).
+      control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
+      // A paste the view refused (reported) leaves the labels there as they were.
+      if (control->HtmlText(false).find(WideToCp1252(marker)) != std::string::npos) {
+        control->HtmlReplaceText(labelText, u"");
+        control->HtmlReplaceText(marker, labelText);
+      }
+      w.SaveEditors();
+      // Shown again for editing (the element stored with its text on the way), with the
+      // caret after the value marked (the label stands once, so it is found from the
+      // top) and the focus in the text.
+      w.SetComponentState(n, emPresentation);
+      w.SetComponentState(n, emEditing);
     }
-    std::string shown = value;
-    if (label == "E-mail") shown = "<a href=\"mailto:" + value + "\">" + value + "</a>";
-    // The new label goes in under a marker; then every other label of its kind goes and
-    // the marker becomes the label, so that each label stands once in a text.
-    const std::string labelText = "#" + label + ": ";
-    const std::string marker = "#" + label + "kkk: ";
-    const std::string html = "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">" +
-                             marker + "</span></b><span style=\"background-color: #DDEEFF\"> " + shown +
-                             "</span></font>";
-    // Pasted over the selection itself (the same words may stand elsewhere in the text),
-    // and the text stored as the view holds it: a plain text keeps its line breaks.
-    control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
-    w.SaveEditors();
-    std::string document = GetComponentHTML(w.ComponentData(), n);
-    std::string once;
-    if (document.find(marker) != std::string::npos &&
-        HtmlReplaceInString(document, labelText, "", frMatchCase, once) &&
-        HtmlReplaceInString(once, marker, labelText, frMatchCase, document)) {
-      SetComponentText(w.ComponentData(), n, Cp1252ToWide(document));
-      w.SetModified(kModifiedOwn);
-      w.Components().ReloadComponent(n);
-      // The text was stored with the marker on the way: a title taken from it follows the
-      // text as it stands now.
-      w.AdjustTitle();
-    }
-    // Shown again for editing, with the caret after the value marked (the label stands
-    // once, so it is found from the top) and the focus in the text.
-    w.SetComponentState(n, emPresentation);
-    w.SetComponentState(n, emEditing);
     if (TComponentControl* edited = w.Components().Control(n)) {
       edited->SetHtmlSelection(0, 0);
       if (edited->FindNextHtmlText(Cp1252ToWide("#" + label + ":")) && edited->FindNextHtmlText(Cp1252ToWide(value))) {

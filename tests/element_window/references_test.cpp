@@ -45,6 +45,21 @@ TEST(References, TagValuesRunToTheEndOfTheirLine) {
   EXPECT_GT(source.size(), 250u);
 }
 
+// The HTML view stores a line typed with Enter as a block of its own: a value ends where
+// any block starts or ends, as at a line break.
+TEST(References, TagValuesEndWhereALineOfTheViewEnds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<div>#Author: John Smith</div><div>#Date: Jan 5, 2020</div>", "John Smith"},
+      {"#Author: John Smith<DIV class=x>#Date: Jan 5, 2020</DIV>", "John Smith"},
+      {"<ul><li>#Author: John Smith</li><li>#Date: Jan 5, 2020</li></ul>", "John Smith"},
+      {"<p class=a>#Author: <b>John</b> Smith</p><h2>Rivers</h2>", "John Smith"},
+      {"#Author: John Smith<br/>#Date: Jan 5, 2020", "John Smith"},
+      {"<div>#Author:</div><div>John Smith</div><div>#Date: Jan 5, 2020</div>", "John Smith"},
+  };
+  for (const auto& [text, author] : cases) EXPECT_EQ(GetTagValue(text, "#Author:"), author) << text;
+  EXPECT_EQ(GetTagValue(cases[0].first, "#Date:"), "Jan 5, 2020");
+}
+
 TEST(References, LabelledTextGivesTheFieldsAndTheBlockWritesThemBack) {
   TReference r;
   ParseReferences(r, "",

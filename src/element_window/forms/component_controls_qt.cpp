@@ -642,6 +642,15 @@ class TQtHtmlControl::TWatch final : public QObject {
           event->accept();
           return true;
         }
+        // The paste keys come as key presses, where the window decides whose paste it is
+        // (a picture alone on the clipboard is the program's). The engine never hears of
+        // them here: it would keep its own paste for them and carry it out with the next
+        // key it is given, after the program's paste.
+        if (owner_.editing_ && ((key->key() == Qt::Key_V && modifiers == Qt::ControlModifier) ||
+                                (key->key() == Qt::Key_Insert && modifiers == Qt::ShiftModifier))) {
+          event->accept();
+          return true;
+        }
         // Ctrl+K is the window's link key. The engine never hears of it: it would keep it as
         // "delete to the end of the line" and apply that with the next key it is given (to
         // the selection then, after the link was asked for).

@@ -282,6 +282,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
   bool HtmlContentPasted() const override { return contentPasted_; }
   void SetHtmlContentPasted() { contentPasted_ = true; }
+  bool HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) override;
   bool HtmlSelection(int& start, int& length) override;
   void SetHtmlSelection(int start, int length) override;
   bool HighlightHtmlText(const std::u16string& text, bool keepSelection) override;

@@ -14,6 +14,7 @@
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/text_search.h"
 
 namespace qv {
 
@@ -122,6 +123,23 @@ void TQtHtmlControl::PasteHtml(const std::u16string& html) {
   ReportException("Error pasting HTML\r\nMicrosoft's mshtml.dll refuses to paste:\r\n\"" +
                       ShortenScreenString(WideToUtf8(html), 80) + "\"",
                   answer == QLatin1String("refused") ? std::string("The HTML engine refused the paste") : kNoAnswer);
+}
+
+bool TQtHtmlControl::HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) {
+  // The body's HTML is replaced in the view itself: the document keeps its address (its
+  // pictures resolve as before), its head and its editing state.
+  const std::string html = HtmlText(false);
+  if (readFailed_ || find.empty()) return false;
+  std::string replaced;
+  if (!HtmlReplaceInString(html, WideToUtf8(find), WideToUtf8(replacement), frMatchCase, replaced) || replaced == html)
+    return false;
+  const QVariant done = RunReported(
+      QStringLiteral("(function (v) { if (!document.body) return false; document.body.innerHTML = v; return true; })(%1)")
+          .arg(JsString(QString::fromStdString(replaced))),
+      "Error replacing texts in an HTML string");
+  if (!done.toBool()) return false;
+  modified_ = true;
+  return true;
 }
 
 QVariant TQtHtmlControl::RunReported(const QString& code, const std::string& failure) {

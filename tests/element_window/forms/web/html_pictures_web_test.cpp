@@ -217,6 +217,39 @@ TEST_F(HtmlPictures, APicturePastedIntoATypedTextShowsAtOnce) {
   }
 }
 
+// The paste keys with a picture on the clipboard: the program's paste takes the place of
+// the engine's, which never comes afterwards (with the next key typed, say), neither as
+// another copy of the picture nor as what the clipboard holds by then.
+TEST_F(HtmlPictures, ThePasteKeysPasteThePictureOnce) {
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_V, Qt::ControlModifier},
+                                                            {Qt::Key_Insert, Qt::ShiftModifier}};
+  for (const auto& [key, modifiers] : keys) {
+    SCOPED_TRACE(key);
+    NewItemWithQuestion(QStringLiteral("Caption"));
+    // Twice: the first paste makes the text a file, the second goes into the view as it is.
+    for (int pictures = 1; pictures <= 2; ++pictures) {
+      QApplication::clipboard()->setImage(QImage::fromData(Png(40, 30, Qt::blue)));
+      boxes.answers = {idYes};
+      QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return View(1)->RunScript("document.images.length").toInt() == pictures; },
+                                  20000));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return FocusIn(1) && View(1)->RunScript("document.designMode").toString() == "on"; }, 20000));
+    }
+    // The keys typed now reach the engine.
+    QApplication::clipboard()->setText(QStringLiteral("clipped"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"y") != std::u16string::npos; }, 20000));
+    Settle();
+    const std::string html = StoredHtml();
+    EXPECT_NE(html.find("xy"), std::string::npos) << html;
+    EXPECT_EQ(html.find("clipped"), std::string::npos) << html;
+    EXPECT_EQ(html.find("data:image"), std::string::npos) << html;
+    EXPECT_EQ(View(1)->RunScript("document.images.length").toInt(), 2);
+    boxes.shown.clear();
+  }
+}
+
 TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
   TPictureServer server;
   const std::string local = home.File("local.png");

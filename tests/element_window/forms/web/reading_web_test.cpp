@@ -1,15 +1,24 @@
 // Extracts and clozes from a real HTML component: the child's stored HTML, the marks in
 // the parent's document and the read-point.
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/references.h"
 #include "foundation/dates.h"
+#include "foundation/file_ops.h"
+#include "foundation/folders.h"
+#include "foundation/message_boxes.h"
+#include "foundation/store_journal.h"
+#include "foundation/strings.h"
 #include "registries/component_texts.h"
 
 namespace qv::test {
@@ -173,6 +182,78 @@ TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
   EXPECT_NE(html.find("alpha beta gamma"), std::string::npos) << html;
   const std::u16string title = db.GetTitleText(article);
   EXPECT_EQ(title.find(u"kkk"), std::u16string::npos) << QString::fromStdU16String(title).toStdString();
+}
+
+// A second Source label in a text stored as a file with a picture beside it: the choice
+// between the values comes before anything is stored; then the new label, the first
+// label's removal and the text are stored once, in the text's own member, which keeps its
+// file and picture. (The element's title is its own, so the member is the text's alone.)
+TEST_F(ReadingWeb, ASecondLabelInATextWithAPictureIsStoredOnce) {
+  const std::int32_t article = NewItemWithQuestion("Nature and Wiki");
+  Core().SetTitleComponent(0);
+  Core().SetElementTitle(u"Rivers");
+  QImage picture(20, 10, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  QApplication::clipboard()->setImage(picture);
+  boxes.answers = {idYes};
+  Core().Services().pasteFromClipboard();
+  Settle();
+  std::string file, name;
+  Core().Components().GetComponentFile(1, false, file, name);
+  const std::string pictures = RemoveExtension(file) + "_files";
+  ASSERT_TRUE(DirectoryFound(pictures)) << file;
+  ASSERT_NE(StoredHtml(article, 1).find("_files/"), std::string::npos);
+  Select(0, 6);
+  MarkReferenceLabel(Core(), "Source");
+  const std::int32_t member = Core().ComponentData().GetTextMember(1);
+
+  boxes.shown.clear();
+  View(1)->SetHtmlSelection(0, 0);
+  ASSERT_TRUE(View(1)->FindNextHtmlText(u"Wiki"));
+  std::set<std::uint64_t> operations;
+  InstallStoreWriteProbe([&](std::int64_t) {
+    if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+  });
+  std::size_t storedAtChoice = 99;
+  boxes.onChoices = [&] { storedAtChoice = operations.size(); };
+  boxes.choices = {0};  // Esc: the new value
+  MarkReferenceLabel(Core(), "Source");
+  InstallStoreWriteProbe(nullptr);
+  boxes.onChoices = nullptr;
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Which reference should be used?"});
+  EXPECT_EQ(storedAtChoice, 0u);
+  EXPECT_EQ(operations.size(), 1u);
+  const std::string html = StoredHtml(article, 1);
+  EXPECT_EQ(Core().ComponentData().GetTextMember(1), member);
+  // No text of the collection ever held the marker the label went in under.
+  for (std::int32_t m = 1; m <= Texts().GetMemberCount(); ++m) {
+    std::int32_t k = m;
+    if (!Texts().IsDeleted(m)) {
+      EXPECT_EQ(Texts().GetMemberText(k).find(u"kkk"), std::u16string::npos) << m;
+    }
+  }
+  EXPECT_EQ(html.find("kkk"), std::string::npos) << html;
+  EXPECT_EQ(html.find("#Source: "), html.rfind("#Source: ")) << html;
+  EXPECT_LT(html.find("Nature"), html.find("#Source: ")) << html;
+  EXPECT_NE(html.find("<SPAN class=headers> Wiki</span>"), std::string::npos) << html;
+  EXPECT_TRUE(DirectoryFound(pictures));
+  EXPECT_NE(html.find("_files/"), std::string::npos) << html;
+}
+
+// A label the view refuses to paste is reported, and the label marked before stays.
+TEST_F(ReadingWeb, ALabelTheViewRefusesLeavesTheFirstLabel) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(0, 5);
+  MarkReferenceLabel(Core(), "Source");
+  View(1)->SetHtmlSelection(0, 0);
+  ASSERT_TRUE(View(1)->FindNextHtmlText(u"gamma"));
+  ASSERT_TRUE(View(1)->RunScript("document.execCommand = function () { return false; }; true;").toBool());
+  boxes.choices = {'N'};
+  MarkReferenceLabel(Core(), "Source");
+  EXPECT_EQ(boxes.LastText().rfind("Error pasting HTML", 0), 0u) << boxes.LastText();
+  const std::string html = StoredHtml(article, 1);
+  EXPECT_NE(html.find("#Source: </span>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<SPAN class=headers> alpha</span>"), std::string::npos) << html;
 }
 
 // A Schedule extract whose priority dialog is cancelled leaves no child, and the passage
