@@ -556,7 +556,8 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
   return n;
 }
 
-int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(std::int32_t)>& made) {
+int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(std::int32_t)>& made,
+                  const std::function<int(int imported, bool& warned)>& archive) {
   if (MessageBoxes().MsgDialogYesNo("Are you sure you want to import all mail?") != idYes) return 0;
   OpenReportFile("MailImport", false);
   TCurrentProgress progress;
@@ -601,14 +602,20 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(s
       if (box.Break()) break;
     }
   }
-  const bool errors = failed > 0 || box.Errors() > 0;
   box.Finish();
-  CloseReportFile(errors);
+  // The mails taken are archived while the report is still open, so that what goes wrong
+  // there is in it too; the report is then opened for the user when it has errors or a
+  // warning to tell, or when mails were moved out of the folder.
+  bool warned = false;
+  const int archived = archive ? archive(imported, warned) : 0;
+  const bool errors = failed > 0 || box.Errors() > 0;
+  CloseReportFile(errors || warned || archived > 0);
   return imported;
 }
 
-int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported) {
+int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported, bool* warned) {
   if (folder.Count() > imported) {
+    if (warned != nullptr) *warned = true;
     ReportWarning("Warning! Some mail NOT imported!\r\nEither newly arrived or unimportable\r\nMail imported: " +
                   std::to_string(imported) + "\r\nMail in the folder: " + std::to_string(folder.Count()) +
                   "\r\nPlease review and archive manually");
@@ -639,11 +646,11 @@ int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported) {
   return moved;
 }
 
-int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported) {
+int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported, bool* warned) {
   // After a failed write the import stopped short: the mail stays where it is.
   if (imported <= 0 || folder.Count() == 0 || StoreWriteFailure().error != 0) return 0;
   // More mail than was imported: the warning says so, and nothing moves.
-  if (folder.Count() > imported) return ArchiveAllMail(folder, archive, imported);
+  if (folder.Count() > imported) return ArchiveAllMail(folder, archive, imported, warned);
   // The import folder is the user's own mailbox: its mails leave it only when the user
   // says so, and the question names where they are kept.
   if (AskYesNoCancelDefaultNo("Mail imported: " + std::to_string(imported) + "\r\n" +
@@ -651,7 +658,7 @@ int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported)
                               "Mailbox: " + folder.Path() + "\r\n" + "The mail will be kept in: " + archive.Path()) !=
       idYes)
     return 0;
-  return ArchiveAllMail(folder, archive, imported);
+  return ArchiveAllMail(folder, archive, imported, warned);
 }
 
 std::string ChooseMailFolder(const std::string& start) {

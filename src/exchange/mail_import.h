@@ -112,18 +112,23 @@ std::u16string MailTitle(const TMailMessage& mail);
 std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& mail);
 // Import all: a group topic "Mail from "name" (date)" under the collection root holding
 // every readable mail of the folder, with progress, cancel and the report "MailImport";
-// `made` hears of each topic as it is made. A failed write ends the import. The number
-// imported.
-int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(std::int32_t)>& made = {});
+// `made` hears of each topic as it is made. A failed write ends the import. Then, with
+// the report still open, `archive` is given the number imported and moves the mails out
+// (the number moved; `warned` set when it refused with a warning); the report closes and
+// is opened for the user when errors were reported, a warning given or mails moved. The
+// number imported.
+int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(std::int32_t)>& made = {},
+                  const std::function<int(int imported, bool& warned)>& archive = {});
 // Archive all after an import of `imported` mails: refused with the warning when the
-// folder now holds more; else every mail is moved to the archive. The number moved.
-int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported);
+// folder now holds more (`warned` then set); else every mail is moved to the archive.
+// The number moved.
+int ArchiveAllMail(TMailFolder& folder, TMailFolder& archive, int imported, bool* warned = nullptr);
 // What Import All does with the mails it took: the import folder is the user's mailbox,
 // so they are archived only when the user answers Yes to a question that names the
 // mailbox and the archive (No is its default); the warning of ArchiveAllMail comes
 // instead when the folder holds more mail than was imported, and nothing is asked after
 // a write of the collection failed. The number moved.
-int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported);
+int ArchiveImportedMail(TMailFolder& folder, TMailFolder& archive, int imported, bool* warned = nullptr);
 
 // "Pick Folder": asks whether the mail lies in a mailbox file (mbox) or in a mail folder
 // (Maildir, a folder of message files) and lets the user choose it, starting where

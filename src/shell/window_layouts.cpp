@@ -238,6 +238,36 @@ void TWindowLayouts::SaveLayout(const std::string& name, bool makeDefault) {
   }
 }
 
+void TWindowLayouts::ApplyToolbarKey(TIniFile& ini, const std::string& name, const std::string& key,
+                                     const TWindowRect& screen, bool storeCorrection) {
+  if (!windows_.ToolbarExists(key)) return;
+  const std::string text = ini.ReadString(name, key, "");
+  std::array<int, 5> v{0, 0, 0, 0, 1};
+  ParseLayoutList(text, v);
+  if (text.empty() || v[4] == 1) {
+    windows_.DockToolbar(key);
+    return;
+  }
+  TWindowRect r{v[0], v[1], v[2], v[3]};
+  const bool corrected = ClampToolbarRect(r, screen);
+  try {
+    windows_.FloatToolbar(key, r);
+  } catch (const std::exception& e) {
+    ReportException("Error showing toolbar " + key, &e);
+  }
+  if (storeCorrection && corrected && AccessMode() != amRead)
+    ini.WriteString(name, key, LayoutListText({r.left, r.top, r.width, r.height, 0}));
+}
+
+void TWindowLayouts::RestoreToolbar(const std::string& name, const std::string& key) {
+  try {
+    TIniFile ini(path_);
+    ApplyToolbarKey(ini, name, key, windows_.Screen(), false);
+  } catch (const std::exception& e) {
+    ReportException("Error restoring toolbars", &e);
+  }
+}
+
 void TWindowLayouts::ApplyFullLayout(TIniFile& ini, const std::string& name) {
   try {
     const TWindowRect screen = windows_.Screen();
@@ -279,25 +309,7 @@ void TWindowLayouts::ApplyFullLayout(TIniFile& ini, const std::string& name) {
       ReportException("Error restoring windows for layout " + name, &e);
     }
     try {
-      for (const char* keyText : kLayoutToolbarKeys) {
-        const std::string key = keyText;
-        if (!windows_.ToolbarExists(key)) continue;
-        const std::string text = ini.ReadString(name, key, "");
-        std::array<int, 5> v{0, 0, 0, 0, 1};
-        ParseLayoutList(text, v);
-        if (text.empty() || v[4] == 1) {
-          windows_.DockToolbar(key);
-          continue;
-        }
-        TWindowRect r{v[0], v[1], v[2], v[3]};
-        const bool corrected = ClampToolbarRect(r, screen);
-        try {
-          windows_.FloatToolbar(key, r);
-        } catch (const std::exception& e) {
-          ReportException("Error showing toolbar " + key, &e);
-        }
-        if (corrected && AccessMode() != amRead) ini.WriteString(name, key, LayoutListText({r.left, r.top, r.width, r.height, 0}));
-      }
+      for (const char* keyText : kLayoutToolbarKeys) ApplyToolbarKey(ini, name, keyText, screen, true);
       windows_.SetActiveToolbar(ini.ReadString(name, "Active toolbar", "Tools"));
     } catch (const std::exception& e) {
       ReportException("Error restoring toolbars", &e);

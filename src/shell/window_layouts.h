@@ -150,6 +150,9 @@ class TWindowLayouts {
   // Applies a saved layout; false when it was not found (always at Beginner and Basic).
   bool RestoreLayout(const std::string& name);
   void ApplyDefaultLayout();
+  // One toolbar's place from a saved layout: floating where the layout keeps it, docked
+  // when the layout keeps it docked or has no entry for it (or there is no such layout).
+  void RestoreToolbar(const std::string& name, const std::string& key);
   void SetDefaultLayout(const std::string& name);
   std::string GetDefaultLayoutName();
   // A collection opened for the first time: the pending default layout, when one is set,
@@ -191,6 +194,8 @@ class TWindowLayouts {
   void WriteWindowKey(TIniFile& ini, const std::string& section, const std::string& key);
   void WriteToolbarKey(TIniFile& ini, const std::string& section, const std::string& key);
   void ApplyFullLayout(TIniFile& ini, const std::string& name);
+  void ApplyToolbarKey(TIniFile& ini, const std::string& name, const std::string& key, const TWindowRect& screen,
+                       bool storeCorrection);
 
   TLayoutWindows& windows_;
   std::string path_;

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <QAction>
+#include <QColor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -114,6 +118,31 @@ TImportMailDlg::TImportMailDlg(TDatabase& db, QWidget* parent) : QDialog(parent)
     connect(list, &QListWidget::itemClicked, this, [this, list] { ShowSelectedMail(list); });
     connect(list, &QListWidget::currentRowChanged, this, [this, list] {
       if (!loading_) ShowSelectedMail(list);
+    });
+  }
+  // The lists' pop-up menu; its keys work in the lists (Tab through the event filter,
+  // Esc as the dialog's own).
+  listMenu_ = new QMenu(this);
+  listMenu_->setObjectName(QStringLiteral("ListMenu"));
+  QAction* menuClose = listMenu_->addAction(QStringLiteral("Close"));
+  menuClose->setObjectName(QStringLiteral("MIClose"));
+  menuClose->setShortcut(QKeySequence(Qt::Key_Escape));
+  menuClose->setShortcutContext(Qt::WidgetShortcut);
+  connect(menuClose, &QAction::triggered, this, &QDialog::reject);
+  QAction* menuSwitch = listMenu_->addAction(QStringLiteral("Switch"));
+  menuSwitch->setObjectName(QStringLiteral("MISwitch"));
+  menuSwitch->setShortcut(QKeySequence(Qt::Key_Tab));
+  menuSwitch->setShortcutContext(Qt::WidgetShortcut);
+  connect(menuSwitch, &QAction::triggered, this, &TImportMailDlg::MISwitchClick);
+  for (QListWidget* list : {senders_, subjects_}) {
+    list->installEventFilter(this);
+    SetListEntered(list, false);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint& at) { listMenu_->popup(list->viewport()->mapToGlobal(at)); });
+    connect(list, &QListWidget::itemDoubleClicked, this, [this, list] {
+      ShowSelectedMail(list);
+      OpenSelectedMail();
     });
   }
   connect(insert, &QPushButton::clicked, this, &TImportMailDlg::ImportClick);
@@ -269,11 +298,15 @@ void TImportMailDlg::ImportAllClick() {
     LoadMailList();
     return;
   }
-  const int imported = ImportAllMail(db_, *folder_, [this](std::int32_t n) { Imported(n); });
-  if (imported > 0) {
-    folder_->Load(error);
-    ArchiveImportedMail(*folder_, *archive_, imported);
-  }
+  // The mails are archived (when the user agrees) before the report opens.
+  ImportAllMail(
+      db_, *folder_, [this](std::int32_t n) { Imported(n); },
+      [this](int imported, bool& warned) {
+        if (imported <= 0) return 0;
+        std::string reloadError;
+        folder_->Load(reloadError);
+        return ArchiveImportedMail(*folder_, *archive_, imported, &warned);
+      });
   LoadMailList();
 }
 
@@ -312,7 +345,76 @@ void TImportMailDlg::PickFolder(bool archive) {
   OpenFolder(archive, chooseFolder ? chooseFolder(start) : std::string());
 }
 
+void TImportMailDlg::SetListEntered(QListWidget* list, bool entered) {
+  QPalette palette = list->palette();
+  palette.setColor(QPalette::Base, entered ? QColor(Qt::white) : QColor(192, 192, 192));
+  list->setPalette(palette);
+}
+
+void TImportMailDlg::MISwitchClick() {
+  QListWidget* to = senders_->hasFocus() ? subjects_ : senders_;
+  to->setFocus(Qt::TabFocusReason);
+}
+
+void TImportMailDlg::OpenSelectedMail() {
+  const int i = SelectedIndex();
+  if (i < 0) return;
+  TMailMessage mail;
+  std::string error;
+  if (!folder_->Parse(i, mail, error)) {
+    ReportError("Error extracting mail item\r\n" + error);
+    return;
+  }
+  // The mail in a window of the program's own: its header and its text, nothing of it run
+  // or fetched; it stays open beside the dialog until closed (Esc closes it).
+  auto* window = new QDialog(this);
+  window->setObjectName(QStringLiteral("MailDisplay"));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setModal(false);
+  window->setWindowTitle(Utf8ToQString(mail.subject.empty() ? std::string("Mail") : mail.subject));
+  auto* layout = new QVBoxLayout(window);
+  const std::string address = mail.senderAddress.empty() || mail.senderAddress == mail.senderName
+                                  ? std::string()
+                                  : " <" + mail.senderAddress + ">";
+  for (const std::string& line : {"From: " + mail.senderName + address, "To: " + mail.toText,
+                                  "Sent: " + MailSentText(mail, "mmm dd, yyyy, hh:nn:ss"), "Subject: " + mail.subject}) {
+    auto* label = new QLabel(Utf8ToQString(line), window);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+  }
+  auto* text = new QPlainTextEdit(window);
+  text->setObjectName(QStringLiteral("MailText"));
+  text->setReadOnly(true);
+  text->setPlainText(Utf8ToQString(HtmlToTextUtf8(mail.plainBody.empty() ? mail.htmlBody : MailBodyHtml(mail))));
+  layout->addWidget(text, 1);
+  window->resize(600, 450);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
 bool TImportMailDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == senders_ || watched == subjects_) {
+    auto* list = static_cast<QListWidget*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      // Tab (and Shift+Tab) switch between the two lists, as the menu's "Switch".
+      if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+          (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
+        MISwitchClick();
+        return true;
+      }
+    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+      // Another window or a pop-up taking the keyboard does not leave the list.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (event->type() == QEvent::FocusIn)
+        SetListEntered(list, true);
+      else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        SetListEntered(list, false);
+    }
+    return QDialog::eventFilter(watched, event);
+  }
   if ((watched == importFolder_ || watched == archiveFolder_) && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

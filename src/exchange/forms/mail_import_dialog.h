@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 
 namespace qv {
@@ -40,6 +41,12 @@ class TImportMailDlg final : public QDialog {
   std::function<void(std::int32_t element)> showImported;
   void ToArchiveClick();
   void DeleteClick();
+  // The lists' pop-up menu: "Switch" (Tab) moves the focus from one list to the other,
+  // "Close" (Esc) closes the dialog.
+  void MISwitchClick();
+  // A double-click on a list line: the selected mail in a window of its own, beside the
+  // dialog (not modal).
+  void OpenSelectedMail();
   void PickFolder(bool archive);
   // Takes the chosen or typed path as the import folder (or the archive) and lists the
   // import folder's mails; an empty path leaves everything as it is.
@@ -50,6 +57,8 @@ class TImportMailDlg final : public QDialog {
 
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A list is white while the user is in it and silver once left.
+  static void SetListEntered(QListWidget* list, bool entered);
   int SelectedIndex() const;
   void DropSelectedMail();
   void MoveSelected(TMailFolder& target);
@@ -70,6 +79,7 @@ class TImportMailDlg final : public QDialog {
   QPlainTextEdit* preview_;
   QLineEdit* importFolder_;
   QLineEdit* archiveFolder_;
+  QMenu* listMenu_;
   bool loading_ = false;
   std::int32_t lastImported_ = 0;
 };

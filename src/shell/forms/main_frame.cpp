@@ -393,6 +393,9 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
   optionsWindows_ = std::make_unique<TProgramOptionsWindows>(main);
   layouts_ = std::make_unique<TWindowLayouts>(*layoutWindows_);
   if (main.Shell().HasDatabase()) layouts_->SetDatabase(&main.Shell().Database());
+  // A hidden toolbar shown again takes its place from the layout "Last used".
+  if (TToolbarDock* dock = main.Toolbars())
+    dock->restorePlacement = [this](const QString& name) { layouts_->RestoreToolbar("Last used", FromQString(name)); };
 
   repetitionTimer_.setInterval(250);
   QObject::connect(&repetitionTimer_, &QTimer::timeout, [this] { RepetitionTimerTimer(); });
@@ -456,6 +459,7 @@ TMainFrame::~TMainFrame() {
   main_.collectionOpened = nullptr;
   main_.backgroundVisible = nullptr;
   main_.timeBarVisible = nullptr;
+  if (TToolbarDock* dock = main_.Toolbars()) dock->restorePlacement = nullptr;
   if (TStats* stats = main_.StatisticsWindow()) {
     stats->Core().Services().showStatusBar = nullptr;
     stats->Commands().arrangeWarriorLayout = nullptr;

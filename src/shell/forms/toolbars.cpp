@@ -683,6 +683,9 @@ void TToolbarDock::ShowToolbarAt(QToolBar* toolbar, int x, int y) {
     FloatToolbar(toolbar, x, y);
     return;
   }
+  // A hidden toolbar comes back where the last layout kept it (docked when it has no
+  // place there); a docked one then floats at the mouse pointer.
+  if (!toolbar->isVisible() && restorePlacement) restorePlacement(toolbar->windowTitle());
   if (IsDocked(toolbar) && !DockShown()) {
     const QPoint at = QCursor::pos();
     FloatToolbar(toolbar, at.x(), at.y());

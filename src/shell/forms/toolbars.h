@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,13 @@ class TToolbarDock : public QObject {
   // A toolbar of the Toolbars menu: hidden when shown, else shown at (x, y) (0, 0: by
   // the rule of the dock: a docked one of a hidden dock floats at the mouse pointer).
   void SwitchToolbar(QToolBar* toolbar);
+  // At (x, y) when either is not 0: floating there. At (0, 0): a hidden toolbar first
+  // takes its place from the layout "Last used" (`restorePlacement`); a docked one then
+  // floats at the mouse pointer.
   void ShowToolbarAt(QToolBar* toolbar, int x, int y);
+  // Gives a toolbar (by name) its place from the layout "Last used": floating where it
+  // keeps it, else docked. Set by the program's frame; unset, a hidden toolbar keeps its place.
+  std::function<void(const QString& name)> restorePlacement;
   void FloatToolbar(QToolBar* toolbar, int x, int y);
   // A floating toolbar at least as large as `wanted` and as its buttons need, but every
   // button on the screen: a row wider than the screen becomes a column, and the toolbar

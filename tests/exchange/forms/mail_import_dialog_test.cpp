@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -138,6 +141,98 @@ TEST(ImportMailDialog, ImportAllLeavesTheUsersMailboxAsItWasUnlessAskedToMoveThe
   ASSERT_TRUE(inbox.Load(error) && kept.Load(error)) << error;
   EXPECT_EQ(inbox.Count(), 0);
   EXPECT_EQ(kept.Count(), 2);
+}
+
+// Import All archives the mails first, with the report still open, and only then opens the
+// report: when mails were moved out (or errors or a warning were written), not when the
+// mails stayed where they were.
+TEST(ImportMailDialog, ImportAllArchivesBeforeTheReportOpensAndOpensItOnlyWhenThereIsSomethingToTell) {
+  struct TCase {
+    int archiveAnswer;
+    bool reportOpened;
+  };
+  for (const TCase& t : {TCase{idYes, true}, TCase{idNo, false}}) {
+    SCOPED_TRACE(t.archiveAnswer);
+    test::TExchangeCollection c;
+    const std::string box = UsersMailbox(c);
+    TImportMailDlg dialog(c.db);
+    dialog.show();
+    dialog.OpenFolder(false, box);
+    std::vector<std::size_t> openedAtQuestion;
+    c.boxes.onQuestion = [&] { openedAtQuestion.push_back(c.desktop.opened.size()); };
+    c.boxes.answers = {idYes, t.archiveAnswer};
+    ClickButton(dialog, "ImportAll");
+    c.boxes.onQuestion = nullptr;
+    ASSERT_EQ(openedAtQuestion.size(), 2u);
+    EXPECT_EQ(openedAtQuestion[1], 0u) << "the report opened before the archive question";
+    EXPECT_NE(c.boxes.LastText().find("Do you want to move the imported mail out of your mailbox?"), std::string::npos)
+        << c.boxes.LastText();
+    const bool opened = std::any_of(c.desktop.opened.begin(), c.desktop.opened.end(), [](const std::string& f) {
+      return f.size() >= 15 && f.compare(f.size() - 15, 15, "/MailImport.txt") == 0;
+    });
+    EXPECT_EQ(opened, t.reportOpened);
+  }
+}
+
+// The lists' pop-up menu holds "Close" (Esc) and "Switch" (Tab); Tab and "Switch" move the
+// keyboard from one list to the other, and the list the user is in is white, the one left
+// silver.
+TEST(ImportMailDialog, TabAndTheMenusSwitchMoveBetweenTheListsWhichShowWhereTheUserIs) {
+  test::TExchangeCollection c;
+  const std::string box = UsersMailbox(c);
+  TImportMailDlg dialog(c.db);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.OpenFolder(false, box);
+  auto* senders = dialog.findChild<QListWidget*>("Senders");
+  auto* subjects = dialog.findChild<QListWidget*>("Subjects");
+  auto* menu = dialog.findChild<QMenu*>("ListMenu");
+  ASSERT_TRUE(senders && subjects && menu);
+  QStringList items;
+  for (QAction* a : menu->actions()) items << a->text() + " " + a->shortcut().toString();
+  EXPECT_EQ(items, (QStringList{"Close Esc", "Switch Tab"}));
+  const QColor white(Qt::white), silver(192, 192, 192);
+  auto colour = [](QListWidget* l) { return l->palette().color(QPalette::Base); };
+  ASSERT_TRUE(senders->hasFocus());
+  EXPECT_EQ(colour(senders), white);
+  QTest::keyClick(senders, Qt::Key_Tab);
+  EXPECT_TRUE(subjects->hasFocus());
+  EXPECT_EQ(colour(subjects), white);
+  EXPECT_EQ(colour(senders), silver);
+  QTest::keyClick(subjects, Qt::Key_Tab);
+  EXPECT_TRUE(senders->hasFocus());
+  EXPECT_EQ(colour(subjects), silver);
+  menu->actions().at(1)->trigger();
+  EXPECT_TRUE(subjects->hasFocus());
+  menu->actions().at(0)->trigger();
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+// A double-click on a list line opens the mail in a window of its own, beside the dialog
+// and not modal: its header and its text.
+TEST(ImportMailDialog, DoubleClickOpensTheMailInAWindowOfItsOwn) {
+  test::TExchangeCollection c;
+  const std::string box = UsersMailbox(c);
+  TImportMailDlg dialog(c.db);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.OpenFolder(false, box);
+  auto* subjects = dialog.findChild<QListWidget*>("Subjects");
+  ASSERT_TRUE(subjects && subjects->count() == 2);
+  const QRect line = subjects->visualItemRect(subjects->item(1));
+  QTest::mouseClick(subjects->viewport(), Qt::LeftButton, {}, line.center());
+  QTest::mouseDClick(subjects->viewport(), Qt::LeftButton, {}, line.center());
+  auto* shown = dialog.findChild<QDialog*>("MailDisplay");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_FALSE(shown->isModal());
+  EXPECT_EQ(shown->windowTitle(), "Gurke");
+  QStringList labels;
+  for (auto* l : shown->findChildren<QLabel*>()) labels << l->text();
+  EXPECT_TRUE(labels.contains("From: Bob <b@example.org>")) << labels.join("|").toStdString();
+  EXPECT_TRUE(shown->findChild<QPlainTextEdit*>("MailText")->toPlainText().contains("Die Gurke"));
+  shown->close();
 }
 
 // Insert asks for an interval and makes a topic of the selected mail, which the element

@@ -23,6 +23,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "element_window/html_view.h"
@@ -366,6 +367,41 @@ TEST_F(MainFormTest, TimeToolbarShowsTheMemoryWholeAtTheRightEdge) {
   EXPECT_TRUE(memory->isVisible());
   EXPECT_TRUE(bar->rect().contains(memory->geometry())) << bar->width();
   form.SetFrame(nullptr);
+}
+
+// Window > Toolbars shows a hidden toolbar where the layout "Last used" keeps it; a layout
+// without a place for it (a first start: no layouts at all) docks it, and out of the
+// hidden dock it floats at the mouse pointer.
+TEST_F(MainFormTest, AHiddenToolbarShownFromTheMenuTakesItsPlaceFromTheLastLayout) {
+  struct TCase {
+    const char* lastUsed;  // the layouts file's text; nullptr: none
+    QPoint expected;       // the window's corner at the pointer, the bar's own area where the layout keeps it
+  };
+  const QPoint pointer(60, 90);
+  for (const TCase& t : {TCase{nullptr, pointer}, TCase{"[Last used]\nRead=[150,120,200,40,0]\n", QPoint(150, 120)},
+                         TCase{"[Last used]\nRead=[150,120,200,40,1]\n", pointer}}) {
+    SCOPED_TRACE(t.lastUsed ? t.lastUsed : "no layouts");
+    SetAccessMode(amFull);
+    Settings().level = 3;
+    std::filesystem::remove(ProgramBinFolder() + "/layout.ini");
+    if (t.lastUsed != nullptr) {
+      std::filesystem::create_directories(ProgramBinFolder());
+      std::ofstream(ProgramBinFolder() + "/layout.ini") << t.lastUsed;
+    }
+    TProgramMainForm form;
+    TMainFrame frame(form);
+    form.SetFrame(&frame);
+    form.RefreshMenus();
+    QToolBar* read = form.Toolbars()->ToolbarByName("Read");
+    ASSERT_NE(read, nullptr);
+    ASSERT_FALSE(form.Toolbars()->IsShown(read));
+    QCursor::setPos(pointer);
+    form.ActionOf(TMenuCommand::ToolbarRead)->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(read));
+    EXPECT_FALSE(form.Toolbars()->IsDocked(read));
+    EXPECT_EQ(t.expected == pointer ? read->pos() : read->geometry().topLeft(), t.expected);
+    form.SetFrame(nullptr);
+  }
 }
 
 // The interface font chosen in the options at an earlier run is the font of the main
