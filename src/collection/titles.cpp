@@ -213,11 +213,13 @@ std::int32_t TDatabase::SetTitleText(std::int32_t n, const std::u16string& text)
     }
     if (member == 0) member = texts.AddText(line);
     if (member != record.Title) {
+      // The element joins the new title's member before it leaves the old one: when the
+      // old number was merged into that member, leaving first could take its last use.
+      if (member > 0) texts.AddMemberUser(member, n);
       if (record.Title > 0) {
         std::int32_t old = record.Title;
         texts.RemoveMemberUser(old, n);
       }
-      if (member > 0) texts.AddMemberUser(member, n);
       record.Title = member;
       WriteElementData(n, record);
     }

@@ -6,6 +6,7 @@
 #include "collection/database.h"
 #include "element_window/element_window.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "registries/component_data.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
@@ -51,8 +52,12 @@ void SetBackgroundImage(TElWind& w, std::int32_t old, std::int32_t member) {
   TRegistry* images = w.Database().GetRegistry(rkImage);
   const std::int32_t element = w.DisplayedElement();
   if (images == nullptr || element == 0 || old == member) return;
-  if (std::int32_t from = old; from != 0) images->RemoveMemberUser(from, element);
+  // The element joins the new picture before it leaves the old one (one store operation):
+  // when the old number was merged into the new picture, leaving first could take that
+  // picture's last use.
+  TStoreOperation operation;
   if (member != 0) images->AddMemberUser(member, element);  // a redirected member is followed
+  if (std::int32_t from = old; from != 0) images->RemoveMemberUser(from, element);
   TElementParameters parameters = w.ComponentData().Parameters();
   parameters.BackgroundImage = member;
   w.ComponentData().SetParameters(parameters);

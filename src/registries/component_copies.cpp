@@ -11,6 +11,7 @@
 
 #include "foundation/binary_records.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_geometry.h"
 #include "registries/registry.h"
@@ -86,14 +87,17 @@ void ApplyTask(TComponentData& data, std::int32_t task, std::int32_t tasklist, b
   TElementParameters p = data.Parameters();
   const std::int32_t element = data.ElementNumber();
   if (moveUsers) {
+    // The element joins each new member before it leaves the old one: when the old
+    // number was merged into the new member, leaving first could take its last use.
+    TStoreOperation operation;
     if (p.Tasklist != tasklist) {
-      RemoveUser(rkTasklist, p.Tasklist, element);
       AddUser(rkTasklist, tasklist, element);
+      RemoveUser(rkTasklist, p.Tasklist, element);
     }
     std::int32_t description = TaskDescription(data, tasklist, task);
     if (description != oldDescription) {
-      RemoveUser(rkText, oldDescription, element);
       AddUser(rkText, description, element);
+      RemoveUser(rkText, oldDescription, element);
     }
   }
   p.Tasklist = tasklist;

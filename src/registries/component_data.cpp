@@ -6,6 +6,7 @@
 
 #include "collection/collection_options.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/font_registry.h"
 #include "registries/registry.h"
@@ -781,8 +782,12 @@ bool TComponentData::ChangeMember(int n, TRegistryKind kind, int offset, std::in
   std::int32_t old = LoadAt<std::int32_t>(r, offset);
   if (old == member) return false;
   if (TRegistry* registry = RegistryHost().GetRegistry(kind)) {
-    registry->RemoveMemberUser(old, element_);
+    // The element leaves the old member and joins the new one together. It joins first:
+    // when the old number was merged into the new member, both uses land on that member,
+    // and leaving first could take its last use and delete it on the way.
+    TStoreOperation operation;
     registry->AddMemberUser(member, element_);
+    registry->RemoveMemberUser(old, element_);
   }
   StoreAt<std::int32_t>(r, offset, member);
   SetModified();

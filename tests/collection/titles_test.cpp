@@ -113,6 +113,19 @@ TEST_F(TitlesTest, TitlesAsMembersAndTextsKeepTheUseCounts) {
                                                "ElementNo=0 at SetTitle"}));
 }
 
+TEST_F(TitlesTest, ATitleMovedToTheMemberItsOldOneWasMergedIntoKeepsIt) {
+  const std::int32_t a = Add();
+  const std::int32_t old = db.SetTitleText(a, u"Rivers");
+  const std::int32_t target = Registry(rkText).AddText(u"Streams");
+  ASSERT_EQ(Registry(rkText).RedirectMember(old, target), target);
+  ASSERT_EQ(Uses(rkText, target), 1);
+  EXPECT_EQ(db.SetTitleText(a, u"Streams"), target);
+  EXPECT_EQ(db.GetTitle(a), target);
+  EXPECT_FALSE(Registry(rkText).IsDeleted(target));
+  EXPECT_EQ(Uses(rkText, target), 1);
+  EXPECT_EQ(db.GetTitleText(a), u"Streams");
+}
+
 TEST_F(TitlesTest, DefaultTitleOfANewChildFollowsItsParent) {
   struct Case {
     std::u16string parentTitle;

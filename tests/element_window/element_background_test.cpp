@@ -75,5 +75,21 @@ TEST_F(ElementBackground, TheElementsOwnPictureElseTheDefault) {
   CollectionOptions().background = 0;
 }
 
+TEST_F(ElementBackground, APictureTakenInPlaceOfTheOneMergedIntoItKeepsItsUse) {
+  const std::int32_t old = Picture("old.gif"), target = Picture("target.gif");
+  const std::int32_t n = AddItem(u"Q");
+  window->GoToElement(n);
+  SetBackgroundImage(*window, 0, old);
+  TRegistry& images = *db.GetRegistry(rkImage);
+  ASSERT_EQ(images.RedirectMember(old, target), target);
+  const std::int32_t uses = images.GetReferenceCount(target);
+  boxes.shown.clear();
+  SetBackgroundImage(*window, old, target);
+  EXPECT_EQ(window->ComponentData().Parameters().BackgroundImage, target);
+  EXPECT_FALSE(images.IsDeleted(target));
+  EXPECT_EQ(images.GetReferenceCount(target), uses);
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -376,6 +376,22 @@ TEST_F(ComponentCopies, TasksMoveTheElementBetweenTasklistsAndDescriptions) {
   EXPECT_EQ(data.Parameters().Tasklist, reading);
 }
 
+TEST_F(ComponentCopies, ATaskWhoseDescriptionTheOldOneWasMergedIntoKeepsIt) {
+  const std::int32_t reading = Member(tasklists, "Reading");
+  // Descriptions that only this element uses.
+  const std::int32_t old = texts.AddText(u"Read chapter 3");
+  const std::int32_t target = texts.AddText(u"Read chapter three");
+  tasks.descriptions[{reading, 3}] = old;
+  tasks.descriptions[{reading, 4}] = target;
+  SetTask(data, 3, reading, true);
+  ASSERT_EQ(texts.RedirectMember(old, target), target);
+  ASSERT_EQ(texts.GetReferenceCount(target), 1);
+  SetTask(data, 4, reading, true);
+  EXPECT_FALSE(texts.IsDeleted(target));
+  EXPECT_EQ(texts.GetReferenceCount(target), 1);
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
 TEST_F(ComponentCopies, AFailedTaskIsReportedAndLeavesTheData) {
   const std::int32_t reading = Member(tasklists, "Reading");
   tasks.fail = true;

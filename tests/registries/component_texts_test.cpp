@@ -62,6 +62,27 @@ TEST_F(ComponentTexts, ARedirectedMemberIsReadAndTheComponentTakesTheTarget) {
   EXPECT_EQ(GetComponentText(*data, 5), u"");
 }
 
+TEST_F(ComponentTexts, TakingTheTargetOfAMergedMemberKeepsItsUses) {
+  // The element is the only user of its text, which is merged into a member nobody used;
+  // reading the text makes the component hold that member, which must keep its one use.
+  const std::uint8_t types[] = {ctText, ctSpell, ctSound, ctRTF, ctHTML};
+  for (const std::uint8_t type : types) {
+    SCOPED_TRACE(data->DescribeComponent(Add(type, u"")));
+    const int n = data->ComponentCount();
+    const std::u16string letter(1, static_cast<char16_t>(u'a' + n));
+    ASSERT_TRUE(data->SetTextMember(n, Texts().AddText(u"old " + letter), false));
+    const std::int32_t old = data->GetTextMember(n);
+    const std::int32_t target = Texts().AddText(u"target " + letter);
+    ASSERT_EQ(Texts().RedirectMember(old, target), target);
+    ASSERT_EQ(Texts().GetReferenceCount(target), 1);
+    EXPECT_EQ(GetComponentText(*data, n), u"target " + letter);
+    EXPECT_EQ(data->GetTextMember(n), target);
+    EXPECT_FALSE(Texts().IsDeleted(target));
+    EXPECT_EQ(Texts().GetReferenceCount(target), 1);
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
 TEST_F(ComponentTexts, TheSpellPadIsTheAnswerAndQuestionsAndAnswersBecomeLines) {
   // The Spell component answers even when its mask shows it at question time.
   Add(ctText, u"Capital of France?");
