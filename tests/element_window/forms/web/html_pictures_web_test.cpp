@@ -230,6 +230,7 @@ TEST_F(HtmlPictures, ThePasteKeysPasteThePictureOnce) {
     for (int pictures = 1; pictures <= 2; ++pictures) {
       QApplication::clipboard()->setImage(QImage::fromData(Png(40, 30, Qt::blue)));
       boxes.answers = {idYes};
+      ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
       QTest::keyClick(QApplication::focusWidget(), key, modifiers);
       ASSERT_TRUE(QTest::qWaitFor([&] { return View(1)->RunScript("document.images.length").toInt() == pictures; },
                                   20000));
