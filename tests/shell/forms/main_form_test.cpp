@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include "element_window/html_view.h"
 #include "browsing/forms/contents_window.h"
@@ -55,6 +56,11 @@ struct MainFormTest : ::testing::Test {
   test::TSavedLevelAndAccess saved;
   test::TTempHome home;
   test::TRecordingBoxes boxes;
+  // The status bar of the form's frame and its hint area (null where missing).
+  static std::pair<TStatBar*, QLabel*> HintArea(TProgramMainForm& form) {
+    TStatBar* bar = form.Frame() != nullptr ? form.Frame()->StatusBar() : nullptr;
+    return {bar, bar != nullptr ? bar->findChild<QLabel*>("HintBar") : nullptr};
+  }
 };
 
 TEST_F(MainFormTest, MenuBarCarriesTheTableCaptionsByName) {
@@ -522,10 +528,7 @@ TEST_F(MainFormTest, TheHintAreaShowsWhatTheProgramPutsThere) {
   TProgramMainForm form;
   {
     TProgramServices services(form);
-    ASSERT_NE(form.Frame(), nullptr);
-    TStatBar* bar = form.Frame()->StatusBar();
-    ASSERT_NE(bar, nullptr);
-    auto* area = bar->findChild<QLabel*>("HintBar");
+    const auto [bar, area] = HintArea(form);
     ASSERT_NE(area, nullptr);
     const QColor normal = area->palette().color(QPalette::Window);
     ShellHooks().ShowHint("file:///notes/page.htm");
@@ -542,10 +545,7 @@ TEST_F(MainFormTest, TheHintAreaShowsWhatTheProgramPutsThere) {
 TEST_F(MainFormTest, AWaitHintOnABarJustShownIsPaintedWhileItIsSet) {
   TProgramMainForm form;
   TProgramServices services(form);
-  ASSERT_NE(form.Frame(), nullptr);
-  TStatBar* bar = form.Frame()->StatusBar();
-  ASSERT_NE(bar, nullptr);
-  auto* area = bar->findChild<QLabel*>("HintBar");
+  const auto [bar, area] = HintArea(form);
   ASSERT_NE(area, nullptr);
   // What the hint area shows each time it is painted.
   class TPaints final : public QObject {

@@ -87,6 +87,20 @@ std::unique_ptr<TComponentControl> ShownHtmlControl(QWidget& paintBox, TQtCompon
   return control;
 }
 
+// A shown HTML control whose default beeps are counted.
+struct TBeepCountingHtml {
+  TBeepCountingHtml() {
+    events.beep = [this] { ++beeps; };
+    control = ShownHtmlControl(paintBox, events);
+    html = dynamic_cast<TQtHtmlControl*>(control.get());
+  }
+  QWidget paintBox;
+  TQtComponentEvents events;
+  int beeps = 0;
+  std::unique_ptr<TComponentControl> control;
+  TQtHtmlControl* html = nullptr;
+};
+
 // What is typed into an edited view before its document has loaded and become editable
 // waits, in its order, and reaches the document once it can: nothing is lost.
 TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
@@ -130,12 +144,9 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
 // A whole document whose root carries a namespace is read without its root, and the
 // view sounds the default beep; its body and other documents are read without one.
 TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
-  QWidget paintBox;
-  int beeps = 0;
-  TQtComponentEvents events;
-  events.beep = [&beeps] { ++beeps; };
-  auto control = ShownHtmlControl(paintBox, events);
-  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  TBeepCountingHtml shown;
+  TQtHtmlControl* const html = shown.html;
+  int& beeps = shown.beeps;
   ASSERT_NE(html, nullptr);
   struct {
     const char* name;
@@ -164,12 +175,9 @@ TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
 // A document without a body (an XML page) has no selection to read or to place: each try
 // sounds the default beep. A document with a body beeps for neither.
 TEST(HtmlControl, ASelectionInADocumentWithoutABodyBeeps) {
-  QWidget paintBox;
-  int beeps = 0;
-  TQtComponentEvents events;
-  events.beep = [&beeps] { ++beeps; };
-  auto control = ShownHtmlControl(paintBox, events);
-  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  TBeepCountingHtml shown;
+  TQtHtmlControl* const html = shown.html;
+  int& beeps = shown.beeps;
   ASSERT_NE(html, nullptr);
   test::TTempHome home;
   struct {
