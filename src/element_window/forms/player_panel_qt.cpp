@@ -340,7 +340,13 @@ void TPlayerPanels::StopRecording() {
       WaveFileBytes(pcm, static_cast<std::uint32_t>(f.sampleRate()), static_cast<std::uint16_t>(f.channelCount()),
                     static_cast<std::uint16_t>(f.bytesPerSample() * 8), f.sampleFormat() == QAudioFormat::Float);
   std::string failure;
-  if (!ReplaceWholeFile(recordingFile_, bytes, failure)) ReportError("Error recording user sound\r\n" + failure);
+  if (!ReplaceWholeFile(recordingFile_, bytes, failure)) {
+    ReportError("Error recording user sound\r\n" + failure);
+    return;
+  }
+  // The user's play button now has a recording to play: it takes the sound cursor (the
+  // pointing hand, as the sound components' own).
+  if (userPlay_) userPlay_->setCursor(Qt::PointingHandCursor);
 }
 
 void TPlayerPanels::UserPlayClick() {
