@@ -577,7 +577,10 @@ void TComponentWindows::SaveHTMLComponent(int n) {
       member = FindDocumentMember(db, *texts, marked, html, loadedSlot);
       same = member > 0;
     }
-    if (member <= 0 && heldOwn && OnlyUserOfMember(*texts, held, data.ElementNumber())) {
+    // Renamed only while the component is its one use: the element's own title going by
+    // the same member (a title marked in the text, say) keeps its words.
+    if (member <= 0 && heldOwn && texts->GetReferenceCount(held) <= 1 &&
+        OnlyUserOfMember(*texts, held, data.ElementNumber())) {
       std::int32_t shownMember = held;
       heldOldName = texts->GetMemberText(shownMember);
       heldOldFormat = texts->GetMemberFormat(held);
