@@ -162,6 +162,9 @@ class TComponentControl {
   // HTML views: the document is edited in place while on (a read-only view never edits).
   virtual void SetHtmlEditing(bool on) {}
   virtual bool HtmlEditing() const { return false; }
+  // HTML views: waits until the document has loaded and taken the editing state; false
+  // when the view is not edited or its document did not become editable.
+  virtual bool WaitForHtmlEditable() { return HtmlEditing(); }
   // The document's HTML, waiting for the document when it is still loading: the whole
   // document or the body's content, every character from 128 up written as a numeric
   // character reference ("&#233;"); "" without a document.

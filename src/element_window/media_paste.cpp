@@ -145,16 +145,23 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
       view->HtmlCommand(THtmlCommand::PasteHtml, empty ? u"<br>#Image:" : u"<br>");
       int start = 0, length = 0;
       view->HtmlSelection(start, length);
+      const std::uint8_t state = w.Components().GetComponentState(n);
       w.SaveEditors();
       w.RefreshElement();
       view = w.Components().Control(n);
       if (view == nullptr) return false;
+      // The refresh gives the components the element's mode: the text the user was editing
+      // in an element shown for presentation is edited again, and the tag waits until the
+      // shown document has taken the editing state.
+      if (w.Components().GetComponentState(n) != state) w.Components().SetComponentState(n, state);
+      view->WaitForHtmlEditable();
       view->SetHtmlSelection(start, length);
       w.Components().GetComponentFile(n, false, html, name);
       if (UpperCase(html).find(".HTM") == std::string::npos) throw std::runtime_error("The text has no HTML file");
     }
     const std::string folder = HtmlFilesFolder(html);
-    if (!DirectoryFound(folder) && !CreateDirectoryPath(folder))
+    const bool madeFolder = !DirectoryFound(folder);
+    if (madeFolder && !CreateDirectoryPath(folder))
       throw std::runtime_error("Cannot create directories for:\r\n" + folder);
     // A random free name; after a few taken ones the first free number serves.
     std::string picture;
@@ -169,6 +176,13 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
     // The address is relative to the HTML file.
     const std::string source = FileNameWithoutExtension(html) + "_files/" + picture;
     view->HtmlCommand(THtmlCommand::PasteHtml, Utf8ToWide("<img src=\"" + source + "\">"));
+    // A tag the view did not take (the failure is reported by the view) leaves nothing
+    // behind: the copy goes, and so does the folder made for it.
+    if (view->HtmlText(false).find(source) == std::string::npos) {
+      RemoveFile(JoinPath(folder, picture));
+      if (madeFolder) DeleteDirectoryTree(folder, false);
+      return false;
+    }
     w.SaveEditors();
     w.SetReferenceText("");
     return true;

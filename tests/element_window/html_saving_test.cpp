@@ -252,6 +252,31 @@ TEST_F(HtmlSaving, AChangedTextKeepsItsPastedPictureWhenTheOldMemberGoes) {
   EXPECT_EQ(ReadTextFile((std::filesystem::path(file).parent_path() / src).string()), "JPEG bytes") << html;
 }
 
+// A text typed on several lines (the view starts each line as a block of its own) keeps
+// its lines apart: in the member's name and, made one line, in the element's title.
+TEST_F(HtmlSaving, ATitleFromATextOfSeveralLinesKeepsTheLinesApart) {
+  struct {
+    const char* name;
+    bool fullHtml;
+    std::u16string body;
+  } const cases[] = {
+      {"blocks of a whole document", true, u"Rivers of Europe<div>#Author: John Smith</div><DIV class=x>#Date: 1999</DIV>"},
+      {"paragraphs of a whole document", true, u"<p class=a>Rivers of Europe</p><P>#Author: John Smith</P><p>#Date: 1999</p>"},
+      {"the body's content", false, u"Rivers of Europe<div>#Author: John Smith</div><div>#Date: 1999</div>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = AddHtmlItem();
+    ASSERT_TRUE(db.IsDefaultTitle(n, db.GetTitleText(n)));
+    window->ComponentData().SetFullHTML(1, c.fullHtml);
+    Edit(c.body, u"Rivers of Europe\n#Author: John Smith\n#Date: 1999");
+    std::int32_t member = SavedMember(n);
+    ASSERT_GT(member, 0);
+    EXPECT_EQ(OneLineWideText(Texts().GetMemberText(member)), u"Rivers of Europe.. #Author: John Smith.. #Date: 1999");
+    EXPECT_EQ(db.GetTitleText(n), u"Rivers of Europe.. #Author: John Smith.. #Date: 1999");
+  }
+}
+
 // A short whole document is named with its sub- and superscripts and its first picture
 // marked; a member named before by the plain letters keeps the document and its name.
 TEST_F(HtmlSaving, AShortWholeDocumentIsNamedWithItsMarks) {

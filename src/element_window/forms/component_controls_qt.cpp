@@ -956,6 +956,14 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   return !loading_;
 }
 
+bool TQtHtmlControl::WaitForHtmlEditable() {
+  if (!widget_ || !editing_ || !WaitForDocument()) return false;
+  // The editing state is put on the document by a script whose answer may not have come
+  // yet: it is applied (with the keys typed meanwhile) and waited for.
+  SettleTyping();
+  return widget_ && editing_ && editApplied_ && !loading_;
+}
+
 void TQtHtmlControl::SettleTyping() {
   if (!widget_ || loading_ || !editing_ || (editApplied_ && pendingKeys_.empty())) return;
   // Keys sent to the engine as key events may reach the document after a script that

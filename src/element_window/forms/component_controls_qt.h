@@ -274,6 +274,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::u16string Text() const override { return html_; }
   void SetHtmlEditing(bool on) override;
   bool HtmlEditing() const override { return editing_; }
+  bool WaitForHtmlEditable() override;
   std::string HtmlText(bool whole) override;
   std::u16string HtmlPlainText() override;
   bool HtmlHasSelection() override;

@@ -12,6 +12,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/image_download_dialog.h"
 #include "element_window/forms/web/html_view_fixture.h"
+#include "element_window/media_paste.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
@@ -214,6 +218,49 @@ TEST_F(HtmlPictures, APicturePastedIntoATypedTextShowsAtOnce) {
         },
         20000));
     boxes.shown.clear();
+  }
+}
+
+// An empty text edited in an element shown for presentation (the user clicked into it): the
+// refresh that stores the text as a file shows the view edited again, and the picture
+// goes into it at once. A tag the view still refuses leaves no copied picture behind.
+TEST_F(HtmlPictures, APicturePastedIntoAnEmptyTextOfAPresentedElementGoesIn) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    Core().AddNewClick();
+    Settle();
+    ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+    Core().SetElementMode(emPresentation);
+    Core().Components().SetComponentState(1, emEditing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View(1)->RunScript("document.designMode").toString() == "on"; }, 20000));
+    const std::string jpeg = home.File("pasted.jpg");
+    ASSERT_TRUE(WriteStringToTextFile(jpeg, Jpeg(40, 30).toStdString()));
+    // With `refused`, the documents shown from here on turn down whatever is pasted into them.
+    QWebEngineScript refuse;
+    refuse.setName(QStringLiteral("refuse"));
+    refuse.setWorldId(QWebEngineScript::ApplicationWorld);
+    refuse.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    refuse.setSourceCode(QStringLiteral("document.execCommand = function () { return false; };"));
+    QWebEngineScriptCollection& scripts = *View(1)->View()->page()->profile()->scripts();
+    if (refused) scripts.insert(refuse);
+    boxes.shown.clear();
+    EXPECT_EQ(PasteImageIntoHTML(Core(), 1, jpeg), !refused);
+    if (refused) scripts.remove(refuse);
+    const std::string html = StoredHtml();
+    ASSERT_NE(UpperCase(HtmlFile()).find(".HTM"), std::string::npos);
+    const std::string folder = RemoveExtension(HtmlFile()) + "_files";
+    const std::size_t pictures =
+        fs::exists(folder) ? std::distance(fs::directory_iterator(folder), fs::directory_iterator()) : 0;
+    if (refused) {
+      EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
+      EXPECT_EQ(html.find("<img"), std::string::npos) << html;
+      EXPECT_EQ(pictures, 0u);
+    } else {
+      EXPECT_EQ(boxes.shown.size(), 0u) << boxes.shown.front().text;
+      EXPECT_NE(html.find("<img src=\"" + FileNameWithoutExtension(HtmlFile()) + "_files/"), std::string::npos) << html;
+      EXPECT_EQ(pictures, 1u);
+      EXPECT_EQ(Core().Components().GetComponentState(1), emEditing);
+    }
   }
 }
 
