@@ -4,6 +4,7 @@
 #include "element_window/html_view.h"
 
 #include <chrono>
+#include "foundation/fonts.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/access_mode.h"
 #include "foundation/shell_hooks.h"
@@ -19,7 +20,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QFontInfo>
+
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -759,10 +760,15 @@ void TQtHtmlControl::ConfigureHtmlView(const THtmlViewSettings& settings) {
   if (!widget_) return;
   if (settings.hasDefaultFont) {
     const QFont font = ToQFont(settings.defaultFont);
-    // The family as the font system matched it: a name the font dialog gave with its
-    // foundry ("P052 [urw]") means nothing to the web engine.
-    View()->settings()->setFontFamily(QWebEngineSettings::StandardFont, QFontInfo(font).family());
+    // The family alone, as the font commands give it to the document: a name the font
+    // dialog gave with its foundry ("P052 [urw]") means nothing to the web engine.
+    View()->settings()->setFontFamily(QWebEngineSettings::StandardFont,
+                                      QString::fromStdString(FontFamilyName(settings.defaultFont.name)));
     if (font.pixelSize() > 0) View()->settings()->setFontSize(QWebEngineSettings::DefaultFontSize, font.pixelSize());
+  } else {
+    // A text without a font of its own does not keep the one of the text shown before.
+    View()->settings()->resetFontFamily(QWebEngineSettings::StandardFont);
+    View()->settings()->resetFontSize(QWebEngineSettings::DefaultFontSize);
   }
   // The base font's style is a rule of the program's own style sheet: a shown document
   // takes it at once.

@@ -4,6 +4,8 @@
 // keeps the search's selection from the read-point.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 #include <QtTest/QtTest>
 #include <functional>
 #include <utility>
@@ -291,26 +293,28 @@ TEST_F(HtmlViewStates, AFontChosenWithItsFoundryGoesOntoTheSelectionAsItsFamily)
 }
 
 // A family named with its foundry, as the font dialog may give it, reaches the view as the
-// family itself.
+// family itself, also where the font system would name what it matches otherwise (a family
+// two foundries give keeps its foundry there; one it lacks becomes another).
 TEST_F(HtmlViewStates, ALinkedFontNamedWithItsFoundryIsItsFamily) {
   auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
   ASSERT_NE(fonts, nullptr);
-  TFont serif;
-  serif.name = "DejaVu Serif [PfEd]";
-  TFontRecord record{};
-  FontToRecord(serif, record);
-  const std::int32_t member = fonts->AddFont(record, "Serif", false);
-  ASSERT_GT(member, 0);
-  NewItemWithQuestion("alpha");
-  const auto family = [&] {
-    return View(1)->RunScript("getComputedStyle(document.body).fontFamily").toString().remove(QLatin1Char('"'));
-  };
-  ASSERT_NE(family(), QStringLiteral("DejaVu Serif"));
-  Core().Components().LinkMemberToComponent(1, rkFont, member);
-  Settle();
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return View(1)->WaitForDocument() && family() == QStringLiteral("DejaVu Serif"); }, 20000))
-      << family().toStdString();
+  struct {
+    const char* name;
+    const char* family;
+  } const cases[] = {{"DejaVu Serif [PfEd]", "DejaVu Serif"}, {"Quelvaron Test Face [acme]", "Quelvaron Test Face"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFont linked;
+    linked.name = c.name;
+    TFontRecord record{};
+    FontToRecord(linked, record);
+    const std::int32_t member = fonts->AddFont(record, c.family, false);
+    ASSERT_GT(member, 0);
+    NewItemWithQuestion("alpha");
+    Core().Components().LinkMemberToComponent(1, rkFont, member);
+    Settle();
+    EXPECT_EQ(View(1)->View()->settings()->fontFamily(QWebEngineSettings::StandardFont).toStdString(), c.family);
+  }
 }
 
 // The style of a font linked to an HTML text reaches its view too, as the view's own: the
