@@ -905,6 +905,11 @@ void ForEachVisible(TElWind& w, const std::function<void()>& step) {
     w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
     SelectAllComponentText(w);
     step();
+    // The whole text was selected for the step alone: the caret goes to its end, so that
+    // a text edited next goes on where it ends instead of being typed over.
+    const std::uint8_t t = w.ComponentData().GetComponentType(n);
+    if (TComponentControl* typed = TypedControl(w, n); typed && (t == ctRTF || t == ctText || t == ctSpell))
+      typed->SetTextSelection(static_cast<int>(typed->Text().size()), 0);
     w.SetComponentState(n, emPresentation);
   }
   w.BringWindowToFront();

@@ -10,6 +10,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTabBar>
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -167,10 +169,32 @@ QToolButton* TToolbarDock::AddCommand(QToolBar* bar, const char* name, const QSt
   connect(button, &QToolButton::clicked, this, [this, command, front, target] {
     TElWind* w = Window(target);
     if (w == nullptr || !w->ShowsComponents()) return;
+    // The keys typed right after the click belong to the text being typed in: the window
+    // the click activated gives the activation back before the command, whose waits hold
+    // those keys back until they reach the text.
+    if (front) ReturnActivation(target);
     command(*w);
     if (front) w->BringWindowToFront();
   });
   return button;
+}
+
+void TToolbarDock::ReturnActivation(TCommandTarget target) {
+  if (target != TCommandTarget::Editing) return;
+  QWidget* window = main_.EditingElementWindowWidget();
+  if (window == nullptr || !window->isVisible()) return;
+  window = window->window();
+  auto active = [window] { return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle(); };
+  if (active()) return;
+  window->activateWindow();
+  if (active()) return;
+  QEventLoop loop;
+  QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+  const QMetaObject::Connection changed = connect(qApp, &QGuiApplication::focusWindowChanged, &loop, [&] {
+    if (active()) loop.quit();
+  });
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  disconnect(changed);
 }
 
 QToolButton* TToolbarDock::AddMenuCommand(QToolBar* bar, const char* name, const QString& text, const QString& hint,

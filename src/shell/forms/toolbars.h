@@ -137,6 +137,9 @@ class TToolbarDock : public QObject {
   // The editing, dragging and presentation buttons.
   void AddModeButtons(QToolBar* bar, const char* edit, const char* drag, const char* view);
   void FitDockHeight();
+  // Gives the activation back to the editing element window, when a click on a toolbar
+  // took it, and waits (the user's input held back) until that window has it.
+  void ReturnActivation(TCommandTarget target);
 
   TQVMain& main_;
   QPointer<QTabWidget> topPanel_;

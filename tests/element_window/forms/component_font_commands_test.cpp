@@ -206,6 +206,37 @@ TEST_F(ComponentMenuTest, WholeElementFontKeysStepEveryVisibleComponent) {
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(Core().Components().GetComponentState(k), emPresentation) << k;
 }
 
+// A whole-element font key selects each text for its step alone: afterwards a rich text
+// holds no selection, and the editing that follows goes on at the end of the text instead
+// of typing over all of it.
+TEST_F(ComponentMenuTest, WholeElementFontKeysLeaveNoSelectionToTypeOver) {
+  const struct {
+    Qt::Key key;
+  } cases[] = {{Qt::Key_B}, {Qt::Key_BracketRight}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    const std::int32_t n = AddArticle(u"rich", ctRTF);
+    Core().GoToElement(n);
+    Settle();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), c.key, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(Core().Components().GetComponentState(1), emPresentation);
+    TComponentControl* rich = Core().Components().Control(1);
+    int start = -1, length = -1;
+    rich->TextSelection(start, length);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(start, 4);
+    Core().SetComponentState(1, emEditing);
+    QWidget* widget = AsQtControl(rich)->Widget();
+    widget->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rich->Focused(); }));
+    QTest::keyClicks(widget, " text");
+    EXPECT_EQ(rich->Text(), u"rich text");
+  }
+}
+
 // Typing in a text, the font keys act on that text alone, the focus staying there: Ctrl+B
 // switches the bold of the text typed in (a text without font member: the question font,
 // once), Ctrl+] makes it larger, and the next keys go on where the typing was, rather than
