@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "collection/collection_options.h"
@@ -642,15 +643,16 @@ void TToolbarDock::FloatToolbar(QToolBar* toolbar, int x, int y) {
       break;
     }
     toolbar->setParent(&main_, Qt::Tool);
-    toolbar->move(x, y);
+    PlaceFloating(toolbar, x, y);
     // The last page gone, the dock hides.
     if (topPanel_->count() == 0 && DockShown()) ShowToolbarDock(false);
   } else if (toolbar->parent() != &main_ || !(toolbar->windowFlags() & Qt::Tool)) {
     toolbar->setParent(&main_, Qt::Tool);
-    toolbar->move(x, y);
+    PlaceFloating(toolbar, x, y);
   }
   // A floating toolbar that appears never takes the activation from the window in use.
   toolbar->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  KeepAboveElementWindow(toolbar);
   // Sized and laid out before its window appears: shown first, it would appear at the
   // dock page's wide, short size with its buttons turned into a column inside, and a
   // desktop that frames it at that first size leaves only the first button in sight.
@@ -658,6 +660,33 @@ void TToolbarDock::FloatToolbar(QToolBar* toolbar, int x, int y) {
   toolbar->show();
   // Framed now: the frame, too, lies on the screen.
   FitFloatingToolbar(toolbar, toolbar->sizeHint());
+}
+
+void TToolbarDock::PlaceFloating(QToolBar* toolbar, int x, int y) {
+  // By its own area, as the layouts keep it: a place given to a window not yet shown by
+  // its corner alone is taken by the desktop as the place of its frame, and the toolbar
+  // would come back a title bar lower (and a border to the right) at every start.
+  toolbar->setGeometry(QRect(QPoint(x, y), toolbar->size()));
+}
+
+void TToolbarDock::KeepAboveElementWindow(QToolBar* toolbar) {
+  // A floating toolbar belongs to the element window, the window the user works in: the
+  // desktop keeps it above that window, whichever of the two was shown or raised last.
+  // (It would otherwise belong to the dock, which is hidden while the element window
+  // carries the menu, and sink below the element window as that comes to the front.)
+  QWidget* elementWindow = main_.ElementWindowWidget();
+  if (elementWindow == nullptr || !toolbar->isWindow()) return;
+  elementWindow = elementWindow->window();
+  toolbar->winId();
+  elementWindow->winId();
+  QWindow* own = toolbar->windowHandle();
+  QWindow* owner = elementWindow->windowHandle();
+  if (own == nullptr || owner == nullptr || own->transientParent() == owner) return;
+  // The desktop reads it as the window appears.
+  const bool shown = toolbar->isVisible();
+  if (shown) toolbar->hide();
+  own->setTransientParent(owner);
+  if (shown) toolbar->show();
 }
 
 void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {

@@ -137,6 +137,10 @@ class TToolbarDock : public QObject {
   // The editing, dragging and presentation buttons.
   void AddModeButtons(QToolBar* bar, const char* edit, const char* drag, const char* view);
   void FitDockHeight();
+  // A floating toolbar's own area (not its frame) at (x, y).
+  void PlaceFloating(QToolBar* toolbar, int x, int y);
+  // A floating toolbar stays above the element window.
+  void KeepAboveElementWindow(QToolBar* toolbar);
   // Gives the activation back to the editing element window, when a click on a toolbar
   // took it, and waits (the user's input held back) until that window has it.
   void ReturnActivation(TCommandTarget target);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -48,6 +49,7 @@
 #include "shell/forms/status_bar.h"
 #include "shell/forms/toolbars.h"
 #include "shell/window_layouts.h"
+#include "platform/ini_file.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "shell/main_menu.h"
 #include "support/forms/menu_walk.h"
@@ -180,6 +182,64 @@ TEST_F(WindowManagerTest, TheLastUsedLayoutPutsFloatingToolbarsAndWindowsBackWhe
         << "start " << start << ": the element window's frame at " << program.element->frameGeometry().y()
         << ", left at " << elementLeft.y();
   }
+}
+
+// A toolbar that the layout "Last used" keeps floating comes out at the start where the
+// layout keeps it (its own area, as the desktop places it, at the stored place, so that
+// every later start finds it there too) and stays above the element window, which comes
+// to the front after it and again when the user activates it.
+TEST_F(WindowManagerTest, AFloatingToolbarOfTheLastUsedLayoutShowsAtItsPlaceAboveTheElementWindow) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  ASSERT_NE(program.main.Frame(), nullptr);
+  QToolBar* read = program.main.Toolbars()->ToolbarByName(QStringLiteral("Read"));
+  ASSERT_NE(read, nullptr);
+  ASSERT_FALSE(read->isVisible());
+  TWindowLayouts& layouts = program.main.Frame()->Layouts();
+  layouts.SaveLayout("Last used", false);
+  ASSERT_TRUE(TIniFile(layouts.Path()).WriteString("Last used", "Read", "[420,260,300,30,0]"));
+  ASSERT_TRUE(layouts.RestoreLayout("Last used"));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(read, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(read).isNull(); }, kWait));
+  // Where the display has the toolbar's own area, and the order of the windows from the
+  // bottom up.
+  const auto placeOnDisplay = [](QWidget* w) {
+    QProcess info;
+    info.start("xwininfo", {"-id", QString::number(w->winId())});
+    if (!info.waitForFinished(kWait)) return QPoint(-1, -1);
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpression x("Absolute upper-left X:\\s*(-?\\d+)"), y("Absolute upper-left Y:\\s*(-?\\d+)");
+    return QPoint(x.match(text).captured(1).toInt(), y.match(text).captured(1).toInt());
+  };
+  const auto above = [](QWidget* upper, QWidget* lower) {
+    QProcess prop;
+    prop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    if (!prop.waitForFinished(kWait)) return false;
+    const QString text = QString::fromUtf8(prop.readAllStandardOutput());
+    QList<WId> order;
+    for (const QRegularExpressionMatch& m : QRegularExpression("0x[0-9a-fA-F]+").globalMatch(text))
+      order.append(m.captured(0).toULongLong(nullptr, 16));
+    const qsizetype up = order.indexOf(upper->winId()), low = order.indexOf(lower->winId());
+    return up >= 0 && low >= 0 && up > low;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return placeOnDisplay(read) == QPoint(420, 260); }, 5000))
+      << "the Read toolbar at " << placeOnDisplay(read).x() << "," << placeOnDisplay(read).y();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return read->geometry().topLeft() == QPoint(420, 260); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return above(read, program.element); }, 5000));
+  // Saved again, it keeps its place.
+  layouts.SaveLayout("Last used", false);
+  EXPECT_EQ(TIniFile(layouts.Path()).ReadString("Last used", "Read", "").rfind("[420,260,", 0), 0u)
+      << TIniFile(layouts.Path()).ReadString("Last used", "Read", "");
+  // The user activates the element window, and the program is left and entered again.
+  ASSERT_TRUE(Activate(program.element));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return above(read, program.element); }, 5000));
+  program.main.Toolbars()->HideToolbars();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !read->isVisible(); }, kWait));
+  program.main.Toolbars()->ShowToolbars();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(read, kWait));
+  program.element->raise();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return above(read, program.element); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return placeOnDisplay(read) == QPoint(420, 260); }, 5000));
 }
 
 // At the next start the dock shows only as the layout is applied, and until then the
