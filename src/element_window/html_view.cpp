@@ -178,17 +178,6 @@ THtmlScriptWait::~THtmlScriptWait() {
   }
 }
 
-TWindowPaintWait::TWindowPaintWait() { ++gScriptWaits; }
-
-TWindowPaintWait::~TWindowPaintWait() {
-  --gScriptWaits;
-  try {
-    PostHeldMessages();
-  } catch (...) {
-    // The end of a wait never throws.
-  }
-}
-
 bool HtmlLoadWaiting() { return gLoadWaits > 0; }
 
 bool HoldPostedMessage(std::function<void()> post) {

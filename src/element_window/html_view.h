@@ -67,13 +67,7 @@ class THtmlScriptWait {
 // While the program waits for a window of its own to be painted (the status bar shown a
 // moment ago, whose hint is to be seen), its own posted messages are held back in the
 // same way.
-class TWindowPaintWait {
- public:
-  TWindowPaintWait();
-  ~TWindowPaintWait();
-  TWindowPaintWait(const TWindowPaintWait&) = delete;
-  TWindowPaintWait& operator=(const TWindowPaintWait&) = delete;
-};
+using TWindowPaintWait = THtmlScriptWait;
 // A view is waiting for its document.
 bool HtmlLoadWaiting();
 // While a view waits for its document or a script's answer, or a window for its painting:

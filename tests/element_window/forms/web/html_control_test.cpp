@@ -87,9 +87,9 @@ std::unique_ptr<TComponentControl> ShownHtmlControl(QWidget& paintBox, TQtCompon
   return control;
 }
 
-// A shown HTML control whose default beeps are counted.
-struct TBeepCountingHtml {
-  TBeepCountingHtml() {
+// A shown HTML control, its default beeps counted.
+struct TShownHtml {
+  TShownHtml() {
     events.beep = [this] { ++beeps; };
     control = ShownHtmlControl(paintBox, events);
     html = dynamic_cast<TQtHtmlControl*>(control.get());
@@ -104,10 +104,8 @@ struct TBeepCountingHtml {
 // What is typed into an edited view before its document has loaded and become editable
 // waits, in its order, and reaches the document once it can: nothing is lost.
 TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
-  QWidget paintBox;
-  TQtComponentEvents events;
-  auto control = ShownHtmlControl(paintBox, events);
-  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  TShownHtml shown;
+  TQtHtmlControl* const html = shown.html;
   ASSERT_NE(html, nullptr);
   html->LoadHtmlText(u"<html><body></body></html>");
   html->SetHtmlEditing(true);
@@ -144,7 +142,7 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
 // A whole document whose root carries a namespace is read without its root, and the
 // view sounds the default beep; its body and other documents are read without one.
 TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
-  TBeepCountingHtml shown;
+  TShownHtml shown;
   TQtHtmlControl* const html = shown.html;
   int& beeps = shown.beeps;
   ASSERT_NE(html, nullptr);
@@ -175,7 +173,7 @@ TEST(HtmlControl, AWholeDocumentWithANamespacedRootGivesItsContentWithABeep) {
 // A document without a body (an XML page) has no selection to read or to place: each try
 // sounds the default beep. A document with a body beeps for neither.
 TEST(HtmlControl, ASelectionInADocumentWithoutABodyBeeps) {
-  TBeepCountingHtml shown;
+  TShownHtml shown;
   TQtHtmlControl* const html = shown.html;
   int& beeps = shown.beeps;
   ASSERT_NE(html, nullptr);
@@ -205,10 +203,8 @@ TEST(HtmlControl, ASelectionInADocumentWithoutABodyBeeps) {
 // A document whose load does not end in time (its file gives nothing yet) is reported as a
 // failed load, once, and the waits give up; once the load has ended, they report nothing.
 TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
-  QWidget paintBox;
-  TQtComponentEvents events;
-  auto control = ShownHtmlControl(paintBox, events);
-  auto* html = dynamic_cast<TQtHtmlControl*>(control.get());
+  TShownHtml shown;
+  TQtHtmlControl* const html = shown.html;
   ASSERT_NE(html, nullptr);
   test::TTempHome home;
   test::TRecordingBoxes boxes;
