@@ -73,14 +73,18 @@ class TextCommandsWeb : public HtmlViewFixture {
     EXPECT_TRUE(View(1)->WaitForDocument());
     return n;
   }
+  // Where the question's first anchor lies: its middle and the height of its bottom
+  // edge; empty without an anchor.
+  QVariantList AnchorBox() {
+    return View(1)
+        ->RunScript("(function () { var a = document.querySelector('a'); if (!a) return [];"
+                    " var r = a.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2, r.bottom]; })()")
+        .toList();
+  }
   // A left click on the middle of the question's first anchor.
   void ClickAnchor() {
-    const QVariantList centre =
-        View(1)
-            ->RunScript("(function () { var a = document.querySelector('a'); if (!a) return [];"
-                        " var r = a.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-            .toList();
-    ASSERT_EQ(centre.size(), 2);
+    const QVariantList centre = AnchorBox();
+    ASSERT_EQ(centre.size(), 3);
     QTest::mouseClick(View(1)->View()->focusProxy(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(centre[0].toInt(), centre[1].toInt()));
   }
@@ -336,11 +340,7 @@ TEST_F(TextCommandsWeb, TheLinkUnderTheMouseShowsItsAddressInTheHintArea) {
   TShellHooks* const previous = InstallShellHooks(&hints);
   const std::u16string page = LinkedPage();
   NewItemWithLink(page);
-  const QVariantList box =
-      View(1)
-          ->RunScript("(function () { var r = document.querySelector('a').getBoundingClientRect();"
-                      " return [r.left + r.width / 2, r.top + r.height / 2, r.bottom + 40]; })()")
-          .toList();
+  const QVariantList box = AnchorBox();
   ASSERT_EQ(box.size(), 3);
   QWidget* surface = View(1)->View()->focusProxy();
   // The page may take a mouse move before it can tell what lies under it (a busy machine,
@@ -354,7 +354,7 @@ TEST_F(TextCommandsWeb, TheLinkUnderTheMouseShowsItsAddressInTheHintArea) {
     return false;
   };
   EXPECT_TRUE(hoverUntil(box[0].toInt(), box[1].toInt(), WideToUtf8(page))) << hints.hint;
-  EXPECT_TRUE(hoverUntil(box[0].toInt(), box[2].toInt(), std::string())) << hints.hint;
+  EXPECT_TRUE(hoverUntil(box[0].toInt(), box[2].toInt() + 40, std::string())) << hints.hint;
   // Another element shown while the mouse is on the link: its address goes.
   ASSERT_TRUE(hoverUntil(box[0].toInt(), box[1].toInt(), WideToUtf8(page))) << hints.hint;
   Core().GoToElement(1);
