@@ -28,6 +28,7 @@
 #include <QVideoWidget>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -169,6 +170,14 @@ void TFileBrowser::BuildWindow() {
   mediaTimer_->setObjectName("MediaTimer");
   mediaTimer_->setInterval(10);
   connect(mediaTimer_, &QTimer::timeout, this, [this] { UpdatePlayerButtons(); });
+  silentClock_ = new QTimer(this);
+  silentClock_->setObjectName("SilentClock");
+  silentClock_->setSingleShot(true);
+  connect(silentClock_, &QTimer::timeout, this, [this] {
+    if (!player_ || player_->playbackState() != QMediaPlayer::PlayingState) return;
+    player_->stop();
+    UpdatePlayerButtons();
+  });
   paneLayout->addWidget(richEdit_, 1);
   paneLayout->addWidget(image_, 1);
   paneLayout->addWidget(video_, 1);
@@ -273,14 +282,10 @@ void TFileBrowser::BuildWindow() {
     }
   });
   connect(stretchChk_, &QCheckBox::toggled, this, [this] { ShowPreview(currentFile_); });
-  connect(playBtn_, &QPushButton::clicked, this, [this] {
-    if (player_) player_->play();
-    UpdatePlayerButtons();
-  });
+  connect(playBtn_, &QPushButton::clicked, this, [this] { PlayMedium(); });
   connect(stopBtn_, &QPushButton::clicked, this, [this] {
-    if (player_) player_->stop();
+    StopMedium();
     dirBox_->repaint();
-    UpdatePlayerButtons();
   });
   for (QWidget* w : std::initializer_list<QWidget*>{fileBox_, dirBox_, nameEdit_, ok_, cancel, playBtn_, stopBtn_})
     w->installEventFilter(this);
@@ -403,10 +408,43 @@ void TFileBrowser::FitPicture() {
 
 void TFileBrowser::ClosePlayer() {
   if (mediaTimer_) mediaTimer_->stop();
+  if (silentClock_) silentClock_->stop();
+  silent_ = false;
   if (player_) player_->stop();
   player_.reset();
   audio_.reset();
   mediaPanel_->hide();
+}
+
+void TFileBrowser::PlayMedium() {
+  if (!player_) return;
+  player_->play();
+  if (silent_) {
+    silentRun_.start();
+    StartSilentClock();
+  }
+  UpdatePlayerButtons();
+}
+
+void TFileBrowser::StopMedium() {
+  if (silentClock_) silentClock_->stop();
+  if (player_) player_->stop();
+  UpdatePlayerButtons();
+}
+
+void TFileBrowser::StartSilentClock() {
+  // The length is known only once the file is read: a play started before waits for it.
+  if (!silent_ || !player_ || player_->playbackState() != QMediaPlayer::PlayingState) return;
+  const qint64 length = player_->duration();
+  if (length <= 0 || !silentRun_.isValid()) return;
+  silentClock_->start(static_cast<int>(std::clamp<qint64>(length - silentRun_.elapsed(), 0, 24 * 3600 * 1000)));
+}
+
+qint64 TFileBrowser::MediumPosition() const {
+  if (!player_) return 0;
+  if (!silent_ || !silentClock_->isActive()) return player_->position();
+  const qint64 length = player_->duration();
+  return length > 0 ? std::min(silentRun_.elapsed(), length) : silentRun_.elapsed();
 }
 
 void TFileBrowser::ShowPreview(const std::string& path) {
@@ -457,6 +495,7 @@ void TFileBrowser::ShowPreview(const std::string& path) {
         // Without a sound device the file plays silently (a video still shows).
         audio_ = MakeSoundOutput();
         if (audio_) player_->setAudioOutput(audio_.get());
+        silent_ = !audio_ && kind == fkSound;
         if (kind == fkVideo) {
           player_->setVideoOutput(video_);
           video_->show();
@@ -464,15 +503,17 @@ void TFileBrowser::ShowPreview(const std::string& path) {
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,
                 [](QMediaPlayer::Error, const QString& text) { ReportError(ScreenTextFromQString(text)); });
         connect(player_.get(), &QMediaPlayer::durationChanged, this,
-                [this](qint64 length) { progressBar_->setMaximum(static_cast<int>(std::min<qint64>(length, INT_MAX))); });
+                [this](qint64 length) {
+                  progressBar_->setMaximum(static_cast<int>(std::min<qint64>(length, INT_MAX)));
+                  if (!silentClock_->isActive()) StartSilentClock();
+                });
         player_->setSource(QUrl::fromLocalFile(QPath(path)));
         progressBar_->setRange(0, static_cast<int>(std::min<qint64>(player_->duration(), INT_MAX)));
         progressBar_->setValue(0);
         mediaPanel_->show();
         mediaPanel_->raise();
         mediaTimer_->start();
-        player_->play();
-        UpdatePlayerButtons();
+        PlayMedium();
         break;
       }
       default: break;
@@ -559,7 +600,7 @@ void TFileBrowser::UpdatePlayerButtons() {
     stopBtn_->setEnabled(state == QMediaPlayer::PlayingState);
     if (player_->duration() > 0 && progressBar_->maximum() != player_->duration())
       progressBar_->setMaximum(static_cast<int>(std::min<qint64>(player_->duration(), INT_MAX)));
-    progressBar_->setValue(static_cast<int>(std::min<qint64>(player_->position(), INT_MAX)));
+    progressBar_->setValue(static_cast<int>(std::min<qint64>(MediumPosition(), INT_MAX)));
   } catch (const std::exception&) {
     ReportError("Error updating player buttons");
   }

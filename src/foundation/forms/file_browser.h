@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <functional>
@@ -86,6 +87,13 @@ class TFileBrowser final : public QDialog {
   // The picture shown, scaled to the pane (within 95% of it) while Stretch is checked.
   void FitPicture();
   void ClosePlayer();
+  // Plays the medium from where it stands, or from the start once it ended; a sound played
+  // without a sound device runs on the silent clock, which stops it when its time is up.
+  void PlayMedium();
+  void StopMedium();
+  void StartSilentClock();
+  // Where the play stands (milliseconds), on the silent clock while the sound is silent.
+  qint64 MediumPosition() const;
   void DeleteSelectedFiles();
   void ShowSelectionStatus();
   // Mode 0: the plain status bar with the highlighted file's details after `text`;
@@ -138,6 +146,11 @@ class TFileBrowser final : public QDialog {
   QPushButton* ok_ = nullptr;
   std::unique_ptr<QMediaPlayer> player_;
   std::unique_ptr<QAudioOutput> audio_;
+  // A sound previewed without a sound device: the player runs with no output and no end
+  // of its own, so a clock of the sound's length ends the play.
+  bool silent_ = false;
+  QTimer* silentClock_ = nullptr;
+  QElapsedTimer silentRun_;
 };
 
 // The program's file choice: files in the file browser, folders in the desktop's folder

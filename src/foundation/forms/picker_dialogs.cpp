@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
@@ -131,6 +132,29 @@ char TChoicesDlg::ChosenKey() const {
 void TChoicesDlg::done(int result) {
   SetChoicePosition({x(), y()});
   QDialog::done(result);
+}
+
+void TChoicesDlg::keyPressEvent(QKeyEvent* event) {
+  // A letter typed without Ctrl, Alt or Meta picks the option it underlines, as Alt+letter
+  // does; where several options share the letter, each press picks the next of them.
+  const Qt::KeyboardModifiers modifiers =
+      event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+  const int count = static_cast<int>(options_.size());
+  if (modifiers == Qt::NoModifier && !event->text().isEmpty() && count > 0) {
+    int from = 0;
+    for (int i = 0; i < count; ++i)
+      if (options_[static_cast<std::size_t>(i)] == focusWidget()) from = i + 1;
+    for (int step = 0; step < count; ++step) {
+      QRadioButton* option = options_[static_cast<std::size_t>((from + step) % count)];
+      const QKeySequence mnemonic = QKeySequence::mnemonic(option->text());
+      if (mnemonic.isEmpty() || mnemonic[0].key() != event->key() || !option->isEnabled()) continue;
+      option->setChecked(true);
+      option->setFocus(Qt::ShortcutFocusReason);
+      event->accept();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 // ---- Checklist -----------------------------------------------------------------------------------

@@ -18,7 +18,8 @@
 
 namespace qv {
 
-// "Choices": the message and one radio button per option; OK takes the selected one.
+// "Choices": the message and one radio button per option; OK takes the selected one. An
+// option's underlined letter picks it, typed alone as with Alt.
 class TChoicesDlg final : public QDialog {
  public:
   TChoicesDlg(const std::string& message, const std::vector<TChoice>& choices, QWidget* parent = nullptr);
@@ -28,6 +29,7 @@ class TChoicesDlg final : public QDialog {
 
  protected:
   void done(int result) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::vector<TChoice> choices_;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,7 +93,8 @@ TEST(FileBrowser, ListsPreviewsAndChoosesATypedName) {
 
 // A previewed sound plays whether the machine has a sound device or not: its player is
 // given an audio output only on a device that is present (an output with no device under
-// it brings the program down when it plays).
+// it brings the program down when it plays). Either way the play ends when the sound's
+// time is up (a silent one on a clock of the sound's length) and Play plays it again.
 TEST(FileBrowser, ASoundPreviewPlaysWithOrWithoutASoundDevice) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
@@ -103,7 +105,18 @@ TEST(FileBrowser, ASoundPreviewPlaysWithOrWithoutASoundDevice) {
   QMediaPlayer* player = browser.Player();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->audioOutput() != nullptr, !PresentSoundDevice().isNull());
-  EXPECT_TRUE(QTest::qWaitFor([player] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+  auto* play = browser.findChild<QPushButton*>("PlayBtn");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "previewed" : "played again");
+    ASSERT_TRUE(QTest::qWaitFor([player] { return player->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+    QElapsedTimer run;
+    run.start();
+    EXPECT_FALSE(play->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([player] { return player->playbackState() == QMediaPlayer::StoppedState; }, 10000));
+    EXPECT_GE(run.elapsed(), 700);  // the one-second tone, not cut short
+    EXPECT_TRUE(QTest::qWaitFor([play] { return play->isEnabled(); }, 1000));
+    QTest::mouseClick(play, Qt::LeftButton);
+  }
   EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 

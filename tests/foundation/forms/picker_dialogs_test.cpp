@@ -135,6 +135,50 @@ TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
   }
 }
 
+// A choice's underlined letter, typed alone, picks it as Alt+letter does (the title
+// choice's E, F and C; the reference choice's digits); Return then takes the choice and
+// Esc still cancels. A letter no option underlines leaves the pick as it was; where two
+// options share a letter, each press picks the next.
+TEST_F(PickerDialogsTest, AChoicesLetterTypedAlonePicksItsOption) {
+  const std::vector<TChoice> title{{'E', "&Edit current title: Old"}, {'F', "Use &first text: First"},
+                                   {'C', "Use &current text: Current"}};
+  const std::vector<TChoice> references{{'J', "&1 \"a : b\""}, {'N', "&2 \"b\""}, {'O', "&3 \"a\""}};
+  const std::vector<TChoice> shared{{'A', "&Apple"}, {'B', "&Banana"}, {'V', "A&vocado"}, {'P', "&Apricot"}};
+  struct Case {
+    const std::vector<TChoice>* choices;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    Qt::Key close;
+    char chosen;
+  };
+  const Case cases[] = {
+      {&title, {{Qt::Key_C, Qt::NoModifier}}, Qt::Key_Return, 'C'},
+      {&title, {{Qt::Key_F, Qt::ShiftModifier}}, Qt::Key_Return, 'F'},
+      {&title, {{Qt::Key_C, Qt::NoModifier}, {Qt::Key_E, Qt::NoModifier}}, Qt::Key_Return, 'E'},
+      {&title, {{Qt::Key_C, Qt::NoModifier}, {Qt::Key_X, Qt::NoModifier}}, Qt::Key_Return, 'C'},
+      {&title, {{Qt::Key_C, Qt::NoModifier}}, Qt::Key_Escape, 0},
+      {&title, {}, Qt::Key_Return, 'E'},
+      {&references, {{Qt::Key_3, Qt::NoModifier}}, Qt::Key_Return, 'O'},
+      {&references, {{Qt::Key_2, Qt::KeypadModifier}}, Qt::Key_Return, 'N'},
+      {&shared, {{Qt::Key_A, Qt::NoModifier}}, Qt::Key_Return, 'P'},
+      {&shared, {{Qt::Key_A, Qt::NoModifier}, {Qt::Key_A, Qt::NoModifier}}, Qt::Key_Return, 'A'},
+      {&shared, {{Qt::Key_V, Qt::NoModifier}}, Qt::Key_Return, 'V'},
+  };
+  for (const Case& c : cases) {
+    std::string trace = c.choices->front().caption + ":";
+    for (const auto& [key, modifiers] : c.keys) trace += " " + QKeySequence(key | modifiers).toString().toStdString();
+    SCOPED_TRACE(trace);
+    TChoicesDlg dialog("Which title should be used?", *c.choices);
+    dialog.show();
+    for (const auto& [key, modifiers] : c.keys) {
+      QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, key, modifiers);
+      EXPECT_TRUE(dialog.isVisible());
+    }
+    QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, c.close);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.ChosenKey(), c.chosen);
+  }
+}
+
 TEST_F(PickerDialogsTest, ChecklistKeyTogglesTheOptionOfItsLetter) {
   TChecksDlg dialog("Options", {"Apple", "Banana"}, {false, true});
   dialog.show();

@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
   // The engine's sandbox cannot start for root, which is who runs CI.
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
+  // Sounds and videos play through the media backend the program starts with (FFmpeg),
+  // whichever test makes the first player.
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   // A test that writes a file of the open collection outside a store operation fails.
