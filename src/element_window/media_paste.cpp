@@ -138,11 +138,11 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
     if (view == nullptr || TypeOf(w, n) != ctHTML) return false;
     std::string html, name;
     w.Components().GetComponentFile(n, false, html, name);
+    // The caret where the picture goes: the selection's by default.
+    int start = -1, length = 0;
     // A text without a file, or one the view shows as it was typed (stored since, but not
     // shown from its file, so that an address beside the file would not resolve), is
     // stored as an HTML file and shown from it first, with the caret where it was.
-    // The caret where the picture goes: the selection's by default.
-    int start = -1, length = 0;
     if (UpperCase(html).find(".HTM") == std::string::npos || view->HtmlFile().empty()) {
       const bool empty = TrimChars(WideToUtf8(view->HtmlPlainText()), " \t\r\n").empty();
       // The line break goes in and the caret after it is read in the same script; a view
