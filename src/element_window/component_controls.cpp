@@ -89,6 +89,13 @@ void TMemoryControl::HtmlCommand(THtmlCommand command, const std::u16string& val
   selectedText.clear();
 }
 
+THtmlPasted TMemoryControl::HtmlPasteAt(const std::u16string& html, int& start, int& length) {
+  HtmlCommand(THtmlCommand::PasteHtml, html);
+  start = -1;
+  length = 0;
+  return THtmlPasted::Pasted;
+}
+
 bool TMemoryControl::HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) {
   std::string replaced;
   if (!HtmlReplaceInString(WideToUtf8(text), WideToUtf8(find), WideToUtf8(replacement), frMatchCase, replaced))

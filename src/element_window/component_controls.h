@@ -54,6 +54,11 @@ enum class THtmlCommand : std::uint8_t {
   SelectAll,
 };
 
+// How a paste into an HTML view went: pasted; not pasted (no selection, or the engine
+// refused, which the view reports); or still to come, the engine answering later than the
+// view waits (it still pastes then; a failure is reported when it answers).
+enum class THtmlPasted : std::uint8_t { Pasted, NotPasted, Pending };
+
 // What an HTML view is told before its document is loaded.
 struct THtmlViewSettings {
   bool locked = false;          // a read-only component
@@ -188,6 +193,17 @@ class TComponentControl {
   // The selection as character positions of the document's text; false without one.
   virtual bool HtmlSelection(int& start, int& length) { return false; }
   virtual void SetHtmlSelection(int start, int length) {}
+  // HTML views: the HTML pasted over a range of the document's text (`start` and `length`
+  // as HtmlSelection gives them; `start` -1: over the selection), and the caret after the
+  // paste given back in them (-1 when not known), all in one script: no key typed
+  // meanwhile comes between.
+  virtual THtmlPasted HtmlPasteAt(const std::u16string& html, int& start, int& length) {
+    return THtmlPasted::NotPasted;
+  }
+  // HTML views, in one script: a selection's plain text replaces it, pasted as HTML; with
+  // nothing selected, the letters (any case) that stand just before the caret are
+  // replaced by the HTML of the mark (no letters: never), else nothing changes.
+  virtual void HtmlDeHtmlize(const std::u16string& letters, const std::u16string& mark) {}
   // Marks every occurrence of the text (any case) as a search highlight; true when any
   // was found. With `keepSelection` the selection stays and the next occurrence after it
   // is selected and scrolled into view.
@@ -375,6 +391,8 @@ class TMemoryControl : public TComponentControl {
   // The memory view records its editing commands; a paste of HTML replaces
   // `selectedHtml` in `text` (or goes at the end when that is empty).
   void HtmlCommand(THtmlCommand command, const std::u16string& value = {}) override;
+  // As a paste of HTML over the selection (the range is not kept).
+  THtmlPasted HtmlPasteAt(const std::u16string& html, int& start, int& length) override;
   bool HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) override;
   std::u16string HtmlSelectedText() override { return selectedText; }
   std::u16string HtmlSelectedHtml() override { return selectedHtml; }

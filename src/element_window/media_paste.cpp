@@ -1,6 +1,7 @@
 #include "element_window/media_paste.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "collection/collection_days.h"
 #include "collection/database.h"
@@ -137,14 +138,19 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
     if (view == nullptr || TypeOf(w, n) != ctHTML) return false;
     std::string html, name;
     w.Components().GetComponentFile(n, false, html, name);
+    // The caret where the picture goes: the selection's by default.
+    int start = -1, length = 0;
     // A text without a file, or one the view shows as it was typed (stored since, but not
     // shown from its file, so that an address beside the file would not resolve), is
     // stored as an HTML file and shown from it first, with the caret where it was.
     if (UpperCase(html).find(".HTM") == std::string::npos || view->HtmlFile().empty()) {
       const bool empty = TrimChars(WideToUtf8(view->HtmlPlainText()), " \t\r\n").empty();
-      view->HtmlCommand(THtmlCommand::PasteHtml, empty ? u"<br>#Image:" : u"<br>");
-      int start = 0, length = 0;
-      view->HtmlSelection(start, length);
+      // The line break goes in and the caret after it is read in the same script; a view
+      // without a caret takes the picture at the start, and one whose engine answers late
+      // (so that the caret is not known) at the end.
+      const THtmlPasted broken = view->HtmlPasteAt(empty ? u"<br>#Image:" : u"<br>", start, length);
+      if (broken == THtmlPasted::Pending) start = std::numeric_limits<int>::max();
+      start = std::max(start, 0);
       const std::uint8_t state = w.Components().GetComponentState(n);
       w.SaveEditors();
       w.RefreshElement();
@@ -155,7 +161,6 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
       // shown document has taken the editing state.
       if (w.Components().GetComponentState(n) != state) w.Components().SetComponentState(n, state);
       view->WaitForHtmlEditable();
-      view->SetHtmlSelection(start, length);
       w.Components().GetComponentFile(n, false, html, name);
       if (UpperCase(html).find(".HTM") == std::string::npos) throw std::runtime_error("The text has no HTML file");
     }
@@ -175,10 +180,10 @@ bool PasteImageIntoHTML(TElWind& w, int n, const std::string& file) {
     if (!CopyOneFile(file, JoinPath(folder, picture))) return false;
     // The address is relative to the HTML file.
     const std::string source = FileNameWithoutExtension(html) + "_files/" + picture;
-    view->HtmlCommand(THtmlCommand::PasteHtml, Utf8ToWide("<img src=\"" + source + "\">"));
-    // A tag the view did not take (the failure is reported by the view) leaves nothing
-    // behind: the copy goes, and so does the folder made for it.
-    if (view->HtmlText(false).find(source) == std::string::npos) {
+    // The tag goes where the caret was, placed in the same script as the paste. A tag the
+    // view did not take (the failure is reported by the view) leaves nothing behind: the
+    // copy goes, and so does the folder made for it. One the engine takes later keeps it.
+    if (view->HtmlPasteAt(Utf8ToWide("<img src=\"" + source + "\">"), start, length) == THtmlPasted::NotPasted) {
       RemoveFile(JoinPath(folder, picture));
       if (madeFolder) DeleteDirectoryTree(folder, false);
       return false;

@@ -441,21 +441,10 @@ void DeHtmlize(TElWind& w) {
   if (TypeOf(w, n) != ctHTML || StateOf(w, n) != emEditing) return;
   TComponentControl* view = w.Components().Control(n);
   if (!view) return;
-  int start = 0, length = 0;
-  view->HtmlSelection(start, length);
-  if (length == 0) {
-    if (start < 2) return;
-    view->SetHtmlSelection(start - 2, 2);
-    const std::u16string two = ConvertCase(view->HtmlSelectedText(), 0);
-    if (two == u"SP") {
-      // The split mark takes the place of the two letters.
-      view->HtmlCommand(THtmlCommand::PasteHtml, u"<hr class=SplitMark>");
-      return;
-    }
-    view->SetHtmlSelection(start, 0);
-    return;
-  }
-  view->HtmlCommand(THtmlCommand::PasteHtml, view->HtmlSelectedText());
+  // A selection's plain text replaces it as HTML; with nothing selected, the letters "SP"
+  // (any case) typed just before the caret become the split mark (which only full access
+  // inserts). The view reads the selection and changes it in one go.
+  view->HtmlDeHtmlize(AccessMode() == amFull ? u"SP" : u"", Wide(kSplitMark));
 }
 
 void DecodeUtf8Click(TElWind& w) {

@@ -723,6 +723,8 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     loadTimedOut_ = false;
     editApplied_ = false;
     keysToEngine_ = 0;
+    // The scripts sent to the document before are not waited for by the keys any more.
+    lateScripts_ = 0;
   });
   QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool) {
     if (!*alive) return;
@@ -898,11 +900,13 @@ std::size_t TypingScript(const std::vector<TKey>& keys, QString& script) {
 }
 
 // The state one script wait shares with the engine's answer, which may come after the
-// wait gave up.
+// wait gave up: then the answer goes to `late` (when given).
 struct TScriptWait {
   QVariant result;
   bool done = false;
+  bool gaveUp = false;
   QEventLoop* loop = nullptr;
+  std::function<void(const QVariant&)> late;
 };
 
 }  // namespace
@@ -913,13 +917,23 @@ int& TQtHtmlControl::ScriptWaitMs() {
 }
 
 QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
-  if (!widget_) return {};
+  QVariant result;
+  AwaitScript(code, timeoutMs, result, nullptr);
+  return result;
+}
+
+bool TQtHtmlControl::AwaitScript(const QString& code, int timeoutMs, QVariant& result,
+                                 std::function<void(const QVariant&)> late) {
+  result = QVariant();
+  if (!widget_) return false;
   if (timeoutMs < 0) timeoutMs = ScriptWaitMs();
   auto wait = std::make_shared<TScriptWait>();
+  wait->late = std::move(late);
   View()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, [wait](const QVariant& value) {
     wait->result = value;
     wait->done = true;
     if (wait->loop) wait->loop->quit();
+    if (wait->gaveUp && wait->late) std::exchange(wait->late, nullptr)(value);
   });
   if (!wait->done && timeoutMs > 0) {
     QEventLoop loop;
@@ -931,7 +945,23 @@ QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     wait->loop = nullptr;
   }
-  return wait->done ? wait->result : QVariant();
+  if (!wait->done) {
+    // Until the late answer comes, the keys typed meanwhile wait and are typed by script
+    // after it, in their order: none reaches the document before the script has run.
+    ++lateScripts_;
+    const std::shared_ptr<bool> alive = alive_;
+    wait->late = [this, alive, late = std::move(wait->late)](const QVariant& value) {
+      if (late) late(value);
+      if (!*alive) return;
+      if (lateScripts_ > 0) --lateScripts_;
+      TypePendingKeys();
+    };
+    wait->gaveUp = true;
+    return false;
+  }
+  wait->late = nullptr;
+  result = wait->result;
+  return true;
 }
 
 const std::string TQtHtmlControl::kNotLoaded = "The HTML engine did not load the document in time";
@@ -1015,7 +1045,7 @@ void TQtHtmlControl::TypePendingKeys() {
       continue;
     }
     // A key the script cannot type goes to the engine after the text typed before it.
-    if (typingScripts_ > 0) return;
+    if (typingScripts_ > 0 || lateScripts_ > 0) return;
     const TPendingKey k = pendingKeys_.front();
     pendingKeys_.erase(pendingKeys_.begin());
     QWidget* target = View()->focusProxy() ? View()->focusProxy() : View();
@@ -1127,9 +1157,10 @@ bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
   const bool command = typed == Qt::Key_Escape || (typed >= Qt::Key_F1 && typed <= Qt::Key_F35) ||
                        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
   // Keys wait while the document cannot take them yet, and while keys typed before them
-  // are still being put in by script: they keep their order.
+  // are still being put in by script, or a script of the program's has not answered yet:
+  // they keep their order.
   if (editing_ && !replaying_ && !modifierOnly && !command &&
-      (!editApplied_ || loading_ || typingScripts_ > 0 || !pendingKeys_.empty())) {
+      (!editApplied_ || loading_ || typingScripts_ > 0 || lateScripts_ > 0 || !pendingKeys_.empty())) {
     pendingKeys_.push_back({typed, event->modifiers(), event->text()});
     const bool printable = !event->text().isEmpty() && event->text().at(0).isPrint();
     if ((printable && !looks) || typed == Qt::Key_Return || typed == Qt::Key_Enter || typed == Qt::Key_Backspace ||

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) override;
   bool HtmlSelection(int& start, int& length) override;
   void SetHtmlSelection(int start, int length) override;
+  THtmlPasted HtmlPasteAt(const std::u16string& html, int& start, int& length) override;
+  void HtmlDeHtmlize(const std::u16string& letters, const std::u16string& mark) override;
   bool HighlightHtmlText(const std::u16string& text, bool keepSelection) override;
   bool RemoveHtmlHighlights() override;
   bool FindNextHtmlText(const std::u16string& text) override;
@@ -330,9 +333,23 @@ class TQtHtmlControl final : public TQtComponentControl {
   // How long the views wait for a script's answer, in milliseconds (5000); 0 gives up at
   // once, as a wait on an engine that answers later does.
   static int& ScriptWaitMs();
-  // Runs a script whose answer the operation needs: no answer (the script failed in the
-  // engine, or gave none in time) is reported as the operation's failure.
+  // Runs a script whose answer the operation needs: a script that failed in the engine
+  // (it answered with nothing) is reported as the operation's failure. An answer that
+  // comes later than the view waits decides when it comes: the script still runs then, and
+  // only a failed one is reported (the operation itself has had an invalid value).
   QVariant RunReported(const QString& code, const std::string& failure);
+  // What an operation reports when its script failed: the message and the failure's text.
+  struct TScriptFailure {
+    std::string message;
+    std::string reason;
+  };
+  // Tells from a script's answer (an invalid value: the script failed in the engine)
+  // whether the operation failed, and how.
+  using TScriptJudge = std::function<std::optional<TScriptFailure>(const QVariant&)>;
+  // RunReported with the operation's own judge of the answer, which is asked in time or
+  // when a late answer comes (never once the view is gone).
+  // `answered`: whether the answer came in time.
+  QVariant RunJudged(const QString& code, TScriptJudge judge, bool* answered = nullptr);
   // The failure's text when a script gave no answer.
   static const std::string kNoAnswer;
   // The failure's text when a document did not load in time.
@@ -357,6 +374,15 @@ class TQtHtmlControl final : public TQtComponentControl {
   void WatchWidget(QWidget* widget);
   // Pastes the HTML over the selection (nothing without one).
   void PasteHtml(const std::u16string& html);
+  // Runs a script that ends in a paste (its answer as the page's paste function gives
+  // it): a refused or failed paste is reported, in time or when a late answer comes. The
+  // caret after the paste goes to `start` and `length` (-1 when not known); `shown` is the
+  // HTML a failure names when the answer cannot.
+  THtmlPasted PasteScript(const QString& code, const std::u16string& shown, int* start = nullptr,
+                          int* length = nullptr);
+  // Runs the script and waits for its answer (ScriptWaitMs when `timeoutMs` is -1): false
+  // when it did not come in time, and then `late` has it when it comes.
+  bool AwaitScript(const QString& code, int timeoutMs, QVariant& result, std::function<void(const QVariant&)> late);
   // The default beep (the window's, else the application's).
   void Beep();
 
@@ -390,6 +416,9 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::vector<TPendingKey> pendingKeys_;
   // Typing scripts sent to the engine whose answer has not come yet.
   int typingScripts_ = 0;
+  // Scripts of the program's whose answer came later than the view waited and has not
+  // come yet (the keys typed meanwhile wait for them).
+  int lateScripts_ = 0;
   // Keys handed to the engine for the edited document, which counts those it has seen.
   int keysToEngine_ = 0;
   // The document's own count of keys (the editing scripts install it).

@@ -2,6 +2,7 @@
 // program's own scripts on the document, run in their own script world.
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -41,6 +42,18 @@ constexpr const char* kTextPositions =
     " if (pos <= nodes[i].data.length) return [nodes[i], pos]; pos -= nodes[i].data.length; }"
     " return nodes.length ? [nodes[nodes.length - 1], nodes[nodes.length - 1].data.length] : [document.body, 0]; }";
 
+// The caret (the selection's start and length as positions of the document's text), a
+// range of the text selected, and a paste of HTML over the selection, whose answer tells
+// how it went and where the caret is after it.
+constexpr const char* kPasteFunctions =
+    "function qvCaret() { var s = window.getSelection(); if (!s.rangeCount) return [-1, 0];"
+    " var r = s.getRangeAt(0); var pre = document.createRange(); pre.selectNodeContents(document.body);"
+    " pre.setEnd(r.startContainer, r.startOffset); return [pre.toString().length, r.toString().length]; }"
+    "function qvSelect(start, end) { var a = qvPoint(start), b = qvPoint(end); var r = document.createRange();"
+    " r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); }"
+    "function qvPaste(v) { if (!document.body || !window.getSelection().rangeCount) return ['none', v];"
+    " if (!document.execCommand('insertHTML', false, v)) return ['refused', v]; return ['pasted', v].concat(qvCaret()); }";
+
 // A font command's work on the selection, or, when nothing is selected, on the whole text
 // with the caret put back where it was (at the end when the document had none), all in
 // the one script: no key the user types meanwhile ever meets the whole text selected,
@@ -63,6 +76,20 @@ QString OnSelection(const QString& work, bool wholeWhenNoneSelected) {
   return QString::fromLatin1(kTextPositions) + QString::fromLatin1(kSelectionOrWholeText) +
          QStringLiteral("(function () { if (!document.body) return (%1)(); return qvSelectionOrWholeText(%1); })()")
              .arg(work);
+}
+
+// A failure that a late answer of the engine brought: reported once no wait of the
+// program's is going on (a wait holds it back until it ends), while the view lives.
+void ReportWhenFree(const std::shared_ptr<bool>& alive, QPointer<QWidget> context, TQtHtmlControl::TScriptFailure failure) {
+  if (!context) return;
+  QTimer::singleShot(0, context, [alive, context, failure] {
+    if (!*alive) return;
+    if (HoldPostedMessage([alive, context, failure] {
+          if (*alive) ReportWhenFree(alive, context, failure);
+        }))
+      return;
+    ReportException(failure.message, failure.reason);
+  });
 }
 
 }  // namespace
@@ -108,21 +135,60 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
 }
 
 void TQtHtmlControl::PasteHtml(const std::u16string& html) {
-  // Nothing without a selection range; a paste the engine refuses or fails is reported.
-  const std::shared_ptr<bool> alive = alive_;
-  const QString answer =
-      RunScript(QStringLiteral("(function (v) { if (!document.body || !window.getSelection().rangeCount) return 'none';"
-                               " return document.execCommand('insertHTML', false, v) ? 'pasted' : 'refused'; })(%1)")
-                    .arg(JsString(QString::fromStdU16String(html))))
-          .toString();
-  if (!*alive || answer == QLatin1String("none")) return;
-  if (answer == QLatin1String("pasted")) {
-    modified_ = true;
-    return;
-  }
-  ReportException("Error pasting HTML\r\nMicrosoft's mshtml.dll refuses to paste:\r\n\"" +
-                      ShortenScreenString(WideToUtf8(html), 80) + "\"",
-                  answer == QLatin1String("refused") ? std::string("The HTML engine refused the paste") : kNoAnswer);
+  PasteScript(QStringLiteral("qvPaste(%1)").arg(JsString(QString::fromStdU16String(html))), html);
+}
+
+THtmlPasted TQtHtmlControl::PasteScript(const QString& code, const std::u16string& shown, int* start, int* length) {
+  if (start) *start = -1;
+  if (length) *length = 0;
+  if (!widget_ || !WaitForDocument()) return THtmlPasted::NotPasted;
+  const auto failure = [](const std::string& html) {
+    return "Error pasting HTML\r\nMicrosoft's mshtml.dll refuses to paste:\r\n\"" + ShortenScreenString(html, 80) + "\"";
+  };
+  bool answered = false;
+  const QVariantList answer =
+      RunJudged(QString::fromLatin1(kTextPositions) + QString::fromLatin1(kPasteFunctions) + code,
+                [this, failure, shown](const QVariant& value) -> std::optional<TScriptFailure> {
+                  const QVariantList v = value.toList();
+                  if (!value.isValid() || v.size() < 2) return TScriptFailure{failure(WideToUtf8(shown)), kNoAnswer};
+                  const QString state = v[0].toString();
+                  if (state == QLatin1String("pasted")) modified_ = true;
+                  if (state != QLatin1String("refused")) return std::nullopt;
+                  return TScriptFailure{failure(v[1].toString().toStdString()), "The HTML engine refused the paste"};
+                },
+                &answered)
+          .toList();
+  if (!answered) return THtmlPasted::Pending;
+  if (answer.size() != 4 || answer[0].toString() != QLatin1String("pasted")) return THtmlPasted::NotPasted;
+  if (start) *start = answer[2].toInt();
+  if (length) *length = answer[3].toInt();
+  return THtmlPasted::Pasted;
+}
+
+THtmlPasted TQtHtmlControl::HtmlPasteAt(const std::u16string& html, int& start, int& length) {
+  const int from = start, size = std::max(0, length);
+  return PasteScript(QStringLiteral("(function (v, start, length) { if (!document.body) return ['none', v];"
+                                    " if (start >= 0) qvSelect(start, start + length); return qvPaste(v); })(%1, %2, %3)")
+                         .arg(JsString(QString::fromStdU16String(html)))
+                         .arg(from)
+                         .arg(size),
+                     html, &start, &length);
+}
+
+void TQtHtmlControl::HtmlDeHtmlize(const std::u16string& letters, const std::u16string& mark) {
+  // The selection, its text and the caret are read where they are changed: a key typed
+  // while the engine is late goes after the change, never over letters the command selected.
+  PasteScript(QStringLiteral(
+                  "(function (letters, mark) { var s = window.getSelection();"
+                  " if (!document.body || !s.rangeCount) return ['none', mark];"
+                  " if (!s.isCollapsed) return qvPaste(s.toString());"
+                  " var caret = qvCaret()[0]; if (!letters || caret < letters.length) return ['none', mark];"
+                  " var kept = s.getRangeAt(0).cloneRange(); qvSelect(caret - letters.length, caret);"
+                  " if (s.toString().toUpperCase() !== letters.toUpperCase()) {"
+                  "  s.removeAllRanges(); s.addRange(kept); return ['none', mark]; }"
+                  " return qvPaste(mark); })(%1, %2)")
+                  .arg(JsString(QString::fromStdU16String(letters)), JsString(QString::fromStdU16String(mark))),
+              {});
 }
 
 bool TQtHtmlControl::HtmlReplaceText(const std::u16string& find, const std::u16string& replacement) {
@@ -143,9 +209,24 @@ bool TQtHtmlControl::HtmlReplaceText(const std::u16string& find, const std::u16s
 }
 
 QVariant TQtHtmlControl::RunReported(const QString& code, const std::string& failure) {
+  return RunJudged(code, [failure](const QVariant& answer) -> std::optional<TScriptFailure> {
+    if (answer.isValid()) return std::nullopt;
+    return TScriptFailure{failure, kNoAnswer};
+  });
+}
+
+QVariant TQtHtmlControl::RunJudged(const QString& code, TScriptJudge judge, bool* answered) {
   const std::shared_ptr<bool> alive = alive_;
-  const QVariant result = RunScript(code);
-  if (!result.isValid() && *alive && widget_) ReportException(failure, kNoAnswer);
+  QVariant result;
+  // A late answer is judged when it comes: a script the engine carried out is no failure,
+  // however late; one that failed is reported then.
+  const bool inTime = AwaitScript(code, -1, result, [this, alive, judge](const QVariant& answer) {
+    if (!*alive || !widget_) return;
+    if (std::optional<TScriptFailure> failure = judge(answer)) ReportWhenFree(alive, widget_, std::move(*failure));
+  });
+  if (answered) *answered = inTime;
+  if (inTime && *alive && widget_)
+    if (std::optional<TScriptFailure> failure = judge(result)) ReportException(failure->message, failure->reason);
   return result;
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "collection/collection_days.h"
 #include "element_window/component_windows.h"
@@ -262,6 +263,37 @@ TEST_F(HtmlPictures, APicturePastedIntoAnEmptyTextOfAPresentedElementGoesIn) {
       EXPECT_EQ(Core().Components().GetComponentState(1), emEditing);
     }
   }
+}
+
+// A picture pasted into a text shown from its file while the engine answers later than the
+// program waits: the picture goes in where the caret is, with no failure said and its
+// copy kept, and what is typed next follows it.
+TEST_F(HtmlPictures, APicturePastedWhileTheEngineIsLateGoesInWhole) {
+  NewItemWithQuestion("Caption");
+  const std::string jpeg = home.File("pasted.jpg");
+  ASSERT_TRUE(WriteStringToTextFile(jpeg, Jpeg(40, 30).toStdString()));
+  // The first paste makes the text a file the view shows.
+  ASSERT_TRUE(PasteImageIntoHTML(Core(), 1, jpeg));
+  ASSERT_TRUE(View(1)->WaitForHtmlEditable());
+  ASSERT_FALSE(View(1)->HtmlFile().empty());
+  boxes.shown.clear();
+  const int wait = std::exchange(TQtHtmlControl::ScriptWaitMs(), 0);
+  EXPECT_TRUE(PasteImageIntoHTML(Core(), 1, jpeg));
+  QTest::keyClicks(QApplication::focusWidget(), "after");
+  TQtHtmlControl::ScriptWaitMs() = wait;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return View(1)->RunScript("document.images.length == 2 && Array.prototype.every.call(document.images,"
+                                  " function (i) { return i.complete && i.naturalWidth == 40; }) &&"
+                                  " !!document.images[1].nextSibling && document.images[1].nextSibling.data == 'after'")
+            .toBool();
+      },
+      20000))
+      << View(1)->HtmlText(false);
+  Settle();
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const std::string folder = RemoveExtension(HtmlFile()) + "_files";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
 // The paste keys with a picture on the clipboard: the program's paste takes the place of

@@ -212,6 +212,47 @@ TEST_F(HtmlViewStates, AnOperationTheEngineCannotCarryOutSaysWhatFailed) {
   }
 }
 
+// On a busy machine the engine answers a font command later than the program waits: the
+// answer decides when it comes. A text the command formatted is no failure; a script the
+// engine could not carry out is reported then, once.
+TEST_F(HtmlViewStates, ALateAnswerDecidesWhetherAFontCommandFailed) {
+  NewItemWithQuestion("alpha beta");
+  TFont font;
+  font.style = fsBold;
+  struct {
+    const char* name;
+    const char* breaking;
+    std::function<void()> command;
+    const char* message;
+  } const cases[] = {
+      {"formatted", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr},
+      {"failed", "document.queryCommandState = function () { throw new Error('broken'); };",
+       [&] { View(1)->SetHtmlFont(font, 2); }, "Error setting HTML font"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(6, 4);
+    ASSERT_TRUE(View(1)->RunScript(QString::fromLatin1(c.breaking) + " true;").toBool());
+    boxes.shown.clear();
+    const int wait = std::exchange(TQtHtmlControl::ScriptWaitMs(), 0);
+    c.command();
+    TQtHtmlControl::ScriptWaitMs() = wait;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+    if (c.message) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 20000));
+      Settle();
+      EXPECT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->HtmlText(false).find("<b>beta</b>") != std::string::npos; },
+                                  20000))
+          << View(1)->HtmlText(false);
+      Settle();
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+    }
+  }
+}
+
 TEST_F(HtmlViewStates, CtrlShiftFLinksARegistryFontAndCtrlFKeepsTheSearchSelection) {
   auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
   ASSERT_NE(fonts, nullptr);

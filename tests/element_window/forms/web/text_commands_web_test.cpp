@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -155,6 +156,41 @@ TEST_F(TextCommandsWeb, ListsCaseAndPasteHtmlReachTheStoredText) {
   stored = StoredQuestion();
   EXPECT_NE(stored.find("<i>pasted</i>"), std::string::npos) << stored;
   EXPECT_EQ(stored.find("gamma"), std::string::npos) << stored;
+}
+
+// deHTML-ize while typing, the engine answering later than the program waits: "sp" typed
+// before the caret becomes the split mark, other letters stay, a selection's text becomes
+// HTML, and the typing goes on after it, never over letters the command looked at.
+TEST_F(TextCommandsWeb, DeHtmlizeWhileTheEngineIsLateKeepsTheTyping) {
+  struct {
+    const char* typed;
+    bool selectLine;
+    const char16_t* plain;
+    const char* stored;
+  } const cases[] = {
+      {"one sp", false, u"one ###SplitMark### two", "one ###SplitMark### two"},
+      {"one ab", false, u"one ab two", "one ab two"},
+      {"<i>in</i>", true, u"in two", "<i>in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    NewItemWithQuestion(QString::fromLatin1(c.typed));
+    if (c.selectLine) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        int start = -1, length = 0;
+        return View(1)->HtmlSelection(start, length) && length > 0;
+      }, 20000));
+    }
+    const int wait = std::exchange(TQtHtmlControl::ScriptWaitMs(), 0);
+    DeHtmlize(Core());
+    QTest::keyClicks(QApplication::focusWidget(), " two");
+    TQtHtmlControl::ScriptWaitMs() = wait;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == c.plain; }, 20000)) << WideToUtf8(Plain(1));
+    const std::string stored = StoredQuestion();
+    EXPECT_NE(stored.find(c.stored), std::string::npos) << stored;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  }
 }
 
 TEST_F(TextCommandsWeb, PlainTextDropsTheFormattingAfterTheQuestion) {
