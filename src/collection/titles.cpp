@@ -545,6 +545,9 @@ void TDatabase::MergeComponentData(std::int32_t n, TComponentData& own, TCompone
     if (templateLoaded) {
       Merge(merged, templateData, true);
       ImportTemplate(merged, own, 1);
+      TElementParameters parameters = merged.Parameters();
+      TakeOwnBackground(parameters, own.Parameters());
+      merged.SetParameters(parameters);
     } else {
       Merge(merged, own, true);
     }

@@ -36,12 +36,18 @@ TPicturePlace FramePlace(int w, int h, int tw, int th);
 // The file of the displayed element's background (its own member, else the collection's
 // default); "" when there is none.
 std::string BackgroundFile(TElWind& w);
-// The element's own background member moves from `old` to `member` (the element becomes
-// a user of the new member and stops being one of the old).
+// The displayed element's own background member as stored (0 none): with a template,
+// apart from the template's.
+std::int32_t OwnBackground(TElWind& w);
+// The element's own background member moves from `old` (its own, see OwnBackground) to
+// `member`: the element becomes a user of the new member and stops being one of the old.
+// One store operation with the element's parameters, on the disk when it returns.
 void SetBackgroundImage(TElWind& w, std::int32_t old, std::int32_t member);
-// "&Delete": the element loses its own background (the default shows again).
+// "&Delete": the element loses its own background (the template's or the collection's
+// default shows again).
 void DeleteBackgroundImage(TElWind& w);
-// The arrangement commands.
+// The arrangement commands, stored at once. An element that shows its template's picture
+// takes that picture as its own in the arrangement.
 void SetBackgroundStyle(TElWind& w, std::uint8_t style);
 
 }  // namespace qv

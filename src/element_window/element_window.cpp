@@ -342,10 +342,12 @@ void TElWind::SaveElement() {
         if (hasTemplate) {
           ImportTemplate(own, *componentData_, 2);
           // The element's own parameters keep what the window changed of them: the merge
-          // carries task, category, read point and hyperlink, and the background too.
+          // carries task, category, read point and hyperlink; an arrangement changed in the
+          // window is taken too. The picture is not: the window may show the template's, and
+          // the background commands store the element's own (with its use) at once.
           TElementParameters parameters = own.Parameters();
-          parameters.BackgroundImage = componentData_->Parameters().BackgroundImage;
-          parameters.BackgroundStyle = componentData_->Parameters().BackgroundStyle;
+          if (componentData_->Parameters().BackgroundStyle != merged.Parameters().BackgroundStyle)
+            parameters.BackgroundStyle = componentData_->Parameters().BackgroundStyle;
           parameters.ChangeMark = componentData_->Parameters().ChangeMark;
           own.SetParameters(parameters);
         } else {
@@ -384,9 +386,8 @@ void TElWind::SetModified(std::uint8_t flags) {
     if ((modified_ | flags) == modified_) return;
     componentData_->SetModified();
     modified_ |= flags;
-    // A parameter of the element (its background, its arrangement) is the element's own
-    // data: it is saved with the element's own components whether a template is used or
-    // not, so that the change is never dropped at the save.
+    // A parameter of the element is its own data: it is saved with the element's own
+    // components whether a template is used or not.
     if (TemplateUsed() == 0 || (flags & kModifiedParameters)) modified_ |= kModifiedOwn;
     TElementParameters parameters = componentData_->Parameters();
     bool parametersChanged = false;

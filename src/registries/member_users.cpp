@@ -5,6 +5,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "collection/collection_options.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
@@ -270,6 +271,8 @@ bool TRegistry::MayRemoveUnused(std::int32_t n) {
     default:
       break;
   }
+  // The collection's default background is in use though no element names it.
+  if (kind_ == rkImage && n == CollectionOptions().background) return false;
   if (RegistrySwitches().Quiet) return true;
   try {
     std::int32_t member = n;

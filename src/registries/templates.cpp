@@ -156,6 +156,12 @@ void ImportTemplate(TComponentData& target, const TComponentData& source, int mo
   }
 }
 
+void TakeOwnBackground(TElementParameters& shown, const TElementParameters& own) {
+  if (own.BackgroundImage == 0 && shown.BackgroundImage != 0) return;
+  shown.BackgroundImage = own.BackgroundImage;
+  shown.BackgroundStyle = own.BackgroundStyle;
+}
+
 void MergeComponentFrom(TComponentData& target, const TComponentData& source, int a,
                         const TTemplateMergeOptions& options, std::array<bool, kMaxComponents + 1>& used) {
   target.SetModified();

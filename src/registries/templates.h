@@ -61,6 +61,12 @@ TTemplateMergeOptions TemplateMergeOptions(int mode);
 // parameters are then not copied.
 void ImportTemplate(TComponentData& target, const TComponentData& source, int mode);
 
+// The background an element shows with a template: its own picture and arrangement when
+// it has a picture of its own, or when the template has none (the collection's default
+// then shows in the element's arrangement); else the template's. `shown` holds the
+// template's parameters and takes the element's pair where it wins.
+void TakeOwnBackground(TElementParameters& shown, const TElementParameters& own);
+
 // Places source component a: fills the first unfilled counterpart of the target (marking
 // it in `used`, one flag per target component number), or appends a copy of it unless the
 // options forbid, or drops it.

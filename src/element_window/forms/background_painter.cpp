@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "foundation/file_ops.h"
 #include "element_window/ole_objects.h"
 #include "foundation/forms/image_files_qt.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
 #include "registries/component_data.h"
 
 namespace qv {
@@ -40,11 +43,18 @@ class TBackgroundPainter final : public QObject {
   void Paint() {
     TElWind& w = form_.Core();
     const std::string file = BackgroundFile(w);
-    // The picture is read again only when the file changes.
+    // The picture is read again only when the file changes; one that cannot be read is
+    // reported once, after the painting (no message box inside a paint event).
     if (file != file_) {
       file_ = file;
       picture_ = QImage();
-      if (!file.empty() && !ShowWholeImageFile(picture_, file)) picture_ = QImage();
+      QString failure;
+      if (!file.empty() && !ReadPicture(PathToQString(file), picture_, failure)) {
+        picture_ = QImage();
+        QTimer::singleShot(0, this, [text = ScreenTextFromQString(failure)] {
+          ReportException("Cannot load background image", text);
+        });
+      }
     }
     QPainter painter(paintBox_);
     PaintBackground(painter);
@@ -73,7 +83,13 @@ class TBackgroundPainter final : public QObject {
     const std::uint8_t stored = style;
     const auto places = BackgroundPlaces(style, picture_.width(), picture_.height(), paintBox_->width(),
                                          paintBox_->height());
-    if (style != stored) SetBackgroundStyle(w, style);
+    if (style != stored) {
+      // A picture without size is shown stretched, and the element's style follows.
+      TElementParameters parameters = w.ComponentData().Parameters();
+      parameters.BackgroundStyle = style;
+      w.ComponentData().SetParameters(parameters);
+      w.SetModified(kModifiedParameters);
+    }
     for (const TPicturePlace& p : places) painter.drawImage(QRect(p.left, p.top, p.width, p.height), picture_);
   }
 

@@ -505,8 +505,10 @@ void ImportBackgroundFile(TElWind& w) {
   if (AccessMode() != amFull || w.DisplayedElement() == 0) return;
   TRegistry* images = w.Database().GetRegistry(rkImage);
   if (images == nullptr) return;
+  // The new member, the element's use of it and its parameters are stored together.
+  TStoreOperation operation;
   const std::int32_t member = ChooseAndImportRegistryFile(w.Database(), *images, false);
-  if (member > 0) SetBackgroundImage(w, w.ComponentData().Parameters().BackgroundImage, member);
+  if (member > 0) SetBackgroundImage(w, OwnBackground(w), member);
 }
 
 void LinkBackgroundImage(TElWind& w) {
@@ -517,7 +519,7 @@ void LinkBackgroundImage(TElWind& w) {
   request(rkImage, [window, element](std::int32_t member) {
     // The element may have changed while the registry window was open.
     if (member <= 0 || window->DisplayedElement() != element) return;
-    SetBackgroundImage(*window, window->ComponentData().Parameters().BackgroundImage, member);
+    SetBackgroundImage(*window, OwnBackground(*window), member);
   });
 }
 
@@ -529,9 +531,13 @@ void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
   AddItem(background, "MIImportBackground", QStringLiteral("&Import file"), "", [core] { ImportBackgroundFile(*core); },
        AccessMode() == amFull);
   // The image registry window picks the member, when the program offers it.
+  // The background is stored with the element at once: only where the collection is written.
+  const bool full = AccessMode() == amFull;
   if (TextCommandWindows().requestMember)
-    AddItem(background, "MILinkBackground", QStringLiteral("&Link from registry"), "", [core] { LinkBackgroundImage(*core); });
+    AddItem(background, "MILinkBackground", QStringLiteral("&Link from registry"), "", [core] { LinkBackgroundImage(*core); },
+            full);
   QMenu* arrangement = AddSubmenu(background, "MIArrangement", QStringLiteral("&Arrangement"));
+  arrangement->setEnabled(full);
   const std::pair<const char*, std::pair<const char*, std::uint8_t>> styles[] = {
       {"MITopLeft", {"Top-&left", kBackgroundTopLeft}}, {"MICenter", {"&Center", kBackgroundCenter}},
       {"MITile", {"&Tile", kBackgroundTile}}, {"MIStretchBackground", {"&Stretch", kBackgroundStretch}}};
@@ -543,7 +549,7 @@ void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
     a->setChecked(displayed && core->ComponentData().Parameters().BackgroundStyle == value);
   }
   AddItem(background, "MIDeleteBackground", QStringLiteral("&Delete"), "", [core] { DeleteBackgroundImage(*core); },
-       displayed && core->ComponentData().Parameters().BackgroundImage != 0);
+       displayed && full && OwnBackground(*core) != 0);
   QAction* autoPlay = AddItem(menu, "MIAutoPlay", QStringLiteral("A&utoPlay"), "", [core] {
     core->Players().SetAutoPlay(!core->ComponentData().GetAutoPlay());
   }, displayed && AccessMode() == amFull);

@@ -561,6 +561,7 @@ void TRegistryForm::Refresh(const std::string& name) {
   if (checked_.size() < static_cast<std::size_t>(registry_->GetMemberCount()) + 1)
     checked_.resize(static_cast<std::size_t>(registry_->GetMemberCount()) + 1, 0);
   shownMember_ = -1;
+  previewMember_ = 0;  // a member's file may have changed: its picture is read again
   usersIndex_ = 0;
   users_->clear();
   if (registry_->CurrentSubsetNo() == 0 && !name.empty()) LocateName(name);

@@ -498,6 +498,11 @@ class TRegistryForm final : public QWidget {
   QWidget* videoPanel_ = nullptr;
   QToolButton* modeButton_ = nullptr;
   std::unique_ptr<QPixmap> picture_;
+  // The member and file whose picture was read last: showing them again (the window
+  // activated, the list read again) keeps what was read, so a picture that cannot be read
+  // is reported once per member shown.
+  std::int32_t previewMember_ = 0;
+  std::string previewPath_;
   std::unique_ptr<TRegistryPlayer> player_;
   QSplitter* rightPanel_ = nullptr;
   std::unique_ptr<TTemplateViewer> templateViewer_;

@@ -355,11 +355,16 @@ void TRegistryForm::ShowMemberByKind(std::int32_t member, std::string& path, boo
         ReportException("Cannot update lexicon object", &e);
       }
       break;
-    case rkImage:
+    case rkImage: {
       file();
-      if (found) ShowImage(path);
-      else ShowImage(std::string());
+      const std::string picture = found ? path : std::string();
+      if (member != previewMember_ || picture != previewPath_) {
+        previewMember_ = member;
+        previewPath_ = picture;
+        ShowImage(picture);
+      }
       break;
+    }
     case rkSound:
       file();
       viewer_->setPlainText(QString::fromStdU16String(registry_->GetMemberText(m)));
@@ -532,6 +537,8 @@ void TRegistryForm::ClearViewer() {
     picture_.reset();
     image_->clear();
   }
+  previewMember_ = 0;
+  previewPath_.clear();
   pathLabel_->clear();
 }
 

@@ -191,6 +191,35 @@ TEST_F(MediaComponents, TheBackgroundPictureIsPaintedInItsArrangement) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+// A background picture that cannot be read is said once, with the reader's reason, however
+// often the element is painted.
+TEST_F(MediaComponents, ABackgroundPictureThatCannotBeReadIsReportedOnce) {
+  const std::int32_t picture = ImportFile(rkImage, PicturePng());
+  ASSERT_GT(picture, 0);
+  // The stored picture is damaged afterwards.
+  std::int32_t m = picture;
+  std::string stored;
+  ASSERT_EQ(GetMemberFile(db, *db.GetRegistry(rkImage), m, fmSearch, stored, false), mfsFound);
+  WriteBytes(stored, "these are words, not a picture\r\n");
+  const std::int32_t n = AddMediaElement({});
+  Core().GoToElement(n);
+  Settle();
+  SetBackgroundImage(Core(), OwnBackground(Core()), picture);
+  const auto paint = [&] {
+    for (int i = 0; i < 3; ++i) {
+      form->PaintBox()->grab();
+      QCoreApplication::processEvents();
+    }
+  };
+  paint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 5000));
+  paint();
+  ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+  const std::string& text = boxes.shown[0].text;
+  EXPECT_EQ(text.find("Cannot load background image"), 0u) << text;
+  EXPECT_GT(text.size(), std::string("Cannot load background image").size() + 2) << text;
+}
+
 TEST_F(MediaComponents, DamagedMediaGetOneClearMessage) {
   const std::int32_t text = Import(rkSound, "song.mp3", "these are words, not a song\r\n");
   const std::int32_t n = AddMediaElement({{ctSound, text}});

@@ -416,6 +416,42 @@ TEST_F(RegistryWindowPanelsTest, ANewWindowTakesTheElementWindowsSizeAndTheEleme
   EXPECT_GE(window->ImageView()->pixmap().height(), 300);
 }
 
+// A picture that cannot be read is reported once while its member is shown: neither Esc
+// (which empties the name box and finds the member again) nor the window showing its list
+// again says it once more, and the window can still be left.
+TEST_F(RegistryWindowPanelsTest, AnUnreadablePictureIsReportedOncePerMemberShown) {
+  TRegistry& images = *db().GetRegistry(rkImage);
+  const std::string file = home.File("broken.png");
+  QImage blue(20, 15, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(blue.save(QString::fromStdString(file)));
+  boxes.inputs = {"broken"};
+  const std::int32_t member = ImportRegistryFile(db(), images, file, "broken", false, true, 0);
+  ASSERT_GT(member, 0) << boxes.LastText();
+  // The stored picture is damaged afterwards.
+  std::int32_t m = member;
+  std::string stored;
+  ASSERT_EQ(GetMemberFile(db(), images, m, fmSearch, stored, false), mfsFound);
+  test::WriteBytes(stored, "these are words, not a picture");
+  boxes.shown.clear();
+  TRegistryForm* window = Open(TMenuCommand::RegImages, rkImage);
+  ASSERT_NE(window, nullptr);
+  QPointer<TRegistryForm> open = window;
+  window->GoToMember(member);
+  ASSERT_EQ(boxes.Count("MsgDialogError"), 1) << ::testing::PrintToString(boxes.Texts());
+  auto* list = window->findChild<QTableView*>("MemberListBox");
+  auto* combo = window->findChild<QComboBox*>("ComboBox1");
+  for (int i = 0; i < 3; ++i) {
+    window->Redisplay();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Escape);
+  }
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1) << ::testing::PrintToString(boxes.Texts());
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(open.isNull());
+}
+
 TEST_F(RegistryWindowPanelsTest, EscGoesFromTheMembersToTheEmptiedNameBoxAndClosesFromThere) {
   texts().AddText(u"alpha");
   texts().AddText(u"beta");
