@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "foundation/code_filters.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -1070,21 +1071,75 @@ std::string TComponentWindows::TempTextFile(int n, const std::string& extension)
   return folder + "/" + std::to_string(host_.DisplayedElement()) + "-" + std::to_string(n) + extension;
 }
 
+namespace {
+
+// The text of an outside editor's plain copy: UTF-8 (a byte-order mark dropped) when it
+// reads as such, else the Windows code page an ANSI member's copy is written in.
+std::u16string CopyText(const std::string& bytes) {
+  std::string_view view(bytes);
+  if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+  std::u16string text;
+  if (!DecodeUtf8(view, text)) text = Cp1252ToWide(view);
+  return text;
+}
+
+// The member's text becomes `text`, for every user of the member: a plain member is
+// renamed, an RTF member gets the text as its document and its name. An HTML member's
+// document cannot be made from a plain text: false, and so is a write that failed.
+bool ReplaceMemberText(TDatabase& db, TRegistry& texts, std::int32_t member, const std::u16string& text) {
+  std::int32_t m = member;
+  const std::u16string wanted = TRegistry::TrimMemberText(text);
+  const std::uint8_t format = texts.GetMemberFormat(member);
+  if (format == mfHtml) {
+    ReportError("An HTML text cannot take a plain text copy:\r\n" + texts.DescribeMember(member));
+    return false;
+  }
+  if (texts.GetMemberText(m) == wanted) return true;
+  if (format == mfRtf && !IntegrateRTFText(db, texts, member, PlainTextToRtf(wanted), false)) return false;
+  return texts.RenameMember(member, texts.StoredNameForMember(member, WideToUtf8(wanted)), false) > 0;
+}
+
+}  // namespace
+
 void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
   if (member <= 0 || host_.DisplayedElement() <= 0) return;
   TRegistry* texts = TextRegistry(Data());
   if (!texts) return;
-  // An RTF copy (edited or filtered outside) becomes the member's document again.
-  const std::string rtf = TempTextFile(n, ".rtf");
-  if (FileFound(rtf)) {
-    if (texts->GetMemberFormat(member) == mfRtf) IntegrateRTFFile(Data().Collection(), *texts, member, rtf, false);
-    RemoveFile(rtf);
+  TDatabase& db = Data().Collection();
+  // An RTF copy (edited or filtered outside) becomes the member's document whatever form
+  // the member had (an HTML member only when the user agrees to lose its HTML); a member
+  // that was not RTF takes the document's text as its name, so that every user of it
+  // shows the edit. Else a plain copy's text replaces the member's text. The copy goes
+  // only once the member holds it on disk; a copy that could not be taken in stays for
+  // the user, and the failure is said.
+  std::string copy = TempTextFile(n, ".rtf");
+  bool taken = false;
+  if (FileFound(copy)) {
+    const std::uint8_t format = texts->GetMemberFormat(member);
+    std::int32_t named = member;
+    // Asked before the store operation, which waits for nobody.
+    if (format != mfHtml || AskYesNo("Do you want to change formatting from HTML to RTF?\r\nText=" +
+                                     texts->GetMemberShortText(named)) == idYes) {
+      TStoreOperation operation;
+      if (format == mfHtml) ConvertHTMLToText(db, *texts, member);
+      taken = IntegrateRTFFile(db, *texts, member, copy, false);
+      if (taken && format != mfRtf) {
+        const std::u16string text = TRegistry::TrimMemberText(RichTextFileToPlainText(copy));
+        if (!text.empty())
+          taken = texts->RenameMember(member, texts->StoredNameForMember(member, WideToUtf8(text)), false) > 0;
+      }
+    }
+  } else {
+    copy = TempTextFile(n, ".txt");
+    if (!FileFound(copy)) return;
+    const std::u16string text = CopyText(ReadWholeFile(copy));
+    {
+      TStoreOperation operation;
+      taken = ReplaceMemberText(db, *texts, member, text);
+    }
   }
-  const std::string txt = TempTextFile(n, ".txt");
-  if (!FileFound(txt)) return;
-  const std::u16string text = Utf8ToWide(ReadWholeFile(txt));
-  SetTextMember(n, texts->AddText(text), false);
-  RemoveFile(txt);
+  if (taken) RemoveFile(copy);
+  else ReportError("The edited text was not taken back; its copy stays in:\r\n" + copy);
 }
 
 void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string& path, std::string& name) {

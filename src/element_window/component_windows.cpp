@@ -168,9 +168,18 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
     // The editor's text and the element that takes it: one store operation.
     TStoreOperation operation;
     TUpdateLockScope lock(*this);
+    // A spell pad that comes to a question from outside a repetition (graded, browsed,
+    // edited) starts a new answer: the last one, typed or filled in at grading, goes.
+    // (3 and 5 show the question, 3 to 6 are one repetition before its grade.)
+    const auto asking = [](std::uint8_t s) { return s == 3 || s == 5; };
+    const auto repeating = [](std::uint8_t s) { return s >= 3 && s <= 6; };
+    const bool newAnswer =
+        data.GetComponentType(n) == ctSpell && asking(state) && !repeating(data.GetDisplayState(n));
     data.SetDisplayState(n, state);
     if (!data.HasDisplayControl(n)) CreateDisplayControl(n);
     if (!data.IsContentLoaded(n)) LoadComponentContent(n);
+    if (newAnswer)
+      if (TComponentControl* pad = Control(n)) pad->SetText(std::u16string());
     if (state >= 2) {
       if (data.IsEditorShown(n)) {
         HideEditor(n);

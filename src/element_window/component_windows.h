@@ -368,7 +368,9 @@ class TComponentWindows {
   void FrameInset(int& d1, int& d2) const;
   // The rectangle the editor stands for (the inverse of PlaceEditor).
   TComponentRect EditorComponentRect(int n) const;
-  // The temporary copy of component n's text: temp folder + element + "-" + n + ext.
+  // Takes back an outside editor's copy of component n's text member (temp folder +
+  // element + "-" + n + ".rtf", else ".txt") into the member itself and deletes it; a copy
+  // that cannot be taken in is kept and reported.
   void TakeBackTemporaryText(int n, std::int32_t member);
   // Makes n (wrapped into 1..count) the current component even when it is already.
   void MakeCurrent(int n);

@@ -16,6 +16,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
+#include "foundation/fonts.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
@@ -26,6 +27,7 @@
 #include "browsing/element_search.h"
 #include "foundation/unit_conversion.h"
 #include "collection/filespace.h"
+#include "registries/component_data.h"
 #include "registries/component_texts.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
@@ -888,11 +890,17 @@ bool SpellPadEnter(TElWind& w, int n) {
     }
     const std::u16string stored = w.GetComponentText(n);
     const bool match = SpellPadMatches(typed, stored, w.ComponentData().GetCaseSensitive(n));
+    // A default colour is what the pad shows for it (the window's text on the window's
+    // colour), taken before the swap: swapped defaults would leave the answer unreadable.
+    const auto shown = [](std::int32_t c) { return IsValidColor(c) && c != kColorNone && c != kColorDefault; };
     std::int32_t color = control->Font().Color();
     std::int32_t background = control->Color();
+    if (!shown(color)) color = kSystemWindowText;
+    if (!shown(background)) background = kSystemWindow;
     if (!match) std::swap(color, background);
-    if (windows.showSpellResult) windows.showSpellResult(n, stored, color, background);
+    // Graded first: the graded mode hides the answer box of the last answer, not this one.
     w.GradeTypedAnswer(match ? 4 : 2);
+    if (windows.showSpellResult) windows.showSpellResult(n, stored, color, background);
     control->SetText(Utf8ToWide(TrimChars(WideToUtf8(typed), "\r\n ")));
   } catch (const std::exception& e) {
     ReportException("Error checking the typed answer", &e);

@@ -8,6 +8,8 @@
 #include "collection/collection_options.h"
 #include "component_test_fixture.h"
 #include "foundation/file_ops.h"
+#include "foundation/rtf.h"
+#include "foundation/strings.h"
 #include "registries/rich_members.h"
 
 namespace qv::test {
@@ -116,11 +118,83 @@ TEST_F(ComponentContent, TemporaryTextFileRoundTrip) {
   EXPECT_EQ(windows.GetComponentFileName(2), "") << "shapes have no file";
 
   WriteBytes(path, "final version");
+  const std::int32_t member = host.data.GetTextMember(1);
   windows.ReloadComponents(true);
   EXPECT_EQ(Text(rkText, host.data.GetTextMember(1)), u"final version");
   EXPECT_EQ(Control(1).text, u"final version");
   EXPECT_FALSE(FileFound(path)) << "the copy is taken back once";
-  EXPECT_TRUE(host.modified & 4);
+  EXPECT_EQ(host.data.GetTextMember(1), member) << "the member itself took the text";
+}
+
+// An outside editor's copy of a text comes back into the member itself, so every user of
+// the member shows it: an RTF copy as the member's document (a member of another form
+// becomes RTF and takes the document's text as its name; an HTML member only when the
+// user agrees), else a plain copy as its text. A copy that cannot come in stays and is
+// reported, never deleted unread; a plain copy beside an RTF one is left alone.
+TEST_F(ComponentContent, AnEditedCopyComesBackIntoTheMember) {
+  const std::string rtf = PlainTextToRtf(u"edited in a word processor, with enough words to fill a document");
+  enum Form { kPlain, kRtf, kHtml };
+  struct Case {
+    const char* name;
+    Form form;
+    const char* rtfCopy;  // nullptr: no copy of that kind
+    const char* txtCopy;
+    int answer;  // to the question whether an HTML text may become RTF
+    std::uint8_t format;
+    std::u16string text;
+    bool rtfLeft, txtLeft, reported;
+  } const cases[] = {
+      {"plain text, plain copy", kPlain, nullptr, "final version", 0, mfUtf8Text, u"final version", false, false, false},
+      {"plain text, code-page copy", kPlain, nullptr, "caf\xE9", 0, mfUtf8Text, u"caf\u00e9", false, false, false},
+      {"plain text, RTF copy", kPlain, rtf.c_str(), nullptr, 0, mfRtf,
+       u"edited in a word processor, with enough words to fill a document", false, false, false},
+      {"both copies: the RTF one", kPlain, rtf.c_str(), "stale", 0, mfRtf,
+       u"edited in a word processor, with enough words to fill a document", false, true, false},
+      {"RTF text, plain copy", kRtf, nullptr, "plain again", 0, mfRtf, u"plain again", false, false, false},
+      {"HTML text, plain copy", kHtml, nullptr, "plain", 0, mfHtml, u"page", false, true, true},
+      {"HTML text, RTF copy refused", kHtml, rtf.c_str(), nullptr, idNo, mfHtml, u"page", true, false, true},
+      {"HTML text, RTF copy taken", kHtml, rtf.c_str(), nullptr, idYes, mfRtf,
+       u"edited in a word processor, with enough words to fill a document", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t member = AddText(c.form == kHtml ? "page" : "draft");
+    if (c.form == kRtf) {
+      ASSERT_TRUE(IntegrateRTFText(db, Registry(rkText), member, PlainTextToRtf(u"draft"), false));
+    }
+    if (c.form == kHtml) {
+      ASSERT_TRUE(WriteHTMLToMember(db, Registry(rkText), "<p>page</p>", member));
+    }
+    const std::int32_t e = MakeElement([&](TComponentData& d) {
+      d.SetTextMember(Put(d, ctText, {0, 0, 10, 10}), member, false);
+      d.SetTextMember(Put(d, ctText, {0, 20, 10, 10}), member, false);
+    });
+    Show(e);
+    const std::string rtfCopy = windows.TempTextFile(1, ".rtf"), txtCopy = windows.TempTextFile(1, ".txt");
+    if (c.rtfCopy) WriteBytes(rtfCopy, c.rtfCopy);
+    if (c.txtCopy) WriteBytes(txtCopy, c.txtCopy);
+    boxes.shown.clear();
+    boxes.answers = {c.answer};
+    host.modified = 0;
+    windows.ReloadNewMember(1, rkText);
+    EXPECT_EQ(host.data.GetTextMember(1), member);
+    EXPECT_EQ(host.data.GetTextMember(2), member) << "the other user shares the text";
+    EXPECT_EQ(Registry(rkText).GetMemberFormat(member), c.format);
+    EXPECT_EQ(Text(rkText, member), c.text);
+    if (c.format == mfRtf) {
+      EXPECT_NE(ReadMemberRTF(Registry(rkText), member).find(c.rtfCopy ? "word processor" : WideToUtf8(c.text)),
+                std::string::npos);
+    }
+    EXPECT_EQ(FileFound(rtfCopy), c.rtfLeft);
+    EXPECT_EQ(FileFound(txtCopy), c.txtLeft);
+    const std::vector<std::string> errors = boxes.Texts("MsgDialogError");
+    EXPECT_EQ(!errors.empty() && errors.back().find("its copy stays in:\r\n" + (c.rtfLeft ? rtfCopy : txtCopy)) !=
+                                     std::string::npos,
+              c.reported);
+    EXPECT_EQ(host.modified, 0) << "the element keeps its member";
+    RemoveFile(rtfCopy);
+    RemoveFile(txtCopy);
+  }
 }
 
 // An HTML component shows an HTML member's file; a plain text member as text, its marks

@@ -108,6 +108,36 @@ TEST_F(ComponentStates, SpellPadShowsTheAnswerWhenGradedEmpty) {
   EXPECT_EQ(Control(2).text, u"Roma");
 }
 
+// Each repetition starts with an empty pad: the answer typed (or filled in at grading)
+// goes when the pad comes to a question from outside a repetition, and stays while the
+// repetition runs.
+TEST_F(ComponentStates, SpellPadEmptiesForEachRepetition) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctSpell, {0, 0, 100, 20}), AddText("Paris"), false);
+  });
+  Show(e, 3);
+  struct Step {
+    std::uint8_t state;
+    const char16_t* typed;  // typed into the pad before the step, nullptr: nothing
+    const char16_t* shown;  // the pad's text after it
+  } const steps[] = {
+      {4, u"paris", u"paris"},  // the answer shown: the typed text stays
+      {7, nullptr, u"paris"},   // graded
+      {3, nullptr, u""},        // the next repetition of the same element
+      {7, nullptr, u"Paris"},   // graded empty: the answer is filled in
+      {5, nullptr, u""},        // asked again
+      {6, u"rome", u"rome"},
+      {5, nullptr, u"rome"},    // within the repetition
+      {2, nullptr, u"rome"},    // browsing keeps what is there
+      {3, nullptr, u""},
+  };
+  for (const Step& s : steps) {
+    if (s.typed) Control(1).text = s.typed;
+    SetAll(s.state);
+    EXPECT_EQ(Control(1).text, s.shown) << "state " << int(s.state);
+  }
+}
+
 TEST_F(ComponentStates, SpellPadIsEditedAsItsExpectedAnswer) {
   const std::int32_t e = MakeElement([&](TComponentData& d) {
     d.SetTextMember(Put(d, ctSpell, {0, 0, 100, 20}), AddText("Paris"), false);

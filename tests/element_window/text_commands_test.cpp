@@ -340,6 +340,41 @@ TEST_F(TextCommands, EnterInTheSpellPadGradesAndShowsTheAnswer) {
   EXPECT_FALSE(SpellPadEnter(*window, 1));
 }
 
+// Default colours are what the pad shows for them, the window's text on the window, and
+// are taken so before a wrong answer swaps them.
+TEST_F(TextCommands, TheSpellPadsDefaultColoursAreShownColours) {
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctSpell);
+    data.SetTextMember(1, Texts().AddText(u"Paris"), false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->GoToElement(n);
+  std::vector<std::pair<std::int32_t, std::int32_t>> shown;
+  TextCommandWindows().showSpellResult = [&](int, const std::u16string&, std::int32_t c, std::int32_t b) {
+    shown.emplace_back(c, b);
+  };
+  TextCommandWindows().spellResultShown = [] { return false; };
+  TMemoryControl* pad = Control(1);
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(pad->font.SetColor(kColorDefault));
+  pad->color = kComponentNoColor;
+  struct Case {
+    const char16_t* typed;
+    std::int32_t color, background;
+  } const cases[] = {{u"paris", kSystemWindowText, kSystemWindow}, {u"rome", kSystemWindow, kSystemWindowText}};
+  for (const Case& c : cases) {
+    pad->text = c.typed;
+    ASSERT_TRUE(SpellPadEnter(*window, 1));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(c.color, c.background)) << WideToUtf8(c.typed);
+  }
+}
+
 // Alignment, bullets and numbering put an RTF component into editing and reach its
 // control; a plain text component refuses bullets with a message.
 TEST_F(TextCommands, ParagraphCommandsReachAnRtfComponent) {

@@ -37,6 +37,7 @@
 #include "element_window/forms/script_editor.h"
 #include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
 #include "registries/font_registry.h"
@@ -580,10 +581,11 @@ void InstallTextCommands(TElWindForm& form) {
       result->setGeometry(pad->x() + indent, pad->y() + pad->height() + 1, pad->width(), pad->height());
       result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    const auto rgb = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    // System colours (the pad's defaults) are the real colours the pad shows with them.
     QPalette palette = result->palette();
-    if (color >= 0) palette.setColor(QPalette::Text, rgb(color));
-    if (background >= 0) palette.setColor(QPalette::Base, rgb(background));
+    const QPalette& source = formPointer->ComponentWidget(n) ? formPointer->ComponentWidget(n)->palette() : palette;
+    if (const QColor c = ToQColor(color, source); c.isValid()) palette.setColor(QPalette::Text, c);
+    if (const QColor c = ToQColor(background, source); c.isValid()) palette.setColor(QPalette::Base, c);
     result->setPalette(palette);
     result->setPlainText(QString::fromStdU16String(text));
     result->show();

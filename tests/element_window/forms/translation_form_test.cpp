@@ -61,6 +61,40 @@ TEST_F(TranslationForm, TheSpellPadsAnswerShowsUnderThePad) {
   EXPECT_FALSE(result->isVisible());
 }
 
+// A pad in its default colours, in a repetition: the answer stays shown once graded, a
+// right one in the pad's own colours, a wrong one in the two swapped, readable either way.
+TEST_F(TranslationForm, TheSpellPadsAnswerShowsInThePadsColours) {
+  Core().GoToElement(AddPlaced(ctSpell, u"Paris"));
+  Settle();
+  auto* pad = qobject_cast<QLineEdit*>(form->ComponentWidget(1));
+  ASSERT_NE(pad, nullptr);
+  const QColor text = pad->palette().color(QPalette::Text), back = pad->palette().color(QPalette::Base);
+  ASSERT_NE(text, back);
+  auto* result = form->findChild<QPlainTextEdit*>("SpellResult");
+  ASSERT_NE(result, nullptr);
+  struct Case {
+    const char* typed;
+    bool swapped;
+  } const cases[] = {{"paris", false}, {"rome", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Core().StartTestRepetition();
+    Settle();
+    // (Without an answer component the repetition starts at the answer.)
+    ASSERT_EQ(Core().ElementMode(), emAnswer);
+    ASSERT_FALSE(result->isVisible());
+    pad->clear();
+    pad->setFocus();
+    QTest::keyClicks(pad, c.typed);
+    QTest::keyClick(pad, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Core().ElementMode(), emGraded);
+    ASSERT_TRUE(result->isVisible());
+    EXPECT_EQ(result->palette().color(QPalette::Text), c.swapped ? back : text);
+    EXPECT_EQ(result->palette().color(QPalette::Base), c.swapped ? text : back);
+  }
+}
+
 TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
   CollectionOptions().systemTranslation = "FRENCH";
   db.CreateTranslationRegistry();
