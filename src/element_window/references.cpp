@@ -464,7 +464,7 @@ std::string CleanLabelValue(const std::string& label, const std::string& selecti
 
 std::string ChooseReferenceValue(const std::string& old, const std::string& value) {
   const auto caption = [](char digit, const std::string& text) {
-    return std::string("&") + digit + " \"" + text + "\"";
+    return std::string("&") + digit + " \"" + DoubleAmpersands(text) + "\"";
   };
   const std::vector<TChoice> choices = {
       {'J', caption('1', ShortenAnsiString(old, 40) + " : " + ShortenAnsiString(value, 40))},
