@@ -644,6 +644,12 @@ void TComponentWindows::SaveHTMLComponent(int n) {
       texts->SetMemberFormat(member, mfHtml);
       // A document that moved to another slot still finds the pictures of its old one.
       CorrectHTMLReferences(path, loadedSlot, slot);
+      // A name given at this save names the picture where this member keeps it: its
+      // document, not the one it was read from, and with it the element's title.
+      if (member == added || (member == held && !heldOldName.empty())) {
+        const std::u16string followed = FollowPictureMark(marked, html, ReadTextFile(path));
+        if (followed != marked) texts->RenameMember(member, WideToUtf8(followed), false);
+      }
     } else if (format == mfHtml) {
       // No markup at all: the member becomes a plain UTF-8 text and its file goes.
       std::string path;
@@ -681,8 +687,12 @@ bool TComponentWindows::TakeOwnHTMLMember(int n) {
       return false;
     }
     std::string path;
-    if (MemberFile(db, *texts, member, stPrimary, path) == 0)
+    if (MemberFile(db, *texts, member, stPrimary, path) == 0) {
       CorrectHTMLReferences(path, texts->GetFilespaceSlot(held), texts->GetFilespaceSlot(member));
+      // The copy's name names the picture where the copy keeps it.
+      const std::u16string followed = FollowPictureMark(name, html, ReadTextFile(path));
+      if (followed != name) texts->RenameMember(member, WideToUtf8(followed), false);
+    }
     SetTextMember(n, member, false);
     ReloadNewMember(n, rkText);
     return true;

@@ -29,7 +29,48 @@ std::size_t HighlightTagBefore(const std::string& html, const std::string& upper
   return std::string::npos;
 }
 
+// The source of the document's first picture tag (from "<img " to the next ">"), and
+// where the tag lies; `close` stays at `open` when there is none.
+std::string FirstPicture(const std::string& html, std::size_t& open, std::size_t& close) {
+  const std::string upper = UpperCase(html);
+  open = close = 0;
+  const std::size_t at0 = upper.find("<IMG ");
+  if (at0 == std::string::npos) return {};
+  const std::size_t end0 = html.find('>', at0);
+  if (end0 == std::string::npos) return {};
+  open = at0;
+  close = end0;
+  std::size_t at = upper.find("SRC=", open);
+  if (at == std::string::npos || at >= close) return {};
+  at += 4;
+  const char quote = html[at] == '"' || html[at] == '\'' ? html[at] : '\0';
+  if (quote != '\0') ++at;
+  std::size_t end = at;
+  while (end < close && (quote != '\0' ? html[end] != quote : html[end] != ' ')) ++end;
+  return html.substr(at, end - at);
+}
+
+// The mark that names the document's first picture, as MarkedDocumentText writes it; ""
+// when it has none.
+std::u16string PictureMark(std::string_view document) {
+  std::size_t open = 0, close = 0;
+  const std::string source = FirstPicture(Cp1252ToUtf8(document), open, close);
+  if (close == open) return {};
+  return Utf8ToWide(HtmlToTextUtf8("[img " + source + "]"));
+}
+
 }  // namespace
+
+std::u16string FollowPictureMark(const std::u16string& name, std::string_view before, std::string_view after) {
+  const std::u16string was = PictureMark(before);
+  const std::u16string now = PictureMark(after);
+  if (was.empty() || now.empty() || was == now) return name;
+  const std::size_t at = name.find(was);
+  if (at == std::u16string::npos) return name;
+  std::u16string followed = name;
+  followed.replace(at, was.size(), now);
+  return followed;
+}
 
 std::string StripHighlights(std::string_view text) {
   std::string html(text);
@@ -71,21 +112,9 @@ std::u16string MarkedDocumentText(std::string_view bodyHtml) {
   ReplaceAll(html, "<sup>", "[sup]");
   ReplaceAll(html, "</sup>", "[/sup]");
   // The first picture: its tag becomes its source between marks.
-  const std::string upper = UpperCase(html);
-  if (const std::size_t open = upper.find("<IMG "); open != std::string::npos) {
-    if (const std::size_t close = html.find('>', open); close != std::string::npos) {
-      std::string source;
-      if (std::size_t at = upper.find("SRC=", open); at != std::string::npos && at < close) {
-        at += 4;
-        const char quote = html[at] == '"' || html[at] == '\'' ? html[at] : '\0';
-        if (quote != '\0') ++at;
-        std::size_t end = at;
-        while (end < close && (quote != '\0' ? html[end] != quote : html[end] != ' ')) ++end;
-        source = html.substr(at, end - at);
-      }
-      html.replace(open, close + 1 - open, "[img " + source + "]");
-    }
-  }
+  std::size_t open = 0, close = 0;
+  const std::string source = FirstPicture(html, open, close);
+  if (close > open) html.replace(open, close + 1 - open, "[img " + source + "]");
   // Each line the view's editing starts (a block, "<div>") and each paragraph begins on a
   // line of its own, as the plain text shows it.
   for (std::size_t at = 0; (at = html.find('<', at)) != std::string::npos;) {

@@ -31,6 +31,11 @@ std::string HtmlTextToSave(std::string_view html, bool contentPasted);
 // picture's source "]", so that documents that differ only in those keep apart.
 inline constexpr std::size_t kMarkedTextLimit = 1500;  // plain texts this long or longer are not marked
 std::u16string MarkedDocumentText(std::string_view bodyHtml);
+// A marked name that follows its document from where it was read (`before`) to where it is
+// stored (`after`, whose pictures may lie in another folder): the mark of the first
+// picture of `before` becomes that of `after`. The name as it is when it holds no such
+// mark or the picture's source stayed.
+std::u16string FollowPictureMark(const std::u16string& name, std::string_view before, std::string_view after);
 // The letters of a marked text: its "[sub]", "[/sub]", "[sup]", "[/sup]" and "[img ...]"
 // marks taken out, the end trimmed.
 std::u16string UnmarkedText(std::u16string_view marked);

@@ -3,8 +3,10 @@
 
 #include <cctype>
 #include <filesystem>
+#include <string>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "collection/collection_days.h"
@@ -122,8 +124,21 @@ std::string Between(const std::string& text, const std::string& opener, const st
   return TrimBlanks(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
 }
 
-std::string TitleOf(TDatabase& db, std::int32_t n) {
-  return StripReferenceTags(WideToCp1252(db.GetTitleText(n)));
+// The element's title in a line of the HTML reference text: as the user gave it, labels
+// and all, written as HTML text (escaped, letters beyond ASCII as references); with
+// `withoutTags` whatever stands between "<" and the next ">" goes first.
+std::string HtmlTitleOf(TDatabase& db, std::int32_t n, bool withoutTags) {
+  std::u16string title = db.GetTitleText(n);
+  if (withoutTags) {
+    std::u16string bare;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+      const std::size_t close = title[i] == u'<' ? title.find(u'>', i) : std::u16string::npos;
+      if (close != std::u16string::npos) i = close;
+      else bare += title[i];
+    }
+    title = std::move(bare);
+  }
+  return WideToHtmlEntities(EscapeHtmlText(title));
 }
 
 // The first year 1900..1999 or 2000..2098 in the text.
@@ -280,12 +295,13 @@ std::string FormatReferences(const TReference& r, int mode, TDatabase* db) {
       const bool article = r.Article != 0 && r.Article != r.Element && db->ElementExists(r.Article);
       const std::string a = std::to_string(r.Article);
       if (mode == 0) {
-        line(label + "<a href=\"QuelvaronElementNo=(" + n + ")\">" + n + "</a>: " + TitleOf(*db, r.Element));
+        line(label + "<a href=\"QuelvaronElementNo=(" + n + ")\">" + n + "</a>: " + HtmlTitleOf(*db, r.Element, true));
         if (article)
-          line("#Article: <a href=\"QuelvaronElementNo=(" + a + ")\">" + a + "</a>: " + TitleOf(*db, r.Article));
+          line("#Article: <a href=\"QuelvaronElementNo=(" + a + ")\">" + a + "</a>: " +
+               HtmlTitleOf(*db, r.Article, false));
       } else {
         line(label + "#" + n + " of " + db->CollectionName() + ".Kno");
-        if (article) line("#Article: #" + a + ": " + TitleOf(*db, r.Article));
+        if (article) line("#Article: #" + a + ": " + WideToCp1252(db->GetTitleText(r.Article)));
       }
     }
     if (mode == 0 && !r.Image.empty()) line("#Image: <br>" + r.Image);
@@ -448,7 +464,7 @@ std::string CleanLabelValue(const std::string& label, const std::string& selecti
 
 std::string ChooseReferenceValue(const std::string& old, const std::string& value) {
   const auto caption = [](char digit, const std::string& text) {
-    return std::string("&") + digit + " \"" + text + "\"";
+    return std::string("&") + digit + " \"" + DoubleAmpersands(text) + "\"";
   };
   const std::vector<TChoice> choices = {
       {'J', caption('1', ShortenAnsiString(old, 40) + " : " + ShortenAnsiString(value, 40))},

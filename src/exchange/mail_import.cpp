@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 
+#include "collection/commits.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/cp1252.h"
@@ -610,6 +611,9 @@ int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(s
   const int archived = archive ? archive(imported, warned) : 0;
   const bool errors = failed > 0 || box.Errors() > 0;
   CloseReportFile(errors || warned || archived > 0);
+  // The element data window shows the element the element window shows now, as it stands
+  // after the whole import.
+  if (const std::int32_t shown = CommitServices().DisplayedElement(); shown != 0) db.ShowElementData(shown);
   return imported;
 }
 

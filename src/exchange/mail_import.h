@@ -115,8 +115,9 @@ std::int32_t ImportMail(TDatabase& db, std::int32_t parent, const TMailMessage& 
 // `made` hears of each topic as it is made. A failed write ends the import. Then, with
 // the report still open, `archive` is given the number imported and moves the mails out
 // (the number moved; `warned` set when it refused with a warning); the report closes and
-// is opened for the user when errors were reported, a warning given or mails moved. The
-// number imported.
+// is opened for the user when errors were reported, a warning given or mails moved, and
+// the element data window shows the element the element window shows now. The number
+// imported.
 int ImportAllMail(TDatabase& db, TMailFolder& folder, const std::function<void(std::int32_t)>& made = {},
                   const std::function<int(int imported, bool& warned)>& archive = {});
 // Archive all after an import of `imported` mails: refused with the warning when the

@@ -546,6 +546,16 @@ std::string ShortenScreenString(std::string_view text, int maxLength) {
   return WideToUtf8(ShortenString(wide, maxLength));
 }
 
+std::string DoubleAmpersands(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '&') out += '&';
+    out += c;
+  }
+  return out;
+}
+
 std::string ShortenMiddle(std::string_view text, int length) {
   // The callers pass at least 6; below that there is no room for the points and a head.
   const std::size_t n = static_cast<std::size_t>(std::max(length, 6));

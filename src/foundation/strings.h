@@ -146,6 +146,9 @@ std::string ShortenAnsiString(std::string_view text, int maxLength);
 std::string ShortenScreenString(std::string_view text, int maxLength);
 // At most `length` characters, the middle replaced by "...".
 std::string ShortenMiddle(std::string_view text, int length);
+// A text put into a caption that marks its access letter with "&" (a choice, a button):
+// every "&" doubled, so that each one shows as it stands.
+std::string DoubleAmpersands(std::string_view text);
 
 // ---- Comparison and search ------------------------------------------------------------------
 

@@ -468,6 +468,63 @@ TEST_F(HtmlSaving, AnEditOfASharedTextGoesToAMemberOfItsOwn) {
   EXPECT_NE(MemberFileText(own).find("<i>Shared words</i>"), std::string::npos);
 }
 
+// A pictured text stored as a new member (another element keeps the old one) takes copies
+// of its pictures into its own folder: its name, and the element's title that goes by it,
+// name the picture where the new member keeps it, at the same save.
+TEST_F(HtmlSaving, ATextStoredAsANewMemberIsNamedWithItsOwnPicture) {
+  const std::int32_t n = AddHtmlItem();
+  Edit(u"<p>typed words</p>", u"typed words");
+  Control().LoadHtmlFile(GetSlotFileName(db, Texts().GetFilespaceSlot(SavedMember(n)), stPrimary));
+  const std::string jpeg = home.File("pasted.jpg");
+  ASSERT_TRUE(WriteStringToTextFile(jpeg, "JPEG bytes"));
+  ASSERT_TRUE(PasteImageIntoHTML(*window, 1, jpeg));
+  const std::int32_t old = SavedMember(n);
+  ASSERT_GT(old, 0);
+  // Another element keeps the text as it is.
+  const auto share = [&](std::int32_t member) {
+    const std::int32_t sharing = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    data.SetElementNumber(sharing);
+    data.NewComponent(1, ctHTML);
+    data.SetTextMember(1, member, false);
+    data.SetModified();
+    data.Save(sharing);
+    data.DisposeComponents();
+    return sharing;
+  };
+  share(old);
+  Control().text = Control().text + u"<p>and more</p>";
+  Control().plainText = u"typed words and more";
+  Control().SetModified(true);
+  window->SaveElement();
+  const std::int32_t edited = SavedMember(n);
+  ASSERT_GT(edited, 0);
+  ASSERT_NE(edited, old);
+  const std::string html = MemberFileText(edited);
+  const std::size_t at = html.find("<img src=\"") + 10;
+  ASSERT_GE(at, 10u) << html;
+  const std::u16string mark = u"[img " + Utf8ToWide(html.substr(at, html.find('"', at) - at)) + u"]";
+  std::int32_t m = edited;
+  EXPECT_EQ(Texts().GetMemberText(m), u"typed words" + mark + u"\r\nand more");
+  EXPECT_EQ(db.GetTitleText(n), u"typed words" + mark + u".. and more");
+  EXPECT_EQ(window->Caption(), db.GetTitleText(n));
+
+  // A copy of that text made for another element alone (its pictures come along) is
+  // named with the copy's picture too.
+  const std::int32_t sharing = share(edited);
+  window->NewElement(sharing, emPresentation, 0);
+  ASSERT_TRUE(window->Components().TakeOwnHTMLMember(1));
+  const std::int32_t copy = window->ComponentData().GetTextMember(1);
+  ASSERT_GT(copy, 0);
+  ASSERT_NE(copy, edited);
+  const std::string copied = MemberFileText(copy);
+  const std::size_t from = copied.find("<img src=\"") + 10;
+  ASSERT_GE(from, 10u) << copied;
+  m = copy;
+  EXPECT_EQ(Texts().GetMemberText(m),
+            u"typed words[img " + Utf8ToWide(copied.substr(from, copied.find('"', from) - from)) + u"]\r\nand more");
+}
+
 TEST(HtmlText, MarkupEntitiesAndEscapes) {
   EXPECT_FALSE(HasHtmlMarkup("plain words; & more"));
   for (const char* marked : {"a<b", "a>b", "&#65;", "x&nbsp;y", "&amp;"}) EXPECT_TRUE(HasHtmlMarkup(marked)) << marked;

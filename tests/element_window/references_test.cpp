@@ -336,6 +336,24 @@ TEST_F(ElementMail, ASecondReferenceValueIsChosenAgainstTheFirst) {
   EXPECT_EQ(boxes.lastChoices[2].caption, "&3 \"Old title\"");
 }
 
+// A title or a value holding "&" shows it in the choice between texts: the "&" that marks
+// a choice's letter is the choice's own.
+TEST_F(ElementMail, AnAmpersandInATitleOrAReferenceValueShowsInTheChoice) {
+  const std::int32_t n = AddItem(u"Salt & pepper", u"Bread & butter");
+  db.SetTitleText(n, u"Tom & Jerry");
+  window->GoToElement(n);
+  window->StoreCurrentComponent(2);
+  window->ChooseTitle();
+  ASSERT_EQ(boxes.lastChoices.size(), 3u);
+  EXPECT_EQ(boxes.lastChoices[0].caption, "&Edit current title: Tom && Jerry");
+  EXPECT_EQ(boxes.lastChoices[1].caption, "Use &first text: Salt && pepper");
+  EXPECT_EQ(boxes.lastChoices[2].caption, "Use &current text: Bread && butter");
+  ChooseReferenceValue("R&D", "Q&A");
+  ASSERT_EQ(boxes.lastChoices.size(), 5u);
+  EXPECT_EQ(boxes.lastChoices[0].caption, "&1 \"R&&D : Q&&A\"");
+  EXPECT_EQ(boxes.lastChoices[1].caption, "&2 \"Q&&A\"");
+}
+
 // The source-link button names the article and the reference in its hint; resetting the
 // link (Ctrl+Shift+click) or finding the article deleted clears it for good.
 TEST_F(ElementMail, TheSourceLinkButtonShowsTheArticleAndItsLinkCanBeCleared) {
@@ -375,6 +393,28 @@ TEST_F(ElementMail, TheSourceLinkButtonShowsTheArticleAndItsLinkCanBeCleared) {
     EXPECT_EQ(stored.Parameters().Hyperlink, 0) << deleteArticle;
     stored.DisposeComponents();
   }
+}
+
+// The element line of a reference holds the element's title as it stands, labels and all:
+// only markup goes, and the text is written as HTML text, so that Show Reference gives
+// back the very title.
+TEST_F(ElementMail, TheElementLineOfAReferenceHoldsTheWholeTitle) {
+  const std::int32_t n = AddItem(u"#Source: Atlas\r\nParis lies on the Seine.", u"");
+  db.SetTitleText(n, u"Paris #Author: Smith <b>&</b> caf\u00e9 #Date: 1999");
+  window->GoToElement(n);
+  const std::string number = std::to_string(n);
+  TReference r;
+  ParseReferences(r, "#Source: Atlas", "", "", n, 0);
+  EXPECT_NE(FormatReferences(r, 0, &db)
+                .find("#Element: <a href=\"QuelvaronElementNo=(" + number + ")\">" + number +
+                      "</a>: Paris #Author: Smith &amp; caf&#233; #Date: 1999\r\n"),
+            std::string::npos)
+      << FormatReferences(r, 0, &db);
+  boxes.shown.clear();
+  ShowReferenceClick(*window);
+  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith & caf\xE9 #Date: 1999"),
+            std::string::npos)
+      << boxes.LastText();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "../exchange_collection.h"
+#include "collection/commits.h"
 #include "exchange/category_hook.h"
 #include "exchange/mail_import.h"
 #include "foundation/strings.h"
@@ -321,6 +322,54 @@ TEST(ImportMailDialog, EachTopicShowsAtOnceWithItsNodeInTheContents) {
   EXPECT_EQ(shown[2].title, "Bob (Gurke)");
   EXPECT_EQ(dialog.LastImported(), group + 2);
   dialog.close();
+  c.db.InstallServices(nullptr);
+}
+
+// Records the elements the element data window is asked to show.
+class TElementDataRecorder final : public TDatabaseServices {
+ public:
+  std::string DescribeElement(TDatabase&, std::int32_t n) override { return "#" + std::to_string(n); }
+  void ShowElementData(TDatabase&, std::int32_t n) override { shown.push_back(n); }
+  std::vector<std::int32_t> shown;
+};
+
+// The element window as far as the import sees it: the element it shows.
+class TShownElement final : public TCommitServices {
+ public:
+  std::int32_t DisplayedElement() override { return displayed; }
+  std::int32_t displayed = 1;
+};
+
+// Once Import All is through (its mails moved out or not), the element data window shows
+// the element the element window now shows, as it stands after the whole import.
+TEST(ImportMailDialog, ImportAllEndsWithTheElementDataWindowOnTheElementShown) {
+  TElementDataRecorder data;
+  TShownElement window;
+  test::TExchangeCollection c;
+  c.db.InstallServices(&data);
+  TCommitServices* previous = InstallCommitServices(&window);
+  const std::string box = UsersMailbox(c);
+  TImportMailDlg dialog(c.db);
+  dialog.showImported = [&](std::int32_t n) { window.displayed = n; };
+  dialog.show();
+  dialog.OpenFolder(false, box);
+  for (const int archive : {idNo, idYes}) {
+    SCOPED_TRACE(archive);
+    data.shown.clear();
+    c.boxes.answers = {idYes, archive};
+    ClickButton(dialog, "ImportAll");
+    ASSERT_GT(dialog.LastImported(), 0);
+    EXPECT_EQ(window.displayed, dialog.LastImported());
+    ASSERT_FALSE(data.shown.empty());
+    EXPECT_EQ(data.shown.back(), dialog.LastImported());
+  }
+  // Asked and refused: nothing was imported, nothing to show anew.
+  data.shown.clear();
+  c.boxes.answers = {idNo};
+  ClickButton(dialog, "ImportAll");
+  EXPECT_TRUE(data.shown.empty());
+  dialog.close();
+  InstallCommitServices(previous);
   c.db.InstallServices(nullptr);
 }
 
