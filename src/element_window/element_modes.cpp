@@ -25,6 +25,7 @@ std::string TElWind::CaptionText(int number) const {
     if (!text.empty()) return text;
   }
   switch (number) {
+    case 18: return "Title";
     case 26: return "Cancel";
     case 27: return "Continue repetitions";
     case 28: return "Bright";

@@ -222,6 +222,8 @@ class TElWind : public TComponentHost {
 
   TDatabase& Database() const { return db_; }
   TElWindServices& Services() { return services_; }
+  // Interface caption `number` in the interface language, else its English text.
+  std::string CaptionText(int number) const;
 
   // ---- State -------------------------------------------------------------------------------
   std::int32_t DisplayedElement() const override { return displayed_; }
@@ -736,7 +738,6 @@ class TElWind : public TComponentHost {
   void SetLearningState(std::uint8_t& mode);
   void GradeFeedback(int flashes);
   void SoundFeedback();
-  std::string CaptionText(int number) const;
   std::int32_t NextListElement();
   void SetLearning(std::uint8_t mode, std::uint8_t stage);
   void StartRepetitionWatch();

@@ -8,6 +8,7 @@
 #include "element_window/component_commands.h"
 #include "foundation/access_mode.h"
 #include "foundation/reporting.h"
+#include "registries/component_data.h"
 #include "registries/registry.h"
 #include "foundation/store_journal.h"
 
@@ -31,6 +32,14 @@ TRegistry& TTemplateElWind::Templates() const {
 }
 
 bool TTemplateElWind::EditTemplate(std::int32_t n) {
+  // The registry window shows its member again whenever it is activated, and that may
+  // come while a command of this window waits (for the answer to a question, for a
+  // script's result): the components that command works on stay. Only a record written
+  // elsewhere meanwhile (an element saved into its template) is read again.
+  if (n != 0 && n == member_ && seenWrites_ == TemplateRecordWrites()) {
+    SetCaption(Templates().GetMemberText(member_));
+    return true;
+  }
   TElementWindowView& view = View();
   view.SetPartVisible(TElWindPart::NavigationBar, false);
   view.SetPartVisible(TElWindPart::LearningBar, false);
@@ -58,6 +67,7 @@ bool TTemplateElWind::EditTemplate(std::int32_t n) {
 void TTemplateElWind::LoadTemplate(std::uint8_t mode) {
   TComponentData& data = ComponentData();
   LoadStored(data);
+  seenWrites_ = TemplateRecordWrites();
   data.ClearModified();
   SetModified(0);
   SetCaption(Templates().GetMemberText(member_));
@@ -93,7 +103,10 @@ void TTemplateElWind::SaveElement() {
     if (member_ > templates.GetMemberCount() || templates.IsDeleted(member_)) return;
     SaveStored(data);
     // A failed store keeps the data modified, so that the next save tries again.
-    if (!data.IsModified()) SetModified(0);
+    if (!data.IsModified()) {
+      SetModified(0);
+      seenWrites_ = TemplateRecordWrites();
+    }
   } catch (const std::exception& e) {
     ReportException("Cannot save template #" + std::to_string(member_), &e);
   }

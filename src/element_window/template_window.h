@@ -21,7 +21,8 @@ class TTemplateElWind final : public TElWind {
   // The template member being edited; 0 when none.
   std::int32_t EditedTemplate() const { return member_; }
   // Saves the template edited so far and shows member n for editing. Failure: "Error
-  // loading template #" + n (false).
+  // loading template #" + n (false). The member shown already, its record unwritten
+  // since the window read or wrote it, keeps its components and its mode.
   bool EditTemplate(std::int32_t n);
 
   bool IsTemplateWindow() const override { return true; }
@@ -49,6 +50,8 @@ class TTemplateElWind final : public TElWind {
   void LoadTemplate(std::uint8_t mode);
 
   std::int32_t member_ = 0;
+  // The count of template records written when the window last read or wrote its own.
+  std::uint64_t seenWrites_ = 0;
 };
 
 }  // namespace qv

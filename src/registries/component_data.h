@@ -635,4 +635,9 @@ class TDisposeOnExit {
   TComponentData& data_;
 };
 
+// The records without an element (the templates' records) written so far in this run: a
+// window that shows a template tells by it whether the record may have been written
+// since the window read it.
+std::uint64_t TemplateRecordWrites();
+
 }  // namespace qv

@@ -27,6 +27,8 @@ namespace qv {
 
 namespace {
 
+std::uint64_t gTemplateRecordWrites = 0;
+
 std::string Num(long long value) { return IntToStr(value); }
 
 std::string SystemError() { return std::strerror(errno); }
@@ -277,6 +279,8 @@ void TComponentData::Save(std::int32_t n) {
   }
 }
 
+std::uint64_t TemplateRecordWrites() { return gTemplateRecordWrites; }
+
 bool TComponentData::SaveToBuffer(std::int32_t element, const std::string& fileName, std::uint16_t& allotment,
                                   std::int32_t& position) {
   try {
@@ -305,6 +309,7 @@ bool TComponentData::SaveToBuffer(std::int32_t element, const std::string& fileN
     position = at;
     allotment = set;
     modified_ = 0;
+    if (element == 0) ++gTemplateRecordWrites;
     return true;
   } catch (const std::exception& e) {
     ReportException("Cannot save data to component buffer", &e);

@@ -569,7 +569,8 @@ bool TElWindForm::PassKey(QKeyEvent* event) {
   // The keys of the window's menu commands and of its buttons.
   const int k = event->key();
   if (k == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-    Run([&] { core_->ExecuteEscProcedure(); });  // Presentation (Esc)
+    // An open title editor is quit first, its title unsaved: that is all this Esc does.
+    if (!CloseTitleEditor()) Run([&] { core_->ExecuteEscProcedure(); });  // Presentation (Esc)
     return true;
   }
   if (k == Qt::Key_G && modifiers == Qt::AltModifier) {
@@ -615,7 +616,7 @@ bool TElWindForm::HtmlKey(int n, QKeyEvent* event, bool editing) {
     return true;
   }
   if (k == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-    Run([&] { core_->ExecuteEscProcedure(); });
+    if (!CloseTitleEditor()) Run([&] { core_->ExecuteEscProcedure(); });
     return true;
   }
   if ((k == Qt::Key_Return || k == Qt::Key_Enter) && modifiers == Qt::NoModifier) {

@@ -13,6 +13,7 @@
 #include "element_window/forms/element_window_form.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
@@ -36,7 +37,8 @@ TTitleEdit::TTitleEdit(TElWindForm& form, std::int32_t element, const std::u16st
     : QWidget(&form, Qt::Tool | Qt::WindowStaysOnTopHint), form_(form), element_(element) {
   setObjectName("TitleEdit");
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Edit title"));
+  // The interface caption of the title, without a key letter's mark.
+  setWindowTitle(ToQString(form.Core().CaptionText(18)).remove(QLatin1Char('&')));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

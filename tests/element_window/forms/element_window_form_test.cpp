@@ -561,6 +561,50 @@ TEST_F(ElementWindowForm, TitleCommandOffersTheTextsToChooseFrom) {
   CloseTitleEditor();
 }
 
+// The title editor bears the interface's caption for a title, translated when the
+// interface is. Esc in the element window quits an open title editor first, as its own
+// Esc does: the typed title is not saved and the caption shows the stored one again; the
+// next Esc is the window's own.
+TEST_F(ElementWindowForm, EscInTheElementWindowQuitsTheTitleEditorFirst) {
+  const std::int32_t n = AddPlacedItem(u"alpha question", u"beta answer");
+  db.SetTitleText(n, u"old title");
+  Core().GoToElement(n);
+  Settle();
+  struct {
+    const char* translated;
+    const char* caption;
+  } const captions[] = {{"", "Title"}, {"&Titel", "Titel"}};
+  for (const auto& c : captions) {
+    Core().Services().localizedCaption = [&c](int number) { return number == 18 ? std::string(c.translated) : ""; };
+    OpenTitleEditor(*form, n, u"old title");
+    ASSERT_NE(TitleEditor(), nullptr);
+    EXPECT_EQ(TitleEditor()->windowTitle().toStdString(), c.caption);
+    ASSERT_TRUE(CloseTitleEditor());
+    Settle();
+  }
+
+  Core().MIEditingmodeClick();
+  ASSERT_EQ(Core().ElementMode(), emEditing);
+  OpenTitleEditor(*form, n, u"old title");
+  ASSERT_NE(TitleEditor(), nullptr);
+  TitleEditor()->Memo()->setPlainText("unsaved");
+  EXPECT_EQ(Core().Caption(), u"unsaved");
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const auto esc = [&] {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && form->isAncestorOf(focus) ? focus : form.get(), Qt::Key_Escape);
+    Settle();
+  };
+  esc();
+  EXPECT_EQ(TitleEditor(), nullptr);
+  EXPECT_EQ(Core().Caption(), u"old title");
+  EXPECT_EQ(db.GetTitleText(n), u"old title");
+  EXPECT_EQ(Core().ElementMode(), emEditing);
+  esc();
+  EXPECT_EQ(Core().ElementMode(), emPresentation);
+}
+
 // Esc on a window with nothing else to end removes a text selection first.
 TEST_F(ElementWindowForm, EscRemovesTextSelectionsBeforeLeavingTheElement) {
   const std::int32_t n = AddArticle(u"some rich text here", ctRTF);

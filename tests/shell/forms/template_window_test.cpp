@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QGroupBox>
@@ -41,6 +42,7 @@
 #include "exchange/forms/qa_import_dialog.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "registries/component_geometry.h"
 #include "registries/forms/registry_form.h"
 #include "registries/registry_kinds.h"
@@ -235,6 +237,39 @@ TEST_F(TemplateWindowTest, EditsOfATemplateAreStoredWhenAnotherMemberIsShownAndW
   EXPECT_EQ(stored.data.GetComponentColor(1), 0x00FF00);
   // The other template stayed as stored.
   EXPECT_EQ(TStored(*this, alpha).data.GetComponentColor(2), 0x0000FF);
+}
+
+// The registry window shows its member again whenever it is activated: the template
+// window keeps the components and the mode of the template it shows, and reads the record
+// again only once it was written elsewhere.
+TEST_F(TemplateWindowTest, TheShownTemplateIsReadAgainOnlyWhenItsRecordWasWrittenElsewhere) {
+  const std::int32_t alpha = AddTemplate("Alpha", {ctRect});
+  TRegistryForm* window = nullptr;
+  TElWindForm* form = ShowTemplate(alpha, window);
+  ASSERT_NE(form, nullptr);
+  TElWind& core = form->Core();
+  core.MIEditingmodeClick();
+  QPointer<QWidget> shown = form->ComponentWidget(1);
+  ASSERT_FALSE(shown.isNull());
+  window->Redisplay();
+  Settle();
+  EXPECT_FALSE(shown.isNull());
+  EXPECT_EQ(form->ComponentWidget(1), shown.data());
+  EXPECT_EQ(core.ElementMode(), emEditing);
+
+  {
+    // An element window saves into the template.
+    TStoreOperation operation;
+    TStored stored(*this, alpha);
+    stored.data.NewComponent(2, ctEllipse);
+    SetComponentRect(stored.data, 2, 10, 120, 100, 50);
+    stored.data.SetModified();
+    stored.data.SaveAsTemplate(alpha);
+  }
+  window->Redisplay();
+  Settle();
+  ASSERT_EQ(core.ComponentData().ComponentCount(), 2);
+  EXPECT_EQ(core.ComponentData().GetComponentType(2), ctEllipse);
 }
 
 TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesTheElementWindowItsServices) {

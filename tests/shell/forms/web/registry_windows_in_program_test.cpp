@@ -7,12 +7,15 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <QWebEngineView>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,9 @@
 #include "collection/database.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
+#include "element_window/forms/component_controls_qt.h"
 #include "element_window/element_window.h"
+#include "element_window/template_window.h"
 #include "shell/main_menu.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/translation_dialog.h"
@@ -33,6 +38,7 @@
 #include "registries/forms/registry_form.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
+#include "registries/template_registry.h"
 #include "foundation/cp1252.h"
 #include "foundation/forms/msg_dialog.h"
 #include "foundation/reporting.h"
@@ -322,6 +328,83 @@ TEST_F(RegistryWindowsInProgramTest, ARedirectedReferenceIsNotReportedWhileTheMe
   }
   EXPECT_TRUE(reported());
   SetDebuggingOption(debugging);
+}
+
+// A template edited in the template registry window: text typed into one HTML component,
+// the other deleted from its menu while the registry window takes the activation back
+// (the question box gave it away) as the command reads the typed text from its editor.
+// The command works on components that stay: the template is stored with the text typed
+// and without the deleted component, and the window stays in editing mode.
+TEST_F(RegistryWindowsInProgramTest, ATemplateComponentIsDeletedWhileTheRegistryWindowIsActivatedAgain) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TDatabase& db = program.main.Shell().Database();
+  std::int32_t member = 0;
+  {
+    TComponentData layout(db);
+    TDisposeOnExit dispose(layout);
+    for (int n = 1; n <= 2; ++n) {
+      layout.NewComponent(n, ctHTML);
+      SetComponentRect(layout, n, 10, 10 + 120 * (n - 1), 300, 100);
+    }
+    // First in name order: the window opens on it.
+    member = dynamic_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate)).AddTemplate("Aardvark", 0, false, layout);
+  }
+  ASSERT_GT(member, 0);
+  TRegistryForm* window = ActiveRegistryWindow(rkTemplate);
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(member);
+  auto* form = window->findChild<TElWindForm*>("TemplateElWind");
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->TemplateCore()->EditedTemplate(), member);
+  TElWind& core = form->Core();
+  core.MIEditingmodeClick();
+  Settle();
+  ASSERT_EQ(core.ElementMode(), emEditing);
+  auto* kept = dynamic_cast<TQtHtmlControl*>(AsQtControl(core.Components().Control(1)));
+  ASSERT_NE(kept, nullptr);
+  ASSERT_TRUE(kept->WaitForDocument());
+  core.StoreCurrentComponent(1);
+  kept->View()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kept->View()->isAncestorOf(QApplication::focusWidget()); }, 20000));
+  QTest::keyClicks(QApplication::focusWidget(), "typed");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kept->HtmlPlainText().find(u"typed") != std::u16string::npos; }, 20000));
+
+  boxes.answers.push_back(idYes);
+  boxes.onQuestion = [&] {
+    // The question box takes the activation while it asks; once answered, it gives the
+    // activation back to the registry window while the command goes on.
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+    box.hide();
+    window->activateWindow();
+  };
+  core.StoreCurrentComponent(2);
+  {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(2));
+    menu->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* item = menu->findChild<QAction*>("MIDeleteComponent");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+  }
+  boxes.onQuestion = nullptr;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  Settle();
+  // The question alone: no failure was reported.
+  EXPECT_EQ(boxes.Count("MsgDialogYesNoCancel"), 1);
+  EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(core.ComponentData().ComponentCount(), 1);
+  EXPECT_EQ(core.ElementMode(), emEditing);
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  std::int32_t position = db.GetRegistry(rkTemplate)->GetFilespaceSlot(member);
+  stored.LoadComponentData(0, "", position);
+  ASSERT_EQ(stored.ComponentCount(), 1);
+  std::int32_t text = stored.GetTextMember(1);
+  ASSERT_GT(text, 0);
+  EXPECT_NE(db.GetRegistry(rkText)->GetMemberText(text).find(u"typed"), std::u16string::npos);
 }
 
 }  // namespace
