@@ -266,6 +266,7 @@ void TComponentWindows::LoadComponentContent(int n) {
           if (TRegistry* objects = Data().GetComponentRegistry(n); objects && member > 0)
             whole = objects->GetMemberText(member);
           control->SetText(OleObjectCaption(whole, path));
+          control->SetObjectFile(path);
         }
         break;
       case ctDownLine:

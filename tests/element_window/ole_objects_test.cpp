@@ -120,6 +120,10 @@ TEST_F(OleObjects, TheStoredObjectKeepsItsExtensionAndTheComponentNamesIt) {
     EXPECT_EQ(stored.extension().string(), c.stored) << file;
     EXPECT_EQ(ReadBytes(file), bytes);
     EXPECT_EQ(window->Components().Control(1)->Text(), u"OLE object: " + Utf8ToWide(c.name));
+    // The control shows the icon of the stored file's type.
+    const auto* control = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->objectFile, file);
   }
   // An object stored by an earlier version: the slot's base path itself.
   TRegistry& objects = *db.GetRegistry(rkOLE);

@@ -77,6 +77,7 @@ class TSpeedBar final : public QWidget {
     more_->setToolTip(QStringLiteral("More commands"));
     more_->setFocusPolicy(Qt::NoFocus);
     more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(more_);
     menu->setObjectName("SpeedMoreMenu");
     more_->setMenu(menu);
