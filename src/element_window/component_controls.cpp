@@ -268,7 +268,13 @@ void TComponentWindows::LoadComponentContent(int n) {
         if (TComponentControl* control = Control(n)) {
           std::string path, name;
           GetComponentFile(n, false, path, name);
-          control->SetText(OleObjectCaption(name, path));
+          // The member's whole name: its short form may be cut before the object's name.
+          std::u16string whole;
+          std::int32_t member = Data().GetOLEMember(n);
+          if (TRegistry* objects = Data().GetComponentRegistry(n); objects && member > 0)
+            whole = objects->GetMemberText(member);
+          control->SetText(OleObjectCaption(whole, path));
+          control->SetObjectFile(path);
         }
         break;
       case ctDownLine:

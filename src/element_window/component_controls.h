@@ -100,6 +100,9 @@ class TComponentControl {
   // is not shown until ShowHint asks for it.
   virtual void SetHint(const std::u16string& hint) {}
   virtual void ShowHint() {}
+  // The file an object component stands for ("" for none): the control shows the icon of
+  // the file's type beside its caption.
+  virtual void SetObjectFile(const std::string& path) {}
 
   // The plain text shown or typed (a label's caption, a memo's or spell-pad's text, a
   // rich edit's plain text, a button's caption, a sound's label).
@@ -375,6 +378,7 @@ class TMemoryControl : public TComponentControl {
   }
   TMediaPlayer* MediaPlayer() const override { return player.get(); }
   void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
+  void SetObjectFile(const std::string& path) override { objectFile = path; }
   void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
   std::string HtmlFile() const override { return htmlFile; }
   void LoadHtmlText(const std::u16string& t) override {
@@ -448,6 +452,7 @@ class TMemoryControl : public TComponentControl {
   std::unique_ptr<TMediaPlayer> player;
   THtmlViewSettings html;
   std::string htmlFile;
+  std::string objectFile;
   bool htmlEditing = false;
   std::u16string plainText;
   // Reading the document fails (as an engine that does not answer).

@@ -32,10 +32,13 @@ std::string ObjectFile(TElWind& w, int n, std::string& name) {
 
 }  // namespace
 
-std::u16string OleObjectCaption(const std::string& name, const std::string& file) {
+std::u16string OleObjectCaption(const std::u16string& name, const std::string& file) {
   if (file.empty()) return u"OLE object (empty)";
-  return Utf8ToWide("OLE object: " + (name.empty() ? std::string("?") : name) + "\r\n" +
-                    std::filesystem::path(file).filename().string());
+  const std::size_t slash = name.find_last_of(u"/\\");
+  std::u16string shown = slash == std::u16string::npos ? name : name.substr(slash + 1);
+  if (shown.empty()) shown = name;
+  if (shown.empty()) shown = Utf8ToWide(std::filesystem::path(file).filename().string());
+  return u"OLE object: " + shown;
 }
 
 bool ActivateOleObject(TElWind& w, int n) {

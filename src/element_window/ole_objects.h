@@ -1,5 +1,5 @@
 // OLE components on this platform: the object is a file kept as the component's OLE
-// registry member. The component shows the object's name and file; entering the editing
+// registry member. The component shows the object's name; entering the editing
 // state offers to open the file in its own program (after a question, since the file may
 // be of any kind); the program edits the file in place, so nothing is saved back here.
 #pragma once
@@ -10,8 +10,9 @@ namespace qv {
 
 class TElWind;
 
-// What the component shows: the member's name and file name, or that it is empty.
-std::u16string OleObjectCaption(const std::string& name, const std::string& file);
+// What the component shows: the object's name (the last part of the member's name, which
+// is the path the object was imported from), or that it is empty.
+std::u16string OleObjectCaption(const std::u16string& name, const std::string& file);
 // UM_ACTIVATEOLE: asks and opens the object's file with the desktop's handler. False
 // when the component holds no object file (the caller reports the failure).
 bool ActivateOleObject(TElWind& w, int n);

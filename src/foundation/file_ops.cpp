@@ -953,11 +953,6 @@ bool ConfirmOverwrite(const std::string& path, const std::string& second) {
   }
 }
 
-void ConvertToOleFile(const std::string& source, const std::string& target) {
-  // The stored object is the document file itself, opened later in its own program.
-  CopyOneFile(source, target);
-}
-
 std::int32_t LockFileExclusive(const std::string& path) {
   const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -158,8 +158,6 @@ bool ClearReadOnly(const std::string& path);
 bool ConfirmDeleteReadOnly(const std::string& path);
 // True when the file is missing or the user agrees to overwrite it (with `second`).
 bool ConfirmOverwrite(const std::string& path, const std::string& second = "");
-// Stores the document as the embedded-object file: the document is copied to the target.
-void ConvertToOleFile(const std::string& source, const std::string& target);
 // Opens the file for reading and locks it exclusively (no other open handle may lock
 // it); the handle, or -1.
 std::int32_t LockFileExclusive(const std::string& path);

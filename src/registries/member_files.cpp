@@ -40,7 +40,8 @@ namespace fs = std::filesystem;
 bool HasExtension(const std::string& path, const char* upper) { return UpperCase(ExtractExtension(path)) == upper; }
 
 // The object files of a slot's base path: every file <base>.* but the companion, the
-// link and the deleted marker.
+// link and the deleted marker, and the base path itself when it is a file (an OLE object
+// stored by an earlier version, without an extension).
 std::vector<std::string> ObjectFiles(const std::string& base) {
   std::vector<std::string> files;
   std::vector<std::string> found;
@@ -48,16 +49,20 @@ std::vector<std::string> ObjectFiles(const std::string& base) {
   for (const std::string& file : found) {
     if (!HasExtension(file, "PAR") && !HasExtension(file, "LNK") && !HasExtension(file, "DEL")) files.push_back(file);
   }
+  if (FileFound(base) && std::find(files.begin(), files.end(), base) == files.end()) files.push_back(base);
   return files;
 }
 
-// Looks for the member's file in one storage: the file itself, else its link file.
+// Looks for the member's file in one storage: the file itself, else its link file. An OLE
+// object (no fixed extension) is the slot's base path itself when stored by an earlier
+// version, else the one object file at the base path with the source file's extension.
 bool FindInStorage(TDatabase& db, std::int32_t slot, const std::string& extension, std::uint8_t storage,
                    std::string& path) {
-  if (extension == "*") {
+  if (extension == "*" || extension.empty()) {
     const std::vector<std::string> files = ObjectFiles(db.GetSlotPath(slot, "", storage));
     if (!files.empty()) {
-      path = files.front();
+      // An OLE object stored without an extension is its base path.
+      path = extension.empty() ? files.back() : files.front();
       return true;
     }
   } else {
@@ -304,7 +309,7 @@ void DeleteSlotFiles(TDatabase& db, TRegistry& registry, std::int32_t& slot, std
     if (FileFound(companion)) RemoveFile(companion);
     std::vector<std::string> files;
     CountFiles(base + ".*", &files);
-    // An OLE object's file has no extension.
+    // An OLE object stored by an earlier version has no extension.
     if (FileFound(base) && std::find(files.begin(), files.end(), base) == files.end()) files.push_back(base);
     if (files.size() >= 2) {
       ReportError("Multiple files at filespace slot:\r\n" + base);
@@ -633,36 +638,31 @@ bool InsideTempFolder(const TDatabase& db, const std::string& file) {
 
 const char kSafeExtensions[] = ":HLP:ZIP:RAR:INI:LOG:TXT:HTM:HTML:BMP:JPG:JPEG:WAV:MP3:MPEG:MPG:";
 
-// The OLE object file made from the file in the temp folder, copied into a new slot.
+// The extension an OLE object's stored file keeps: the source file's, so that the desktop
+// knows the object's program by it; none for a file whose extension would make it a
+// slot's companion, link or deleted marker.
+std::string OleFileExtension(const std::string& file) {
+  const std::string extension = ExtractExtension(file);
+  const std::string upper = UpperCase(extension);
+  return upper == "PAR" || upper == "LNK" || upper == "DEL" ? std::string() : extension;
+}
+
+// The OLE object's file copied into a new slot; the member is named by the file's path.
 std::int32_t ImportOLEFile(TDatabase& db, TRegistry& registry, const std::string& file) {
   TStoreOperation operation;
-  std::string temp;
+  std::int32_t slot = 0;
   try {
-    if (!GetTempFolder(db, temp) || temp.empty()) throw std::runtime_error("No temp folder");
-    temp += "/temp.ole";
-    if (HasExtension(file, "OLE")) {
-      if (!CopyOneFile(file, temp)) throw std::runtime_error("Cannot copy " + file);
-    } else {
-      ConvertToOleFile(file, temp);
-    }
-    // An OLE object's file is the slot's base path itself, without an extension.
-    const std::int32_t slot = db.AllocateSlot(true);
+    slot = db.AllocateSlot(true);
     if (slot == 0) throw std::runtime_error("No filespace slot");
-    const bool copied = CopyOneFile(temp, db.GetSlotPath(slot, "", stPrimary));
-    RemoveFile(temp);
-    if (!copied) {
-      db.FreeSlot(slot);
+    const std::string target = db.GetSlotPath(slot, OleFileExtension(file), stPrimary);
+    if (target.empty() || !db.MakeSlotFolder(slot) || !CopyOneFile(file, target))
       throw std::runtime_error("Cannot copy to filespace");
-    }
     const std::int32_t member = registry.AddMemberWithSlot(file, slot);
-    if (member == 0) {
-      std::int32_t freed = slot;
-      DeleteSlotFiles(db, registry, freed, 0);
-    }
+    if (member == 0) DeleteSlotFiles(db, registry, slot, 0);
     return member;
   } catch (const std::exception& e) {
-    if (!temp.empty() && FileFound(temp)) RemoveFile(temp);
-    ReportException("Cannot import HTM file \r\n" + file, &e);
+    if (slot != 0) DeleteSlotFiles(db, registry, slot, 0);
+    ReportException("Cannot import OLE file \r\n" + file, &e);
     return 0;
   }
 }

@@ -10,7 +10,11 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/desktop.h"
+#include "collection/database.h"
+#include "collection/filespace.h"
+#include "foundation/strings.h"
 #include "registries/component_data.h"
+#include "registries/member_files.h"
 #include "registries/registry.h"
 
 namespace qv::test {
@@ -92,6 +96,71 @@ TEST_F(OleObjects, AnImportedObjectIsOfferedToItsProgramWhenEdited) {
   view.posts.clear();
   window->Components().SetComponentState(1, 0);
   EXPECT_FALSE(view.Posted(UM_ACTIVATEOLE, empty));
+}
+
+// The object's stored file keeps the extension of the file it came from, so that the
+// desktop knows its program by it (but never one that makes it a link, a companion or a
+// deleted marker); the component names the object by that file. An object stored without
+// an extension by an earlier version is still found.
+TEST_F(OleObjects, TheStoredObjectKeepsItsExtensionAndTheComponentNamesIt) {
+  struct {
+    const char* name;
+    const char* stored;  // the stored file's extension
+  } const cases[] = {{"sheet.ods", ".ods"}, {"Report.PDF", ".PDF"}, {"notes", ""}, {"odd.lnk", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = ElementOf(ctOLE);
+    window->GoToElement(n);
+    const std::string bytes = std::string("object ") + c.name;
+    ASSERT_GT(Import(c.name, bytes), 0) << boxes.LastText();
+    std::string file, name;
+    window->Components().GetComponentFile(1, false, file, name);
+    ASSERT_FALSE(file.empty());
+    const std::filesystem::path stored(file);
+    EXPECT_EQ(stored.extension().string(), c.stored) << file;
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(window->Components().Control(1)->Text(), u"OLE object: " + Utf8ToWide(c.name));
+    // The control shows the icon of the stored file's type.
+    const auto* control = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->objectFile, file);
+  }
+  // An object stored by an earlier version: the slot's base path itself.
+  TRegistry& objects = *db.GetRegistry(rkOLE);
+  const std::int32_t slot = db.AllocateSlot(true);
+  ASSERT_GT(slot, 0);
+  db.MakeSlotFolder(slot);
+  WriteBytes(db.GetSlotPath(slot, "", stPrimary), "old object");
+  const std::int32_t old = objects.AddMemberWithSlot(home.File("old.doc"), slot);
+  ASSERT_GT(old, 0);
+  std::string path;
+  std::int32_t m = old;
+  ASSERT_EQ(GetMemberFile(db, objects, m, fmSearch, path, false), mfsFound);
+  EXPECT_EQ(ReadBytes(path), "old object");
+  // Overwritten by another file, the member holds the new file alone.
+  const std::string newer = home.File("newer.odt");
+  WriteBytes(newer, "newer object");
+  ASSERT_TRUE(ReplaceMemberFile(db, objects, old, newer));
+  m = old;
+  ASSERT_EQ(GetMemberFile(db, objects, m, fmSearch, path, false), mfsFound);
+  EXPECT_EQ(ReadBytes(path), "newer object");
+  EXPECT_FALSE(std::filesystem::exists(db.GetSlotPath(slot, "", stPrimary)));
+}
+
+// An object that cannot be stored is reported as an OLE file's failure, and leaves no
+// member and no file behind.
+TEST_F(OleObjects, AFailedImportSaysSoAndLeavesNothing) {
+  const std::int32_t n = ElementOf(ctOLE);
+  window->GoToElement(n);
+  // The filespace's folder cannot be made: a file stands in its place.
+  const std::string elements = db.CollectionFile("elements");
+  std::filesystem::remove_all(elements);
+  WriteBytes(elements, "in the way");
+  const std::int32_t before = db.GetRegistry(rkOLE)->GetMemberCount();
+  EXPECT_EQ(Import("sheet.ods", "PK\x03\x04"), 0);
+  EXPECT_EQ(boxes.LastText().rfind("Cannot import OLE file", 0), 0u) << boxes.LastText();
+  EXPECT_EQ(db.GetRegistry(rkOLE)->GetMemberCount(), before);
+  EXPECT_EQ(window->ComponentData().GetOLEMember(1), 0);
 }
 
 TEST_F(OleObjects, ImportFileLinksPicturesSoundsAndBinariesToTheirComponents) {

@@ -10,6 +10,8 @@
 #include "foundation/shell_hooks.h"
 #include "platform/program_folder.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QVideoWidget>
@@ -23,7 +25,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QIcon>
 #include <QLineEdit>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -224,6 +229,38 @@ QLabel* TQtLabelControl::Label() const { return static_cast<QLabel*>(widget_.dat
 void TQtLabelControl::SetText(const std::u16string& text) {
   text_ = text;
   if (widget_) Label()->setText(QString::fromStdU16String(text));
+}
+
+void TQtLabelControl::SetObjectFile(const std::string& path) {
+  QLabel* label = Label();
+  if (label == nullptr) return;
+  constexpr int kIcon = 32;
+  constexpr int kGap = 4;
+  QIcon icon;
+  if (!path.empty()) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
+    icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  }
+  if (icon.isNull()) {
+    if (icon_) icon_->hide();
+    label->setIndent(-1);
+    return;
+  }
+  if (!icon_) {
+    icon_ = new QLabel(label);
+    icon_->setObjectName(QStringLiteral("ObjectIcon"));
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  // The caption starts right of the icon (a top-aligned caption is kept as far off the top
+  // edge), the icon standing beside the caption's first line.
+  const int indent = kIcon + 2 * kGap;
+  label->setIndent(indent);
+  const int frame = label->frameWidth();
+  const int line = label->fontMetrics().height();
+  icon_->setPixmap(icon.pixmap(kIcon, kIcon));
+  icon_->setGeometry(frame + kGap, frame + std::max(kGap, indent + (line - kIcon) / 2), kIcon, kIcon);
+  icon_->show();
 }
 
 void TQtLabelControl::ApplyLook() {

@@ -133,10 +133,18 @@ class TQtLabelControl final : public TQtComponentControl {
  public:
   TQtLabelControl(std::uint8_t type, QWidget* parent);
   void SetText(const std::u16string& text) override;
+  // An OLE object's label shows the icon of its file's type (the desktop's icon theme by
+  // the file's MIME type, else the style's file icon) at its top left, the caption beside.
+  void SetObjectFile(const std::string& path) override;
   QLabel* Label() const;
+  // The icon's label (nullptr until an object file was set).
+  QLabel* IconLabel() const { return icon_; }
 
  protected:
   void ApplyLook() override;
+
+ private:
+  QLabel* icon_ = nullptr;
 };
 
 // The spell pad: the answer is typed into a one-line edit.

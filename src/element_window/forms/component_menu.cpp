@@ -212,7 +212,9 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(file, "SelectNextComponent1", QStringLiteral("Select next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   AddItem(file, "MISelectPreviousComponents", QStringLiteral("Select previous component"), "",
           [core] { core->ShiftTab1Click(); });
-  const bool linked = t != ctEllipse && t != ctRect && t != ctRRect && !IsLine(t) && t != ctSpell;
+  // An OLE component without an object has no link to delete.
+  const bool linked = t != ctEllipse && t != ctRect && t != ctRRect && !IsLine(t) && t != ctSpell &&
+                      !(t == ctOLE && data.GetOLEMember(n) <= 0);
   AddItem(menu, "MIDeleteLink", QStringLiteral("&Delete registry link"), "",
           [core] { core->Components().MIDeleteLinkClick(); }, linked);
   menu->addSeparator();

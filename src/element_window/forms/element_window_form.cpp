@@ -1122,7 +1122,9 @@ void TElWindForm::FillComponentMenu(QMenu* menu, int n) {
   if (TextCommandWindows().requestMember) addStyle("&Link style", "MILinkStyle", &TElWind::LinkStyle);
   QAction* rename = menu->addAction(QStringLiteral("Rename member\t") + QKeySequence(Qt::ALT | Qt::Key_R).toString(QKeySequence::NativeText));
   rename->setObjectName(QStringLiteral("MIRenameMember"));
-  rename->setEnabled(full && ComponentRegistryKind(type) != rkNone);
+  // An OLE component without an object has no member to rename.
+  const bool emptyObject = type == ctOLE && Core().ComponentData().GetOLEMember(n) <= 0;
+  rename->setEnabled(full && ComponentRegistryKind(type) != rkNone && !emptyObject);
   connect(rename, &QAction::triggered, this, [this, n] {
     Core().StoreCurrentComponent(static_cast<std::uint8_t>(n));
     Core().Components().MIRenameMemberClick();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QList>
 #include <QShowEvent>
@@ -16,6 +17,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QResizeEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -61,6 +64,78 @@
 namespace qv {
 
 namespace {
+
+// The speed bar: its row of buttons at their natural width, cut off at the right when the
+// window is narrower; then a "»" button at the right end offers every button the cut
+// hides (or half hides) as a menu item, so that each command stays reachable.
+class TSpeedBar final : public QWidget {
+ public:
+  explicit TSpeedBar(QWidget* parent) : QWidget(parent) {
+    more_ = new QToolButton(this);
+    more_->setObjectName("SpeedMore");
+    more_->setText(QStringLiteral("\u00BB"));
+    more_->setToolTip(QStringLiteral("More commands"));
+    more_->setFocusPolicy(Qt::NoFocus);
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    auto* menu = new QMenu(more_);
+    menu->setObjectName("SpeedMoreMenu");
+    more_->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillMenu(menu); });
+    more_->hide();
+  }
+  void SetRow(QWidget* row) {
+    row_ = row;
+    Place();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    Place();
+  }
+
+ private:
+  // The buttons of the row in their order.
+  QList<QAbstractButton*> Buttons() const {
+    QList<QAbstractButton*> buttons;
+    if (!row_ || !row_->layout()) return buttons;
+    for (int i = 0; i < row_->layout()->count(); ++i)
+      if (auto* b = qobject_cast<QAbstractButton*>(row_->layout()->itemAt(i)->widget())) buttons.push_back(b);
+    return buttons;
+  }
+  // The left edge of what the bar shows whole: its width, less the "»" button when shown.
+  int VisibleEdge() const { return more_->isHidden() ? width() : more_->x(); }
+  void Place() {
+    if (!row_) return;
+    const bool cut = row_->width() > width();
+    more_->setVisible(cut);
+    if (!cut) return;
+    const int w = std::max(more_->sizeHint().width(), 20);
+    more_->setGeometry(width() - w, 0, w, height());
+    more_->raise();
+  }
+  void FillMenu(QMenu* menu) {
+    menu->clear();
+    const int edge = VisibleEdge();
+    for (QAbstractButton* b : Buttons()) {
+      if (b->isHidden() || b->geometry().right() < edge) continue;
+      QAction* item = menu->addAction(b->text());
+      item->setObjectName(b->objectName());
+      item->setToolTip(b->toolTip());
+      item->setEnabled(b->isEnabled());
+      item->setCheckable(b->isCheckable());
+      item->setChecked(b->isChecked());
+      QPointer<QAbstractButton> button = b;
+      connect(item, &QAction::triggered, b, [button] {
+        if (button) button->click();
+      });
+    }
+  }
+
+  QWidget* row_ = nullptr;
+  QToolButton* more_ = nullptr;
+};
 
 bool Full() { return AccessMode() == amFull; }
 
@@ -184,10 +259,12 @@ void TRegistryForm::ApplyFonts() {
 void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
   // The speed bar at the top: the member commands of the menus and buttons as one row of
   // buttons, those of other kinds left out.
-  speedBar_ = new QWidget(this);
+  auto* speedBar = new TSpeedBar(this);
+  speedBar_ = speedBar;
   speedBar_->setObjectName("SpeedBar");
   // The row keeps its buttons whole: a narrow window cuts it off at the right rather than
-  // being held wide by it or squeezing the captions.
+  // being held wide by it or squeezing the captions; the cut-off buttons are offered by
+  // the bar's "»" button.
   speedBar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   auto* row = new QWidget(speedBar_);
   row->setObjectName("SpeedRow");
@@ -274,6 +351,7 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
   bar->addStretch(1);
   row->adjustSize();
   speedBar_->setFixedHeight(row->height());
+  speedBar->SetRow(row);
   layout->insertWidget(0, speedBar_);
 }
 

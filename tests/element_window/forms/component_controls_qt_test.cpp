@@ -241,6 +241,27 @@ TEST_F(ComponentControlsQt, EditorColourFollowsTheStateAndTheKind) {
   }
 }
 
+// An OLE object's label shows the icon of its file's type at its top left with the
+// caption beside it; an empty one shows no icon and its caption from the edge.
+TEST_F(ComponentControlsQt, AnOleObjectShowsItsFilesIconBesideTheCaption) {
+  auto control = Make(ctOLE, 1);
+  auto* label = static_cast<TQtLabelControl*>(control.get());
+  control->SetBounds({10, 20, 300, 200});
+  control->SetText(u"OLE object: sheet.pdf");
+  control->SetObjectFile("/nowhere/sheet.pdf");
+  QLabel* icon = label->IconLabel();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->isHidden());
+  EXPECT_EQ(icon->parentWidget(), label->Label());
+  EXPECT_FALSE(icon->pixmap().isNull());
+  EXPECT_GE(icon->width(), 16);
+  EXPECT_GT(label->Label()->indent(), icon->geometry().right()) << "the caption starts beside the icon";
+  control->SetText(u"OLE object (empty)");
+  control->SetObjectFile("");
+  EXPECT_TRUE(icon->isHidden());
+  EXPECT_EQ(label->Label()->indent(), -1);
+}
+
 // Inside the editor a text's memo, a rich text and a video's panel show the component's
 // colour, and the shadow colour while the component is dragged.
 TEST_F(ComponentControlsQt, EditedControlsShowTheComponentColourAndTheShadowWhileDragged) {

@@ -995,6 +995,28 @@ TEST_F(ComponentMenuTest, ImportFileMakesTheFilesTextTheComponentsText) {
   EXPECT_EQ(Core().ComponentData().GetTextMember(1), before);
 }
 
+// An OLE component without an object has no member: its menu offers neither Rename member
+// nor Delete registry link; one holding an object offers both.
+TEST_F(ComponentMenuTest, AnEmptyOleComponentOffersNoMemberCommands) {
+  const std::int32_t n = AddElementOf({ctOLE, ctOLE});
+  const std::string file = home.File("sheet.ods");
+  test::WriteBytes(file, "PK\x03\x04 a spreadsheet");
+  Core().GoToElement(n);
+  // Insert OLE object's way: the file imported into component 2.
+  ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
+  ASSERT_GT(ImportFileIntoComponent(Core(), 2), 0) << boxes.LastText();
+  Settle();
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(k);
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(k));
+    for (const char* name : {"MIRenameMember", "MIDeleteLink"}) {
+      QAction* item = Item(*menu, name);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->isEnabled(), k == 2) << name;
+    }
+  }
+}
+
 // The component menu offers Import file for the types whose file it can take in place:
 // pictures, sounds, videos, scripts, programs and rich texts; not for a plain text, a
 // shape or an OLE object (whose file comes in through Insert OLE object). Every type but

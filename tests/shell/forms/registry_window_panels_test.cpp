@@ -7,7 +7,9 @@
 // asked for near its requester opens there; each kind's fonts; deleting a phonetic word;
 // the name Export file proposes; a click and Enter in the element list; a branch chosen
 // for a category the editor has left.
+#include <QAbstractButton>
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -678,6 +680,66 @@ TEST_F(RegistryWindowPanelsTest, TheCategoryEditorOpensTheTemplateWindowBelowIts
   }
   EXPECT_TRUE(free);
   EXPECT_TRUE(clamped);
+}
+
+// A registry window narrower than its speed bar's row (the OLE window at its default width
+// on a common desktop, any window made narrow) offers every button the cut hides in the bar's "»"
+// menu, enabled as the button is, and the item runs the button's command; a window wide
+// enough for the whole row shows no "»".
+TEST_F(RegistryWindowPanelsTest, ButtonsCutOffTheSpeedBarAreOfferedInItsMoreMenu) {
+  TRegistry& objects = *db().GetRegistry(rkOLE);
+  const std::string file = home.File("sheet.ods");
+  test::WriteBytes(file, "a spreadsheet");
+  const std::int32_t member = ImportRegistryFile(db(), objects, file, "sheet", false, true, 0);
+  ASSERT_GT(member, 0) << boxes.LastText();
+  // The widths are the row's own, less or more some pixels (the row's width follows the
+  // font).
+  struct Case {
+    TRegistryKind kind;
+    int beyondRow;
+    bool cut;
+  } const cases[] = {{rkOLE, -150, true}, {rkOLE, 100, false}, {rkText, -400, true}, {rkImage, -250, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.beyondRow));
+    TRegistryForm* window = OpenRegistryWindow(c.kind);
+    ASSERT_NE(window, nullptr);
+    if (c.kind == rkOLE) window->GoToMember(member);
+    auto* row = window->findChild<QWidget*>("SpeedRow");
+    ASSERT_NE(row, nullptr);
+    window->resize(row->width() + c.beyondRow, 500);
+    QApplication::processEvents();
+    auto* bar = window->findChild<QWidget*>("SpeedBar");
+    auto* more = window->findChild<QToolButton*>("SpeedMore");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(!more->isHidden(), c.cut);
+    if (!c.cut) continue;
+    ASSERT_NE(more->menu(), nullptr);
+    emit more->menu()->aboutToShow();
+    const int edge = more->mapTo(bar, QPoint(0, 0)).x();
+    int offered = 0;
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) {
+      if (button == more) continue;
+      const int right = button->mapTo(bar, QPoint(button->width() - 1, 0)).x();
+      QAction* item = more->menu()->findChild<QAction*>(button->objectName());
+      if (right < edge) {
+        EXPECT_EQ(item, nullptr) << button->objectName().toStdString() << " shows whole";
+        continue;
+      }
+      ASSERT_NE(item, nullptr) << button->objectName().toStdString() << " is cut off";
+      EXPECT_EQ(item->isEnabled(), button->isEnabled()) << button->objectName().toStdString();
+      ++offered;
+    }
+    EXPECT_GT(offered, 0);
+    if (c.kind == rkOLE) {
+      // Open, the last of the row, opens the object from the menu.
+      QAction* open = more->menu()->findChild<QAction*>("OleOpen");
+      ASSERT_NE(open, nullptr);
+      ASSERT_TRUE(open->isEnabled());
+      boxes.answers = {idYes};
+      open->trigger();
+      EXPECT_EQ(desktop.documents.size(), 1u);
+    }
+  }
 }
 
 }  // namespace
