@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QtTest>
@@ -191,6 +192,54 @@ TEST_F(ScriptEditorTest, TheComponentMenuShowsAndSetsTheMultipleChoiceMark) {
   // Other types take no part.
   std::unique_ptr<QMenu> none(form->BuildComponentMenu(0));
   EXPECT_FALSE(none->findChild<QMenu*>("MITest")->isEnabled());
+}
+
+// The mark chosen in the component menu that popped up, with the mouse, as a user does:
+// the grade it gives flashes the window while the menu closes, and the program lives on.
+TEST_F(ScriptEditorTest, AMarkChosenInThePoppedUpMenuGradesAndTheProgramGoesOn) {
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    MakeMultipleChoiceLayout(data, 2);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  const auto popup = [](const char* name) {
+    QMenu* menu = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return menu != nullptr && menu->objectName() == QLatin1String(name) && menu->isVisible();
+    }));
+    return menu;
+  };
+  const struct {
+    const char* item;
+    std::uint8_t mark;
+    int grade;
+  } cases[] = {{"MITestWrong", kMctWrong, 2}, {"MITestCorrect", kMctCorrect, 4}};
+  QPointer<QMenu> before;
+  for (const auto& c : cases) {
+    Core().GoToElement(n);
+    form->PopupComponentMenu(3, 10, 10);
+    QMenu* menu = popup("ComponentMenu");
+    ASSERT_NE(menu, nullptr) << c.item;
+    // The menu that closed before is freed once another one is built.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); })) << c.item;
+    before = menu;
+    auto* test = menu->findChild<QMenu*>("MITest");
+    ASSERT_NE(test, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(test->menuAction()).center());
+    QMenu* sub = popup("MITest");
+    ASSERT_NE(sub, nullptr) << c.item;
+    auto* item = sub->findChild<QAction*>(c.item);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(item).center());
+    EXPECT_EQ(Core().GetMCTestMark(3), c.mark) << c.item;
+    EXPECT_EQ(Core().Grade(), c.grade) << c.item;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; })) << c.item;
+  }
 }
 
 }  // namespace
