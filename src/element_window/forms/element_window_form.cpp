@@ -1072,16 +1072,16 @@ void TElWindForm::SetShadow(const TComponentRect& bounds, bool visible) {
 
 // ---- The component menu ---------------------------------------------------------------------------------
 
+void TElWindForm::KeepUntilReplaced(QMenu* menu) {
+  for (QMenu* old : findChildren<QMenu*>(menu->objectName(), Qt::FindDirectChildrenOnly))
+    if (old != menu && old->property("closed").toBool() && !old->isVisible()) old->deleteLater();
+  connect(menu, &QMenu::aboutToHide, menu, [menu] { menu->setProperty("closed", true); });
+}
+
 QMenu* TElWindForm::BuildComponentMenu(int n) {
-  // A menu that popped up and closed is freed when the next one is built, not as it
-  // closes: it closes before the command chosen in it runs, and a command that lets
-  // events through while it works (the grade's flashing, a progress box) would free it
-  // under its own feet, with the command's menu code still to return into it.
-  for (QMenu* old : findChildren<QMenu*>(QStringLiteral("ComponentMenu"), Qt::FindDirectChildrenOnly))
-    if (old->property("closed").toBool() && !old->isVisible()) old->deleteLater();
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("ComponentMenu"));
-  connect(menu, &QMenu::aboutToHide, menu, [menu] { menu->setProperty("closed", true); });
+  KeepUntilReplaced(menu);
   try {
     FillComponentMenu(menu, n);
   } catch (const std::exception& e) {

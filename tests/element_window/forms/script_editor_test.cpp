@@ -16,6 +16,7 @@
 #include "element_window/forms/script_editor.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
+#include "foundation/queue.h"
 #include "registries/registry.h"
 #include "registries/templates.h"
 
@@ -345,6 +346,34 @@ TEST_F(ScriptEditorTest, AMarkChosenInThePoppedUpMenuGradesAndTheProgramGoesOn) 
     }
     EXPECT_EQ(Core().Grade(), c.grade) << c.item;
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; })) << c.item;
+  }
+}
+
+// The element menu's "Add to drill" flashes the window too, chosen in the menu that
+// popped up: the item goes to the drill queue and the program lives on.
+TEST_F(ScriptEditorTest, AddToDrillChosenInThePoppedUpElementMenuFlashesAndTheProgramGoesOn) {
+  const std::int32_t n = AddTopic();
+  Core().GoToElement(n);
+  QPointer<QMenu> before;
+  for (int round = 1; round <= 2; ++round) {
+    form->ShowElementMenu(10, 10);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return menu != nullptr && menu->objectName() == QLatin1String("ElementMenu");
+    }));
+    // The menu that closed before is freed once another one is built.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }));
+    before = menu;
+    auto* learning = menu->findChild<QMenu*>("MILearning");
+    ASSERT_NE(learning, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(learning->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return learning->isVisible(); }));
+    auto* drill = learning->findChild<QAction*>("MIDrill");
+    ASSERT_NE(drill, nullptr);
+    QTest::mouseClick(learning, Qt::LeftButton, {}, learning->actionGeometry(drill).center());
+    EXPECT_TRUE(db.DrillQueue()->Contains(n));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
   }
 }
 
