@@ -22,6 +22,7 @@
 #include "registries/font_registry.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
+#include "registries/unique_names.h"
 #include "registries/rich_members.h"
 #include "foundation/store_journal.h"
 
@@ -318,9 +319,14 @@ bool SaveScriptMember(TDatabase& db, std::int32_t member, const std::string& mem
 std::int32_t AddScriptMember(TDatabase& db, const std::string& name) {
   TRegistry* scripts = db.GetRegistry(rkScript);
   if (scripts == nullptr) return 0;
+  TStoreOperation operation;
+  // A name taken already gets the registry's unique ending: the member that has it keeps
+  // its file slot.
+  std::string unique = name;
+  MakeUniqueName(*scripts, unique);
   const std::int32_t slot = db.AllocateSlot(true);
   if (slot <= 0) return 0;
-  return scripts->AddMemberWithSlot(name, slot);
+  return scripts->AddMemberWithSlot(unique, slot);
 }
 
 }  // namespace qv

@@ -115,7 +115,8 @@ std::string ScriptFileText(const std::string& memo);
 // Writes the memo's lines into the script member's file (its slot is made when it has
 // none); false, reported ("Cannot save the script"), when nothing was written.
 bool SaveScriptMember(TDatabase& db, std::int32_t member, const std::string& memo);
-// A new member of the script registry with the name and a slot of its own; 0 when none.
+// A new member of the script registry with the name (made unique when another member has
+// it) and a slot of its own; 0 when none.
 std::int32_t AddScriptMember(TDatabase& db, const std::string& name);
 
 }  // namespace qv

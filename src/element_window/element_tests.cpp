@@ -10,8 +10,10 @@
 #include "foundation/cp1252.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/registry.h"
+#include "registries/unique_names.h"
 
 namespace qv {
 
@@ -64,8 +66,14 @@ std::uint8_t TElWind::GetMCTestMark(int n) {
 
 void TElWind::SetMCTestMark(int n, std::uint8_t mark) {
   if (n < 1 || n > componentData_->ComponentCount()) return;
-  componentData_->SetMCTMark(n, mark);
-  SetModified(kModifiedOwn);
+  {
+    // The mark reaches the element's stored components at once, with whatever else the
+    // window holds changed: one store operation.
+    TStoreOperation operation;
+    componentData_->SetMCTMark(n, mark);
+    SetModified(kModifiedOwn);
+    SaveElement();
+  }
   if (mark == 1 || mark == 2) {
     EvaluateMCTest(n);
   } else {
@@ -193,9 +201,16 @@ bool TElWind::AddNewSlot(std::uint8_t kind, std::int32_t& member) {
     name += ": " + std::to_string(displayed_) + "." + std::to_string(currentComponent_);
     if (!MessageBoxes().InputQuery(kindName + " name", "Input name:", name, TTextForm::Utf8)) return false;
     TRegistry* registry = db_.GetRegistry(static_cast<TRegistryKind>(kind));
+    if (registry == nullptr) throw std::runtime_error("No registry");
+    // The member and its slot: one store operation.
+    TStoreOperation operation;
+    // A name that another member has already gets the registry's unique ending: that
+    // member would otherwise be taken over, its file slot replaced by the new one.
+    MakeUniqueName(*registry, name);
     const std::int32_t slot = db_.AllocateSlot(true);
-    if (registry == nullptr || slot <= 0) throw std::runtime_error("No slot");
+    if (slot <= 0) throw std::runtime_error("No slot");
     member = registry->AddMemberWithSlot(name, slot);
+    if (member <= 0) db_.FreeSlot(slot);
     return member > 0;
   } catch (const std::exception& e) {
     ReportException("Cannot add new slot: " + kindName, &e);

@@ -32,6 +32,7 @@ QAction* MainDockItem() {
 QMenu* TElWindForm::BuildElementMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("ElementMenu"));
+  KeepUntilReplaced(menu);
   TElWind* core = core_.get();
   const bool displayed = core->DisplayedElement() != 0;
   const bool canLearn = AccessMode() != amRead;
@@ -115,7 +116,6 @@ QMenu* TElWindForm::BuildElementMenu() {
 
 void TElWindForm::ShowElementMenu(int x, int y) {
   QMenu* menu = BuildElementMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
   QWidget* origin = PaintBox() ? PaintBox() : static_cast<QWidget*>(this);
   menu->popup(origin->mapToGlobal(QPoint(x, y)));
 }

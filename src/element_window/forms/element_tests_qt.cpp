@@ -171,7 +171,9 @@ void AddTestMenuItems(TElWindForm& form, QMenu* menu, int n) {
   static const char* const kCaptions[] = {"MC&T (None)", "MC&T (Wrong)", "MC&T (Correct)"};
   QMenu* test = menu->addMenu(QString::fromLatin1(mark <= 2 ? kCaptions[mark] : "&MCT"));
   test->setObjectName(QStringLiteral("MITest"));
+  // The hints show in the status bar's hint area while the item is under the mouse.
   test->setToolTip(QStringLiteral("Determine if the component takes part in multiple choice test evaluation"));
+  test->menuAction()->setStatusTip(test->toolTip());
   test->setEnabled(full && marked);
   auto* group = new QActionGroup(test);
   struct {
@@ -185,6 +187,7 @@ void AddTestMenuItems(TElWindForm& form, QMenu* menu, int n) {
     QAction* action = test->addAction(QString::fromLatin1(items[m].caption));
     action->setObjectName(QString::fromLatin1(items[m].name));
     action->setToolTip(QString::fromLatin1(items[m].hint));
+    action->setStatusTip(action->toolTip());
     action->setCheckable(true);
     action->setChecked(mark == m);
     group->addAction(action);
@@ -197,6 +200,7 @@ void AddTestMenuItems(TElWindForm& form, QMenu* menu, int n) {
   QAction* script = menu->addAction(QStringLiteral("&Script\tF9"));
   script->setObjectName(QStringLiteral("MIScript"));
   script->setToolTip(QStringLiteral("Edit a script file with an interpreted program script"));
+  script->setStatusTip(script->toolTip());
   script->setEnabled(full && type == ctScript);
   QObject::connect(script, &QAction::triggered, &form, [&form, n] { EditScript(form, n); });
 }

@@ -1073,10 +1073,16 @@ void TElWindForm::SetShadow(const TComponentRect& bounds, bool visible) {
 
 // ---- The component menu ---------------------------------------------------------------------------------
 
+void TElWindForm::KeepUntilReplaced(QMenu* menu) {
+  for (QMenu* old : findChildren<QMenu*>(menu->objectName(), Qt::FindDirectChildrenOnly))
+    if (old != menu && old->property("closed").toBool() && !old->isVisible()) old->deleteLater();
+  connect(menu, &QMenu::aboutToHide, menu, [menu] { menu->setProperty("closed", true); });
+}
+
 QMenu* TElWindForm::BuildComponentMenu(int n) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("ComponentMenu"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
+  KeepUntilReplaced(menu);
   try {
     FillComponentMenu(menu, n);
   } catch (const std::exception& e) {

@@ -122,14 +122,23 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void SetShadow(const TComponentRect& bounds, bool visible) override;
   void SetComponentMenuOn(bool on) override { componentMenuOn_ = on; }
   void ShowElementMenu(int x, int y) override;
-  // The element menu (ElementMenu) as it stands for the displayed element; the caller
-  // pops it up and frees it.
+  // The element menu (ElementMenu) as it stands for the displayed element, for the caller
+  // to pop up. Once popped up and closed, it is freed when the next one is built (see
+  // KeepUntilReplaced); one never popped up is the caller's to free.
   QMenu* BuildElementMenu();
   void PopupComponentMenu(int n, int x, int y) override;
   void DragElement(std::int32_t element) override;
   void DragComponent(std::int32_t element, int n) override;
-  // The component menu of component n, built afresh (shown by PopupComponentMenu).
+  // The component menu of component n, built afresh (shown by PopupComponentMenu); freed
+  // as the element menu is.
   QMenu* BuildComponentMenu(int n);
+  // A pop-up menu of this window, just made, named: the menus of its name that popped up
+  // and closed before are freed now, and this one will be once it has closed and the
+  // next one is built. A menu closes before the command chosen in it runs; freed as it
+  // closed, a command that lets events through while it works (the grade's flashing, a
+  // progress box) would free it under its own feet, with the menu's code still to
+  // return into it.
+  void KeepUntilReplaced(QMenu* menu);
   bool ComponentMenuOn() const { return componentMenuOn_; }
 
  protected:

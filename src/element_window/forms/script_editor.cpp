@@ -2,10 +2,12 @@
 #include "element_window/forms/script_editor.h"
 
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "collection/database.h"
@@ -15,7 +17,9 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
+#include "foundation/string_lists.h"
 #include "foundation/strings.h"
+#include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/rich_members.h"
 #include "foundation/store_journal.h"
@@ -29,6 +33,9 @@ TScriptEditor::TScriptEditor(TDatabase& db, std::int32_t member, QWidget* parent
   setToolTip(QStringLiteral(
       "Right-click to open the set of commands for controlling the programmed behavior of topic components"));
   resize(459, 413);
+  // The editor opens in the middle of the screen, not over the window that opened it.
+  if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   auto* layout = new QVBoxLayout(this);
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName(QStringLiteral("Memo1"));
@@ -81,7 +88,9 @@ void TScriptEditor::BuildMenu() {
     for (const TTemplate& t : items) {
       QAction* action = sub->addAction(QString::fromLatin1(t.caption));
       if (t.key[0] != '\0') action->setShortcut(QKeySequence(QString::fromLatin1(t.key)));
+      // The hint shows in the status bar's hint area while the item is under the mouse.
       action->setToolTip(QString::fromLatin1(t.hint));
+      action->setStatusTip(action->toolTip());
       const QString text = QString::fromLatin1(t.text);
       connect(action, &QAction::triggered, this, [this, text] { memo_->insertPlainText(text); });
     }
@@ -139,6 +148,7 @@ void TScriptEditor::BuildMenu() {
             {"&WaitGrade", "", "Wait until a grade is determined at repetitions", "WAITGRADE"}});
   QAction* comment = menu_->addAction(QStringLiteral("Comment"));
   comment->setToolTip(QStringLiteral("Put a comment separated by a semicolon"));
+  comment->setStatusTip(comment->toolTip());
   connect(comment, &QAction::triggered, this, [this] { memo_->insertPlainText(QStringLiteral(" ;<Comment>")); });
   // The templates' keys work in the memo.
   for (QAction* action : menu_->findChildren<QAction*>())
@@ -165,16 +175,17 @@ void TScriptEditor::showEvent(QShowEvent* event) {
   changed_ = false;
 }
 
-bool TScriptEditor::SaveAsNewMember(bool ask) {
+bool TScriptEditor::SaveAsNewMember() {
   TRegistry* scripts = db_.GetRegistry(rkScript);
   if (scripts == nullptr) return false;
-  std::int32_t old = member_;
-  // The registry keeps the name as UTF-8.
-  std::string name = "New " + scripts->GetMemberLineUtf8(old);
-  if (ask && !MessageBoxes().InputQuery("Script name", "Input name:", name, TTextForm::Utf8)) return false;
-  const std::int32_t added = AddScriptMember(db_, name);
-  if (added <= 0 || !SaveScriptMember(db_, added, FromQString(memo_->toPlainText()))) return false;
+  // The new member, its file and the component that takes it: one store operation. The
+  // registry asks for the name, proposed as "New " and the old name, and makes it unique:
+  // a member of the name typed keeps its own file.
+  TStoreOperation operation;
+  std::int32_t added = member_;
+  if (!SaveScript(db_, *scripts, SplitLines(FromQString(memo_->toPlainText())), added, true)) return false;
   member_ = added;
+  if (memberChanged_) memberChanged_(member_);
   return true;
 }
 
@@ -189,20 +200,30 @@ bool TScriptEditor::Save() {
   }
   if (answer == idCancel) return false;
   const bool saved = answer == idYes ? SaveScriptMember(db_, member_, FromQString(memo_->toPlainText()))
-                                     : SaveAsNewMember(true);
+                                     : SaveAsNewMember();
   ReadUseCount();
   if (saved) changed_ = false;
   return saved;
 }
 
 void TScriptEditor::CloneScript() {
-  if (!SaveAsNewMember(true)) return;
+  if (!SaveAsNewMember()) return;
   useCount_ = 1;
   clone_->setEnabled(false);
   changed_ = false;
 }
 
 bool TScriptEditor::eventFilter(QObject* watched, QEvent* event) {
+  // A template's key wins over the memo's own use of it (Ctrl+X inserts TEXTOUT, it does
+  // not cut).
+  if (watched == memo_ && event->type() == QEvent::ShortcutOverride) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : actions())
+      if (action->shortcut() == pressed) {
+        event->ignore();
+        return true;
+      }
+  }
   if (watched == memo_ && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     if (changed_ && AskYesNo("Script changed\r\nDo you want to save changes?") == idYes) Save();
@@ -216,19 +237,24 @@ void EditScript(TElWindForm& form, int n) {
   TElWind& core = form.Core();
   TComponentData& data = core.ComponentData();
   if (n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctScript) return;
+  // The component takes a script member at once, stored with the element in the store
+  // operation that made the member.
+  const auto give = [&core, n](std::int32_t member) {
+    TStoreOperation operation;
+    core.ComponentData().SetScriptMember(n, member);
+    core.SetModified(kModifiedOwn);
+    core.SaveElement();
+  };
   std::int32_t member = data.GetScriptMember(n);
   if (member <= 0) {
+    TStoreOperation operation;
     member = 0;
     if (!core.AddNewSlot(rkScript, member)) return;
-    data.SetScriptMember(n, member);
-    core.SetModified(kModifiedOwn);
+    give(member);
   }
   TScriptEditor editor(core.Database(), member, &form);
+  editor.SetMemberChanged(give);
   editor.exec();
-  if (editor.Member() != data.GetScriptMember(n)) {
-    data.SetScriptMember(n, editor.Member());
-    core.SetModified(kModifiedOwn);
-  }
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
 class QMenu;
 class QPlainTextEdit;
@@ -27,6 +28,9 @@ class TScriptEditor final : public QDialog {
   // Saves as OK and Save do; false when nothing was saved (cancelled or failed).
   bool Save();
   void CloneScript();
+  // Called, inside the store operation that made it, with the new member that a save as
+  // a copy (No to a global change, or Clone) gives the editor.
+  void SetMemberChanged(std::function<void(std::int32_t)> changed) { memberChanged_ = std::move(changed); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -35,7 +39,7 @@ class TScriptEditor final : public QDialog {
  private:
   void BuildMenu();
   void ReadUseCount();
-  bool SaveAsNewMember(bool ask);
+  bool SaveAsNewMember();
 
   TDatabase& db_;
   std::int32_t member_;
@@ -44,10 +48,11 @@ class TScriptEditor final : public QDialog {
   QPlainTextEdit* memo_;
   QPushButton* clone_;
   QMenu* menu_ = nullptr;
+  std::function<void(std::int32_t)> memberChanged_;
 };
 
-// Edits the script of component n (a member is made first for a component without one)
-// and gives the component the member the editor ends with.
+// Edits the script of component n (a member is made first for a component without one);
+// each new member the editor saves to goes to the component at once, stored.
 void EditScript(TElWindForm& form, int n);
 
 }  // namespace qv

@@ -237,7 +237,6 @@ void TToolbarDock::AddMenuButtons(QToolBar* bar, const char* elementName, const 
     TElWindForm* form = Form();
     if (form == nullptr || !form->Core().ShowsComponents()) return;
     QMenu* menu = form->BuildElementMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(element->mapToGlobal(QPoint(0, element->height())));
   });
   auto* component = new QToolButton(bar);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QtTest>
@@ -15,6 +16,7 @@
 #include "element_window/forms/script_editor.h"
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
+#include "foundation/queue.h"
 #include "registries/registry.h"
 #include "registries/templates.h"
 
@@ -37,6 +39,27 @@ class ScriptEditorTest : public ElementWindowFormTest {
   }
   std::string File(std::int32_t member) {
     return ReadTextFile(db.GetSlotPath(Scripts().GetFilespaceSlot(member), "scr", 0));
+  }
+  // Shows an item whose one component is a script on the member (0: none yet).
+  std::int32_t ShowScript(std::int32_t member) {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctScript);
+    if (member != 0) data.SetScriptMember(1, member);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    Core().GoToElement(n);
+    return n;
+  }
+  // The script member of element n's component c as stored.
+  std::int32_t StoredScript(std::int32_t n, int c) {
+    TComponentData data(db);
+    data.LoadElement(n);
+    const std::int32_t member = data.GetScriptMember(c);
+    data.DisposeComponents();
+    return member;
   }
 };
 
@@ -119,6 +142,84 @@ TEST_F(ScriptEditorTest, TemplatesInsertTheirCommandsAndAComponentWithoutAScript
   EXPECT_EQ(WideToCp1252(Scripts().GetMemberText(m)), "Mine");
 }
 
+// A new script typed under the name of another takes a name of its own: the other keeps
+// its file. The component takes the new script at once, stored while the editor is open.
+TEST_F(ScriptEditorTest, ANewScriptNamedAsAnotherGetsItsOwnNameAndTheComponentStoresItAtOnce) {
+  const std::int32_t blink = AddScript("Blink", "HIDE 1\r\n", 2);
+  const std::int32_t slot = Scripts().GetFilespaceSlot(blink);
+  const struct {
+    const char* path;
+    bool shared;    // the component is on "Blink", else it has no script yet
+    int answer;     // to "...changes to be global?", 0 for Clone
+  } cases[] = {{"no script yet", false, 0}, {"not global", true, idNo}, {"cloned", true, 0}};
+  for (const auto& c : cases) {
+    const std::int32_t n = ShowScript(c.shared ? blink : 0);
+    boxes.inputs = {"Blink"};
+    std::int32_t storedWhileOpen = -1;
+    QTimer::singleShot(0, [&] {
+      auto* editor = form->findChild<TScriptEditor*>();
+      ASSERT_NE(editor, nullptr) << c.path;
+      if (c.shared) {
+        editor->Memo()->setPlainText(QStringLiteral("SHOW 1"));
+        if (c.answer != 0) {
+          boxes.answers = {c.answer};
+          QTest::mouseClick(editor->findChild<QPushButton*>("SaveBtn"), Qt::LeftButton);
+        } else {
+          QTest::mouseClick(editor->findChild<QPushButton*>("Clone"), Qt::LeftButton);
+        }
+      }
+      storedWhileOpen = StoredScript(n, 1);
+      editor->reject();
+    });
+    EditScript(*form, 1);
+    const std::int32_t made = Core().ComponentData().GetScriptMember(1);
+    EXPECT_GT(made, 0) << c.path;
+    EXPECT_NE(made, blink) << c.path;
+    EXPECT_EQ(storedWhileOpen, made) << c.path;
+    EXPECT_EQ(StoredScript(n, 1), made) << c.path;
+    std::int32_t m = made;
+    const std::string name = WideToUtf8(Scripts().GetMemberText(m));
+    EXPECT_TRUE(name.size() > 5 && name.starts_with("Blink")) << c.path << ": " << name;
+    EXPECT_EQ(Scripts().GetFilespaceSlot(blink), slot) << c.path;
+    EXPECT_EQ(File(blink), "HIDE 1\r\n") << c.path;
+    if (c.shared) {
+      EXPECT_EQ(File(made), "SHOW 1\r\n") << c.path;
+    }
+  }
+}
+
+// Ctrl+X in the memo inserts the TextOut template, as its menu item says; the editor
+// opens in the middle of the screen; the component menu's items show their hints in the
+// status bar's hint area.
+TEST_F(ScriptEditorTest, CtrlXInsertsTextOutTheEditorOpensMidScreenAndMenuHintsReachTheStatusBar) {
+  form->setGeometry(0, 0, 320, 240);
+  const QPoint middle = form->screen()->availableGeometry().center();
+  const std::int32_t member = AddScript("Keys", "", 1);
+  TScriptEditor editor(db, member, form.get());
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  EXPECT_LT((editor.geometry().center() - middle).manhattanLength(), 40);
+  editor.Memo()->setPlainText(QStringLiteral("gone?"));
+  editor.Memo()->selectAll();
+  QTest::keyClick(editor.Memo(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(editor.Memo()->toPlainText(), QStringLiteral("TEXTOUT <Component> '<Text>'"));
+
+  ShowScript(member);
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  const struct {
+    const char* name;
+    const char* hint;
+  } items[] = {{"MIScript", "Edit a script file with an interpreted program script"},
+               {"MITestWrong", "Component makes up a wrong response in a multiple choice test"}};
+  for (const auto& item : items) {
+    auto* action = menu->findChild<QAction*>(item.name);
+    ASSERT_NE(action, nullptr) << item.name;
+    EXPECT_EQ(action->statusTip(), QString::fromLatin1(item.hint)) << item.name;
+  }
+  EXPECT_EQ(menu->findChild<QMenu*>("MITest")->menuAction()->statusTip(),
+            QStringLiteral("Determine if the component takes part in multiple choice test evaluation"));
+}
+
 TEST_F(ScriptEditorTest, HitAreaEditorKeepsItsNewestPointsAndWritesTheirText) {
   THitEditor editor(form.get());
   editor.show();
@@ -191,6 +292,89 @@ TEST_F(ScriptEditorTest, TheComponentMenuShowsAndSetsTheMultipleChoiceMark) {
   // Other types take no part.
   std::unique_ptr<QMenu> none(form->BuildComponentMenu(0));
   EXPECT_FALSE(none->findChild<QMenu*>("MITest")->isEnabled());
+}
+
+// The mark chosen in the component menu that popped up, with the mouse, as a user does:
+// the grade it gives flashes the window while the menu closes, and the program lives on.
+TEST_F(ScriptEditorTest, AMarkChosenInThePoppedUpMenuGradesAndTheProgramGoesOn) {
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    MakeMultipleChoiceLayout(data, 2);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  const auto popup = [](const char* name) {
+    QMenu* menu = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return menu != nullptr && menu->objectName() == QLatin1String(name) && menu->isVisible();
+    }));
+    return menu;
+  };
+  const struct {
+    const char* item;
+    std::uint8_t mark;
+    int grade;
+  } cases[] = {{"MITestWrong", kMctWrong, 2}, {"MITestCorrect", kMctCorrect, 4}};
+  QPointer<QMenu> before;
+  for (const auto& c : cases) {
+    Core().GoToElement(n);
+    form->PopupComponentMenu(3, 10, 10);
+    QMenu* menu = popup("ComponentMenu");
+    ASSERT_NE(menu, nullptr) << c.item;
+    // The menu that closed before is freed once another one is built.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); })) << c.item;
+    before = menu;
+    auto* test = menu->findChild<QMenu*>("MITest");
+    ASSERT_NE(test, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(test->menuAction()).center());
+    QMenu* sub = popup("MITest");
+    ASSERT_NE(sub, nullptr) << c.item;
+    auto* item = sub->findChild<QAction*>(c.item);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(item).center());
+    EXPECT_EQ(Core().GetMCTestMark(3), c.mark) << c.item;
+    {
+      // Stored at once, without leaving the element.
+      TComponentData stored(db);
+      stored.LoadElement(n);
+      EXPECT_EQ(stored.GetMCTMark(3), c.mark) << c.item;
+      stored.DisposeComponents();
+    }
+    EXPECT_EQ(Core().Grade(), c.grade) << c.item;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; })) << c.item;
+  }
+}
+
+// The element menu's "Add to drill" flashes the window too, chosen in the menu that
+// popped up: the item goes to the drill queue and the program lives on.
+TEST_F(ScriptEditorTest, AddToDrillChosenInThePoppedUpElementMenuFlashesAndTheProgramGoesOn) {
+  const std::int32_t n = AddTopic();
+  Core().GoToElement(n);
+  QPointer<QMenu> before;
+  for (int round = 1; round <= 2; ++round) {
+    form->ShowElementMenu(10, 10);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return menu != nullptr && menu->objectName() == QLatin1String("ElementMenu");
+    }));
+    // The menu that closed before is freed once another one is built.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }));
+    before = menu;
+    auto* learning = menu->findChild<QMenu*>("MILearning");
+    ASSERT_NE(learning, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(learning->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return learning->isVisible(); }));
+    auto* drill = learning->findChild<QAction*>("MIDrill");
+    ASSERT_NE(drill, nullptr);
+    QTest::mouseClick(learning, Qt::LeftButton, {}, learning->actionGeometry(drill).center());
+    EXPECT_TRUE(db.DrillQueue()->Contains(n));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+  }
 }
 
 }  // namespace
