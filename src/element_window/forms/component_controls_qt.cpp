@@ -1025,6 +1025,15 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   if (loading_ && !loadTimedOut_) {
     loadTimedOut_ = true;
     ReportException("Error loading the document", kNotLoaded);
+    // Whatever the view shows meanwhile takes the program's style sheet, border and
+    // editing state, as a loaded document would (the end of the load applies them again).
+    if (*alive && widget_ && loading_) {
+      ApplyStylesheet();
+      View()->page()->runJavaScript(
+          (editing_ ? QStringLiteral("document.designMode = 'on';") : QStringLiteral("document.designMode = 'off';")) +
+              BorderScript() + QStringLiteral(" true;"),
+          QWebEngineScript::ApplicationWorld);
+    }
   }
   return !loading_;
 }

@@ -17,5 +17,8 @@ void PlaceFirstWindows(QWidget* elementWindow, QWidget* contentsWindow);
 // put its frame's corner there), when the screen keeper runs; its frame is kept on the
 // screen either way.
 void PlaceWhenFramed(QWidget* window, const QRect& bounds);
+// Whether the window still waits to take the bounds it was placed at (PlaceWhenFramed):
+// until then the screen keeper may put it back there.
+bool AwaitsFramedPlace(const QWidget* window);
 
 }  // namespace qv

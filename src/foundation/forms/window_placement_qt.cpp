@@ -305,6 +305,8 @@ void PlaceWhenFramed(QWidget* window, const QRect& bounds) {
   KeepOnScreen(window);
 }
 
+bool AwaitsFramedPlace(const QWidget* window) { return window && window->property(kPlacedBounds).isValid(); }
+
 void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
   try {
     if (!form || !reference) throw std::invalid_argument("No window");

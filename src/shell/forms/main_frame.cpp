@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 
 #include "browsing/browser_grid.h"
 #include "browsing/forms/browser_window.h"
@@ -71,6 +72,121 @@ namespace {
 // The application's hints go to the status bar's hint area while the hints are on: the
 // status tips of menu items and the tool tips of controls, on one line. While they are
 // off, controls show no tool tips.
+// Whether the desktop has told the window the frame it draws around it. While it puts the
+// window into its frame, what the window is told for a moment may be nothing or nonsense.
+bool FrameKnown(const QWidget* window) {
+  const QMargins m = WindowFrameMargins(window);
+  return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
+}
+
+// The windows the status bar would cover that were fitted above it before the desktop
+// had framed them (or while they were hidden): each is watched until it shows with its
+// frame, and the screen keeper has put it where it was placed, and is fitted again then
+// and at each move or resize while the desktop settles it (a short while). What the user
+// does with a window afterwards is left to the user.
+class TStatusBarRoom final : public QObject {
+ public:
+  explicit TStatusBarRoom(std::function<void(QWidget*)> fit) : fit_(std::move(fit)) {}
+  ~TStatusBarRoom() override {
+    for (auto& [window, watch] : watched_) QObject::disconnect(watch.gone);
+  }
+  void Watch(QWidget* window) {
+    if (!window || watched_.count(window)) return;
+    TWatched& watch = watched_[window];
+    watch.gone = QObject::connect(window, &QObject::destroyed, this, [this, window] { watched_.erase(window); });
+    window->installEventFilter(this);
+    if (QWindow* handle = window->windowHandle()) handle->installEventFilter(this);
+    if (window->isVisible()) LookLater(window);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Show:
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (watched->isWidgetType()) {
+          auto* window = static_cast<QWidget*>(watched);
+          if (e->type() == QEvent::Show && watched_.count(window)) {
+            // Its platform window is made as it first shows: its exposure is heard too.
+            if (window->windowHandle()) window->windowHandle()->installEventFilter(this);
+            // Before the desktop maps it: with what is known of its frame so far.
+            fit_(window);
+          }
+          Look(window);
+        }
+        break;
+      case QEvent::Expose:
+        if (watched->isWindowType())
+          for (auto& [window, watch] : watched_)
+            if (window->windowHandle() == watched) {
+              Look(window);
+              break;
+            }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  struct TWatched {
+    int looks = 0;
+    bool lookPending = false;
+    bool settling = false;
+    QMetaObject::Connection gone;
+  };
+  void Look(QWidget* window) {
+    const auto found = watched_.find(window);
+    if (found == watched_.end() || !window->isVisible()) return;
+    if (!FrameKnown(window) || AwaitsFramedPlace(window)) {
+      if (!found->second.settling) LookLater(window);
+      return;
+    }
+    // After whatever else the event that showed the frame brings about.
+    const QPointer<QWidget> w(window);
+    QTimer::singleShot(0, this, [this, w] {
+      if (w && FrameKnown(w) && !AwaitsFramedPlace(w)) fit_(w);
+    });
+    if (found->second.settling) return;
+    found->second.settling = true;
+    QTimer::singleShot(kSettleMs, this, [this, w] {
+      if (!w) return;
+      Unwatch(w);
+      if (FrameKnown(w)) fit_(w);
+    });
+  }
+  // The desktop may frame a window without moving it afterwards: it is looked at again
+  // shortly, a while at most.
+  void LookLater(QWidget* window) {
+    TWatched& watch = watched_[window];
+    if (watch.lookPending || watch.looks >= kLooks) return;
+    ++watch.looks;
+    watch.lookPending = true;
+    QTimer::singleShot(kLookMs, this, [this, w = QPointer<QWidget>(window)] {
+      if (!w) return;
+      const auto found = watched_.find(w);
+      if (found == watched_.end()) return;
+      found->second.lookPending = false;
+      Look(w);
+    });
+  }
+  void Unwatch(QWidget* window) {
+    const auto found = watched_.find(window);
+    if (found == watched_.end()) return;
+    QObject::disconnect(found->second.gone);
+    watched_.erase(found);
+    window->removeEventFilter(this);
+    if (QWindow* handle = window->windowHandle()) handle->removeEventFilter(this);
+  }
+  static constexpr int kLooks = 100;
+  static constexpr int kLookMs = 50;
+  static constexpr int kSettleMs = 1000;
+  std::function<void(QWidget*)> fit_;
+  std::map<QWidget*, TWatched> watched_;
+};
+
 class THintFilter final : public QObject {
  public:
   explicit THintFilter(TMainFrame& frame) : QObject(qApp), frame_(frame) { qApp->installEventFilter(this); }
@@ -436,6 +552,7 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
     main_.RefreshStatistics();
   };
   hintFilter_ = new THintFilter(*this);
+  statusBarRoom_ = new TStatusBarRoom([this](QWidget* window) { FitAboveStatusBar(window); });
   // The interface font chosen in the options at an earlier run; without a choice the
   // windows keep the desktop's font.
   if (InterfaceFontChosen(Settings())) ApplyInterfaceFont(InterfaceFont(Settings()));
@@ -452,6 +569,7 @@ TMainFrame::TMainFrame(TProgramMainForm& main) : main_(main) {
 
 TMainFrame::~TMainFrame() {
   delete hintFilter_.data();
+  delete statusBarRoom_.data();
   main_.refreshElementViews = nullptr;
   repetitionTimer_.stop();
   timeUpdate_.stop();
@@ -598,11 +716,20 @@ void TMainFrame::TimeUpdateTimer() {
 }
 
 void TMainFrame::KeepAboveStatusBar(QWidget* window) {
+  if (!window || !statBar_ || !statBar_->isVisible()) return;
+  FitAboveStatusBar(window);
+  if (!window->isVisible() || !FrameKnown(window) || AwaitsFramedPlace(window))
+    if (auto* room = static_cast<TStatusBarRoom*>(statusBarRoom_.data())) room->Watch(window);
+}
+
+void TMainFrame::FitAboveStatusBar(QWidget* window) {
   if (!window || !statBar_ || !statBar_->isVisible() || !window->isVisible() ||
       (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
     return;
   const int limit = statBar_->geometry().top();  // the first row the bar covers
-  const QRect frame = window->frameGeometry();
+  // The frame as the desktop says it now: the window's own figure lags behind while the
+  // desktop frames it.
+  const QRect frame = window->geometry().marginsAdded(FrameKnown(window) ? WindowFrameMargins(window) : QMargins());
   if (frame.bottom() < limit || frame.top() >= limit) return;
   const int height = window->height() - (frame.bottom() + 1 - limit);
   if (height >= window->minimumHeight() && height > 0) window->resize(window->width(), height);

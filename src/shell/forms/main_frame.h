@@ -57,7 +57,9 @@ class TMainFrame {
   void ApplyInterfaceFont(const QFont& font);
   // While the status bar shows, a window of the program in its normal state whose frame
   // reaches below the bar's top is made shorter to end above it, so that the bar never
-  // covers the window's bottom (the element window's learning bar).
+  // covers the window's bottom (the element window's learning bar). A window hidden now,
+  // or not yet framed by the desktop, is fitted again once it shows framed: only then is
+  // it known where its frame ends.
   void KeepAboveStatusBar(QWidget* window);
   // The options dialog's pick of its default element in the contents window.
   bool PickInContents(QDialog& dialog, std::function<void(std::int32_t)> picked);
@@ -77,6 +79,8 @@ class TMainFrame {
   // The memory display, the last item of the time toolbar.
   void AddMemoryLabel(QToolBar* bar);
   void InstallCommands();
+  // Makes the window shorter where its frame, as far as it is known, reaches the bar.
+  void FitAboveStatusBar(QWidget* window);
 
   TProgramMainForm& main_;
   QPointer<TStatBar> statBar_;
@@ -87,6 +91,7 @@ class TMainFrame {
   QPointer<QLabel> timerDisplay_;
   QPointer<QLabel> memoryLabel_;
   QPointer<QObject> hintFilter_;
+  QPointer<QObject> statusBarRoom_;
   QTimer repetitionTimer_;
   QTimer timeUpdate_;
   TRepetitionStopwatch stopwatch_;

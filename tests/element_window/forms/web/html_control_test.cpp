@@ -1,5 +1,6 @@
 // HTML components on the HTML engine: a page is shown, its own scripts never run.
 #include <QSignalSpy>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
@@ -212,9 +213,22 @@ TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
   const std::string path = home.File("late.htm");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   html->LoadHtmlFile(path);
+  // Editing begins while the document loads: the end of the load would apply it.
+  html->SetHtmlEditing(true);
   EXPECT_FALSE(html->WaitForDocument(500));
   EXPECT_EQ(boxes.Texts("MsgDialogError"),
             std::vector<std::string>{"Error loading the document\r\n" + TQtHtmlControl::kNotLoaded});
+  // What the view shows meanwhile has the program's border and editing state.
+  QVariant look;
+  bool answered = false;
+  html->View()->page()->runJavaScript(
+      "document.designMode + ' ' + !!document.getElementById('QuelvaronBorder')", QWebEngineScript::ApplicationWorld,
+      [&](const QVariant& v) {
+        look = v;
+        answered = true;
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+  EXPECT_EQ(look.toString().toStdString(), "on true");
   // The operations after it on the same load give up at once, saying nothing more.
   EXPECT_FALSE(html->WaitForDocument(20000));
   EXPECT_EQ(html->HtmlPlainText(), u"");

@@ -477,6 +477,60 @@ TEST_F(WindowManagerTest, AProgressBoxLeavesTheElementWindowsElementEntered) {
   InstallProgressViewFactory(nullptr);
 }
 
+// A start whose element window comes back at a stored rectangle reaching the bottom of the
+// screen, from the layout of the last use or from the window's own placement: once the
+// desktop has framed it, its frame ends above the status bar, which stays in sight with
+// the hints it shows while the first element loads.
+TEST_F(WindowManagerTest, TheElementWindowOfAStartEndsAboveTheStatusBar) {
+  struct {
+    const char* name;
+    bool fromLayout;
+  } const cases[] = {{"the layout of the last use", true}, {"the window's own placement", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QRect stored;
+    std::string layoutFile, collectionIni;
+    {
+      test::TWholeProgram program;
+      ASSERT_TRUE(Started(program));
+      program.main.Frame()->StatusBar()->SetStatusBar(true);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(program.element).isNull(); }, kWait));
+      const QRect area = program.element->screen()->availableGeometry();
+      stored = QRect(200, 100, 700, area.bottom() + 1 - 100 - WindowFrameMargins(program.element).bottom());
+      program.element->setGeometry(stored);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->geometry() == stored; }, kWait));
+      program.main.Frame()->Layouts().SaveLayout("Last used", false);
+      layoutFile = program.main.Frame()->Layouts().Path();
+      collectionIni = program.main.Shell().Database().CollectionIni()->FileName();
+    }
+    // The program has ended, keeping the element window's place.
+    if (c.fromLayout) {
+      ASSERT_TRUE(TIniFile(layoutFile).ValueExists("Last used", "Element"));
+    } else {
+      ASSERT_TRUE(TIniFile(layoutFile).EraseSection("Last used"));
+      ASSERT_TRUE(TIniFile(collectionIni).WriteString(
+          "Window", "Element",
+          "[" + std::to_string(stored.x()) + "," + std::to_string(stored.y()) + "," + std::to_string(stored.width()) +
+              "," + std::to_string(stored.height()) + "]"));
+    }
+    test::TWholeProgram program;
+    TStatBar* bar = program.main.Frame()->StatusBar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.element, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(program.element).isNull(); }, kWait));
+    ASSERT_TRUE(bar->isVisible());
+    const auto frameBottom = [&] {
+      return program.element->geometry().marginsAdded(WindowFrameMargins(program.element)).bottom();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameBottom() < bar->geometry().top(); }, 5000))
+        << "the element window's frame ends at " << frameBottom() << ", the status bar begins at "
+        << bar->geometry().top();
+    // And stays there as the start ends.
+    QApplication::processEvents();
+    EXPECT_LT(frameBottom(), bar->geometry().top());
+    EXPECT_GT(program.element->height(), stored.height() - 100);
+  }
+}
+
 // A sound that plays when its element is shown (its Play At holds the browsing state) on the
 // element the program shows once the collection has opened: the layout of the last use
 // shows the dock and the contents window meanwhile, and the element window keeps the
