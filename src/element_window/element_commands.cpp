@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "element_window/command_store.h"
 #include "foundation/access_mode.h"
 #include "foundation/store_journal.h"
 #include "collection/collection_options.h"
@@ -207,6 +208,8 @@ void TElWind::AddNewClick() {
 }
 
 std::int32_t TElWind::AppendEmptyArticle(std::uint8_t categorySource, std::uint8_t type) {
+  // The element and its reading layout: one store operation.
+  TCommandStore store(*this);
   const std::int32_t n = AppendElement(type, categorySource, false, false);
   if (n == 0) return 0;
   CreateReadingTemplate();
@@ -223,6 +226,7 @@ std::int32_t TElWind::AppendEmptyArticle(std::uint8_t categorySource, std::uint8
 
 void TElWind::CreateReadingTemplate() {
   if (displayed_ == 0) return;
+  TCommandStore store(*this);
   try {
     // The element's own data takes the place of a template's.
     if (TemplateUsed() != 0) {
@@ -261,6 +265,8 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
     return 0;
   }
   std::int32_t n = 0;
+  // The element, its reading layout and its text: one store operation.
+  TCommandStore store(*this);
   try {
     n = AppendElement(type, categorySource, true, true);
     if (n == 0) return 0;
@@ -434,6 +440,8 @@ void TElWind::RemoveElement(std::int32_t n, bool ask) {
 
 void TElWind::MISwapClick() {
   if (AccessMode() != amFull || displayed_ == 0) return;
+  // The members' uses and the element's exchanged components: one store operation.
+  TCommandStore store(*this);
   try {
     TComponentData& data = *componentData_;
     const int q = data.FindQuestionComponent();

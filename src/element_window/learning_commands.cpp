@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "element_window/command_store.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
@@ -468,6 +469,8 @@ bool TElWind::EditElementParameters() {
 bool TElWind::DismissDisplayed() {
   const std::int32_t n = displayed_;
   if (n == 0) return false;
+  // The read-point cleared and the dismissal: one store operation.
+  TCommandStore store(*this);
   try {
     if (services_.updateActivityBlock) services_.updateActivityBlock(Now());
     TElementParameters parameters = componentData_->Parameters();

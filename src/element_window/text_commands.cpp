@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "element_window/command_store.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/component_windows.h"
@@ -141,6 +142,7 @@ bool CheckFormatted(TElWind& w, int n, const std::string& word) {
 bool StoreComponentText(TElWind& w, int n, const std::u16string& text) {
   if (AccessMode() != amFull || n < 1 || n > w.ComponentData().ComponentCount() || w.IsShowingAlternative(n))
     return false;
+  TCommandStore store(w);
   TComponentData& data = w.ComponentData();
   const std::int32_t before = data.GetTextMember(n);
   SetComponentText(data, n, text);
@@ -326,6 +328,7 @@ void PasteComponentText(TElWind& w) {
   if (t != ctText && t != ctRTF && t != ctHTML) {
     if (w.DisplayedElement() == 0 || AccessMode() != amFull) return;
     if (AskYesNoCancel("Create new text component?") != idYes) return;
+    TCommandStore store(w);
     if (!w.Components().AddComponent(ctHTML, emPresentation, 0.6)) return;
     n = w.ComponentData().ComponentCount();
     w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
@@ -387,6 +390,7 @@ void ChangeCase(TElWind& w, int mode) {
 }
 
 void ConvertToPlainText(TElWind& w, int n, bool ask) {
+  TCommandStore store(w);
   try {
     const std::uint8_t t = TypeOf(w, n);
     if (t != ctText && t != ctRTF && t != ctHTML) return;
@@ -544,6 +548,7 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
   const int n = Current(w);
   const std::uint8_t t = TypeOf(w, n);
   if (n == 0) return;
+  TCommandStore store(w);
   try {
     if (t == ctText || t == ctSound) {
       TComponentData& data = w.ComponentData();
@@ -583,6 +588,7 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
 void RtlTextClick(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
+  TCommandStore store(w);
   TTemporaryEditing editing(w, n);
   TComponentControl* view = w.Components().Control(n);
   if (!view) return;
@@ -598,6 +604,7 @@ void ToggleUseRtl(TElWind& w) { CollectionOptions().useRtl = !CollectionOptions(
 void ToggleFullHtml(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
+  TCommandStore store(w);
   try {
     const bool on = !w.ComponentData().IsFullHTML(n);
     w.ComponentData().SetFullHTML(n, on);
@@ -1230,6 +1237,7 @@ void SetHyperlink(TElWind& w, int n, std::int32_t element) {
   TComponentData& data = w.ComponentData();
   if (n < 1 || n > data.ComponentCount()) return;
   if (data.GetHyperlink(n) == element) return;
+  TCommandStore store(w);
   data.SetHyperlink(n, element);
   w.SetModified(kModifiedOwn);
   w.Components().SetComponentCursor(n);

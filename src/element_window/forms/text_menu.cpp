@@ -1,5 +1,6 @@
 // The text commands on the element window's menus and keys (text_menu.h).
 #include "element_window/forms/text_menu.h"
+#include "element_window/command_store.h"
 #include "exchange/forms/url_open_dialog.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/picture_view.h"
@@ -182,6 +183,7 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   useRtl->setChecked(CollectionOptions().useRtl);
 
   QAction* caseSensitive = AddItem(text, "MICaseSensitive", QStringLiteral("Case sensitive"), "", [core, n] {
+    TCommandStore store(*core);
     core->ComponentData().SetCaseSensitive(n, !core->ComponentData().GetCaseSensitive(n));
     core->SetModified(kModifiedOwn);
   });
