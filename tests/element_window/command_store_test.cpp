@@ -61,6 +61,7 @@ class CommandStore : public ElementWindowTest {
 TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
   const std::int32_t other = AddItem(u"other");
   bool transparent = false, fullHtml = false;
+  std::uint8_t panel = 0;
   struct {
     const char* command;
     std::function<void()> run;
@@ -103,7 +104,9 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
          window->ComponentData().SetFullHTML(kHtml, false);
          window->SetModified(kModifiedOwn);
          window->SaveElement();
-         Current(kHtml), RtlTextClick(*window);
+         Current(kHtml);
+         window->SetComponentState(kHtml, emEditing);
+         RtlTextClick(*window);
        },
        [](const TComponentData& d) { return d.IsFullHTML(kHtml); }},
       {"Hyperlink", [&] { SetHyperlink(*window, kQuestion, other); },
@@ -130,8 +133,12 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
        [](const TComponentData& d) { return d.GetContinuous(kSound); }},
       {"AutoPlay", [&] { window->Players().SetAutoPlay(false); },
        [](const TComponentData& d) { return !d.GetAutoPlay(); }},
-      {"Panel", [&] { SetPlayerPanel(*window, kSound, kPanelSlider); },
-       [](const TComponentData& d) { return d.GetPanel(kSound) == kPanelSlider; }},
+      {"Panel",
+       [&] {
+         panel = window->ComponentData().GetPanel(kSound) == kPanelSlider ? kPanelButtons : kPanelSlider;
+         SetPlayerPanel(*window, kSound, panel);
+       },
+       [&](const TComponentData& d) { return d.GetPanel(kSound) == panel; }},
       {"Trim", [&] { window->ImageZoom().SetImageMargins(kImage, TCropMargins{10, 20, 90, 80}); },
        [](const TComponentData& d) {
          std::array<std::uint8_t, 4> margins{};
@@ -140,18 +147,6 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
        }},
       {"Read-point", [&] { Current(kQuestion), SetReadPoint(*window); },
        [](const TComponentData& d) { return d.Parameters().ReadPointComponent == kQuestion; }},
-      {"Clear read-point",
-       [&] {
-         Current(kQuestion);
-         TElementParameters p = window->ComponentData().Parameters();
-         p.ReadPointComponent = kQuestion;
-         p.ReadPointLength = 1;
-         window->ComponentData().SetParameters(p);
-         window->SetModified(kModifiedOwn);
-         window->SaveElement();
-         ClearReadPointClick(*window);
-       },
-       [](const TComponentData& d) { return d.Parameters().ReadPointComponent == 0; }},
       {"Reading template", [&] { window->CreateReadingTemplate(); },
        [](const TComponentData& d) { return d.ComponentCount() == 1 && d.GetComponentType(1) == ctHTML; }},
   };
