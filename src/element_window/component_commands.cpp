@@ -684,11 +684,11 @@ TFont CommandFont(TElWind& w, int n) {
 }
 
 void ApplyRichTextFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
-  TCommandStore store(w);
   RunReportedStep("Error setting rich text font", [&] {
     TComponentControl* edit = w.Components().Control(n);
     if (edit == nullptr || w.ComponentData().GetComponentType(n) != ctRTF) return;
     if (!HasSelectedText(w, n)) MessageBoxes().MsgDialogInformation("Warning! No text selected");
+    TCommandStore store(w);
     edit->ApplyRichFont(font, kind);
     w.SetModified(kModifiedOwn);
   });

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "element_window/command_store.h"
 #include "foundation/access_mode.h"
 #include "foundation/store_journal.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "collection/titles.h"
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
@@ -440,8 +440,6 @@ void TElWind::RemoveElement(std::int32_t n, bool ask) {
 
 void TElWind::MISwapClick() {
   if (AccessMode() != amFull || displayed_ == 0) return;
-  // The members' uses and the element's exchanged components: one store operation.
-  TCommandStore store(*this);
   try {
     TComponentData& data = *componentData_;
     const int q = data.FindQuestionComponent();
@@ -454,6 +452,8 @@ void TElWind::MISwapClick() {
       ReportWarning("No answer components");
       return;
     }
+    // The members' uses and the element's exchanged components: one store operation.
+    TCommandStore store(*this);
     SaveElement();
     if (TitleComponent() == q) SetElementTitle(OneLineWideText(GetComponentText(a)));
     // The question's member holds an extra use while the two are exchanged: its last use

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "element_window/command_store.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_scripts.h"

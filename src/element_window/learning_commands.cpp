@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "element_window/command_store.h"
 #include "collection/subset_learn_rec.h"
+#include "element_window/command_store.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
@@ -469,12 +469,13 @@ bool TElWind::EditElementParameters() {
 bool TElWind::DismissDisplayed() {
   const std::int32_t n = displayed_;
   if (n == 0) return false;
-  // The read-point cleared and the dismissal: one store operation.
-  TCommandStore store(*this);
   try {
     if (services_.updateActivityBlock) services_.updateActivityBlock(Now());
     TElementParameters parameters = componentData_->Parameters();
     if (parameters.ReadPointStart != 0 || parameters.ReadPointLength != 0 || parameters.ReadPointComponent != 0) {
+      // The read-point goes whatever the answer to the dismissal's question; it is stored
+      // before that question is asked (a store operation never waits for the user).
+      TCommandStore store(*this);
       parameters.ReadPointStart = 0;
       parameters.ReadPointLength = 0;
       parameters.ReadPointComponent = 0;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "element_window/command_store.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/element_players.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"

@@ -6,13 +6,13 @@
 #include <limits>
 #include <stdexcept>
 
-#include "element_window/command_store.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/element_steps.h"
 #include "collection/tasklist.h"
 #include "collection/titles.h"
+#include "element_window/command_store.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/references.h"
@@ -896,6 +896,8 @@ void SplitArticle(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML || w.DisplayedElement() == 0) return;
   if (RefuseInReadAccess("Cannot split article")) return;
+  // The portions, the article's marks and its read-point: one store operation.
+  TCommandStore store(w);
   TDatabase& db = w.Database();
   const std::int32_t parent = w.DisplayedElement();
   bool locked = false;

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "element_window/command_store.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"

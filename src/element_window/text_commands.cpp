@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "element_window/command_store.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/reading.h"
@@ -390,7 +390,6 @@ void ChangeCase(TElWind& w, int mode) {
 }
 
 void ConvertToPlainText(TElWind& w, int n, bool ask) {
-  TCommandStore store(w);
   try {
     const std::uint8_t t = TypeOf(w, n);
     if (t != ctText && t != ctRTF && t != ctHTML) return;
@@ -406,6 +405,7 @@ void ConvertToPlainText(TElWind& w, int n, bool ask) {
     }
     const std::u16string text = w.GetComponentText(n);
     if (ask && AskYesNo("Convert formatted text to plain text?\r\n" + Ansi(Shortened(text))) != idYes) return;
+    TCommandStore store(w);
     // The read-point marks a place in the formatted text, which the plain one does not keep.
     ClearReadPoint(data);
     w.SetModified(kModifiedOwn);
@@ -548,9 +548,9 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
   const int n = Current(w);
   const std::uint8_t t = TypeOf(w, n);
   if (n == 0) return;
-  TCommandStore store(w);
   try {
     if (t == ctText || t == ctSound) {
+      TCommandStore store(w);
       TComponentData& data = w.ComponentData();
       data.SetAlignment(n, code);
       if (TComponentControl* memo = Memo(w, n)) memo->SetAlignment(code);
@@ -560,6 +560,7 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
       return;
     }
     if (!CheckFormatted(w, n, "aligned")) return;
+    TCommandStore store(w);
     if (t == ctRTF) {
       ToEditing(w, n);
       if (TComponentControl* control = w.Components().Control(n))

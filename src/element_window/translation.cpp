@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "element_window/command_store.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_players.h"

@@ -1,9 +1,9 @@
 // The text commands on the element window's menus and keys (text_menu.h).
 #include "element_window/forms/text_menu.h"
-#include "element_window/command_store.h"
 #include "exchange/forms/url_open_dialog.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/picture_view.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "foundation/system_info.h"
 #include "element_window/forms/element_clipboard_menu.h"
