@@ -21,6 +21,7 @@
 #include "exchange/element_clipboard.h"
 #include "exchange/element_text.h"
 #include "foundation/message_boxes.h"
+#include "element_window/command_store.h"
 #include "element_window/element_players.h"
 #include "element_window/element_search_commands.h"
 #include "element_window/element_window.h"
@@ -177,6 +178,7 @@ void OpenAlignDialog(TElWind& w) {
   TAlignChoice choice;
   auto& dialog = ComponentCommandWindows().alignDialog;
   if (!dialog || !dialog(choice)) return;
+  TCommandStore store(w);
   RunReportedStep("Cannot space components", [&] {
     TComponentWindows& windows = w.Components();
     TComponentData& data = w.ComponentData();
@@ -305,6 +307,7 @@ void SetCurrentComponentState(TElWind& w, std::uint8_t state) {
 }
 
 void SetDisplayAt(TElWind& w, int n, std::uint8_t mask) {
+  TCommandStore store(w);
   RunReportedStep("Cannot set Display At status for " + w.Components().DescribeComponent(n), [&] {
     w.ComponentData().SetDisplayAt(n, mask);
     w.SetModified(kModifiedTemplate | kModifiedOwn);
@@ -323,6 +326,7 @@ void MIDisplayAtClick(TElWind& w) {
 }
 
 void SetPlayAt(TElWind& w, int n, std::uint8_t mask) {
+  TCommandStore store(w);
   RunReportedStep("Cannot set Play At status for " + w.Components().DescribeComponent(n), [&] {
     // A mask that stays as it was changes nothing stored; the sound still gets its state
     // again, which plays it at once when the mask holds that state.
@@ -349,6 +353,7 @@ void MIPlayAtClick(TElWind& w) {
 void MIAnswerClick(TElWind& w) {
   const int n = Current(w);
   if (n == 0) return;
+  TCommandStore store(w);
   TComponentData& data = w.ComponentData();
   if (data.IsAnswerComponent(n)) data.MakeAlwaysShown(n);
   else data.MakeAnswerComponent(n);
@@ -357,6 +362,7 @@ void MIAnswerClick(TElWind& w) {
 }
 
 void SetComponentColor(TElWind& w, int n, std::int32_t color, std::uint8_t flags) {
+  TCommandStore store(w);
   RunReportedStep("Cannot set color for " + w.Components().DescribeComponent(n), [&] {
     if (color == w.ScrollBoxColor()) color = -1;
     if (color != -1) SetTransparent(w, n, false);
@@ -383,6 +389,7 @@ void MICompColorClick(TElWind& w) {
 void MIDefaultColorClick(TElWind& w) {
   const int n = Current(w);
   if (n == 0) return;
+  TCommandStore store(w);
   if (w.ComponentData().GetComponentColor(n) == -1) {
     w.ComponentData().SetComponentColor(n, w.ScrollBoxColor());
   } else {
@@ -393,6 +400,7 @@ void MIDefaultColorClick(TElWind& w) {
 }
 
 void SetElementColor(TElWind& w, std::int32_t color) {
+  TCommandStore store(w);
   RunReportedStep("Cannot set element color", [&] {
     w.ComponentData().SetElementColor(color);
     w.Components().ApplyElementParameters(w.ComponentData(), false);
@@ -416,6 +424,7 @@ void SetTransparent(TElWind& w, int n, bool on) {
   const std::uint8_t t = data.GetComponentType(n);
   if (t != ctText && t != ctImage && t != ctSound) return;  // only these carry the flag
   if (data.GetTransparent(n) == on) return;
+  TCommandStore store(w);
   if (on && data.GetComponentColor(n) != -1) SetComponentColor(w, n, -1, kModifiedTemplate);
   data.SetTransparent(n, on);
   if (TComponentControl* control = w.Components().Control(n)) control->SetTransparent(on);
@@ -430,6 +439,7 @@ void SetReadOnly(TElWind& w, int n, bool on) {
   TComponentData& data = w.ComponentData();
   const std::uint8_t t = data.GetComponentType(n);
   if ((t != ctRTF && t != ctHTML) || data.GetReadOnly(n) == on) return;
+  TCommandStore store(w);
   if (on) w.SetComponentState(n, emPresentation);
   data.SetReadOnly(n, on);
   if (t == ctHTML)
@@ -443,6 +453,7 @@ void MIReadOnlyClick(TElWind& w) {
 
 void SetLineWidth(TElWind& w, int n, std::uint8_t width) {
   if (!ValidComponent(w, n) || !IsLine(w.ComponentData().GetComponentType(n))) return;
+  TCommandStore store(w);
   w.ComponentData().SetLineWidth(n, width);
   w.Components().LoadLine(n);
   w.SetModified(kModifiedTemplate);
@@ -450,6 +461,7 @@ void SetLineWidth(TElWind& w, int n, std::uint8_t width) {
 
 void SetLineStyle(TElWind& w, int n, std::uint8_t style) {
   if (!ValidComponent(w, n) || !IsLine(w.ComponentData().GetComponentType(n))) return;
+  TCommandStore store(w);
   w.ComponentData().SetLineStyle(n, style);
   w.Components().LoadLine(n);
   w.SetModified(kModifiedTemplate);
@@ -461,12 +473,14 @@ void SetBrushStyle(TElWind& w, int n, std::uint8_t style) {
     ReportError("Wrong element type");
     return;
   }
+  TCommandStore store(w);
   w.ComponentData().SetShapeStyle(n, style);
   w.Components().LoadShape(n);
   w.SetModified(kModifiedTemplate);
 }
 
 void SetScaled(TElWind& w, bool on) {
+  TCommandStore store(w);
   RunReportedStep("Cannot change the scaling of the element", [&] {
     TComponentData& data = w.ComponentData();
     if ((data.Parameters().Scaled != 0) == on) return;
@@ -674,6 +688,7 @@ void ApplyRichTextFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) 
     TComponentControl* edit = w.Components().Control(n);
     if (edit == nullptr || w.ComponentData().GetComponentType(n) != ctRTF) return;
     if (!HasSelectedText(w, n)) MessageBoxes().MsgDialogInformation("Warning! No text selected");
+    TCommandStore store(w);
     edit->ApplyRichFont(font, kind);
     w.SetModified(kModifiedOwn);
   });
@@ -826,6 +841,7 @@ bool ChooseFont(TElWind& w, int n, TFont& font) {
 }
 
 void SetComponentFont(TElWind& w, int n, std::int32_t member) {
+  TCommandStore store(w);
   RunReportedStep("Error setting up font #" + std::to_string(member) + " at " + w.Components().DescribeComponent(n),
                   [&] {
                     TStoreOperation operation;

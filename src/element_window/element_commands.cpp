@@ -15,6 +15,7 @@
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "collection/titles.h"
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
@@ -207,6 +208,8 @@ void TElWind::AddNewClick() {
 }
 
 std::int32_t TElWind::AppendEmptyArticle(std::uint8_t categorySource, std::uint8_t type) {
+  // The element and its reading layout: one store operation.
+  TCommandStore store(*this);
   const std::int32_t n = AppendElement(type, categorySource, false, false);
   if (n == 0) return 0;
   CreateReadingTemplate();
@@ -223,6 +226,7 @@ std::int32_t TElWind::AppendEmptyArticle(std::uint8_t categorySource, std::uint8
 
 void TElWind::CreateReadingTemplate() {
   if (displayed_ == 0) return;
+  TCommandStore store(*this);
   try {
     // The element's own data takes the place of a template's.
     if (TemplateUsed() != 0) {
@@ -261,6 +265,8 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
     return 0;
   }
   std::int32_t n = 0;
+  // The element, its reading layout and its text: one store operation.
+  TCommandStore store(*this);
   try {
     n = AppendElement(type, categorySource, true, true);
     if (n == 0) return 0;
@@ -446,6 +452,8 @@ void TElWind::MISwapClick() {
       ReportWarning("No answer components");
       return;
     }
+    // The members' uses and the element's exchanged components: one store operation.
+    TCommandStore store(*this);
     SaveElement();
     if (TitleComponent() == q) SetElementTitle(OneLineWideText(GetComponentText(a)));
     // The question's member holds an extra use while the two are exchanged: its last use

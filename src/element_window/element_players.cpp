@@ -5,6 +5,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_scripts.h"
@@ -152,6 +153,7 @@ void TElementPlayers::SetPlayerExtraction(int n) {
     }
     // The length is known once the player has read the file: an end beyond it is cut.
     if (length > 0 && length < end) {
+      TCommandStore store(window_);
       end = static_cast<std::int32_t>(length);
       window_.ComponentData().SetPlayRange(n, start, end);
       window_.SetModified(kModifiedOwn);
@@ -300,6 +302,7 @@ void TElementPlayers::GetExtraction(int n, std::int32_t& start, std::int32_t& en
 
 void TElementPlayers::SetExtraction(int n, std::int32_t start, std::int32_t end) {
   if (!IsPlayerComponent(n)) return;
+  TCommandStore store(window_);
   window_.ComponentData().SetPlayRange(n, start, end);
   window_.SetModified(kModifiedOwn);
 }
@@ -313,6 +316,7 @@ void TElementPlayers::ResetExtract(int n) {
 
 void TElementPlayers::ToggleContinuous(int n) {
   if (!IsPlayerComponent(n)) return;
+  TCommandStore store(window_);
   TComponentData& data = window_.ComponentData();
   const bool on = !data.GetContinuous(n);
   data.SetContinuous(n, on);
@@ -321,8 +325,11 @@ void TElementPlayers::ToggleContinuous(int n) {
 }
 
 void TElementPlayers::SetAutoPlay(bool on) {
+  TCommandStore store(window_);
   window_.ComponentData().SetAutoPlay(on);
-  window_.SetModified(kModifiedParameters);
+  // AutoPlay is part of the layout an element takes from its template (as its colour and
+  // scaling are): with a template it is stored there, else with the element's own data.
+  window_.SetModified(kModifiedTemplate);
 }
 
 bool TElementPlayers::PlaySoundMember(std::int32_t member) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "element_window/command_store.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
@@ -39,6 +40,7 @@ TCropMargins TImageZoom::GetImageMargins(int n) const {
 
 void TImageZoom::SetImageMargins(int n, const TCropMargins& margins) {
   if (!IsImage(n)) return;
+  TCommandStore store(window_);
   window_.ComponentData().SetImageScaling(n, MarginsToBytes(margins));
   window_.SetModified(kModifiedOwn);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "collection/subset_learn_rec.h"
+#include "element_window/command_store.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
@@ -472,6 +473,9 @@ bool TElWind::DismissDisplayed() {
     if (services_.updateActivityBlock) services_.updateActivityBlock(Now());
     TElementParameters parameters = componentData_->Parameters();
     if (parameters.ReadPointStart != 0 || parameters.ReadPointLength != 0 || parameters.ReadPointComponent != 0) {
+      // The read-point goes whatever the answer to the dismissal's question; it is stored
+      // before that question is asked (a store operation never waits for the user).
+      TCommandStore store(*this);
       parameters.ReadPointStart = 0;
       parameters.ReadPointLength = 0;
       parameters.ReadPointComponent = 0;

@@ -1,5 +1,6 @@
 #include "element_window/player_links.h"
 
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
@@ -40,6 +41,7 @@ void PlayOnClickClick(TElWind& w) {
     ReportWarning("Component " + std::to_string(k) + " cannot be played");
     return;
   }
+  TCommandStore store(w);
   data.SetClickPlay(n, static_cast<std::uint8_t>(k));
   w.SetModified(kModifiedOwn);
   w.Components().SetComponentCursor(n);
@@ -57,6 +59,7 @@ void ButtonTextClick(TElWind& w, bool stop) {
                                  TTextForm::CodePage))
     return;
   text = text.substr(0, kButtonTextLength);
+  TCommandStore store(w);
   if (stop) data.SetStopButtonText(n, text);
   else data.SetPlayButtonText(n, text);
   w.SetModified(kModifiedOwn);

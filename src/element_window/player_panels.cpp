@@ -4,6 +4,7 @@
 
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/element_players.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -99,6 +100,7 @@ void SetPlayerPanel(TElWind& w, int n, std::uint8_t panel) {
     if (type != ctSound && type != ctVideo) return;
     if (panel == kPanelRecorder && type != ctSound) return;
     if (data.GetPanel(n) != panel) {
+      TCommandStore store(w);
       data.SetPanel(n, panel);
       w.SetModified(kModifiedOwn);
     }

@@ -12,6 +12,7 @@
 #include "collection/element_steps.h"
 #include "collection/tasklist.h"
 #include "collection/titles.h"
+#include "element_window/command_store.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/references.h"
@@ -190,6 +191,7 @@ void MarkWholeTextExtracted(TElWind& w, int n, bool present) {
 
 // The read-point at the passage; `scrollTop` is the HTML document's scroll position.
 void SetReadPointAt(TElWind& w, int n, int start, int length, int scrollTop = 0) {
+  TCommandStore store(w);
   TComponentData& data = w.ComponentData();
   TElementParameters p = data.Parameters();
   p.ReadPointComponent = static_cast<std::uint8_t>(n);
@@ -325,6 +327,7 @@ int GetEditedTextComponent(TElWind& w) {
 
 void SetProcessedFont(TElWind& w, int n, int kind) {
   if (kind == 0) return;
+  TCommandStore store(w);
   try {
     const std::uint8_t t = TypeOf(w, n);
     TComponentControl* control = w.Components().Control(n);
@@ -771,6 +774,7 @@ void GoToReadPoint(TElWind& w) {
 void ClearReadPointClick(TElWind& w) {
   const int n = Current(w);
   if (!IsReadingText(TypeOf(w, n))) return;
+  TCommandStore store(w);
   ClearReadPoint(w.ComponentData());
   w.SetModified(kModifiedOwn);
   // Without a read-point the caret stands near the top of the text, after its first character.
@@ -892,6 +896,8 @@ void SplitArticle(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML || w.DisplayedElement() == 0) return;
   if (RefuseInReadAccess("Cannot split article")) return;
+  // The portions, the article's marks and its read-point: one store operation.
+  TCommandStore store(w);
   TDatabase& db = w.Database();
   const std::int32_t parent = w.DisplayedElement();
   bool locked = false;
@@ -1022,6 +1028,7 @@ void DeleteProcessedText(TElWind& w, int n) {
   const std::string html = GetComponentHTML(w.ComponentData(), n);
   const std::string cleaned = WithoutProcessedText(html);
   if (cleaned == html) return;
+  TCommandStore store(w);
   SetComponentText(w.ComponentData(), n, Wide(cleaned));
   w.SetModified(kModifiedOwn);
   w.Components().ReloadComponent(n);

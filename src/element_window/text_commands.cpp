@@ -6,6 +6,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/reading.h"
@@ -143,6 +144,7 @@ bool CheckFormatted(TElWind& w, int n, const std::string& word) {
 bool StoreComponentText(TElWind& w, int n, const std::u16string& text) {
   if (AccessMode() != amFull || n < 1 || n > w.ComponentData().ComponentCount() || w.IsShowingAlternative(n))
     return false;
+  TCommandStore store(w);
   TComponentData& data = w.ComponentData();
   const std::int32_t before = data.GetTextMember(n);
   SetComponentText(data, n, text);
@@ -328,6 +330,7 @@ void PasteComponentText(TElWind& w) {
   if (t != ctText && t != ctRTF && t != ctHTML) {
     if (w.DisplayedElement() == 0 || AccessMode() != amFull) return;
     if (AskYesNoCancel("Create new text component?") != idYes) return;
+    TCommandStore store(w);
     if (!w.Components().AddComponent(ctHTML, emPresentation, 0.6)) return;
     n = w.ComponentData().ComponentCount();
     w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
@@ -404,6 +407,7 @@ void ConvertToPlainText(TElWind& w, int n, bool ask) {
     }
     const std::u16string text = w.GetComponentText(n);
     if (ask && AskYesNo("Convert formatted text to plain text?\r\n" + Ansi(Shortened(text))) != idYes) return;
+    TCommandStore store(w);
     // The read-point marks a place in the formatted text, which the plain one does not keep.
     ClearReadPoint(data);
     w.SetModified(kModifiedOwn);
@@ -548,6 +552,7 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
   if (n == 0) return;
   try {
     if (t == ctText || t == ctSound) {
+      TCommandStore store(w);
       TComponentData& data = w.ComponentData();
       data.SetAlignment(n, code);
       if (TComponentControl* memo = Memo(w, n)) memo->SetAlignment(code);
@@ -557,6 +562,7 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
       return;
     }
     if (!CheckFormatted(w, n, "aligned")) return;
+    TCommandStore store(w);
     if (t == ctRTF) {
       ToEditing(w, n);
       if (TComponentControl* control = w.Components().Control(n))
@@ -585,6 +591,7 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
 void RtlTextClick(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
+  TCommandStore store(w);
   TTemporaryEditing editing(w, n);
   TComponentControl* view = w.Components().Control(n);
   if (!view) return;
@@ -600,6 +607,7 @@ void ToggleUseRtl(TElWind& w) { CollectionOptions().useRtl = !CollectionOptions(
 void ToggleFullHtml(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
+  TCommandStore store(w);
   try {
     const bool on = !w.ComponentData().IsFullHTML(n);
     w.ComponentData().SetFullHTML(n, on);
@@ -1238,6 +1246,7 @@ void SetHyperlink(TElWind& w, int n, std::int32_t element) {
   TComponentData& data = w.ComponentData();
   if (n < 1 || n > data.ComponentCount()) return;
   if (data.GetHyperlink(n) == element) return;
+  TCommandStore store(w);
   data.SetHyperlink(n, element);
   w.SetModified(kModifiedOwn);
   w.Components().SetComponentCursor(n);

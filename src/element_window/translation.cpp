@@ -6,6 +6,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_players.h"
@@ -422,6 +423,8 @@ void TElementTranslation::SaveTranslation(int n, bool textModified, bool transla
   if (n < 1 || n > window_.ComponentData().ComponentCount() || AccessMode() != amFull) return;
   TRegistry* texts = window_.Database().GetRegistry(rkText);
   if (!texts) return;
+  // The translation's member and the element's component: one store operation.
+  TCommandStore store(window_);
   const std::int32_t member = ReplaceTranslation(*texts, text, WideToUtf8(translation));
   if (member == 0) return;
   window_.Components().SetTextMember(n, member, false);

@@ -234,7 +234,13 @@ TEST_F(ElementPlayers, PlayAtGivesTheSoundItsStateAgainWhetherOrNotTheMaskChange
     MIPlayAtClick(*window);
     EXPECT_EQ(window->Players().IsBusy(1), c.plays);
     EXPECT_EQ(window->ComponentData().GetPlayAt(1), c.answer);
-    EXPECT_EQ(window->ModifiedFlags() != 0, c.modified);
+    // A changed mask is stored as the command returns.
+    TComponentData stored(db);
+    TDisposeOnExit dispose(stored);
+    ASSERT_TRUE(stored.LoadElement(n));
+    EXPECT_EQ(stored.GetPlayAt(1), c.answer);
+    EXPECT_EQ(stored.GetPlayAt(1) != c.before, c.modified);
+    EXPECT_EQ(window->ModifiedFlags(), 0);
     window->StopPlayers();
   }
   ComponentCommandWindows() = saved;

@@ -103,7 +103,7 @@ TEST_F(Highlighting, ATextTakesTheHighlightFontAndTheReadPointMovesToTheSelectio
 
 TEST_F(Highlighting, AnRtfSelectionTakesTheFontOnlyWhileEdited) {
   CollectionOptions().highlighterFont.name = "Highlight Serif";
-  ShowArticle(u"plain words", ctRTF);
+  const std::int32_t n = ShowArticle(u"plain words", ctRTF);
   HighlightText(*window);
   EXPECT_NE(Control().selectionFont.name, "Highlight Serif") << "a text shown, not edited, is left alone";
   window->SetComponentState(1, emEditing);
@@ -118,8 +118,13 @@ TEST_F(Highlighting, AnRtfSelectionTakesTheFontOnlyWhileEdited) {
   Control().TextSelection(start, length);
   EXPECT_EQ(start, 6);
   EXPECT_EQ(length, 5);
-  EXPECT_NE(window->ModifiedFlags() & kModifiedOwn, 0);
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 1);
+  // The read-point is stored as the command returns.
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(n));
+  EXPECT_EQ(stored.Parameters().ReadPointComponent, 1);
+  EXPECT_EQ(window->ModifiedFlags(), 0);
 }
 
 TEST_F(Highlighting, NoCurrentTextComponentChangesNothing) {

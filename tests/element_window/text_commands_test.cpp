@@ -380,6 +380,10 @@ TEST_F(TextCommands, TheSpellPadsDefaultColoursAreShownColours) {
 TEST_F(TextCommands, ParagraphCommandsReachAnRtfComponent) {
   ShowComponents({{ctRTF, u"rich"}, {ctText, u"plain"}});
   window->StoreCurrentComponent(1);
+  // The document the commands format, as the rich edit holds it.
+  window->SetComponentState(1, emEditing);
+  Control(1)->SetText(u"rich aligned");
+  Control(1)->SetModified(true);
   SetAlignment(*window, 2);
   ToggleBullets(*window, 1);
   ToggleNumbering(*window, 1);
@@ -387,7 +391,14 @@ TEST_F(TextCommands, ParagraphCommandsReachAnRtfComponent) {
   EXPECT_EQ(Control(1)->htmlCommands,
             (std::vector<std::pair<THtmlCommand, std::u16string>>{
                 {THtmlCommand::AlignCenter, u""}, {THtmlCommand::Bullets, u""}, {THtmlCommand::Numbering, u""}}));
-  EXPECT_TRUE(window->ModifiedFlags() & 2);
+  // The formatted document is stored as the command returns.
+  EXPECT_EQ(window->ModifiedFlags(), 0);
+  std::int32_t member = window->ComponentData().GetTextMember(1);
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(window->DisplayedElement()));
+  EXPECT_EQ(stored.GetTextMember(1), member);
+  EXPECT_EQ(Texts().GetMemberText(member), u"rich aligned");
   ToggleBullets(*window, 2);
   EXPECT_EQ(boxes.LastText(), "This component type does not support bulleted text");
   EXPECT_TRUE(Control(2)->htmlCommands.empty());

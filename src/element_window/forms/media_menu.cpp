@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_background.h"
 #include "element_window/element_players.h"
@@ -71,6 +72,7 @@ std::string ImageComponentFile(TElWind& w, int n, bool* linked) {
 void SetImageSizeMode(TElWind& w, int n, std::uint8_t mode) {
   TComponentData& data = w.ComponentData();
   if (n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage) return;
+  TCommandStore store(w);
   if (data.GetStretch(n) != mode) data.SetStretch(n, mode);
   if (TComponentControl* control = w.Components().Control(n)) control->SetPictureMode(mode);
   w.SetModified(kModifiedOwn);

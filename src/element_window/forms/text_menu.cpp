@@ -3,6 +3,7 @@
 #include "exchange/forms/url_open_dialog.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/picture_view.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "foundation/system_info.h"
 #include "element_window/forms/element_clipboard_menu.h"
@@ -183,6 +184,7 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   useRtl->setChecked(CollectionOptions().useRtl);
 
   QAction* caseSensitive = AddItem(text, "MICaseSensitive", QStringLiteral("Case sensitive"), "", [core, n] {
+    TCommandStore store(*core);
     core->ComponentData().SetCaseSensitive(n, !core->ComponentData().GetCaseSensitive(n));
     core->SetModified(kModifiedOwn);
   });

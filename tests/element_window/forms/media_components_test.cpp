@@ -684,6 +684,24 @@ TEST_F(MediaComponents, AScriptFrameIsDrawnAtItsOwnSizeInTheMiddleOfItsTarget) {
   EXPECT_EQ(component.pixelColor(2, 2), blue);
 }
 
+// The picture's size mode is stored as the command returns, not only when the element
+// is left.
+TEST_F(MediaComponents, TheSizeModeIsOnDiskWhenTheCommandReturns) {
+  QImage sky(20, 20, QImage::Format_RGB32);
+  sky.fill(Qt::blue);
+  const std::string png = home.File("sky.png");
+  ASSERT_TRUE(sky.save(QString::fromStdString(png)));
+  const std::int32_t n = AddMediaElement({{ctImage, ImportFile(rkImage, png)}});
+  Core().GoToElement(n);
+  Settle();
+  const std::uint8_t mode = Core().ComponentData().GetStretch(1) == kStretch ? kStretchNone : kStretch;
+  SetImageSizeMode(Core(), 1, mode);
+  TComponentData own(db), templateData(db), merged(db);
+  TDisposeOnExit disposeOwn(own), disposeTemplate(templateData), disposeMerged(merged);
+  db.MergeComponentData(n, own, templateData, merged);
+  EXPECT_EQ(merged.GetStretch(1), mode);
+}
+
 // A picture linked where it lies is the user's own file: the element shows it, and
 // converting or compressing it puts the result into the collection and leaves the file
 // outside as it was.

@@ -1,0 +1,211 @@
+// The element window's commands store what they change as they return: the element read
+// back from the collection's files holds the change while the window still shows the
+// element (a program killed then would lose nothing).
+#include "element_window/command_store.h"
+
+#include <array>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "element_window/component_commands.h"
+#include "element_window/element_players.h"
+#include "element_window/element_window_fixture.h"
+#include "element_window/image_zoom.h"
+#include "element_window/player_links.h"
+#include "element_window/player_panels.h"
+#include "element_window/reading.h"
+#include "element_window/text_commands.h"
+#include "foundation/image_files.h"
+#include "registries/templates.h"
+
+namespace qv::test {
+namespace {
+
+// The components of the element every command works on.
+enum : int { kQuestion = 1, kAnswer, kHtml, kImage, kLine, kRect, kSound, kScript };
+
+class CommandStore : public ElementWindowTest {
+ public:
+  // A new item with one component of each kind the commands act on, shown.
+  std::int32_t ShowElement() {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    const std::uint8_t types[] = {ctText, ctText, ctHTML, ctImage, ctDownLine, ctRect, ctSound, ctScript};
+    for (int k = 1; k <= 8; ++k) data.NewComponent(k, types[k - 1]);
+    data.SetTextMember(kQuestion, Texts().AddText(u"question"), false);
+    data.SetTextMember(kAnswer, Texts().AddText(u"answer"), false);
+    data.MakeAnswerComponent(kAnswer);
+    data.SetModified();
+    data.Save(n);
+    window->GoToElement(n);
+    EXPECT_EQ(window->DisplayedElement(), n);
+    return n;
+  }
+  void Current(int n) { window->StoreCurrentComponent(static_cast<std::uint8_t>(n)); }
+  // Element n as its files hold it, merged with its template.
+  struct TStored {
+    explicit TStored(TDatabase& db) : own(db), templateData(db), merged(db) {}
+    TComponentData own, templateData, merged;
+    TDisposeOnExit disposeOwn{own}, disposeTemplate{templateData}, disposeMerged{merged};
+  };
+  std::unique_ptr<TStored> Stored(std::int32_t n) {
+    auto stored = std::make_unique<TStored>(db);
+    db.MergeComponentData(n, stored->own, stored->templateData, stored->merged);
+    return stored;
+  }
+};
+
+TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
+  const std::int32_t other = AddItem(u"other");
+  bool transparent = false, fullHtml = false;
+  std::uint8_t panel = 0;
+  struct {
+    const char* command;
+    std::function<void()> run;
+    std::function<bool(const TComponentData&)> stored;
+  } const rows[] = {
+      {"Default color", [&] { Current(kQuestion), MIDefaultColorClick(*window); },
+       [](const TComponentData& d) { return d.GetComponentColor(kQuestion) == 0; }},
+      {"Component color", [&] { SetComponentColor(*window, kQuestion, 0x00FF00, kModifiedTemplate); },
+       [](const TComponentData& d) { return d.GetComponentColor(kQuestion) == 0x00FF00; }},
+      {"Element color", [&] { SetElementColor(*window, 0x123456); },
+       [](const TComponentData& d) { return d.GetElementColor() == 0x123456; }},
+      {"Transparent",
+       [&] {
+         transparent = !window->ComponentData().GetTransparent(kQuestion);
+         SetTransparent(*window, kQuestion, transparent);
+       },
+       [&](const TComponentData& d) { return d.GetTransparent(kQuestion) == transparent; }},
+      {"Read only", [&] { SetReadOnly(*window, kHtml, true); },
+       [](const TComponentData& d) { return d.GetReadOnly(kHtml); }},
+      {"Line width", [&] { SetLineWidth(*window, kLine, 7); },
+       [](const TComponentData& d) { return d.GetLineWidth(kLine) == 7; }},
+      {"Scaled", [&] { SetScaled(*window, window->ComponentData().Parameters().Scaled == 0); },
+       [](const TComponentData& d) { return d.Parameters().Scaled == 0; }},
+      {"Display at", [&] { SetDisplayAt(*window, kQuestion, 0x05); },
+       [](const TComponentData& d) { return d.GetDisplayAt(kQuestion) == 0x05; }},
+      {"Play at", [&] { SetPlayAt(*window, kSound, 0x0A); },
+       [](const TComponentData& d) { return d.GetPlayAt(kSound) == 0x0A; }},
+      {"Answer", [&] { Current(kQuestion), MIAnswerClick(*window); },
+       [](const TComponentData& d) { return d.IsAnswerComponent(kQuestion); }},
+      {"Alignment", [&] { Current(kQuestion), SetAlignment(*window, 2); },
+       [](const TComponentData& d) { return d.GetAlignment(kQuestion) == 2; }},
+      {"Full HTML",
+       [&] {
+         fullHtml = !window->ComponentData().IsFullHTML(kHtml);
+         Current(kHtml), ToggleFullHtml(*window);
+       },
+       [&](const TComponentData& d) { return d.IsFullHTML(kHtml) == fullHtml; }},
+      {"RTL text",
+       [&] {
+         window->ComponentData().SetFullHTML(kHtml, false);
+         window->SetModified(kModifiedOwn);
+         window->SaveElement();
+         Current(kHtml);
+         window->SetComponentState(kHtml, emEditing);
+         RtlTextClick(*window);
+       },
+       [](const TComponentData& d) { return d.IsFullHTML(kHtml); }},
+      {"Hyperlink", [&] { SetHyperlink(*window, kQuestion, other); },
+       [&](const TComponentData& d) { return d.GetHyperlink(kQuestion) == other; }},
+      {"Play on click",
+       [&] {
+         boxes.inputs.push_back(std::to_string(kSound));
+         Current(kQuestion), PlayOnClickClick(*window);
+       },
+       [](const TComponentData& d) { return d.GetClickPlay(kQuestion) == kSound; }},
+      {"Button text",
+       [&] {
+         boxes.inputs.push_back("Go");
+         Current(kScript), ButtonTextClick(*window, false);
+       },
+       [](const TComponentData& d) { return d.GetPlayButtonText(kScript) == "Go"; }},
+      {"Extract", [&] { window->Players().SetExtraction(kSound, 100, 200); },
+       [](const TComponentData& d) {
+         std::int32_t start = 0, end = 0;
+         d.GetPlayRange(kSound, start, end);
+         return start == 100 && end == 200;
+       }},
+      {"Continuous", [&] { window->Players().ToggleContinuous(kSound); },
+       [](const TComponentData& d) { return d.GetContinuous(kSound); }},
+      {"AutoPlay", [&] { window->Players().SetAutoPlay(false); },
+       [](const TComponentData& d) { return !d.GetAutoPlay(); }},
+      {"Panel",
+       [&] {
+         panel = window->ComponentData().GetPanel(kSound) == kPanelSlider ? kPanelButtons : kPanelSlider;
+         SetPlayerPanel(*window, kSound, panel);
+       },
+       [&](const TComponentData& d) { return d.GetPanel(kSound) == panel; }},
+      {"Trim", [&] { window->ImageZoom().SetImageMargins(kImage, TCropMargins{10, 20, 90, 80}); },
+       [](const TComponentData& d) {
+         std::array<std::uint8_t, 4> margins{};
+         d.GetImageScaling(kImage, margins);
+         return margins != std::array<std::uint8_t, 4>{};
+       }},
+      {"Read-point", [&] { Current(kQuestion), SetReadPoint(*window); },
+       [](const TComponentData& d) { return d.Parameters().ReadPointComponent == kQuestion; }},
+      {"Reading template", [&] { window->CreateReadingTemplate(); },
+       [](const TComponentData& d) { return d.ComponentCount() == 1 && d.GetComponentType(1) == ctHTML; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    const std::int32_t n = ShowElement();
+    row.run();
+    EXPECT_EQ(window->DisplayedElement(), n);
+    EXPECT_EQ(window->ModifiedFlags(), 0);
+    EXPECT_TRUE(row.stored(Stored(n)->merged));
+    boxes.inputs.clear();
+  }
+}
+
+// AutoPlay belongs to the layout an element takes from its template: switched off on an
+// element that uses one, it stays off when the element is shown again.
+TEST_F(CommandStore, AutoPlayLastsUnderATemplate) {
+  TComponentData layout(db);
+  TDisposeOnExit dispose(layout);
+  layout.NewComponent(1, ctText);
+  layout.NewComponent(2, ctText);
+  auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+  const std::int32_t member = templates.AddTemplate("layout", 0, true, layout);
+  ASSERT_GT(member, 0);
+  const std::int32_t n = AddItem(u"Q"), other = AddItem(u"other");
+  db.SetTemplate(n, member);
+  window->GoToElement(n);
+  ASSERT_EQ(window->TemplateUsed(), member);
+  ASSERT_TRUE(window->ComponentData().GetAutoPlay());
+  window->Players().SetAutoPlay(false);
+  EXPECT_FALSE(Stored(n)->merged.GetAutoPlay());
+  window->GoToElement(other);
+  window->GoToElement(n);
+  EXPECT_FALSE(window->ComponentData().GetAutoPlay());
+}
+
+// Typing in another component's editor goes on undisturbed: its text is stored with the
+// command, its caret and selection stay where they were.
+TEST_F(CommandStore, TheTextTypedElsewhereIsStoredAndItsCaretStays) {
+  const std::int32_t n = ShowElement();
+  Current(kAnswer);
+  window->SetComponentState(kAnswer, emEditing);
+  auto* editor = dynamic_cast<TMemoryEditor*>(window->Components().Editor(kAnswer));
+  ASSERT_TRUE(editor && editor->memo);
+  editor->memo->SetText(u"typed answer");
+  editor->memo->SetModified(true);
+  editor->memo->SetTextSelection(3, 2);
+  SetLineWidth(*window, kLine, 5);
+  int start = 0, length = 0;
+  editor->memo->TextSelection(start, length);
+  EXPECT_EQ(start, 3);
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(editor->memo->Text(), u"typed answer");
+  EXPECT_EQ(window->Components().GetComponentState(kAnswer), emEditing);
+  auto stored = Stored(n);
+  EXPECT_EQ(stored->merged.GetLineWidth(kLine), 5);
+  std::int32_t answer = stored->merged.GetTextMember(kAnswer);
+  EXPECT_EQ(Texts().GetMemberText(answer), u"typed answer");
+}
+
+}  // namespace
+}  // namespace qv::test
