@@ -51,6 +51,16 @@ class HtmlSaving : public ElementWindowTest {
   std::string MemberFileText(std::int32_t member) {
     return ReadTextFile(GetSlotFileName(db, Texts().GetFilespaceSlot(member), stPrimary));
   }
+  // Words typed into item n's text and stored, then a picture pasted into the view showing
+  // the text from its stored file (as the element window does once stored): the member
+  // holding the pictured text (0 when the paste failed).
+  std::int32_t TypeAndPasteAPicture(std::int32_t n) {
+    Edit(u"<p>typed words</p>", u"typed words");
+    Control().LoadHtmlFile(GetSlotFileName(db, Texts().GetFilespaceSlot(SavedMember(n)), stPrimary));
+    const std::string jpeg = home.File("pasted.jpg");
+    if (!WriteStringToTextFile(jpeg, "JPEG bytes") || !PasteImageIntoHTML(*window, 1, jpeg)) return 0;
+    return SavedMember(n);
+  }
 };
 
 TEST_F(HtmlSaving, AnEditedDocumentIsWrittenToItsMembersFileAndReplacedOnTheNextSave) {
@@ -187,13 +197,7 @@ TEST_F(HtmlSaving, AnEditedPageKeepsThePicturesBesideItsDocument) {
 // pictures go with it.
 TEST_F(HtmlSaving, AChangedTextKeepsItsPastedPictureWhenTheOldMemberGoes) {
   const std::int32_t n = AddHtmlItem();
-  Edit(u"<p>typed words</p>", u"typed words");
-  // The view shows the text from its stored file, as the element window does once stored.
-  Control().LoadHtmlFile(GetSlotFileName(db, Texts().GetFilespaceSlot(SavedMember(n)), stPrimary));
-  const std::string jpeg = home.File("pasted.jpg");
-  ASSERT_TRUE(WriteStringToTextFile(jpeg, "JPEG bytes"));
-  ASSERT_TRUE(PasteImageIntoHTML(*window, 1, jpeg));
-  const std::int32_t old = SavedMember(n);
+  const std::int32_t old = TypeAndPasteAPicture(n);
   ASSERT_GT(old, 0);
   const std::string oldFile = GetSlotFileName(db, Texts().GetFilespaceSlot(old), stPrimary);
   ASSERT_NE(ReadTextFile(oldFile).find("_files/"), std::string::npos) << ReadTextFile(oldFile);
@@ -473,12 +477,7 @@ TEST_F(HtmlSaving, AnEditOfASharedTextGoesToAMemberOfItsOwn) {
 // name the picture where the new member keeps it, at the same save.
 TEST_F(HtmlSaving, ATextStoredAsANewMemberIsNamedWithItsOwnPicture) {
   const std::int32_t n = AddHtmlItem();
-  Edit(u"<p>typed words</p>", u"typed words");
-  Control().LoadHtmlFile(GetSlotFileName(db, Texts().GetFilespaceSlot(SavedMember(n)), stPrimary));
-  const std::string jpeg = home.File("pasted.jpg");
-  ASSERT_TRUE(WriteStringToTextFile(jpeg, "JPEG bytes"));
-  ASSERT_TRUE(PasteImageIntoHTML(*window, 1, jpeg));
-  const std::int32_t old = SavedMember(n);
+  const std::int32_t old = TypeAndPasteAPicture(n);
   ASSERT_GT(old, 0);
   // Another element keeps the text as it is.
   const auto share = [&](std::int32_t member) {

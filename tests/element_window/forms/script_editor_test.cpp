@@ -37,6 +37,17 @@ class ScriptEditorTest : public ElementWindowFormTest {
     }
     return member;
   }
+  // An item laid out as a multiple-choice test of two answers.
+  std::int32_t AddMultipleChoiceItem() {
+    const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    MakeMultipleChoiceLayout(data, 2);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    return n;
+  }
   std::string File(std::int32_t member) {
     return ReadTextFile(db.GetSlotPath(Scripts().GetFilespaceSlot(member), "scr", 0));
   }
@@ -266,15 +277,7 @@ TEST_F(ScriptEditorTest, HitAreaOutlineIsDrawnNotXorWithThePicture) {
 }
 
 TEST_F(ScriptEditorTest, TheComponentMenuShowsAndSetsTheMultipleChoiceMark) {
-  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
-  {
-    TComponentData data(db);
-    data.SetElementNumber(n);
-    MakeMultipleChoiceLayout(data, 2);
-    data.SetModified();
-    data.Save(n);
-    data.DisposeComponents();
-  }
+  const std::int32_t n = AddMultipleChoiceItem();
   Core().GoToElement(n);
   std::unique_ptr<QMenu> menu(form->BuildComponentMenu(2));
   auto* test = menu->findChild<QMenu*>("MITest");
@@ -297,15 +300,7 @@ TEST_F(ScriptEditorTest, TheComponentMenuShowsAndSetsTheMultipleChoiceMark) {
 // The mark chosen in the component menu that popped up, with the mouse, as a user does:
 // the grade it gives flashes the window while the menu closes, and the program lives on.
 TEST_F(ScriptEditorTest, AMarkChosenInThePoppedUpMenuGradesAndTheProgramGoesOn) {
-  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
-  {
-    TComponentData data(db);
-    data.SetElementNumber(n);
-    MakeMultipleChoiceLayout(data, 2);
-    data.SetModified();
-    data.Save(n);
-    data.DisposeComponents();
-  }
+  const std::int32_t n = AddMultipleChoiceItem();
   const auto popup = [](const char* name) {
     QMenu* menu = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] {
