@@ -56,16 +56,6 @@ TComponentRect OrderedRect(int x1, int y1, int x2, int y2) {
   return {x1, y1, x2 - x1, y2 - y1};
 }
 
-TComponentRect DrawnRect(int x1, int y1, int x2, int y2, int paintWidth, int paintHeight) {
-  TComponentRect r = OrderedRect(x1, y1, x2, y2);
-  if (r.Width >= kDrawClickDistance || r.Height >= kDrawClickDistance) return r;
-  r.Width = Round(0.4 * paintWidth);
-  r.Height = Round(0.4 * paintHeight);
-  r.Left = std::max(0, std::min(x1, paintWidth - r.Width));
-  r.Top = std::max(0, std::min(y1, paintHeight - r.Height));
-  return r;
-}
-
 TComponentRect EditorRectAround(const TComponentRect& c, int d1, int d2, int scrollX, int scrollY) {
   return {c.Left - d1 - scrollX, c.Top - d2 - scrollY, c.Width + 2 * d1, c.Height + 2 * d2};
 }
@@ -262,8 +252,7 @@ void TComponentWindows::AddDrawnComponent(int x1, int y1, int x2, int y2) {
   }
   std::uint8_t type = drawingType_;
   if (IsLineType(type)) type = DrawnLineType(x1, y1, x2, y2);
-  // A click at the drop point, with no rectangle drawn, gives the component a usable size.
-  const TComponentRect r = DrawnRect(x1, y1, x2, y2, host_.PaintBoxWidth(), host_.PaintBoxHeight());
+  const TComponentRect r = OrderedRect(x1, y1, x2, y2);
   if (!NewComponentAt(r.Left, r.Top, r.Width, r.Height, type)) return;
   const int n = data.ComponentCount();
   SetComponentState(n, 0);

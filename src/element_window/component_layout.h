@@ -25,12 +25,6 @@ TComponentRect RightStripPlacement(double scale, int paintWidth, int paintHeight
 std::uint8_t DrawnLineType(int x1, int y1, int x2, int y2);
 // The rectangle between two points with its corners ordered.
 TComponentRect OrderedRect(int x1, int y1, int x2, int y2);
-// The rectangle of a component drawn from (x1, y1) to (x2, y2): the ordered rectangle; a
-// mere click (both sides shorter than kDrawClickDistance) draws nothing and gets
-// round(0.4 x paint box) with its top-left corner at the first point, kept inside the
-// paint box.
-constexpr int kDrawClickDistance = 10;
-TComponentRect DrawnRect(int x1, int y1, int x2, int y2, int paintWidth, int paintHeight);
 
 // The editor's rectangle around a component's rectangle (pixels) for frame insets d1, d2
 // and the scroll positions; and the component's rectangle an editor's rectangle gives.

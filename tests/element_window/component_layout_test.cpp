@@ -96,6 +96,11 @@ TEST_F(ComponentLayout, DrawnComponentsAndTheLimit) {
   windows.FormMouseDown(0, mbLeft, 80, 10, 0);
   ASSERT_EQ(windows.GetComponentNo(), 2);
   EXPECT_EQ(GetComponentRect(host.data, 2), (TComponentRect{10, 10, 70, 0}));
+  // A click where the type was dropped: a component of no size at all, as drawn.
+  windows.StartDrawing(ctRect, 30, 40);
+  windows.FormMouseDown(0, mbLeft, 30, 40, 0);
+  ASSERT_EQ(windows.GetComponentNo(), 3);
+  EXPECT_EQ(GetComponentRect(host.data, 3), (TComponentRect{30, 40, 0, 0}));
 
   while (windows.GetComponentNo() < kMaxComponents) ASSERT_TRUE(windows.NewComponentAt(0, 0, 5, 5, ctRect));
   boxes.shown.clear();
@@ -105,33 +110,6 @@ TEST_F(ComponentLayout, DrawnComponentsAndTheLimit) {
   windows.FormMouseDown(0, mbLeft, 20, 20, 0);
   EXPECT_EQ(boxes.LastText(), "Too many components");
   EXPECT_EQ(windows.GetComponentNo(), kMaxComponents);
-}
-
-// A click at the drop point, with no rectangle drawn, gives the new component 40 percent
-// of the 800 x 600 paint box at the point, kept inside the box; a rectangle drawn at least
-// ten pixels wide or high keeps its own size.
-TEST_F(ComponentLayout, AClickWithoutARectangleGivesTheNewComponentAUsableSize) {
-  const std::int32_t e = MakeElement([](TComponentData&) {});
-  Show(e);
-  struct Case {
-    std::uint8_t type;
-    int x1, y1, x2, y2;
-    TComponentRect made;
-  } cases[] = {
-      {ctOLE, 100, 80, 108, 88, {100, 80, 320, 240}},   // a few pixels
-      {ctText, 200, 150, 200, 150, {200, 150, 320, 240}},  // none at all
-      {ctImage, 700, 500, 703, 497, {480, 360, 320, 240}},  // near the corner: kept inside
-      {ctRect, 10, 10, 20, 12, {10, 10, 10, 2}},         // ten pixels wide: drawn
-      {ctRect, 10, 10, 12, 20, {10, 10, 2, 10}},         // ten pixels high: drawn
-  };
-  int count = 0;
-  for (const Case& c : cases) {
-    windows.StartDrawing(c.type, c.x1, c.y1);
-    windows.FormMouseDown(0, mbLeft, c.x2, c.y2, 0);
-    ASSERT_EQ(windows.GetComponentNo(), ++count);
-    EXPECT_EQ(host.data.GetComponentType(count), c.type);
-    EXPECT_EQ(GetComponentRect(host.data, count), c.made) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
-  }
 }
 
 // Selecting components of a scaled element in dragging mode, by the mouse moving over
