@@ -733,7 +733,6 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     // The scripts sent to the document before are not waited for by the keys any more.
     lateScripts_ = 0;
   });
-  WatchRenderer();
   QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool) {
     if (!*alive) return;
     loading_ = false;

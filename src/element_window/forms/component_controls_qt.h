@@ -383,10 +383,6 @@ class TQtHtmlControl final : public TQtComponentControl {
   // While an edited view of the element window has the focus, its keys of the editing
   // table reach it before the program's menu keys, and the element window has no default
   // button (Enter is the text's); one view at a time holds the hook.
-  // When the engine's process that draws the document ends, the view shows its stored
-  // text again; what was typed since it was stored is gone with the process, and the user
-  // is told so.
-  void WatchRenderer();
   class TKeyHook;
   void SetKeyHook(bool on);
   // A right click at the point of the view: the component menu of the element window
@@ -479,9 +475,6 @@ struct TQtComponentEvents {
   // A key pressed in component n's HTML view, which edits its document or only shows
   // it; true when the element window took the key (the engine then does not see it).
   std::function<bool(int, QKeyEvent*, bool)> htmlKey;
-  // The engine's process that drew component n's HTML view ended: the view is to show the
-  // component's stored text again.
-  std::function<void(int)> htmlEngineEnded;
   // Component n's edited view took the keys (on: it has the focus) or gave them back.
   std::function<void(int, bool)> htmlKeyHook;
   // A key pressed in component n's text editor (the memo of its editor window or its rich

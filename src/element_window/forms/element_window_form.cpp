@@ -159,9 +159,6 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
   events_.editorMouseDown = [this](int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers) {
     MouseDown(n, button, at, modifiers);
   };
-  events_.htmlEngineEnded = [this](int n) {
-    if (core_ && n >= 1 && n <= core_->Components().GetComponentNo()) Run([&] { core_->Components().LoadHTMLComponent(n); });
-  };
   events_.htmlEditorMouseDown = [this](int n, const QMouseEvent* mouse, QPoint at) {
     auto* html = core_ ? dynamic_cast<TQtHtmlControl*>(AsQtControl(core_->Components().Control(n))) : nullptr;
     if (!html) {

@@ -12,8 +12,6 @@
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/html_view_keys.h"
 #include "foundation/access_mode.h"
-#include "foundation/reporting.h"
-#include <QTimer>
 
 namespace qv {
 
@@ -142,32 +140,6 @@ void TQtHtmlControl::ContextMenu(const QPoint& at) {
     menu->addAction(action);
   }
   menu->popup(view->mapToGlobal(at));
-}
-
-void TQtHtmlControl::WatchRenderer() {
-  const std::shared_ptr<bool> alive = alive_;
-  QObject::connect(View()->page(), &QWebEnginePage::renderProcessTerminated, View(),
-                   [this, alive](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                     if (!*alive || !widget_) return;
-                     const bool typed = modified_ || !pendingKeys_.empty();
-                     pendingKeys_.clear();
-                     // The document is shown again from where it was loaded, later: the
-                     // engine starts a new process for it.
-                     QTimer::singleShot(0, View(), [this, alive, typed] {
-                       if (!*alive || !widget_) return;
-                       // The element window loads its component's stored text; another
-                       // window's view shows again what it was given.
-                       if (events_ && events_->htmlEngineEnded)
-                         events_->htmlEngineEnded(Tag());
-                       else if (!file_.empty())
-                         LoadHtmlFile(file_);
-                       else
-                         LoadHtmlText(html_);
-                       if (typed)
-                         ReportException("Error updating HTM object",
-                                         "The HTML engine ended: the text typed since it was last stored is lost");
-                     });
-                   });
 }
 
 }  // namespace qv

@@ -9,7 +9,6 @@
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
-#include <csignal>
 #include <gtest/gtest.h>
 
 #include "collection/filespace.h"
@@ -212,28 +211,6 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
     Settle();
   }
   SetAccessMode(access);
-}
-
-// When the engine's process that draws a text ends, the view shows the stored text again
-// and says that what was typed since is lost.
-TEST_F(HtmlView, AnEndedEngineProcessShowsTheStoredTextAgainAndSaysWhatIsLost) {
-  NewItemWithQuestion("one");
-  TQtHtmlControl* view = View(1);
-  Core().SetElementMode(emPresentation);
-  Settle();
-  Core().EditFirstComponent(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->HtmlEditing() && FocusIn(1); }, 20000));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-  QTest::keyClicks(QApplication::focusWidget(), " two");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"two") != std::u16string::npos; }, 20000));
-  const qint64 engine = view->View()->page()->renderProcessPid();
-  ASSERT_GT(engine, 0);
-  ::kill(static_cast<pid_t>(engine), SIGKILL);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.LastText().find("typed since") != std::string::npos; }, 20000))
-      << boxes.LastText();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"one") != std::u16string::npos; }, 20000));
-  EXPECT_EQ(Plain(1).find(u"two"), std::u16string::npos);
-  EXPECT_FALSE(view->IsModified());
 }
 
 TEST_F(HtmlView, ALinkIsFollowedOnlyWhenShownAndEscTakesTheViewBack) {
