@@ -210,8 +210,12 @@ bool TElWind::KeyDown(std::uint16_t key, std::uint8_t shift) {
   try {
     switch (key) {
       case vkTab: Tab1Click(); return true;
-      case vkHome: NavigationButtonClick(TNavigationMove::First); return true;
-      case vkEnd: NavigationButtonClick(TNavigationMove::Last); return true;
+      // Home and End alone: held with Ctrl or Shift they are no keys of the window.
+      case vkHome:
+      case vkEnd:
+        if (ctrl || shifted) return false;
+        NavigationButtonClick(key == vkHome ? TNavigationMove::First : TNavigationMove::Last);
+        return true;
       // The element menu's Go to keys, heard while that menu is closed too.
       case vkNext:
       case vkPrior:

@@ -234,7 +234,10 @@ TEST_F(ElementKeysTest, KeyRoutingTable) {
   } cases[] = {
       {vkEnd, 0, true, last, 0, 0, 0},
       {vkHome, skAlt, false, last, 0, 0, 0},  // nothing with Alt held
+      {vkHome, skCtrl, false, last, 0, 0, 0},  // Home and End only alone
+      {vkHome, skShift, false, last, 0, 0, 0},
       {vkHome, 0, true, 1, 0, 0, 0},
+      {vkEnd, skCtrl, false, 1, 0, 0, 0},
       {'V', skCtrl, true, 1, 1, 0, 0},
       {vkInsert, skShift, true, 1, 2, 0, 0},
       {vkInsert, skCtrl, true, 1, 2, 1, 0},

@@ -1,6 +1,7 @@
 // The component widgets on the element window's paint box and the editor window around a
 // component that is edited or dragged.
 #include "element_window/forms/component_controls_qt.h"
+#include "element_window/forms/html_view_keys.h"
 #include "element_window/html_view.h"
 
 #include <chrono>
@@ -671,12 +672,12 @@ class TQtHtmlControl::TWatch final : public QObject {
       case QEvent::KeyPress:
         return owner_.KeyPressed(static_cast<QKeyEvent*>(event));
       case QEvent::ShortcutOverride: {
-        // Ctrl+F and Ctrl+Shift+F in an edited text are the view's (the search flag, the
-        // font link), not the menus' shortcuts: they come as key presses.
+        // The keys of an edited view's own table (Ctrl+F the search flag, Ctrl+Shift+F the
+        // font link, Ctrl+O the element shown before the collection is reopened, ...) are
+        // the view's before the menus' shortcuts of the same keys: they come as key presses.
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (owner_.editing_ && key->key() == Qt::Key_F &&
-            (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        if (owner_.editing_ && owner_.events_ && owner_.events_->htmlKey && IsHtmlEditingTableKey(key)) {
           event->accept();
           return true;
         }
@@ -714,6 +715,10 @@ class TQtHtmlControl::TWatch final : public QObject {
               "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
               " s.selectAllChildren(document.body); s.collapseToEnd(); } true;",
               QWebEngineScript::ApplicationWorld);
+        if (owner_.editing_) owner_.SetKeyHook(true);
+        break;
+      case QEvent::FocusOut:
+        owner_.SetKeyHook(false);
         break;
       default:
         break;
@@ -743,7 +748,9 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  view->setContextMenuPolicy(Qt::NoContextMenu);
+  // A right click shows the element window's component menu or the engine's own menu.
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(view, &QWidget::customContextMenuRequested, view, [this](const QPoint& at) { ContextMenu(at); });
   view->setFocusPolicy(Qt::StrongFocus);
   view->installEventFilter(watch_.get());
   for (QWidget* child : view->findChildren<QWidget*>()) WatchWidget(child);
@@ -777,6 +784,7 @@ std::string& HtmlLinkUnderMouse() {
 }
 
 TQtHtmlControl::~TQtHtmlControl() {
+  SetKeyHook(false);
   *alive_ = false;
   // A link of a text that goes is no longer under the mouse.
   if (linkHinted_) ShellHooks().ShowHint("");
@@ -871,6 +879,9 @@ void TQtHtmlControl::SetHtmlEditing(bool on) {
   if (on == editing_) return;
   editing_ = on;
   if (!on) pendingKeys_.clear();
+  // The keys are the view's while it is edited with the focus.
+  QWidget* focus = QApplication::focusWidget();
+  SetKeyHook(on && widget_ && focus && (focus == View() || View()->isAncestorOf(focus)));
   ApplyEditing(on);
 }
 
@@ -1452,11 +1463,18 @@ bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       // The element window hears of every press first; it may change the component's
       // state or leave the element, and then this editor has nothing more to do.
-      if (events_ && events_->editorMouseDown) {
+      // A press inside an edited HTML text is the view's to hand on: a right press that
+      // does not open the component menu goes on to the engine, which shows its own.
+      bool inHtml = false;
+      for (QWidget* w = widget; w && w != frame_ && !inHtml; w = w->parentWidget()) inHtml = w->inherits("QWebEngineView");
+      if (events_ && (inHtml ? bool(events_->htmlEditorMouseDown) : bool(events_->editorMouseDown))) {
         const std::shared_ptr<bool> alive = alive_;
-        events_->editorMouseDown(number_, mouse->button(), inFrame, mouse->modifiers());
+        const bool windows =
+            inHtml ? events_->htmlEditorMouseDown(number_, mouse, inFrame)
+                   : (events_->editorMouseDown(number_, mouse->button(), inFrame, mouse->modifiers()), true);
         if (!*alive) return true;
         if (!frame_ || frame_->isHidden()) return true;
+        if (!windows && mouse->button() == Qt::RightButton) return false;
       }
       // A right press opened the component menu: the element's canvas below the editor
       // must not hear it again (it would open the element menu as well).

@@ -25,6 +25,7 @@
 #include "foundation/forms/rtf_qt.h"
 
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QTextDocument;
@@ -324,6 +325,14 @@ class TQtHtmlControl final : public TQtComponentControl {
   // while the view is not edited: the link's address becomes the clicked link, and the
   // press is the engine's, which follows the link (or, with Shift held, does nothing).
   bool IsLinkClick(const QPoint& at);
+  // A right click on the view shows the element window's component menu (full access with
+  // the untranslated interface, the view neither read-only nor gone to a linked page).
+  bool ComponentMenuTakesRightClick() const;
+  // A press at the point falls on the document's scroll bars (or the two pixels beside
+  // them), which are the engine's; `scrollTop` gets the document's scroll position.
+  bool IsScrollBarClick(const QPoint& at, int& scrollTop);
+  // The document goes back to the scroll position, without waiting for the engine.
+  void RestoreScrollTop(int top);
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   std::string HtmlFile() const override { return file_; }
@@ -379,6 +388,15 @@ class TQtHtmlControl final : public TQtComponentControl {
   void ApplyEditing(bool placeCaret);
   // A key pressed in the view; true when it is taken from the engine.
   bool KeyPressed(QKeyEvent* event);
+  // While an edited view of the element window has the focus, its keys of the editing
+  // table reach it before the program's menu keys, and the element window has no default
+  // button (Enter is the text's); one view at a time holds the hook.
+  class TKeyHook;
+  void SetKeyHook(bool on);
+  // A right click at the point of the view: the component menu of the element window
+  // (shown by the window's press handling) or else the engine's own menu, limited to what
+  // neither opens windows nor saves or shows the page's source.
+  void ContextMenu(const QPoint& at);
   void WatchWidget(QWidget* widget);
   // Pastes the HTML over the selection (nothing without one).
   void PasteHtml(const std::u16string& html);
@@ -399,6 +417,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::string file_;
   TQtComponentEvents* events_;
   std::unique_ptr<TWatch> watch_;
+  std::unique_ptr<QObject> keyHook_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool editing_ = false;
   bool loading_ = false;
@@ -453,6 +472,9 @@ struct TQtComponentEvents {
   std::function<void(int)> editorMoving;
   // A press on component n's editor window or inside it, at the point of the editor.
   std::function<void(int, Qt::MouseButton, QPoint, Qt::KeyboardModifiers)> editorMouseDown;
+  // A press inside component n's edited HTML view, at the point of the editor; true when
+  // the window took it (a right press that opened the component menu).
+  std::function<bool(int, const QMouseEvent*, QPoint)> htmlEditorMouseDown;
   // The mouse passes over component n's editor without a button, at the point of the
   // editor.
   std::function<void(int, QPoint, Qt::KeyboardModifiers)> editorMouseMove;
@@ -461,6 +483,8 @@ struct TQtComponentEvents {
   // A key pressed in component n's HTML view, which edits its document or only shows
   // it; true when the element window took the key (the engine then does not see it).
   std::function<bool(int, QKeyEvent*, bool)> htmlKey;
+  // Component n's edited view took the keys (on: it has the focus) or gave them back.
+  std::function<void(int, bool)> htmlKeyHook;
   // A key pressed in component n's text editor (the memo of its editor window or its rich
   // edit); true when the element window took the key (the editor then does not see it).
   std::function<bool(int, QKeyEvent*)> editorKey;

@@ -159,11 +159,29 @@ TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
   events_.editorMouseDown = [this](int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers) {
     MouseDown(n, button, at, modifiers);
   };
+  events_.htmlEditorMouseDown = [this](int n, const QMouseEvent* mouse, QPoint at) {
+    auto* html = core_ ? dynamic_cast<TQtHtmlControl*>(AsQtControl(core_->Components().Control(n))) : nullptr;
+    if (!html) {
+      MouseDown(n, mouse->button(), at, mouse->modifiers());
+      return true;
+    }
+    const bool menu = mouse->button() == Qt::RightButton && html->ComponentMenuTakesRightClick();
+    HtmlMouseDown(n, *html, mouse, at);
+    return menu;
+  };
   events_.editorMouseMove = [this](int n, QPoint at, Qt::KeyboardModifiers modifiers) {
     MouseMove(n, at, Qt::NoButton, modifiers);
   };
   events_.mouseFilter = this;
   events_.htmlKey = [this](int n, QKeyEvent* event, bool editing) { return HtmlKey(n, event, editing); };
+  // While an edited HTML text holds the keys the learning bar has no default button:
+  // Enter is the text's.
+  events_.htmlKeyHook = [this](int, bool on) {
+    htmlKeysHooked_ = on;
+    for (TElWindButton b : {TElWindButton::Learn, TElWindButton::ShowAnswer, TElWindButton::Pass,
+                            TElWindButton::NextRepetition})
+      if (auto* button = qobject_cast<QPushButton*>(buttons_[b].data())) button->setDefault(!on);
+  };
   events_.editorKey = [this](int n, QKeyEvent* event) { return EditorKey(n, event); };
   events_.internalLink = [this](const std::string& target) { return Core().FollowInternalLink(target); };
   events_.beep = [this] { Beep(false); };
@@ -750,12 +768,10 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
     MouseMove(n, at, mouse->buttons(), mouse->modifiers());
     return QWidget::eventFilter(watched, event);
   }
-  // A left press on a link of an HTML text that is not being edited is the view's: the
-  // engine follows the link, and the window neither edits nor selects the component.
-  if (n > 0 && mouse->button() == Qt::LeftButton)
-    if (auto* html = dynamic_cast<TQtHtmlControl*>(AsQtControl(core_->Components().Control(n)));
-        html && html->IsLinkClick(at))
-      return false;
+  // A press on an HTML view reaches the window as the view's state asks.
+  if (n > 0)
+    if (auto* html = dynamic_cast<TQtHtmlControl*>(AsQtControl(core_->Components().Control(n))))
+      return HtmlMouseDown(n, *html, mouse, at);
   // Presses on what takes no input of its own end here, so that the paint box under a
   // label does not hear them a second time.
   const bool passive = widget == paintBox_ || widget == shadow_ || widget->focusPolicy() == Qt::NoFocus;
@@ -916,7 +932,9 @@ void TElWindForm::SetCaptionBarShown(bool shown) {
 void TElWindForm::SetDefaultButton(TElWindButton button) {
   auto* chosen = qobject_cast<QPushButton*>(Button(button));
   if (!chosen) return;
-  for (QPushButton* other : chosen->parentWidget()->findChildren<QPushButton*>()) other->setDefault(other == chosen);
+  // None is while an edited HTML text holds the keys.
+  for (QPushButton* other : chosen->parentWidget()->findChildren<QPushButton*>())
+    other->setDefault(other == chosen && !htmlKeysHooked_);
 }
 
 bool TElWindForm::CanFocusButton(TElWindButton button) {

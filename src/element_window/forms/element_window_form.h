@@ -178,6 +178,9 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   bool EditorKey(int n, QKeyEvent* event);
   // The mouse on the paint box, a component or an editor (n its number, 0 the box).
   void MouseDown(int n, Qt::MouseButton button, QPoint at, Qt::KeyboardModifiers modifiers);
+  // A press on component n's HTML view at the point of the view, handed on to the window
+  // as the view's state asks (html_view_keys.cpp); true when the engine is not to see it.
+  bool HtmlMouseDown(int n, TQtHtmlControl& view, const QMouseEvent* mouse, QPoint at);
   void MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
   // The user moved or sized component n's editor window.
   void EditorMoved(int n);
@@ -217,6 +220,8 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   std::int32_t scrollBoxColor_ = kSystemButtonFace;
   bool topicStatusRed_ = false;
   bool componentMenuOn_ = false;
+  // An edited HTML view with the focus holds the keys (the learning bar has no default button).
+  bool htmlKeysHooked_ = false;
   bool templateWindow_ = false;
   // A long operation's progress box took the activation from the window: the element was
   // neither saved nor left, and the activation coming back from the box does not enter it

@@ -1,17 +1,35 @@
-// Keys in an edited HTML view (see html_view_keys.h).
+// Keys in an edited HTML view (see html_view_keys.h), and the presses on a view that the
+// element window hears.
 #include "element_window/forms/html_view_keys.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include "element_window/component_commands.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/element_window_form.h"
 
 namespace qv {
+
+bool IsHtmlEditingTableKey(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int k = event->key();
+  const bool ctrl = modifiers == Qt::ControlModifier;
+  const bool ctrlShift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+  const bool alt = modifiers == Qt::AltModifier;
+  if (k == Qt::Key_F5) return true;
+  if (ctrl)
+    return k == Qt::Key_S || k == Qt::Key_L || k == Qt::Key_O || k == Qt::Key_F || k == Qt::Key_V || k == Qt::Key_Y ||
+           k == Qt::Key_Up || k == Qt::Key_P;
+  if (ctrlShift) return k == Qt::Key_F6 || k == Qt::Key_J || k == Qt::Key_F || k == Qt::Key_P;
+  if (alt) return k == Qt::Key_Left || k == Qt::Key_Right;
+  return k == Qt::Key_Insert && modifiers == Qt::ShiftModifier;
+}
 
 bool HtmlEditingKey(TElWindForm& form, int n, QKeyEvent* event) {
   TElWind& core = form.Core();
@@ -79,6 +97,53 @@ bool HtmlEditingKey(TElWindForm& form, int n, QKeyEvent* event) {
   if (k == Qt::Key_F6 && ctrlShift && services.viewSource) {
     services.viewSource();
     return true;
+  }
+  return false;
+}
+
+bool TElWindForm::HtmlMouseDown(int n, TQtHtmlControl& view, const QMouseEvent* mouse, QPoint at) {
+  if (!core_) return false;
+  TComponentWindows& components = core_->Components();
+  const Qt::MouseButton button = mouse->button();
+  const Qt::KeyboardModifiers modifiers = mouse->modifiers();
+  // A view being dragged is the window's as every other control.
+  if (components.GetComponentState(n) == emDragging) {
+    MouseDown(n, button, at, modifiers);
+    return false;
+  }
+  if (button == Qt::RightButton) {
+    // The component menu, when it takes the right click's place; else the engine shows its
+    // own menu (TQtHtmlControl::ContextMenu), and an edited view becomes current.
+    if (view.ComponentMenuTakesRightClick())
+      MouseDown(n, button, at, modifiers);
+    else if (view.HtmlEditing())
+      components.SetCurrentComponent(n);
+    return false;
+  }
+  if (view.HtmlEditing()) {
+    // An edited text becomes current and the engine places the caret: Ctrl and Shift
+    // clicks are the text's too. Alt drags the component.
+    if (modifiers & Qt::AltModifier)
+      MouseDown(n, button, at, modifiers);
+    else
+      components.SetCurrentComponent(n);
+    return false;
+  }
+  if (button != Qt::LeftButton) return false;
+  // A link is followed by the engine; the window neither edits nor selects the component.
+  if (view.IsLinkClick(at)) return false;
+  // The scroll bars scroll, without a caret or the window hearing of it.
+  int scrollTop = 0;
+  if (view.IsScrollBarClick(at, scrollTop)) return false;
+  const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+  const QPointer<QWebEngineView> widget = view.View();
+  MouseDown(n, Qt::LeftButton, at, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+  if (ctrl || !widget || AsQtControl(components.Control(n)) != &view) return false;
+  // The view keeps the focus the window's default focus may have given to a button of the
+  // learning bar, at the place it showed; the engine puts the caret at the click.
+  if (widget->isVisible()) {
+    widget->setFocus(Qt::MouseFocusReason);
+    view.RestoreScrollTop(scrollTop);
   }
   return false;
 }

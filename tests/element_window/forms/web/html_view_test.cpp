@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
@@ -11,8 +13,11 @@
 
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
+#include "collection/collection_options.h"
 #include "element_window/forms/web/html_view_fixture.h"
+#include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
+#include "support/recording_desktop.h"
 
 namespace qv::test {
 namespace {
@@ -134,6 +139,78 @@ TEST_F(HtmlView, KeysOfAnEditedViewReachTheMainFormsCommands) {
   Settle();
   EXPECT_EQ(run.back(), TMainFormCommand::ReopenCollection);
   EXPECT_EQ(Core().ElementMode(), 2);
+}
+
+// The widget of the view that takes the mouse and the keys.
+QWidget* Input(TQtHtmlControl* view) { return view->View()->focusProxy() ? view->View()->focusProxy() : view->View(); }
+
+// While an edited text has the focus, Enter is the text's: the learning bar has no default
+// button until the editing ends.
+TEST_F(HtmlView, AnEditedViewWithTheFocusTakesTheDefaultButtonAway) {
+  NewItemWithQuestion("one");
+  auto* learn = qobject_cast<QPushButton*>(form->Button(TElWindButton::Learn));
+  ASSERT_NE(learn, nullptr);
+  EXPECT_FALSE(learn->isDefault());
+  Core().SetElementMode(emPresentation);
+  Settle();
+  EXPECT_TRUE(learn->isDefault());
+}
+
+// A click in a shown text (no editing on click) leaves the focus in the view, where the
+// keys select and scroll, not on the learning bar's button; Ctrl+click in an edited text
+// only places the caret: nothing is opened and the text stays edited.
+TEST_F(HtmlView, ClicksKeepTheFocusInTheViewAndCtrlClickInAnEditedViewOpensNothing) {
+  const bool editOnClick = CollectionOptions().editOnClick;
+  CollectionOptions().editOnClick = false;
+  test::TRecordingDesktop desktop;
+  NewItemWithQuestion("one two");
+  TQtHtmlControl* view = View(1);
+  QTest::mouseClick(Input(view), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 12));
+  Settle();
+  EXPECT_TRUE(view->HtmlEditing());
+  EXPECT_TRUE(desktop.documents.empty() && desktop.programs.empty())
+      << (desktop.documents.empty() ? desktop.programs.front() : desktop.documents.front());
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"x") != std::u16string::npos; }, 20000));
+
+  Core().SetElementMode(emPresentation);
+  Settle();
+  ASSERT_FALSE(view->HtmlEditing());
+  QTest::mouseClick(Input(view), Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->HtmlHasSelection(); }, 20000));
+  CollectionOptions().editOnClick = editOnClick;
+}
+
+// A right click gives the component menu in full access, else the engine's own menu with
+// only what neither opens a window nor saves or shows the page's source.
+TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
+  NewItemWithQuestion("one two");
+  TQtHtmlControl* view = View(1);
+  Core().SetElementMode(emPresentation);
+  Settle();
+  const TAccessMode access = AccessMode();
+  for (TAccessMode mode : {amFull, amRead}) {
+    SetAccessMode(mode);
+    QTest::mouseClick(Input(view), Qt::RightButton, Qt::NoModifier, QPoint(20, 12));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 20000)) << int(mode);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    if (mode == amFull) {
+      EXPECT_EQ(menu->objectName(), QStringLiteral("ComponentMenu"));
+    } else {
+      const QAction* safe[] = {view->View()->pageAction(QWebEnginePage::Copy),
+                               view->View()->pageAction(QWebEnginePage::SelectAll)};
+      for (QAction* action : menu->actions())
+        EXPECT_TRUE(action->isSeparator() || std::find(std::begin(safe), std::end(safe), action) != std::end(safe))
+            << action->text().toStdString();
+      EXPECT_TRUE(menu->actions().contains(view->View()->pageAction(QWebEnginePage::SelectAll)));
+    }
+    menu->close();
+    Settle();
+  }
+  SetAccessMode(access);
 }
 
 TEST_F(HtmlView, ALinkIsFollowedOnlyWhenShownAndEscTakesTheViewBack) {

@@ -279,6 +279,36 @@ TEST_F(ElementWindowInProgramTest, AltXInTheWarriorLayoutExtractsFromAnEditedHtm
   EXPECT_NE(html.find("Alpha bravo"), std::string::npos) << html;
 }
 
+// Ctrl+O in an edited HTML article is the view's key before it is the menu's: the element
+// is shown (the text leaves editing) before the collection is reopened, once.
+TEST_F(ElementWindowInProgramTest, CtrlOInAnEditedHtmlArticleShowsTheElementBeforeReopening) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  Professional();
+  const std::int32_t article = AddArticle(db, ctHTML);
+  program.main.RefreshMenus();
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  program.element->Core().GoToElement(article);
+  Settle();
+  TEditedText edited(*program.element);
+  ASSERT_TRUE(edited.Start());
+  int runs = 0;
+  int modeAtRun = -1;
+  bool editingAtRun = true;
+  program.main.Commands().SetCommand(TMenuCommand::ReopenCollection, [&] {
+    ++runs;
+    modeAtRun = program.element->Core().ElementMode();
+    editingAtRun = edited.html->HtmlEditing();
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 20000));
+  Settle();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(modeAtRun, emPresentation);
+  EXPECT_FALSE(editingAtRun);
+}
+
 // The layout without a menu: Options > Access "Hide element toolbar" on and the dock
 // off. No window carries the main menu; the element window's own pop-up menus answer
 // Alt+X, Alt+Z and Alt+T over an edited HTML article, and none of them types a letter.
