@@ -41,6 +41,8 @@ namespace qv {
 // The name of the widget property that carries a component's number (its tag) on every
 // widget that stands for the component; 0 is the element window itself.
 inline constexpr const char* kComponentProperty = "qvComponent";
+// The property a shape carries while it is dragged: it is painted in the shadow colour.
+inline constexpr const char* kShadowedProperty = "shadowed";
 
 struct TQtComponentEvents;
 
