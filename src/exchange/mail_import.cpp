@@ -669,7 +669,7 @@ std::string ChooseMailFolder(const std::string& start) {
   // A mailbox is a file (mbox) or a folder (Maildir, message files): the user says
   // which, and the file browser or the folder dialog opens where the last one lies.
   const char kind = Choices("Pick the mail to import", {{'F', "Mailbox &file (mbox)"},
-                                                        {'D', "Mail &folder (Maildir or message files)"}});
+                                                        {'D', "Mail fol&der (Maildir or message files)"}});
   const bool folder = DirectoryFound(start);
   const std::string startFolder = folder || start.empty() ? start : ParentDirectory(start);
   if (kind == 'F') return GetFileFromBrowser(startFolder, folder || start.empty() ? "*.*" : std::filesystem::path(start).filename().string(),
