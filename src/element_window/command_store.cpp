@@ -1,6 +1,6 @@
 #include "element_window/command_store.h"
 
-#include "element_window/element_window.h"
+#include "element_window/component_host.h"
 
 namespace qv {
 
@@ -11,7 +11,7 @@ int openCommands = 0;
 
 }  // namespace
 
-TCommandStore::TCommandStore(TElWind& w) : window_(w), outermost_(openCommands == 0) { ++openCommands; }
+TCommandStore::TCommandStore(TComponentHost& w) : window_(w), outermost_(openCommands == 0) { ++openCommands; }
 
 TCommandStore::~TCommandStore() {
   --openCommands;

@@ -8,7 +8,7 @@
 
 namespace qv {
 
-class TElWind;
+class TComponentHost;
 
 // Opened where a command begins; when the outermost one ends, the element is saved when
 // the command marked it modified (the open editors' texts are stored with it, their caret,
@@ -16,13 +16,13 @@ class TElWind;
 // the outer one.
 class TCommandStore {
  public:
-  explicit TCommandStore(TElWind& w);
+  explicit TCommandStore(TComponentHost& w);
   ~TCommandStore();
   TCommandStore(const TCommandStore&) = delete;
   TCommandStore& operator=(const TCommandStore&) = delete;
 
  private:
-  TElWind& window_;
+  TComponentHost& window_;
   TStoreOperation operation_;
   bool outermost_;
 };

@@ -401,6 +401,8 @@ void MIDefaultColorClick(TElWind& w) {
 
 void SetElementColor(TElWind& w, std::int32_t color) {
   TCommandStore store(w);
+  // The components are loaded again below: what is typed in an open editor is kept first.
+  w.SaveEditors();
   RunReportedStep("Cannot set element color", [&] {
     w.ComponentData().SetElementColor(color);
     w.Components().ApplyElementParameters(w.ComponentData(), false);
@@ -412,7 +414,6 @@ void SetElementColor(TElWind& w, std::int32_t color) {
 
 void EditElementColor(TElWind& w) {
   if (!w.ShowsComponents()) return;
-  w.SaveEditors();
   auto& choose = ComponentCommandWindows().chooseColor;
   std::int32_t color = w.ComponentData().GetElementColor();
   if (color == 0 || color == -1) color = w.ScrollBoxColor();

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "collection/titles.h"
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/ole_objects.h"
 #include "element_window/html_view.h"
@@ -875,6 +877,11 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
     ReportError("Cannot link registry member to component #0");
     return;
   }
+  LinkAnsweredMember(n, member, kind, LinkedSoundText(n, member, kind));
+}
+
+void TComponentWindows::LinkAnsweredMember(int n, std::int32_t member, std::uint8_t kind,
+                                           const std::optional<std::u16string>& soundText) {
   try {
     TComponentData& data = Data();
     const std::uint8_t type = data.GetComponentType(n);
@@ -890,8 +897,15 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
         return;
       }
     }
-    if (kind == rkSound && type == ctSound && member > 0 && member != data.GetComponentMember(n, rkSound))
-      AdjustLinkedSoundText(n, member);
+    if (soundText) {
+      try {
+        SetComponentText(data, n, *soundText);
+        ReloadNewMember(n, rkText);
+        host_.SetModified(6);
+      } catch (const std::exception& e) {
+        ReportException("Error adjusting linked sound text", &e);
+      }
+    }
     if (data.SetComponentMember(n, member, kind) || (kind == rkFont && data.SetFontMember(n, member))) {
       ReloadNewMember(n, kind);
       // An HTML text takes the font as its view's base font.
@@ -909,11 +923,14 @@ void TComponentWindows::LinkRegistryMember(int n, std::int32_t member, std::uint
   }
 }
 
-void TComponentWindows::AdjustLinkedSoundText(int n, std::int32_t member) {
+std::optional<std::u16string> TComponentWindows::LinkedSoundText(int n, std::int32_t member, std::uint8_t kind) {
   try {
     TComponentData& data = Data();
+    if (!ValidNumber(n) || kind != rkSound || data.GetComponentType(n) != ctSound || member <= 0 ||
+        member == data.GetComponentMember(n, rkSound))
+      return std::nullopt;
     TRegistry* sounds = data.Collection().GetRegistry(rkSound);
-    if (sounds == nullptr) return;
+    if (sounds == nullptr) return std::nullopt;
     std::u16string reference, name;
     {
       TRegistryFilesScope scope(sounds);
@@ -925,13 +942,12 @@ void TComponentWindows::AdjustLinkedSoundText(int n, std::int32_t member) {
     const std::u16string text = OneLineWideText(GetComponentText(data, n));
     if (!text.empty() && !reference.empty() && text != reference &&
         AskYesNo("Replace sound's text?\r\nReplace: " + WideToCp1252(text) + "\r\nWith: " + WideToCp1252(name)) != idYes)
-      return;
-    if (name == text) return;
-    SetComponentText(data, n, name);
-    ReloadNewMember(n, rkText);
-    host_.SetModified(6);
+      return std::nullopt;
+    if (name == text) return std::nullopt;
+    return name;
   } catch (const std::exception& e) {
     ReportException("Error adjusting linked sound text", &e);
+    return std::nullopt;
   }
 }
 
@@ -943,13 +959,23 @@ void TComponentWindows::LinkMemberToComponent(int n, std::uint8_t kind, std::int
   try {
     host_.SaveElement();
     TComponentData& data = Data();
+    // The store operation never waits for the user: the question comes first.
+    const std::optional<std::u16string> soundText = LinkedSoundText(n, member, kind);
+    {
+      // The registry's new use and the element's new link reach the disk together: a
+      // program killed in between leaves no use by an element that does not use the member.
+      TCommandStore store(host_);
+      if (kind == rkStyle) {
+        data.SetStyleMember(n, member);
+        host_.SetModified(6);
+      } else {
+        LinkAnsweredMember(n, member, kind, soundText);
+      }
+    }
     if (kind == rkStyle) {
-      data.SetStyleMember(n, member);
-      host_.SetModified(6);
       host_.RefreshElement();
       return;
     }
-    LinkRegistryMember(n, member, kind);
     const std::uint8_t type = data.GetComponentType(n);
     if (type == ctSound && kind == rkSound) host_.PlayComponent(n, true);
     if (type == ctImage && kind == rkImage) ReloadComponent(n);

@@ -8,6 +8,7 @@
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_layout.h"
 #include "element_window/component_windows.h"
 #include "foundation/message_boxes.h"
@@ -250,6 +251,9 @@ void TComponentWindows::AddDrawnComponent(int x1, int y1, int x2, int y2) {
     ReportError("Too many components");
     return;
   }
+  // The drawn component, its registry uses and the element's layout: one store operation,
+  // on disk when the drawing ends.
+  TCommandStore store(host_);
   std::uint8_t type = drawingType_;
   if (IsLineType(type)) type = DrawnLineType(x1, y1, x2, y2);
   const TComponentRect r = OrderedRect(x1, y1, x2, y2);

@@ -10,6 +10,7 @@
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_layout.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
@@ -727,6 +728,11 @@ void TComponentWindows::SaveEditorCoordinates(int n) {
   } catch (const std::exception& e) {
     ReportException("Error saving editor coordinates", &e);
   }
+}
+
+void TComponentWindows::EditorMoveEnded(int n) {
+  TCommandStore store(host_);
+  SaveEditorCoordinates(n);
 }
 
 bool TComponentWindows::SetComponentBounds(int n, int left, int top, int width, int height) {

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,9 @@ class TComponentWindows {
   // The inverse of PlaceEditor, stored when the editor's rectangle differs from the
   // stored one (then modified with 2, and 8 for an extra shape or line of the template).
   void SaveEditorCoordinates(int n);
+  // The user ended moving or sizing component n's editor with the mouse: its rectangle
+  // is stored as one command, on disk when this returns.
+  void EditorMoveEnded(int n);
   // Stores the rectangle (pixels) and places the editor around it; the store's result.
   bool SetComponentBounds(int n, int left, int top, int width, int height);
   // Suspends the window's drawing; `changed` tells whether this call took the lock.
@@ -325,9 +329,13 @@ class TComponentWindows {
   TRegistry* GetComponentRegistry(int n) const;
   // Links the member of the kind to the component and reloads it when it changed.
   void LinkRegistryMember(int n, std::int32_t member, std::uint8_t kind);
-  // A sound member about to be linked to sound component n: its text follows the member's
-  // name, after asking "Replace sound's text?" when the user wrote a text of their own.
-  void AdjustLinkedSoundText(int n, std::int32_t member);
+  // A sound member about to be linked to sound component n: the text the component is to
+  // take (the member's name), after asking "Replace sound's text?" when the user wrote a
+  // text of their own; nothing when the text stays.
+  std::optional<std::u16string> LinkedSoundText(int n, std::int32_t member, std::uint8_t kind);
+  // The user's command linking the member to component n: the link, the registry's use
+  // and the element's data are one store operation, on disk when it returns (the question
+  // about the sound's text is asked before it opens).
   void LinkMemberToComponent(int n, std::uint8_t kind, std::int32_t member);
   void LinkSelection(std::uint8_t kind, std::int32_t member);
   bool GetSelectionRegistryKind(std::uint8_t& kind) const;
@@ -362,6 +370,8 @@ class TComponentWindows {
 
  private:
   bool ValidNumber(int n) const { return n >= 1 && n <= GetComponentNo(); }
+  // LinkRegistryMember with the sound text already asked for (LinkedSoundText).
+  void LinkAnsweredMember(int n, std::int32_t member, std::uint8_t kind, const std::optional<std::u16string>& soundText);
   void FreeDisplayControl(int n);
   void FreeEditor(int n);
   // The editor's frame thickness.

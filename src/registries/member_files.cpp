@@ -369,9 +369,13 @@ bool WriteMemberFile(TDatabase& db, TRegistry& registry, const std::string& text
 std::int32_t AddMemberWithNewSlot(TDatabase& db, TRegistry& registry, const std::string& name) {
   TStoreOperation operation;
   try {
+    // A name another member has already gets the registry's unique ending: that member
+    // keeps its own file slot.
+    std::string unique = name;
+    MakeUniqueName(registry, unique);
     const std::int32_t slot = db.AllocateSlot(true);
     if (slot == 0) throw std::runtime_error("No slot");
-    const std::int32_t member = registry.AddMemberWithSlot(name, slot);
+    const std::int32_t member = registry.AddMemberWithSlot(unique, slot);
     if (member == 0) {
       db.FreeSlot(slot);
       throw std::runtime_error("No member");
@@ -647,7 +651,9 @@ std::string OleFileExtension(const std::string& file) {
   return upper == "PAR" || upper == "LNK" || upper == "DEL" ? std::string() : extension;
 }
 
-// The OLE object's file copied into a new slot; the member is named by the file's path.
+// The OLE object's file copied into a new slot; a new member is named by the file's path,
+// made unique: a member imported before from a file of that path (the same file since
+// changed, or another one named alike) keeps its own slot and file.
 std::int32_t ImportOLEFile(TDatabase& db, TRegistry& registry, const std::string& file) {
   TStoreOperation operation;
   std::int32_t slot = 0;
@@ -657,7 +663,9 @@ std::int32_t ImportOLEFile(TDatabase& db, TRegistry& registry, const std::string
     const std::string target = db.GetSlotPath(slot, OleFileExtension(file), stPrimary);
     if (target.empty() || !db.MakeSlotFolder(slot) || !CopyOneFile(file, target))
       throw std::runtime_error("Cannot copy to filespace");
-    const std::int32_t member = registry.AddMemberWithSlot(file, slot);
+    std::string name = file;
+    MakeUniqueName(registry, name);
+    const std::int32_t member = registry.AddMemberWithSlot(name, slot);
     if (member == 0) DeleteSlotFiles(db, registry, slot, 0);
     return member;
   } catch (const std::exception& e) {

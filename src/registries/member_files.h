@@ -82,7 +82,7 @@ void DeleteSlotFiles(TDatabase& db, TRegistry& registry, std::int32_t& slot, std
 bool ReplaceMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& file);
 // Writes the text as the whole content of the member's file.
 bool WriteMemberFile(TDatabase& db, TRegistry& registry, const std::string& text, std::int32_t member);
-// The member holding the name, with a newly allocated slot; 0 on failure.
+// A new member with a newly allocated slot, named by the name made unique; 0 on failure.
 std::int32_t AddMemberWithNewSlot(TDatabase& db, TRegistry& registry, const std::string& name);
 // Warns about a file of 1 to 3 bytes and reports an empty one.
 void CheckFileSize(TRegistry& registry, std::int32_t member, const std::string& path);

@@ -60,8 +60,10 @@ class CommandStore : public ElementWindowTest {
 
 TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
   const std::int32_t other = AddItem(u"other");
+  const std::int32_t linked = Texts().AddText(u"linked text");
   bool transparent = false, fullHtml = false;
   std::uint8_t panel = 0;
+  int movedLeft = 0;
   struct {
     const char* command;
     std::function<void()> run;
@@ -147,6 +149,26 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
        }},
       {"Read-point", [&] { Current(kQuestion), SetReadPoint(*window); },
        [](const TComponentData& d) { return d.Parameters().ReadPointComponent == kQuestion; }},
+      {"Draw component",
+       [&] {
+         window->Components().StartDrawing(ctRect, 300, 300);
+         window->Components().AddDrawnComponent(300, 300, 360, 340);
+       },
+       [](const TComponentData& d) { return d.ComponentCount() == 9 && d.GetComponentType(9) == ctRect; }},
+      {"Move editor",
+       [&] {
+         Current(kQuestion);
+         window->SetComponentState(kQuestion, emEditing);
+         TComponentEditor* editor = window->Components().Editor(kQuestion);
+         movedLeft = GetComponentRect(window->ComponentData(), kQuestion).Left + 40;
+         TComponentRect r = editor->Bounds();
+         r.Left += 40;
+         editor->SetBounds(r);
+         window->Components().EditorMoveEnded(kQuestion);
+       },
+       [&](const TComponentData& d) { return GetComponentRect(d, kQuestion).Left == movedLeft; }},
+      {"Link member", [&] { window->Components().LinkMemberToComponent(kQuestion, rkText, linked); },
+       [&](const TComponentData& d) { return d.GetTextMember(kQuestion) == linked; }},
       {"Reading template", [&] { window->CreateReadingTemplate(); },
        [](const TComponentData& d) { return d.ComponentCount() == 1 && d.GetComponentType(1) == ctHTML; }},
   };
@@ -204,6 +226,25 @@ TEST_F(CommandStore, TheTextTypedElsewhereIsStoredAndItsCaretStays) {
   auto stored = Stored(n);
   EXPECT_EQ(stored->merged.GetLineWidth(kLine), 5);
   std::int32_t answer = stored->merged.GetTextMember(kAnswer);
+  EXPECT_EQ(Texts().GetMemberText(answer), u"typed answer");
+}
+
+// Setting the element's colour loads the components again: what is typed in an open
+// editor is stored first and is still there afterwards.
+TEST_F(CommandStore, TheElementColorKeepsTheTextTypedInAnOpenEditor) {
+  const std::int32_t n = ShowElement();
+  Current(kAnswer);
+  window->SetComponentState(kAnswer, emEditing);
+  auto* editor = dynamic_cast<TMemoryEditor*>(window->Components().Editor(kAnswer));
+  ASSERT_TRUE(editor && editor->memo);
+  editor->memo->SetText(u"typed answer");
+  editor->memo->SetModified(true);
+  SetElementColor(*window, 0x654321);
+  std::int32_t answer = window->ComponentData().GetTextMember(kAnswer);
+  EXPECT_EQ(Texts().GetMemberText(answer), u"typed answer");
+  auto stored = Stored(n);
+  EXPECT_EQ(stored->merged.GetElementColor(), 0x654321);
+  answer = stored->merged.GetTextMember(kAnswer);
   EXPECT_EQ(Texts().GetMemberText(answer), u"typed answer");
 }
 

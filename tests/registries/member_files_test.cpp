@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "collection/element_data_fixture.h"
 #include "collection/filespace.h"
@@ -175,6 +176,48 @@ TEST_F(MemberFiles, AFileImportedWithoutANameIsNamedByItsPath) {
   const std::int32_t quiet = ImportObject(db, sounds, other, "", true);
   RegistrySwitches().Quiet = false;
   EXPECT_EQ(name(quiet), other);
+}
+
+// A member added with a new slot under a name another member has already is a new member
+// with a unique name: the first keeps its slot and its file (the same file imported again
+// after it changed, or another file of the same path name).
+TEST_F(MemberFiles, ANewSlotUnderATakenNameNeverTakesOverTheOtherMember) {
+  const std::string sheet = Outside("sheet.ods", "PK first");
+  struct {
+    const char* way;
+    TRegistryKind kind;
+    std::function<std::int32_t(const std::string& bytes)> add;
+    std::string name;
+  } const rows[] = {
+      {"OLE import", rkOLE,
+       [&](const std::string& bytes) {
+         Outside("sheet.ods", bytes);
+         return AddObject(db, Registry(rkOLE), sheet, "", true, 0);
+       },
+       sheet},
+      {"New slot", rkScript,
+       [&](const std::string& bytes) {
+         const std::int32_t m = AddMemberWithNewSlot(db, Registry(rkScript), "data");
+         return m > 0 && WriteMemberFile(db, Registry(rkScript), bytes, m) ? m : 0;
+       },
+       "data"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.way);
+    TRegistry& registry = Registry(row.kind);
+    const std::int32_t first = row.add("PK first");
+    const std::int32_t second = row.add("PK second");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_NE(registry.GetFilespaceSlot(first), registry.GetFilespaceSlot(second));
+    EXPECT_EQ(ReadTextFile(SlotFile(registry, first)), "PK first");
+    EXPECT_EQ(ReadTextFile(SlotFile(registry, second)), "PK second");
+    std::int32_t m = first;
+    EXPECT_EQ(registry.GetMemberRawText(m), row.name);
+    m = second;
+    EXPECT_EQ(registry.GetMemberRawText(m).rfind(row.name, 0), 0u);
+  }
 }
 
 TEST_F(MemberFiles, EveryFileKindGoesToItsRegistryInItsWay) {

@@ -504,9 +504,9 @@ void TElWindForm::FitPaintBox() {
 
 void TElWindForm::EditorMoved(int n) {
   if (!core_) return;
-  // The stored rectangle follows the editor; the element is marked changed only when it
-  // really moved.
-  core_->Components().SaveEditorCoordinates(n);
+  // The move ended (mouse released): the stored rectangle follows the editor and is on
+  // disk at once; nothing is stored when it did not really move.
+  core_->Components().EditorMoveEnded(n);
   FitPaintBox();
 }
 

@@ -367,15 +367,26 @@ TEST_F(ElementWindowForm, MouseOverAComponentInDraggingModeChangesNothing) {
   EXPECT_FALSE(Core().ComponentData().IsModified());
   EXPECT_EQ(GetComponentRect(Core().ComponentData(), 1), before);
 
-  // A real drag moves the component and marks the element changed.
+  // A real drag moves the component; the move is stored when the mouse is released, not
+  // while it moves.
   SendMouse(inner, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
   SendMouse(inner, QEvent::MouseMove, {40, 30}, Qt::NoButton, Qt::LeftButton);
+  {
+    TComponentData stored(db);
+    ASSERT_TRUE(stored.LoadElement(n));
+    EXPECT_EQ(GetComponentRect(stored, 1), before);
+    stored.DisposeComponents();
+  }
   SendMouse(inner, QEvent::MouseButtonRelease, {40, 30}, Qt::LeftButton, Qt::NoButton);
   const TComponentRect after = GetComponentRect(Core().ComponentData(), 1);
   EXPECT_EQ(after.Left, before.Left + 30);
   EXPECT_EQ(after.Top, before.Top + 20);
   EXPECT_EQ(after.Width, before.Width);
-  EXPECT_NE(Core().ModifiedFlags() & kModifiedTemplate, 0);
+  EXPECT_EQ(Core().ModifiedFlags(), 0);
+  TComponentData stored(db);
+  ASSERT_TRUE(stored.LoadElement(n));
+  EXPECT_EQ(GetComponentRect(stored, 1), after);
+  stored.DisposeComponents();
 }
 
 TEST_F(ElementWindowForm, ClickOnTheCanvasShowsTheAnswerUnlessCtrlOrTheRightButton) {
