@@ -12,6 +12,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
+#include "foundation/progress_box.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
@@ -32,6 +33,19 @@ std::u16string MailTaskDescription(const std::u16string& text) {
     if (!description.empty()) return Cp1252ToWide(description);
   }
   return OneLineWideText(Cp1252ToWide(plain.substr(0, plain.find_first_of("\r\n"))));
+}
+
+std::string GetArticleText(TElWind& w) {
+  try {
+    TComponentData& data = w.ComponentData();
+    if (data.ComponentCount() < 1) return {};
+    const std::uint8_t t = data.GetComponentType(1);
+    if (t == ctHTML) return GetComponentHTML(data, 1);
+    if (t == ctText || t == ctRTF) return WideToCp1252(w.GetComponentText(1));
+  } catch (const std::exception& e) {
+    ReportException("Cannot retrieve article text", &e);
+  }
+  return {};
 }
 
 bool GiveDisplayedElementTask(TElWind& w, const std::u16string& description, double value, double time) {
@@ -100,7 +114,12 @@ std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uin
   const std::int32_t n = w.AppendEmptyArticle(categorySource, type);
   if (n == 0) return 0;
   try {
-    const std::int32_t member = ImportFileIntoComponent(w, 1);
+    std::int32_t member = 0;
+    {
+      TProgressBox box;
+      box.ShowText("Importing HTML file ...");
+      member = ImportFileIntoComponent(w, 1);
+    }
     if (member == 0) return 0;
     w.SaveElement();
     const std::int32_t length = static_cast<std::int32_t>(GetComponentPlainText(w.ComponentData(), 1).size());

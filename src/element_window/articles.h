@@ -24,5 +24,9 @@ std::int32_t AddNewTask(TElWind& w, bool* cancelled = nullptr);
 // The description of a task made from a text: a mail's subject and sender, else the
 // text's first line (at most 90 characters).
 std::u16string MailTaskDescription(const std::u16string& text);
+// The displayed article's text for an article import: component 1's HTML document, or
+// its text when it is a plain or rich text; empty otherwise, and empty (reported as
+// "Cannot retrieve article text") when it cannot be read.
+std::string GetArticleText(TElWind& w);
 
 }  // namespace qv

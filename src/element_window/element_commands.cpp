@@ -18,7 +18,10 @@
 #include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_command_windows.h"
+#include "element_window/element_from_text.h"
 #include "element_window/element_window.h"
+#include "exchange/element_clipboard.h"
+#include "exchange/element_transfer.h"
 #include "foundation/clock.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
@@ -216,10 +219,14 @@ std::int32_t TElWind::AppendEmptyArticle(std::uint8_t categorySource, std::uint8
   if (componentData_->ComponentCount() >= 1) {
     // The new component gets its window and its editor, as one added from the menu does,
     // so that the note is ready for typing.
-    RefreshElement();
-    Components().SetComponentState(1, emEditing);
-    currentComponent_ = 1;
-    view_.FocusComponent(1);
+    try {
+      RefreshElement();
+      Components().SetComponentState(1, emEditing);
+      currentComponent_ = 1;
+      view_.FocusComponent(1);
+    } catch (const std::exception& e) {
+      ReportException("Error setting focus on " + componentData_->DescribeComponent(1), &e);
+    }
   }
   return n;
 }
@@ -258,12 +265,9 @@ void TElWind::CreateReadingTemplate() {
 
 std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySource) {
   if (AccessMode() == amRead) return 0;
-  // Nothing to paste adds nothing: the message is no article's text nor a task's title.
-  const std::u16string text = CommandWindows().clipboardText ? CommandWindows().clipboardText() : std::u16string();
-  if (text.empty()) {
-    MessageBoxes().MsgDialogInformation("No text was found in the clipboard");
-    return 0;
-  }
+  // An empty clipboard still gives the article: its text says that nothing was there.
+  std::u16string text = CommandWindows().clipboardText ? CommandWindows().clipboardText() : std::u16string();
+  if (text.empty()) text = u"No text was found in the clipboard";
   std::int32_t n = 0;
   // The element, its reading layout and its text: one store operation.
   TCommandStore store(*this);
@@ -343,7 +347,8 @@ void TElWind::MIDuplicateClick() {
       CopyElement(source, n, true);
       for (int i = 1; i <= componentData_->ComponentCount(); ++i) {
         const std::uint8_t t = componentData_->GetComponentType(i);
-        if (t == ctText || t == ctSpell || t == ctRTF) componentData_->SetDisplayState(i, emEditing);
+        // The window shows them in their editors, ready for the changes the copy is for.
+        if (t == ctText || t == ctSpell || t == ctRTF) SetComponentState(i, emEditing);
       }
       SetDefaultFocus();
       if (status == esMemorized) {
@@ -655,6 +660,41 @@ void TElWind::ChooseTitle() {
       break;
     default: break;
   }
+}
+
+// ---- An element that arrives as element text --------------------------------------------------------
+
+bool ParseElementText(TElWind& w, const std::string& text) {
+  const std::int32_t n = w.DisplayedElement();
+  if (AccessMode() != amFull || n == 0) return false;
+  TDatabase& db = w.Database();
+  try {
+    TTransferredElement element;
+    if (!ReadElementText(text, element)) throw std::runtime_error("No valid element data found");
+    w.StoreElement();
+    // The collection writes the element; the window then shows what was written.
+    if (!FillElementFromText(db, n, element)) return false;
+    w.RequestReload(true);
+    w.RefreshElement();
+    w.SetElementMode(emPresentation);
+    w.SetCaption(db.GetTitleText(n));
+    if (w.Services().postElementUpdate) w.Services().postElementUpdate(n);
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("Error parsing text with element data", &e);
+  }
+  return false;
+}
+
+std::int32_t AppendElementFromText(TElWind& w, const std::string& text) {
+  if (AccessMode() != amFull) return 0;
+  // The new item and what it is filled with: one store operation.
+  TCommandStore store(w);
+  const std::int32_t n = w.AppendElement(etItem, 0, false, false);
+  if (n == 0) return 0;
+  if (w.DisplayedElement() != n) w.GoToElement(n);
+  if (w.DisplayedElement() == n) ParseElementText(w, text);
+  return n;
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/articles.h"
 #include "element_window/element_window.h"
 #include "element_window/references.h"
 #include "element_window/text_commands.h"
@@ -198,11 +199,7 @@ void ImportWikipediaArticles(TElWind& w) {
   context.appendParent = CurrentCategoryHook(db);
   if (context.present != 0) {
     context.referenceText = Trim(WideToCp1252(GetSelectedText(w)));
-    if (context.referenceText.empty() && w.ComponentData().ComponentCount() >= 1) {
-      const std::uint8_t t = w.ComponentData().GetComponentType(1);
-      if (t == ctHTML) context.referenceText = GetComponentHTML(w.ComponentData(), 1);
-      else if (t == ctText || t == ctRTF) context.referenceText = WideToCp1252(w.GetComponentText(1));
-    }
+    if (context.referenceText.empty()) context.referenceText = GetArticleText(w);
     w.SaveElement();
   }
   if (context.referenceText.empty()) context.referenceText = context.caption;

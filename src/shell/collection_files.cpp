@@ -16,6 +16,8 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "collection/format_upgrade.h"
+#include "element_window/element_window.h"
+#include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
 #include "foundation/dates.h"
 #include "foundation/file_choosing.h"
@@ -523,12 +525,6 @@ bool TCollectionFiles::AfterTransfer() {
       shell_.SwitchCollection(path, false);
     });
   }
-  if (whole && transferredElement_) {
-    // The element window's transfer shows the copy: the last child of the root.
-    TQueue children;
-    db.CollectChildren(shown, children);
-    if (children.Count() > 0) shown = children.GetElement(children.Count());
-  }
   if (db.CollectionOpen()) windows_->ShowElement(shown);
   return whole;
 }
@@ -537,32 +533,21 @@ void TCollectionFiles::TransferElement(std::int32_t n) {
   TDatabase& db = shell_.Database();
   if (!db.CollectionOpen() || n < 1 || n > db.GetElementCount() || db.IsDeleted(n)) return;
   windows_->StoreDisplayedElement();
+  windows_->SetElementMode(emPresentation);
+  const std::string text = ElementClipboardText(db, n);
+  if (text.empty()) return;
   const std::string source = db.KnoPath();
   std::string destination = ChooseCollection(db, true);
   if (destination.empty()) return;
-  std::string temp;
-  if (!GetTempFolder(db, temp)) return;
-  transferFile_ = JoinPath(temp, "transfer.txt");
-  try {
-    std::ofstream out(transferFile_, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot create " + transferFile_);
-    WriteElementBlock(db, n, TTextExportOptions{2, 1, 1, 1}, out);
-    if (!out.flush()) throw std::runtime_error("Cannot write " + transferFile_);
-  } catch (const std::exception& e) {
-    ReportException("Cannot transfer element #" + IntToStr(n), &e);
-    return;
-  }
-  // The same collection chosen again gets the copy too.
-  const bool other = !SameCollectionPath(destination, source);
-  if (other) {
+  // The same collection chosen again stays open and gets the copy too.
+  if (!SameCollectionPath(destination, source)) {
     ShowRootBeforeSwitch();
     shell_.SwitchCollection(destination, false);
     if (!shell_.Database().CollectionOpen() || !SameCollectionPath(shell_.Database().KnoPath(), destination)) return;
   }
-  transferredElement_ = true;
-  AfterTransfer();
-  transferredElement_ = false;
-  if (!other || AskYesNo("Return to the source collection\r\n" + CollectionBaseOf(source)) != idYes) return;
+  windows_->AppendElementFromText(text);
+  if (AskYesNo("Return to the source collection\r\n" + CollectionBaseOf(source)) != idYes) return;
+  if (SameCollectionPath(shell_.Database().KnoPath(), source)) return;
   ShowRootBeforeSwitch();
   std::string back = source;
   shell_.SwitchCollection(back, true);

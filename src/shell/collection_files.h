@@ -28,6 +28,12 @@ class TCollectionFileWindows {
   virtual void PostAfterTransfer() {}
   // The element window shows the element and the contents window makes it visible.
   virtual void ShowElement(std::int32_t n) {}
+  // The element window goes into the element mode.
+  virtual void SetElementMode(std::uint8_t mode) {}
+  // The element window's part of an element's transfer in the collection now open: once
+  // the open's own messages are handled, a new item under the current category, shown
+  // and filled from the element text. 0 when none was made.
+  virtual std::int32_t AppendElementFromText(const std::string& text) { return 0; }
 };
 
 // The header file of a collection base (base + ".Kno") and the base of a header path.
@@ -69,8 +75,9 @@ class TCollectionFiles {
   // all of it or, when that fails or is cancelled, none of it. True when all came in.
   bool AfterTransfer();
   // The element window's Transfer: the element, with its components, learning data and
-  // history, is copied into a collection chosen from the known collections (the open
-  // one too), which stays open after the copy unless the user returns to the source.
+  // history, is copied as a new element under the current category of a collection
+  // chosen from the known collections (the open one too), which stays open after the
+  // copy unless the user returns to the source.
   void TransferElement(std::int32_t n);
   // File > Tools > Garbage.
   void Garbage();
@@ -92,7 +99,6 @@ class TCollectionFiles {
   TCollectionFileWindows defaultWindows_;
   TCollectionFileWindows* windows_;
   std::string transferFile_;
-  bool transferredElement_ = false;
   std::string propertiesText_;
 };
 

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "collection/tasklist.h"
+#include "element_window/component_commands.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window_fixture.h"
+#include "foundation/progress_box.h"
 #include "registries/component_texts.h"
 
 namespace qv::test {
@@ -64,6 +70,29 @@ TEST_F(Articles, NewTaskGetsAReadingTextHoldingItsDescription) {
   EXPECT_EQ(data.GetComponentType(1), ctHTML);
   EXPECT_EQ(GetComponentText(data, 1), description);
   EXPECT_EQ(dialogs, 1);
+}
+
+// The progress window's messages.
+struct TMessageView final : TProgressView {
+  explicit TMessageView(std::vector<std::string>& messages) : messages(messages) {}
+  void SetMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string>& messages;
+};
+
+TEST_F(Articles, HtmlFileBecomesAnArticleWhileTheProgressSaysSo) {
+  const std::string file = home.File("page.htm");
+  WriteBytes(file, "<html><body><p>Glaciers retreat</p></body></html>");
+  ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
+  std::vector<std::string> messages;
+  const TProgressViewFactory previous =
+      InstallProgressViewFactory([&messages] { return std::make_unique<TMessageView>(messages); });
+  const std::int32_t n = ImportHTMLArticle(*window, 0, etTopic);
+  InstallProgressViewFactory(previous);
+  ComponentCommandWindows().chooseImportFile = nullptr;
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(messages, std::vector<std::string>{" Importing HTML file ..."});
+  EXPECT_EQ(db.GetTitleText(n), u"-");
+  EXPECT_NE(GetComponentHTML(window->ComponentData(), 1).find("Glaciers retreat"), std::string::npos);
 }
 
 }  // namespace

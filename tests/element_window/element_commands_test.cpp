@@ -3,9 +3,14 @@
 // deletion, swapping question and answer, and the title taken from the texts.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <stdexcept>
 #include <string>
 
 #include "element_window/elcommands_fixture.h"
+#include "element_window/element_from_text.h"
+#include "exchange/element_clipboard.h"
+#include "foundation/store_journal.h"
 #include "foundation/cp1252.h"
 #include "foundation/pickers.h"
 #include "registries/component_geometry.h"
@@ -84,15 +89,25 @@ TEST_F(ElementCommandsTestCase, ReadingTemplateIsOneScaledHtmlComponent) {
   EXPECT_TRUE(db.HasComponents(n));
 }
 
+// A component that cannot take the focus is named in the failure; the article stays.
+TEST_F(ElementCommandsTestCase, EmptyArticleWhoseComponentCannotBeFocusedSaysWhich) {
+  view.focus = [](int) -> bool { throw std::runtime_error("no window"); };
+  const std::int32_t n = window->AppendEmptyArticle(0, etTopic);
+  view.focus = nullptr;
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(boxes.LastText().rfind("Error setting focus on HTML component #1", 0), 0u) << boxes.LastText();
+  EXPECT_EQ(window->ComponentData().GetComponentType(1), ctHTML);
+}
+
 TEST_F(ElementCommandsTestCase, TextTopicFromEmptyClipboardSaysSo) {
-  // Nothing to paste: the user is told, and no article or task is made of the message.
+  // Nothing to paste: the new article says so in its text, and that text is stored.
   const std::int32_t count = db.GetElementCount();
-  for (std::uint8_t type : {etTopic, etTask}) {
-    boxes.shown.clear();
-    EXPECT_EQ(window->AddTextTopic(type, 0), 0);
-    EXPECT_EQ(db.GetElementCount(), count);
-    EXPECT_EQ(boxes.Texts("MsgDialogInformation"), std::vector<std::string>{"No text was found in the clipboard"});
-  }
+  const std::int32_t n = window->AddTextTopic(etTopic, 0);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(db.GetElementCount(), count + 1);
+  EXPECT_EQ(StoredText(n, 1), u"No text was found in the clipboard");
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "No text was found in the clipboard");
+  EXPECT_EQ(boxes.Count("MsgDialogInformation"), 0);
 
   window->CommandWindows().clipboardText = [] { return std::u16string(u"Clipboard article"); };
   const std::int32_t m = window->AddTextTopic(etTopic, 0);
@@ -138,10 +153,51 @@ TEST_F(ElementCommandsTestCase, DuplicateIsChildOfSourceWithItsPriorityAndPrefix
   EXPECT_EQ(StoredText(copy, 2), u"Paris");
   EXPECT_EQ(NextRepetitionDay(copy), 2);  // a memorized source: tomorrow
   EXPECT_EQ(window->TitleComponent(), 1);
+  // The copy's texts are shown in their editors, in editing state.
+  for (int i : {1, 2}) {
+    EXPECT_EQ(window->ComponentData().GetDisplayState(i), emEditing) << i;
+    EXPECT_TRUE(window->ComponentData().IsEditorShown(i)) << i;
+  }
 
   // A title that already carries the prefix keeps it once.
   window->MIDuplicateClick();
   EXPECT_EQ(WideToCp1252(db.GetTitleText(window->DisplayedElement())), "Duplicate: Capital");
+}
+
+// Transfer's arrival: the copy is a new element under the current category's hook, filled
+// from the element text and shown for learning, written as one store operation.
+TEST_F(ElementCommandsTestCase, ElementFromTextGoesUnderTheCategoryHookInOneStoreOperation) {
+  const std::int32_t folder = AddTopic();
+  const std::int32_t source = db.AddElement(0, folder, etTopic, 0);
+  db.SetTitleText(source, u"Volcanoes");
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(source);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, Texts().AddText(u"Etna erupts"), true);
+    data.Save(source);
+  }
+  Memorize(source);
+  const std::string text = ElementClipboardText(db, source);
+  // The category's hook is a folder of its own, apart from the root and the source.
+  const std::int32_t hook = AddTopic();
+  CategoryCache().currentCategory.Hook = hook;
+  std::set<std::uint64_t> operations;
+  InstallStoreWriteProbe([&](std::int64_t) {
+    if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+  });
+  const std::int32_t n = AppendElementFromText(*window, text);
+  InstallStoreWriteProbe(nullptr);
+  ASSERT_GT(n, source);
+  EXPECT_EQ(operations.size(), 1u);
+  EXPECT_EQ(window->DisplayedElement(), n);
+  EXPECT_EQ(db.GetParent(n), hook);
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "Volcanoes");
+  EXPECT_EQ(window->Caption(), u"Volcanoes");
+  EXPECT_EQ(StoredText(n, 1), u"Etna erupts");
+  EXPECT_EQ(Record(n).Status, esMemorized);
 }
 
 TEST_F(ElementCommandsTestCase, DeleteRefusesTheRootAndAsksForOtherElements) {

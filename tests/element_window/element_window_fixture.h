@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,7 +64,7 @@ class TRecordingView final : public TElementWindowView {
   bool IsActiveAndVisible() override { return true; }
   void RestoreIfMinimized() override {}
   void BringToFront() override {}
-  bool FocusComponent(int) override { return false; }
+  bool FocusComponent(int n) override { return focus ? focus(n) : false; }
   void Post(TElWindMessage message, std::int32_t element) override { posts.push_back({message, element}); }
   void PostMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam) override {
     posts.push_back({message, lParam});
@@ -135,6 +136,8 @@ class TRecordingView final : public TElementWindowView {
   std::vector<bool> beeps;
   bool frozenNow = false;
   std::u16string caption;
+  // How focusing a component goes (none: it is not focused).
+  std::function<bool(int)> focus;
   std::vector<std::pair<TElWindMessage, std::int32_t>> posts;
   // The component menus popped up: component, x, y.
   std::vector<std::vector<int>> componentMenus;

@@ -11,6 +11,7 @@
 
 #include "collection/commits.h"
 #include "collection/history_text.h"
+#include "exchange/element_clipboard.h"
 #include "registries/member_files.h"
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
@@ -433,45 +434,52 @@ TEST_F(CollectionFilesTest, ACollectionMadeByATransferIsOfferedTheSourcesDefault
   db().InstallServices(nullptr);
 }
 
-TEST_F(CollectionFilesTest, TransferOfOneElementCopiesItIntoTheChosenCollectionAndMayReturn) {
+// What the element window is asked during a transfer, and in which collection.
+struct TTransferWindows final : TCollectionFileWindows {
+  explicit TTransferWindows(TDatabase& db) : db(db) {}
+  void SetElementMode(std::uint8_t mode) override { calls.push_back("mode " + std::to_string(mode)); }
+  std::int32_t AppendElementFromText(const std::string& text) override {
+    calls.push_back("append in " + db.CollectionPath());
+    texts.push_back(text);
+    return 0;
+  }
+  TDatabase& db;
+  Strings calls;
+  Strings texts;
+};
+
+TEST_F(CollectionFilesTest, TransferOfOneElementHandsItsTextToTheChosenCollectionAndMayReturn) {
   Open("Target");
   shell.CloseCurrentCollection();
   Open("Source");
   const std::int32_t item = AddItem(u"Capital of Italy", u"Rome?");
   ASSERT_TRUE(db().CommitElement(item, 5, false));
-  const std::int32_t count = db().GetElementCount();
+  const std::string expected = ElementClipboardText(db(), item);
+  TTransferWindows windows(db());
+  TCollectionFiles transfer(shell, &windows);
   // Into another collection; No stays there.
   chooser.files = {home.File("Target.Kno")};
   boxes.answers = {idNo};
-  files.TransferElement(item);
+  transfer.TransferElement(item);
   ASSERT_EQ(OpenBase(), home.File("Target"));
-  EXPECT_NE(boxes.LastText().find("Return to the source collection"), std::string::npos);
-  TQueue children;
-  db().CollectChildren(1, children);
-  ASSERT_EQ(children.Count(), 1);
-  const std::int32_t copy = children.GetElement(1);
-  EXPECT_EQ(db().GetTitleText(copy), u"Capital of Italy");
-  TItemInfo record{};
-  ASSERT_TRUE(db().ReadElementData(copy, record));
-  EXPECT_EQ(record.Status, esMemorized);
-  TComponentData data(db());
-  {
-    TDisposeOnExit dispose(data);
-    ASSERT_TRUE(data.LoadElement(copy));
-    ASSERT_EQ(data.ComponentCount(), 1);
-    std::int32_t question = data.GetTextMember(1);
-    EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(question), u"Rome?");
-  }
-  // Back in the source, which is as it was; then into the source itself: a second copy.
+  EXPECT_EQ(windows.calls, (Strings{"mode 2", "append in " + home.File("Target")}));
+  EXPECT_EQ(windows.texts, Strings{expected});
+  EXPECT_EQ(boxes.LastText(), "Return to the source collection\r\n" + home.File("Source"));
+  // The source chosen itself gets the copy too and is still offered the way back; Yes
+  // from the target returns to the source.
   shell.CloseCurrentCollection();
   Open("Source");
-  EXPECT_EQ(db().GetElementCount(), count);
-  chooser.files = {home.File("Source.Kno")};
-  boxes.answers = {};
-  files.TransferElement(item);
-  EXPECT_EQ(OpenBase(), home.File("Source"));
-  EXPECT_EQ(db().GetElementCount(), count + 1);
-  EXPECT_EQ(db().GetTitleText(count + 1), u"Capital of Italy");
+  for (const char* chosen : {"Source.Kno", "Target.Kno"}) {
+    windows.calls.clear();
+    boxes.shown.clear();
+    chooser.files = {home.File(chosen)};
+    boxes.answers = {idYes};
+    transfer.TransferElement(item);
+    ASSERT_FALSE(windows.calls.empty()) << chosen;
+    EXPECT_EQ(windows.calls.back(), "append in " + home.File(std::string(chosen).substr(0, 6))) << chosen;
+    EXPECT_EQ(boxes.LastText(), "Return to the source collection\r\n" + home.File("Source")) << chosen;
+    EXPECT_EQ(OpenBase(), home.File("Source")) << chosen;
+  }
 }
 
 TEST_F(CollectionFilesTest, RenameMovesTheFilesAfterTwoQuestionsAndOpensTheNewName) {

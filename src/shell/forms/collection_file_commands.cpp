@@ -1,12 +1,15 @@
 // The File menu's commands on whole collections: new, reopen from the known collections,
 // copy, delete, merge, transfer of a subset, the file tools (reset, semi-copy, move,
 // rename, quick backup, garbage) and properties.
+#include <QCoreApplication>
+
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/report_file.h"
 #include "registries/collection_preview.h"
 #include "registries/forms/collection_preview_box.h"
+#include "element_window/element_from_text.h"
 #include "element_window/element_window.h"
 #include "foundation/forms/file_browser.h"
 #include "shell/collection_files.h"
@@ -32,6 +35,16 @@ class TMainFileWindows final : public TCollectionFileWindows {
   void ShowElement(std::int32_t n) override {
     main_.GoToElement(n);
     static_cast<TShellWindows&>(main_).RefreshContents();
+  }
+  void SetElementMode(std::uint8_t mode) override {
+    if (TElWind* w = main_.ElementWindow()) w->SetElementMode(mode);
+  }
+  std::int32_t AppendElementFromText(const std::string& text) override {
+    // What the open posted (its element shown, its boxes filled) comes first, so that the
+    // new element stays the one shown.
+    QCoreApplication::processEvents();
+    TElWind* w = main_.ElementWindow();
+    return w ? qv::AppendElementFromText(*w, text) : 0;
   }
 
  private:

@@ -143,15 +143,15 @@ TEST_F(LastMenuItemsTest, AMailPastedFromTheClipboardBecomesAnArticleOrATask) {
   db().GetTaskData(task, number, tasklist);
   ASSERT_GT(number, 0);
   EXPECT_EQ(db().GetTaskDescription(tasklist, number), MailTaskDescription(Core().GetComponentText(1)));
-  // An empty clipboard adds nothing, article or task, and says so.
+  // An empty clipboard still gives the article or task, whose text says so.
   clipboard.clear();
-  const std::int32_t count = db().GetElementCount();
+  std::int32_t last = task;
   for (C command : {C::CategoryEmail, C::TasklistEmail, C::TasklistArticle}) {
-    boxes.shown.clear();
-    main.ActionOf(command)->trigger();
-    EXPECT_EQ(boxes.LastText(), "No text was found in the clipboard");
-    EXPECT_EQ(db().GetElementCount(), count);
-    EXPECT_EQ(Core().DisplayedElement(), task);
+    const std::int32_t n = AddFromMenu(command);
+    ASSERT_GT(n, last);
+    last = n;
+    EXPECT_NE(GetComponentPlainText(Core().ComponentData(), 1).find("No text was found in the clipboard"),
+              std::string::npos);
   }
 }
 

@@ -16,6 +16,10 @@
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "platform/ini_file.h"
+#include "registries/category_registry.h"
+#include "registries/component_data.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/status_bar.h"
 #include "shell/main_menu.h"
@@ -77,6 +81,45 @@ TEST_F(CollectionTransferInProgramTest, ACollectionMadeByATransferOpensWithTheSo
   const int number = layouts.LayoutNumber("Writing");
   program.main.Shell().CloseCurrentCollection();
   EXPECT_EQ(TIniFile(home.File("Merged/collection.ini")).ReadInteger("Layouts", "Default", 0), number);
+}
+
+TEST_F(CollectionTransferInProgramTest, AnElementTransferredIntoItsOwnCollectionGoesUnderTheCategoryHook) {
+  test::TWholeProgram program;
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->Core().DisplayedElement() != 0; }));
+  TElWind& w = program.element->Core();
+  TDatabase& db = program.main.Shell().Database();
+  const std::int32_t hook = db.AddElement(0, 1, etTopic, 0);
+  const std::int32_t source = db.AddElement(0, 1, etItem, 0);
+  db.SetTitleText(source, u"Capital of Italy");
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(source);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, db.GetRegistry(rkText)->AddText(u"Rome?"), true);
+    data.Save(source);
+  }
+  CategoryCache().currentCategory.Hook = hook;
+  w.GoToElement(source);
+  ASSERT_EQ(w.DisplayedElement(), source);
+  const std::int32_t count = db.GetElementCount();
+
+  // The open collection chosen again: the copy comes in, and the way back is offered.
+  test::TScriptedChooser chooser;
+  chooser.files = {db.KnoPath()};
+  boxes.answers = {idNo};
+  program.main.ActionOf(TMenuCommand::TransferElement)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return db.GetElementCount() == count + 1; })) << boxes.LastText();
+  const std::int32_t copy = w.DisplayedElement();
+  EXPECT_GT(copy, source);
+  EXPECT_EQ(db.GetParent(copy), hook);
+  EXPECT_EQ(db.GetTitleText(copy), u"Capital of Italy");
+  EXPECT_EQ(w.GetComponentText(1), u"Rome?");
+  EXPECT_EQ(w.ElementMode(), emPresentation);
+  EXPECT_EQ(boxes.LastText(), "Return to the source collection\r\n" + db.CollectionPath());
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
 }
 
 }  // namespace
