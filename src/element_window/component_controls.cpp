@@ -212,8 +212,12 @@ void TComponentWindows::ReloadFont(TComponentControl& control, int n) const {
   }
 }
 
+// A new text is an own change of the element (4). A component that the element's own data
+// does not fill (T.Ext: the template's alone) has nowhere to keep it among the element's
+// own components, so the template is also to be detached (8): the element then keeps the
+// whole layout it shows, texts included, as its own.
 void TComponentWindows::SetTextMember(int n, std::int32_t member, bool reloadFont) {
-  if (Data().SetTextMember(n, member, reloadFont)) host_.SetModified(4);
+  if (Data().SetTextMember(n, member, reloadFont)) host_.SetModified(Data().GetTExtMark(n) ? 4 | 8 : 4);
 }
 
 // ---- Loaders ----------------------------------------------------------------------------------------------

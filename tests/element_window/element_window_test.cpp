@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "element_window/component_commands.h"
 #include "element_window/component_controls.h"
 #include "element_window/element_window_fixture.h"
+#include "registries/templates.h"
 
 namespace qv {
 namespace {
@@ -412,6 +414,55 @@ TEST_F(ElWindComponentsTest, EscLeavesTheEditedComponentFirstAndTheRestAtTheNext
   window->ExecuteEscProcedure();
   EXPECT_EQ(window->Components().GetComponentState(2), emPresentation);
   EXPECT_FALSE(Editor(2)->visible);
+}
+
+// An element shown with a template ("Spelling": a question text and a spell pad) that has
+// fewer components of its own than the template: what is typed into the template's
+// components and left with Esc is the element's own, on the disk at once, and shown again
+// when the element comes back after another one.
+TEST_F(ElWindComponentsTest, TextsTypedIntoATemplatesComponentsAreStoredWithTheElement) {
+  TComponentData layout(db);
+  SetStandardLayout(layout, 9);
+  auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+  const std::int32_t spelling = templates.AddTemplate("Spelling", 0, false, layout);
+  layout.DisposeComponents();
+  ASSERT_GT(spelling, 0);
+  const std::int32_t other = AddItem(u"other");
+  // The element's own components before the template: none, or the question alone.
+  for (const bool ownQuestion : {false, true}) {
+    SCOPED_TRACE(ownQuestion ? "own question" : "no own components");
+    const std::int32_t a = ownQuestion ? AddItem(u"own question", u"") : db.AddElement(0, 1, etItem, 0);
+    window->GoToElement(a);
+    UseTemplate(*window, spelling, 1);
+    ASSERT_EQ(window->ComponentData().ComponentCount(), 2);
+    ASSERT_EQ(window->ComponentData().GetComponentType(2), ctSpell);
+    window->MIEditingmodeClick();
+    const std::u16string typed[] = {u"Capital of France", u"Paris"};
+    for (int n = 1; n <= 2; ++n) {
+      ASSERT_TRUE(Editor(n) && Editor(n)->memo) << n;
+      Editor(n)->memo->text = typed[n - 1];
+      Editor(n)->memo->modified = true;
+    }
+    window->ExecuteEscProcedure();
+    // On the disk as the editor is left: the element's data as it is shown from the store.
+    {
+      TComponentData own(db), templateData(db), merged(db);
+      TDisposeOnExit disposeOwn(own), disposeTemplate(templateData), disposeMerged(merged);
+      db.MergeComponentData(a, own, templateData, merged);
+      ASSERT_EQ(merged.ComponentCount(), 2);
+      for (int n = 1; n <= 2; ++n) {
+        std::int32_t member = merged.GetTextMember(n);
+        EXPECT_EQ(Texts().GetMemberText(member), typed[n - 1]) << n;
+      }
+    }
+    window->GoToElement(other);
+    window->GoToElement(a);
+    ASSERT_EQ(window->ComponentData().ComponentCount(), 2);
+    EXPECT_EQ(window->ComponentData().GetComponentType(2), ctSpell);
+    EXPECT_EQ(Control(1)->text, typed[0]);
+    std::int32_t answer = window->ComponentData().GetTextMember(2);
+    EXPECT_EQ(Texts().GetMemberText(answer), typed[1]);
+  }
 }
 
 TEST_F(ElWindComponentsTest, MouseAndKeyboardReachTheComponents) {
