@@ -636,11 +636,11 @@ TEST_F(EndToEndTest, TheTitleEditorTakesTheKeyboard) {
   // The question of the choice of titles, when there is one, is answered with its first
   // choice: Edit current title.
   if (!WaitForWindow("^Which title", 3s).empty()) Keys("Return");
-  ASSERT_FALSE(WaitForWindow("^Edit title$", 10s).empty()) << "Alt+T opened no title editor";
+  ASSERT_FALSE(WaitForWindow("^Title$", 10s).empty()) << "Alt+T opened no title editor";
   Keys("ctrl+a");
   Type("Paris");
   Keys("Return");
-  ASSERT_TRUE(WaitForWindowGone("^Edit title$", 10s));
+  ASSERT_TRUE(WaitForWindowGone("^Title$", 10s));
   Focus(WaitForWindow(kElementWindow, 5s));
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
