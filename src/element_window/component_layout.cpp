@@ -90,6 +90,20 @@ namespace {
 
 bool FullAccess() { return AccessMode() == amFull; }
 
+// A name cut to its first `count` characters and ".." when longer; a well-formed UTF-8
+// name is counted and cut in characters (the result is UTF-8), any other as code-page
+// bytes.
+std::string FirstCharacters(const std::string& name, std::size_t count) {
+  const std::u16string wide = Utf8ToWide(name);
+  std::size_t units = 0;
+  for (std::size_t characters = 0; units < wide.size(); ++characters) {
+    if (characters == count) return WideToUtf8(std::u16string_view(wide).substr(0, units)) + "..";
+    const bool pair = wide[units] >= 0xD800 && wide[units] < 0xDC00 && units + 1 < wide.size();
+    units += pair ? 2 : 1;
+  }
+  return name;
+}
+
 std::string TypeName(std::uint8_t type) {
   std::string name;
   ComponentTypeName(type, name);
@@ -261,7 +275,9 @@ void TComponentWindows::AddDrawnComponent(int x1, int y1, int x2, int y2) {
   const int n = data.ComponentCount();
   SetComponentState(n, 0);
   ApplyNewComponentDefaults(n, type);
-  SetCurrentComponent(n);
+  // Showing the new component already noted it as the current one: it is made current in
+  // full, with its shadow, its size read-out and the focus.
+  MakeCurrent(n);
   host_.SetModified(host_.ChangeScopeFlags(n));
 }
 
@@ -496,15 +512,20 @@ void TComponentWindows::ComponentMouseDown(int n, TMouseButton button, int x, in
     host_.BringWindowToFront();
   }
   const bool editOnClick = CollectionOptions().editOnClick && full;
-  if (editOnClick && (type == ctText || type == ctRTF || type == ctHTML))
+  if (editOnClick && (type == ctText || type == ctRTF || type == ctHTML)) {
     SetComponentState(n, 0);
-  else
+    // The raised component now shows in its editor, which is raised with it.
+    RaiseComponent(n);
+  } else {
     host_.SetDefaultFocus();
+  }
   if (type == ctSound || type == ctVideo || type == ctBinary || type == ctScript) host_.ActivateComponent(n);
   if (const std::uint8_t other = GetPlayOnClick(n); other != 0)
     host_.PlayComponent(other, true);
-  else if (editOnClick && (type == ctImage || IsShapeType(type)))
+  else if (editOnClick && (type == ctImage || IsShapeType(type))) {
     SetComponentState(n, 1);
+    RaiseComponent(n);
+  }
 }
 
 void TComponentWindows::FormMouseMove(int n, int x, int y, std::uint8_t shift) {
@@ -620,6 +641,8 @@ void TComponentWindows::DeleteComponent(int n, bool ask) {
 void TComponentWindows::RemoveComponent(int n) {
   if (!ValidNumber(n)) return;
   const std::string description = DescribeComponent(n);
+  // What was changed before and the removal are saved as one store operation.
+  TCommandStore store(host_);
   try {
     std::uint8_t flags = 0;
     std::int32_t templateMember = 0;
@@ -722,6 +745,9 @@ void TComponentWindows::MIDeleteAllClick() {
   for (int n = 1; n <= GetComponentNo(); ++n) choices[n] = GetComponentState(n) <= 1;
   int count = 0;
   if (!ChooseComponents("Choose components to delete", choices, count)) return;
+  // The chosen components go, and the element with the last of them, as one store
+  // operation.
+  TCommandStore store(host_);
   DeleteChosenComponents(choices, count);
   if (GetComponentNo() == 0 && host_.DisplayedElement() > 0) host_.DismissElement();
 }
@@ -757,7 +783,7 @@ void TComponentWindows::SetNumberTags(bool on) {
 
 std::vector<TNumberTag> TComponentWindows::NumberTags(int charWidth, int lineHeight) const {
   std::vector<TNumberTag> tags;
-  try {
+  {
     const TComponentData& data = Data();
     const int count = data.ComponentCount();
     for (std::uint8_t kind = 0; kind < 3; ++kind) {
@@ -770,8 +796,7 @@ std::vector<TNumberTag> TComponentWindows::NumberTags(int charWidth, int lineHei
         tag.kind = kind;
         int px = x, py = y, w = 0, h = 0;
         if (kind == 0) {
-          std::string name = data.GetRegisteredName(n, false);
-          if (name.size() > 20) name = name.substr(0, 20) + "..";
+          std::string name = FirstCharacters(data.GetRegisteredName(n, false), 20);
           tag.text = name + " (" + std::to_string(data.GetComponentMember(n, data.GetComponentRegistryKind(n))) + ")";
           px = x + charWidth;
           py = y + 2 * lineHeight;
@@ -795,8 +820,6 @@ std::vector<TNumberTag> TComponentWindows::NumberTags(int charWidth, int lineHei
         tags.push_back(tag);
       }
     }
-  } catch (const std::exception& e) {
-    ReportException("Error painting element's canvas", &e);
   }
   return tags;
 }

@@ -279,7 +279,8 @@ class TComponentWindows {
   void SetNumberTags(bool on);
   bool NumberTagsOn() const { return numberTags_; }
   // The tags drawn for every component, names first, then types, then numbers; `charWidth`
-  // and `lineHeight` are the main window's text metrics.
+  // and `lineHeight` are the main window's text metrics. Throws what reading the
+  // components' names throws (the painter reports it).
   std::vector<TNumberTag> NumberTags(int charWidth, int lineHeight) const;
   std::uint8_t FrameMarker(int n) const;
   void SetFrameMarker(int n, std::uint8_t value);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "element_window/reading.h"
 #include "element_window/text_commands.h"
 #include "foundation/image_files.h"
+#include "foundation/store_journal.h"
 #include "registries/templates.h"
 
 namespace qv::test {
@@ -185,6 +187,47 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
 
 // AutoPlay belongs to the layout an element takes from its template: switched off on an
 // element that uses one, it stays off when the element is shown again.
+// Deleting a component, or the components chosen in the check list, stores what was
+// changed before and every removal in one store operation.
+TEST_F(CommandStore, DeletingComponentsIsOneStoreOperation) {
+  const std::int32_t n = ShowElement();
+  const struct {
+    const char* command;
+    std::function<void()> run;
+    int left;
+  } rows[] = {
+      {"Delete component",
+       [&] {
+         boxes.answers = {idYes};
+         Current(kRect), window->Components().MIDeleteComponentClick();
+       },
+       7},
+      {"Delete components",
+       [&] {
+         boxes.checklists.push_back({true, false, true, false, false, false, true});
+         boxes.answers = {idYes};
+         window->Components().MIDeleteAllClick();
+       },
+       4},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    // A change not stored yet goes with the command.
+    window->ComponentData().SetDisplayAt(kQuestion, 0x07);
+    window->SetModified(kModifiedOwn);
+    std::set<std::uint64_t> operations;
+    InstallStoreWriteProbe([&](std::int64_t) {
+      if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+    });
+    row.run();
+    InstallStoreWriteProbe(nullptr);
+    EXPECT_EQ(operations.size(), 1u);
+    EXPECT_EQ(window->ComponentData().ComponentCount(), row.left);
+    const auto stored = Stored(n);
+    EXPECT_EQ(stored->merged.ComponentCount(), row.left);
+  }
+}
+
 TEST_F(CommandStore, AutoPlayLastsUnderATemplate) {
   TComponentData layout(db);
   TDisposeOnExit dispose(layout);

@@ -112,6 +112,45 @@ TEST_F(ComponentLayout, DrawnComponentsAndTheLimit) {
   EXPECT_EQ(windows.GetComponentNo(), kMaxComponents);
 }
 
+// A drawn component becomes the current one in full: the status panel tells its place
+// and size instead of the drag position, its shadow shows and its text takes the focus.
+TEST_F(ComponentLayout, DrawnComponentShowsItsSizeAndTakesTheFocus) {
+  const std::int32_t e = MakeElement([](TComponentData&) {});
+  Show(e);
+  windows.StartDrawing(ctText, 40, 30);
+  windows.DrawRubberBand(0, 140, 90);
+  EXPECT_EQ(host.status, "X=140 Y=90");
+  windows.FormMouseDown(0, mbLeft, 140, 90, 0);
+  ASSERT_EQ(windows.GetComponentNo(), 1);
+  EXPECT_EQ(host.current, 1);
+  EXPECT_EQ(host.status, "X=40, Y=30, W=100, H=60");
+  EXPECT_TRUE(host.shadowVisible);
+  TMemoryEditor* editor = Editor(1);
+  ASSERT_TRUE(editor && editor->Memo());
+  EXPECT_TRUE(editor->Memo()->Focused());
+}
+
+// A click in presentation that puts a shape or a text into its editor raises the editor
+// it now shows in, above the components that overlap it.
+TEST_F(ComponentLayout, EditOnClickRaisesTheEditorTheComponentGoesTo) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    Put(d, ctRect, {0, 0, 100, 100});
+    d.SetTextMember(Put(d, ctText, {50, 50, 100, 100}), AddText("over"), false);
+  });
+  Show(e, 1);  // the editors exist, hidden once the element is presented
+  SetAll(2);
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    windows.FormMouseDown(n, mbLeft, 10, 10, 0);
+    ASSERT_EQ(windows.GetComponentState(n), n == 1 ? 1 : 0);
+    TMemoryEditor* editor = Editor(n);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->visible);
+    EXPECT_GT(editor->raised, 0);
+    SetAll(2);
+  }
+}
+
 // Selecting components of a scaled element in dragging mode, by the mouse moving over
 // them with "Activate on mouse move", changes neither their stored places nor the
 // element's modified flags; moving an editor does.

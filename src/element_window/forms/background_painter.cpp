@@ -14,6 +14,7 @@
 #include "element_window/element_background.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window.h"
+#include "element_window/forms/element_canvas.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_menu.h"
 #include "element_window/image_zoom.h"
@@ -40,8 +41,15 @@ class TBackgroundPainter final : public QObject {
   }
 
  private:
+  // The canvas: the number tags alone while they are on; otherwise the background
+  // picture, then the frame markers over it.
   void Paint() {
     TElWind& w = form_.Core();
+    if (w.Components().NumberTagsOn()) {
+      QPainter painter(paintBox_);
+      PaintElementCanvas(form_, painter);
+      return;
+    }
     const std::string file = BackgroundFile(w);
     // The picture is read again only when the file changes; one that cannot be read is
     // reported once, after the painting (no message box inside a paint event).
@@ -63,6 +71,7 @@ class TBackgroundPainter final : public QObject {
       const TPicturePlace at = FramePlace(frame_.width(), frame_.height(), paintBox_->width(), paintBox_->height());
       painter.drawImage(QPoint(at.left, at.top), frame_);
     }
+    PaintFrameMarkers(form_, painter);
   }
 
  public:

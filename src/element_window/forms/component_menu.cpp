@@ -525,7 +525,12 @@ void InstallComponentCommandWindows() {
 // ---- Drops on the element's canvas -----------------------------------------------------------------------------------------
 
 bool HandleComponentDrop(TElWindForm& form, QObject* watched, QEvent* event) {
-  if (watched != form.PaintBox()) return false;
+  // The paint box takes the drops, and so does every component control on it (a text
+  // box, a rich text, an HTML view...) that takes drops of its own.
+  QWidget* box = form.PaintBox();
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (box == nullptr || target == nullptr) return false;
+  if (target != box && !box->isAncestorOf(target)) return false;
   const QEvent::Type type = event->type();
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
   auto* drop = static_cast<QDropEvent*>(event);
@@ -533,7 +538,8 @@ bool HandleComponentDrop(TElWindForm& form, QObject* watched, QEvent* event) {
   const bool componentType = mime->hasFormat(kComponentTypeMime);
   const bool clipBox = mime->hasFormat(kComponentClipBoxMime);
   if (!componentType && !clipBox) return false;
-  const QPoint at = drop->position().toPoint();
+  // The point on the canvas, where the components' rectangles are counted.
+  const QPoint at = target->mapTo(box, drop->position().toPoint());
   if (type != QEvent::Drop) {
     form.Components().ShowDragPosition(at.x(), at.y());
     drop->acceptProposedAction();

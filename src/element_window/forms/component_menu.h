@@ -43,7 +43,7 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu);
 void InstallTemplateKeys(TElWindForm& form);
 // The dialogs of the component commands, installed for the program's element window.
 void InstallComponentCommandWindows();
-// A drag over or a drop on the paint box: a component type starts drawing a component at
+// A drag over or a drop on the paint box or a component control on it: a component type starts drawing a component at
 // the drop point, the ClipBox adds a copy of its component there. True when taken.
 bool HandleComponentDrop(TElWindForm& form, QObject* watched, QEvent* event);
 

@@ -7,7 +7,6 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -24,43 +23,6 @@
 namespace qv {
 
 namespace {
-
-// Draws the frame markers around the components, 7 pixels outside the component: red for
-// a wrong response revealed, blue for a correct one (pen width 4, no brush); a cropped
-// picture's status border (while "Mark status borders" is on and the picture shows) is
-// a silver diagonal cross with a red pen of width 2.
-class TFramePainter final : public QObject {
- public:
-  explicit TFramePainter(TElWindForm& form) : QObject(&form), form_(form) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || watched != form_.PaintBox()) return false;
-    TComponentWindows& components = form_.Components();
-    QPainter painter(form_.PaintBox());
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int n = 1; n <= components.GetComponentNo(); ++n) {
-      const std::uint8_t marker = components.FrameMarker(n);
-      const TComponentRect r = components.FrameMarkerRect(n);
-      if (marker == kFrameMarkerStatus) {
-        const TComponentControl* control = components.Control(n);
-        if (!CollectionOptions().markStatusBorders || control == nullptr || !control->IsVisible()) continue;
-        painter.setPen(QPen(Qt::red, 2));
-        painter.setBrush(QBrush(QColor(192, 192, 192), Qt::DiagCrossPattern));
-      } else if (marker == kFrameMarkerRed || marker == kFrameMarkerBlue) {
-        painter.setPen(QPen(marker == kFrameMarkerRed ? Qt::red : Qt::blue, 4));
-        painter.setBrush(Qt::NoBrush);
-      } else {
-        continue;
-      }
-      painter.drawRoundedRect(QRect(r.Left, r.Top, r.Width, r.Height), 8, 8);
-    }
-    return false;
-  }
-
- private:
-  TElWindForm& form_;
-};
 
 // A label dragged in a drag-and-match exercise: it follows the mouse, keeping the grab
 // point under the cursor, and its drop is matched when the button is let go.
@@ -113,7 +75,6 @@ void InstallElementTests(TElWindForm& form) {
     // The program's own box: it takes the keyboard until it is answered.
     return MsgDialogErrorOkCancel(text);
   };
-  if (QWidget* box = form.PaintBox()) box->installEventFilter(new TFramePainter(form));
   form.Core().startLabelDrag = [&form](int n, int x, int y) { new TLabelDrag(form, n, QPoint(x, y)); };
   // Esc first takes an HTML view back from a page it followed a link to.
   form.Core().Services().backtrackWebPage = [&form] {

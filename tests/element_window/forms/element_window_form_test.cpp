@@ -17,6 +17,7 @@
 #include "element_window/forms/title_editor.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
+#include "foundation/system_info.h"
 #include "registries/component_data.h"
 
 namespace qv {
@@ -675,6 +676,52 @@ TEST_F(ElementWindowForm, PostedMessagesWaitForAnHtmlViewsDocument) {
   EXPECT_EQ(form->PendingMessages(), 0);
   EXPECT_EQ(Core().DisplayedElement(), b);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// While the number tags are on, the canvas is white and every component carries its
+// tags: its name in a blue frame, its type in a maroon one and its number in a navy one,
+// from a third of the component's width and height on; off, the canvas is as before.
+TEST_F(ElementWindowForm, NumberTagsAreDrawnOnAWhiteCanvas) {
+  const std::int32_t n = AddPlacedItem(u"Question", u"Answer");
+  Core().GoToElement(n);
+  Settle();
+  const auto count = [this](QColor colour) {
+    const QImage shot = form->PaintBox()->grab().toImage();
+    int found = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) found += shot.pixelColor(x, y) == colour;
+    return found;
+  };
+  const QColor blue(0, 0, 255), maroon(128, 0, 0), navy(0, 0, 128);
+  Core().Components().SetNumberTags(true);
+  const QImage shot = form->PaintBox()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::white));
+  // Component 1 stands at (20, 20), 560 x 60: its number tag's frame from (206 - W - 2, 38).
+  const int w = SystemMetrics().averageCharWidth;
+  EXPECT_EQ(shot.pixelColor(206 - w - 2, 38), navy);
+  EXPECT_EQ(shot.pixelColor(206 - w - 2 + 51, 38 + 20), navy) << "52 x 21";
+  // Each kind's frames in its colour (the later kinds partly over the earlier ones).
+  EXPECT_GT(count(blue), 2 * 182);
+  EXPECT_GT(count(maroon), 2 * 82);
+  EXPECT_GT(count(navy), 2 * 52);
+  Core().Components().SetNumberTags(false);
+  EXPECT_EQ(count(maroon), 0);
+  EXPECT_NE(form->PaintBox()->grab().toImage().pixelColor(1, 1), QColor(Qt::white));
+}
+
+// A frame marker's corners are rounded with a radius of 7: the corner of its rectangle,
+// 7 pixels outside the component, is just touched by the rounding, 3 pixels further in
+// the pen is not yet solid.
+TEST_F(ElementWindowForm, FrameMarkerCornersAreRoundedBySeven) {
+  const std::int32_t n = AddPlacedItem(u"Question", u"Answer");
+  Core().GoToElement(n);
+  Settle();
+  const QColor background = form->PaintBox()->grab().toImage().pixelColor(13, 13);
+  Core().Components().SetFrameMarker(1, kFrameMarkerBlue);
+  const QImage shot = form->PaintBox()->grab().toImage();
+  EXPECT_NE(shot.pixelColor(13, 13), background) << "the outer edge reaches the corner";
+  EXPECT_NE(shot.pixelColor(16, 16), QColor(Qt::blue)) << "the inner edge cuts the fourth pixel";
+  EXPECT_EQ(shot.pixelColor(30, 13), QColor(Qt::blue)) << "the straight edge is solid";
 }
 
 // A cropped picture's status border: a red frame around a silver cross-hatched ring 7

@@ -14,7 +14,9 @@
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
 #include "collection/collection_options.h"
+#include "element_window/forms/component_menu.h"
 #include "element_window/forms/web/html_view_fixture.h"
+#include "registries/component_geometry.h"
 #include "foundation/access_mode.h"
 #include "foundation/file_ops.h"
 #include "support/recording_desktop.h"
@@ -84,6 +86,34 @@ TEST_F(HtmlView, EditingCommandsSelectionAndHighlightsReachTheSavedFile) {
   // Where the caret stands after an undo is the engine's affair (the paste may land at
   // either end): the one character deleted leaves the rest of the text.
   EXPECT_NE(filtered.find("<sup>beta</sup>"), std::string::npos) << filtered;
+}
+
+// A component type dropped on an HTML view starts drawing at the drop point on the
+// canvas, as a drop beside it: the view does not take the drag for its document.
+TEST_F(HtmlView, ATypeDroppedOnTheViewStartsDrawingThere) {
+  NewItemWithQuestion(QStringLiteral("Dropped on"));
+  QWidget* box = form->PaintBox();
+  QWidget* control = form->ComponentWidget(1);
+  ASSERT_NE(control, nullptr);
+  const QPoint onBox = control->mapTo(box, QPoint(10, 10));
+  // The widget a drag is handed to: the deepest under the point that takes drops.
+  QWidget* target = box->childAt(onBox);
+  while (target != nullptr && !target->acceptDrops()) target = target->parentWidget();
+  ASSERT_TRUE(target != nullptr && target != box);
+  const QPoint at = target->mapFrom(box, onBox);
+  QMimeData mime;
+  mime.setData(kComponentTypeMime, QByteArray(1, static_cast<char>(ctRect)));
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  ASSERT_TRUE(Core().Components().DrawingMode());
+  SendMouse(box, QEvent::MouseButtonPress, onBox + QPoint(40, 30), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(box, QEvent::MouseButtonRelease, onBox + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
+  Settle();
+  const int last = Core().ComponentData().ComponentCount();
+  EXPECT_EQ(Core().ComponentData().GetComponentType(last), ctRect);
+  EXPECT_EQ(GetComponentRect(Core().ComponentData(), last), (TComponentRect{onBox.x(), onBox.y(), 40, 30}));
 }
 
 TEST_F(HtmlView, KeysOfAnEditedView) {
