@@ -1,6 +1,7 @@
 // New articles and tasks made by the element window (articles.h).
 #include "element_window/articles.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "collection/collection_options.h"
@@ -116,9 +117,26 @@ std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uin
   try {
     std::int32_t member = 0;
     {
-      TProgressBox box;
-      box.ShowText("Importing HTML file ...");
-      member = ImportFileIntoComponent(w, 1);
+      // The progress box opens once a file is chosen, for the import alone: never beside
+      // the file chooser, never for a cancelled choice.
+      auto& choose = ComponentCommandWindows().chooseImportFile;
+      const auto chooser = choose;
+      std::optional<TProgressBox> box;
+      choose = [&chooser, &box](std::uint8_t t, const std::string& folder) {
+        std::string file = chooser ? chooser(t, folder) : std::string();
+        if (!file.empty()) {
+          box.emplace();
+          box->ShowText("Importing HTML file ...");
+        }
+        return file;
+      };
+      try {
+        member = ImportFileIntoComponent(w, 1);
+      } catch (...) {
+        choose = chooser;
+        throw;
+      }
+      choose = chooser;
     }
     if (member == 0) return 0;
     w.SaveElement();

@@ -540,6 +540,10 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link) {
   const std::string file = choose(t, GetImportFolder(db, *registry));
   if (file.empty()) return 0;
   std::int32_t member = 0;
+  // The new member, its file and the component's link to it reach the disk together, before
+  // the command returns: a program killed afterwards keeps the component filled, and one
+  // killed on the way leaves neither a member nor a link.
+  TCommandStore store(w);
   RunReportedStep("Cannot import " + file, [&] {
     TRegistryFilesScope scope(registry);
     // The registry's own import: its checks of the file, its way for the file's format, the

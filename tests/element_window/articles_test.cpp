@@ -82,17 +82,35 @@ struct TMessageView final : TProgressView {
 TEST_F(Articles, HtmlFileBecomesAnArticleWhileTheProgressSaysSo) {
   const std::string file = home.File("page.htm");
   WriteBytes(file, "<html><body><p>Glaciers retreat</p></body></html>");
-  ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
   std::vector<std::string> messages;
+  // The progress box is not open yet while the file is chosen.
+  std::size_t whileChoosing = 99;
+  ComponentCommandWindows().chooseImportFile = [file, &messages, &whileChoosing](std::uint8_t, const std::string&) {
+    whileChoosing = messages.size();
+    return file;
+  };
   const TProgressViewFactory previous =
       InstallProgressViewFactory([&messages] { return std::make_unique<TMessageView>(messages); });
   const std::int32_t n = ImportHTMLArticle(*window, 0, etTopic);
   InstallProgressViewFactory(previous);
   ComponentCommandWindows().chooseImportFile = nullptr;
   ASSERT_GT(n, 0);
+  EXPECT_EQ(whileChoosing, 0u);
   EXPECT_EQ(messages, std::vector<std::string>{" Importing HTML file ..."});
   EXPECT_EQ(db.GetTitleText(n), u"-");
   EXPECT_NE(GetComponentHTML(window->ComponentData(), 1).find("Glaciers retreat"), std::string::npos);
+}
+
+// A cancelled choice imports nothing and shows no progress.
+TEST_F(Articles, ACancelledHtmlFileChoiceShowsNoProgress) {
+  ComponentCommandWindows().chooseImportFile = [](std::uint8_t, const std::string&) { return std::string(); };
+  std::vector<std::string> messages;
+  const TProgressViewFactory previous =
+      InstallProgressViewFactory([&messages] { return std::make_unique<TMessageView>(messages); });
+  ImportHTMLArticle(*window, 0, etTopic);
+  InstallProgressViewFactory(previous);
+  ComponentCommandWindows().chooseImportFile = nullptr;
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

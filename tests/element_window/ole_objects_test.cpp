@@ -185,6 +185,44 @@ TEST_F(OleObjects, ImportFileLinksPicturesSoundsAndBinariesToTheirComponents) {
   }
 }
 
+// Inserting an object, or importing a picture or a sound, is stored when the command
+// returns: the element read back from the collection's files links the new member, whose
+// file is there, and the window has nothing left to save.
+TEST_F(OleObjects, AnImportedFileIsStoredWhenTheCommandReturns) {
+  struct {
+    std::uint8_t type;
+    const char* name;
+    TRegistryKind kind;
+  } const cases[] = {{ctOLE, "sheet.ods", rkOLE}, {ctImage, "dot.gif", rkImage}, {ctSound, "bell.wav", rkSound}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = ElementOf(c.type);
+    window->GoToElement(n);
+    window->StoreCurrentComponent(1);
+    const std::string bytes = c.type == ctImage ? std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)
+                                                : std::string("RIFF....WAVEfmt some bytes");
+    const std::string file = home.File(c.name);
+    WriteBytes(file, bytes);
+    ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
+    boxes.inputs.push_back(c.name);
+    if (c.type == ctOLE)
+      InsertOleObject(*window);
+    else
+      ImportFileIntoComponent(*window, 1);
+    const std::int32_t member = window->ComponentData().GetComponentMember(1, c.kind);
+    ASSERT_GT(member, 0) << boxes.LastText();
+    EXPECT_EQ(window->ModifiedFlags(), 0);
+    TComponentData stored(db);
+    ASSERT_TRUE(stored.LoadElement(n));
+    EXPECT_EQ(stored.GetComponentMember(1, c.kind), member);
+    stored.DisposeComponents();
+    std::string path;
+    std::int32_t m = member;
+    ASSERT_EQ(GetMemberFile(db, *db.GetRegistry(c.kind), m, fmSearch, path, false), mfsFound);
+    EXPECT_EQ(ReadBytes(path), bytes);
+  }
+}
+
 // A file of another kind than the text component's is converted to the component's kind,
 // never half-linked: an RTF file into an HTML component becomes an HTML text whose file the
 // component shows (and finds after the element is shown again); a plain text into an HTML

@@ -514,13 +514,16 @@ void ImportBackgroundFile(TElWind& w) {
 }
 
 void LinkBackgroundImage(TElWind& w) {
-  auto& request = TextCommandWindows().requestMember;
+  auto& request = TextCommandWindows().requestLinkedMember;
   if (!request || w.DisplayedElement() == 0) return;
   TElWind* window = &w;
   const std::int32_t element = w.DisplayedElement();
-  request(rkImage, [window, element](std::int32_t member) {
-    // The element may have changed while the registry window was open.
-    if (member <= 0 || window->DisplayedElement() != element) return;
+  // The image registry starts on the background the element shows now.
+  const std::int32_t current = w.ComponentData().Parameters().BackgroundImage;
+  request(rkImage, current, [window, element, current](std::int32_t member) {
+    // The element may have changed while the registry window was open; the same member
+    // changes nothing.
+    if (member <= 0 || member == current || window->DisplayedElement() != element) return;
     SetBackgroundImage(*window, OwnBackground(*window), member);
   });
 }

@@ -33,6 +33,7 @@
 #include "element_window/forms/player_panel_qt.h"
 #include "element_window/player_panels.h"
 #include "element_window/script_interpreter.h"
+#include "element_window/text_commands.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
 #include "foundation/forms/image_files_qt.h"
@@ -189,6 +190,36 @@ TEST_F(MediaComponents, TheBackgroundPictureIsPaintedInItsArrangement) {
   shot = form->PaintBox()->grab().toImage();
   EXPECT_EQ(shot.pixelColor(shot.width() - 5, shot.height() - 5), sky);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// "Link from registry" opens the image registry on the background the element shows, and
+// the member accepted there becomes the element's background.
+TEST_F(MediaComponents, LinkFromRegistryStartsOnTheCurrentBackground) {
+  const std::string png = ReadBytes(PicturePng());
+  const std::int32_t picture = Import(rkImage, "cloud.png", png);
+  const std::int32_t other = Import(rkImage, "sea.png", png);
+  ASSERT_GT(picture, 0);
+  ASSERT_GT(other, 0);
+  ASSERT_NE(other, picture);
+  const std::int32_t n = AddMediaElement({});
+  Core().GoToElement(n);
+  Settle();
+  SetBackgroundImage(Core(), 0, picture);
+  auto& request = TextCommandWindows().requestLinkedMember;
+  const auto previous = request;
+  std::uint8_t kind = 0;
+  std::int32_t initial = -1;
+  std::function<void(std::int32_t)> accept;
+  request = [&](std::uint8_t k, std::int32_t m, std::function<void(std::int32_t)> accepted) {
+    kind = k, initial = m, accept = std::move(accepted);
+  };
+  LinkBackgroundImage(Core());
+  request = previous;
+  EXPECT_EQ(kind, rkImage);
+  EXPECT_EQ(initial, picture);
+  ASSERT_TRUE(accept);
+  accept(other);
+  EXPECT_EQ(OwnBackground(Core()), other);
 }
 
 // A background picture that cannot be read is said once, with the reader's reason, however
