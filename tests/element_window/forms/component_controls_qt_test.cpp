@@ -290,6 +290,32 @@ TEST_F(ComponentControlsQt, EditedControlsShowTheComponentColourAndTheShadowWhil
   }
 }
 
+// A coloured control whose colour goes back to the default, or that turns transparent,
+// stops painting the old colour at once (a memo paints its base whatever it fills).
+TEST_F(ComponentControlsQt, AControlLosingItsColourPaintsTheDefaultAtOnce) {
+  const std::int32_t kTeal = 0x808000;
+  const QColor teal(0, 128, 128);
+  for (const bool transparent : {false, true}) {
+    for (const std::uint8_t type : {ctText, ctSpell, ctRTF}) {
+      SCOPED_TRACE(testing::Message() << "type " << int(type) << " transparent " << transparent);
+      auto editor = factory.CreateEditor(type, 3);
+      std::unique_ptr<TQtComponentControl> control = Make(type, 3);
+      for (TComponentControl* inner : {static_cast<TComponentControl*>(control.get()), editor->Memo()}) {
+        if (inner == nullptr) continue;
+        const QWidget* widget = AsQtControl(inner)->Widget();
+        const QPalette standard = QApplication::palette(widget);
+        inner->SetColor(kTeal);
+        ASSERT_EQ(widget->palette().color(QPalette::Base), teal);
+        inner->SetColor(-1);
+        if (transparent) inner->SetTransparent(true);
+        EXPECT_EQ(widget->palette().color(QPalette::Base), standard.color(QPalette::Base));
+        EXPECT_EQ(widget->palette().color(QPalette::Window), standard.color(QPalette::Window));
+        EXPECT_FALSE(widget->autoFillBackground());
+      }
+    }
+  }
+}
+
 TEST_F(ComponentControlsQt, EditorMovesOnlyWhenDraggedAndSizesAtItsFrame) {
   std::vector<int> moved;
   events.editorMoved = [&](int n) { moved.push_back(n); };
