@@ -327,6 +327,16 @@ void TQtMemoControl::SetReadOnly(bool on) {
   if (widget_) Edit()->setReadOnly(on);
 }
 
+void TQtMemoControl::ApplyLook() {
+  TQtComponentControl::ApplyLook();
+  if (!widget_) return;
+  // The lines stand in the component's alignment while they are edited too.
+  QTextDocument* document = Edit()->document();
+  QTextOption option = document->defaultTextOption();
+  option.setAlignment(QtAlignment());
+  document->setDefaultTextOption(option);
+}
+
 void TQtMemoControl::HtmlCommand(THtmlCommand command, const std::u16string&) {
   if (command != THtmlCommand::Undo || !widget_ || readOnly_) return;
   Edit()->undo();

@@ -316,6 +316,28 @@ TEST_F(ComponentControlsQt, AControlLosingItsColourPaintsTheDefaultAtOnce) {
   }
 }
 
+// A text's memo lays its lines out in the component's alignment, set before or after the
+// text.
+TEST_F(ComponentControlsQt, ATextsMemoTakesTheAlignment) {
+  struct Case {
+    std::uint8_t code;
+    Qt::Alignment expected;
+  } const cases[] = {{1, Qt::AlignRight}, {2, Qt::AlignHCenter}, {0, Qt::AlignLeft}};
+  auto editor = factory.CreateEditor(ctText, 2);
+  TComponentControl* memo = editor->Memo();
+  ASSERT_NE(memo, nullptr);
+  auto* edit = static_cast<TQtMemoControl*>(memo)->Edit();
+  memo->SetText(u"first");
+  for (const Case& c : cases) {
+    memo->SetAlignment(c.code);
+    EXPECT_EQ(edit->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, c.expected)
+        << int(c.code);
+    memo->SetText(u"second");
+    EXPECT_EQ(edit->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, c.expected)
+        << int(c.code) << " after a new text";
+  }
+}
+
 TEST_F(ComponentControlsQt, EditorMovesOnlyWhenDraggedAndSizesAtItsFrame) {
   std::vector<int> moved;
   events.editorMoved = [&](int n) { moved.push_back(n); };
