@@ -15,6 +15,8 @@ namespace {
 
 std::unique_ptr<TIniFile> gSettingsFile;
 bool gSettingsReadOnly = false;
+// The settings file the run opened (empty before OpenSettingsFile).
+std::string gOpenedSettingsPath;
 
 bool PlainFileExists(const std::string& path) {
   std::error_code ec;
@@ -102,6 +104,7 @@ void OpenSettingsFile(const TScreenMetrics& screen) {
   if (!PlainFileExists(path)) MigrateOldSettings(Settings(), screen);
   gSettingsFile = std::make_unique<TIniFile>(path);
   gSettingsReadOnly = IsSettingsReadOnly(path);
+  gOpenedSettingsPath = path;
   ReadSettings(*gSettingsFile, Settings(), screen);
 }
 
@@ -190,6 +193,23 @@ bool WriteSettings() {
   if (SettingsReadOnly()) return true;
   return WriteSettings(SettingsFile(), Settings());
 }
+
+namespace {
+
+bool WriteOneSetting(const char* section, const char* key, int value) {
+  // Only into the file the run opened: until then there is no settings file to keep it in.
+  if (SettingsReadOnly() || gOpenedSettingsPath.empty() || gOpenedSettingsPath != SettingsFilePath()) return true;
+  TIniFile& file = SettingsFile();
+  if (file.WriteInteger(section, key, value)) return true;
+  ReportException("Cannot write to quelvaron.ini", file.LastError());
+  return false;
+}
+
+}  // namespace
+
+bool WriteLevelSetting() { return WriteOneSetting("Quelvaron", "Level", Settings().level); }
+
+bool WriteShowTipsSetting() { return WriteOneSetting("System", "Show tips", Settings().showTips ? 1 : 0); }
 
 namespace {
 

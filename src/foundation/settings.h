@@ -119,6 +119,11 @@ void ReadSettings(TIniFile& file, TProgramSettings& settings, const TScreenMetri
 bool WriteSettings(TIniFile& file, const TProgramSettings& settings);
 // Settings() into SettingsFile(), unless SettingsReadOnly(); false when a write failed.
 bool WriteSettings();
+// The user level and the question-of-the-day switch of Settings() into the settings file
+// the run opened, at once, as the user changes them (not when SettingsReadOnly(), nor before
+// OpenSettingsFile); a refused write is reported and gives false.
+bool WriteLevelSetting();
+bool WriteShowTipsSetting();
 
 // The browser columns: a file without the name of column 18 has its [Browser] section
 // erased and every column takes its default; names are cut to 8 characters; a width of 0

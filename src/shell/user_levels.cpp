@@ -14,7 +14,11 @@ namespace qv {
 
 std::uint8_t Level() { return Settings().level; }
 
-void StoreLevel(std::uint8_t level) { Settings().level = std::min<std::uint8_t>(level, ulProfessional); }
+void StoreLevel(std::uint8_t level) {
+  Settings().level = std::min<std::uint8_t>(level, ulProfessional);
+  // The level the user chose lasts even when the program does not end normally.
+  WriteLevelSetting();
+}
 
 std::uint8_t NextLevel(std::uint8_t level) { return level >= ulProfessional ? ulBeginner : level + 1; }
 

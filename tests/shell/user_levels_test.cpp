@@ -8,7 +8,9 @@
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "shell/recent_list.h"
+#include "platform/ini_file.h"
 #include "support/recording_boxes.h"
+#include "support/temp_home.h"
 
 namespace qv {
 namespace {
@@ -72,6 +74,18 @@ TEST_F(UserLevels, BeginnerHidesTheDockAndMinimizesTheSideWindows) {
             (std::vector<std::string>{"CloseBrowsers", "Lock", "SaveLayout Last used", "LockUpdates",
                                       "HideUndockedToolbars", "HideToolbarDock", "MinimizeSideWindows",
                                       "StatusBar off", "MenusByLevel", "Unlock", "UnlockUpdates"}));
+}
+
+// The level the user switches to is in the settings file when the switch returns, not
+// only when the program ends.
+TEST_F(UserLevels, TheChosenLevelIsOnDiskAtOnce) {
+  test::TTempHome home;
+  OpenSettingsFile();
+  Settings().level = ulBasic;
+  for (const std::uint8_t level : {ulProfessional, ulBeginner, ulBasic}) {
+    SetLevel(level, windows, nullptr);
+    EXPECT_EQ(TIniFile(SettingsFilePath()).ReadInteger("Quelvaron", "Level", -1), level);
+  }
 }
 
 // The File menu's recent collections follow the level at once.

@@ -204,10 +204,11 @@ void TQtComponentControl::ApplyLook() {
   // rectangle shows the element below.
   const bool drawn = type_ >= ctEllipse && type_ <= ctUpLine;
   const bool fill = back.isValid() && !transparent_ && !drawn;
-  if (fill) {
-    palette.setColor(QPalette::Window, back);
-    palette.setColor(QPalette::Base, back);
-  }
+  // Without a fill of its own the control goes back to the standard colours, so that a
+  // colour taken away (made default or transparent) is not painted any more.
+  const QPalette standard = QApplication::palette(widget_);
+  palette.setColor(QPalette::Window, fill ? back : standard.color(QPalette::Window));
+  palette.setColor(QPalette::Base, fill ? back : standard.color(QPalette::Base));
   widget_->setPalette(palette);
   widget_->setAutoFillBackground(fill);
   widget_->update();
@@ -324,6 +325,16 @@ void TQtMemoControl::SetModified(bool on) {
 void TQtMemoControl::SetReadOnly(bool on) {
   readOnly_ = on;
   if (widget_) Edit()->setReadOnly(on);
+}
+
+void TQtMemoControl::ApplyLook() {
+  TQtComponentControl::ApplyLook();
+  if (!widget_) return;
+  // The lines stand in the component's alignment while they are edited too.
+  QTextDocument* document = Edit()->document();
+  QTextOption option = document->defaultTextOption();
+  option.setAlignment(QtAlignment());
+  document->setDefaultTextOption(option);
 }
 
 void TQtMemoControl::HtmlCommand(THtmlCommand command, const std::u16string&) {

@@ -181,6 +181,9 @@ class TQtMemoControl final : public TQtComponentControl {
   void TextSelection(int& start, int& length) const override;
   void SetTextSelection(int start, int length) override;
   void ReplaceTextSelection(const std::u16string& text) override;
+
+ protected:
+  void ApplyLook() override;
 };
 
 class TPictureView;

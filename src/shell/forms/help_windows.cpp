@@ -348,7 +348,10 @@ TQODDlg::TQODDlg(TProgramMainForm& main, QWidget* owner) : QDialog(owner), main_
   showTips_->setObjectName("ShowTipsBox");
   showTips_->setChecked(Settings().showTips);
   layout->addWidget(showTips_, 4, 0, 1, 2);
-  connect(showTips_, &QCheckBox::toggled, this, [](bool on) { Settings().showTips = on; });
+  connect(showTips_, &QCheckBox::toggled, this, [](bool on) {
+    Settings().showTips = on;
+    WriteShowTipsSetting();
+  });
   connect(remember, &QPushButton::clicked, this, [this] { RememberClick(); });
   connect(next, &QPushButton::clicked, this, [this] { NextQuestionClick(); });
   connect(del, &QPushButton::clicked, this, [this] { DeleteClick(); });

@@ -290,6 +290,54 @@ TEST_F(ComponentControlsQt, EditedControlsShowTheComponentColourAndTheShadowWhil
   }
 }
 
+// A coloured control whose colour goes back to the default, or that turns transparent,
+// stops painting the old colour at once (a memo paints its base whatever it fills).
+TEST_F(ComponentControlsQt, AControlLosingItsColourPaintsTheDefaultAtOnce) {
+  const std::int32_t kTeal = 0x808000;
+  const QColor teal(0, 128, 128);
+  for (const bool transparent : {false, true}) {
+    for (const std::uint8_t type : {ctText, ctSpell, ctRTF}) {
+      SCOPED_TRACE(testing::Message() << "type " << int(type) << " transparent " << transparent);
+      auto editor = factory.CreateEditor(type, 3);
+      std::unique_ptr<TQtComponentControl> control = Make(type, 3);
+      for (TComponentControl* inner : {static_cast<TComponentControl*>(control.get()), editor->Memo()}) {
+        if (inner == nullptr) continue;
+        const QWidget* widget = AsQtControl(inner)->Widget();
+        const QPalette standard = QApplication::palette(widget);
+        inner->SetColor(kTeal);
+        ASSERT_EQ(widget->palette().color(QPalette::Base), teal);
+        inner->SetColor(-1);
+        if (transparent) inner->SetTransparent(true);
+        EXPECT_EQ(widget->palette().color(QPalette::Base), standard.color(QPalette::Base));
+        EXPECT_EQ(widget->palette().color(QPalette::Window), standard.color(QPalette::Window));
+        EXPECT_FALSE(widget->autoFillBackground());
+      }
+    }
+  }
+}
+
+// A text's memo lays its lines out in the component's alignment, set before or after the
+// text.
+TEST_F(ComponentControlsQt, ATextsMemoTakesTheAlignment) {
+  struct Case {
+    std::uint8_t code;
+    Qt::Alignment expected;
+  } const cases[] = {{1, Qt::AlignRight}, {2, Qt::AlignHCenter}, {0, Qt::AlignLeft}};
+  auto editor = factory.CreateEditor(ctText, 2);
+  TComponentControl* memo = editor->Memo();
+  ASSERT_NE(memo, nullptr);
+  auto* edit = static_cast<TQtMemoControl*>(memo)->Edit();
+  memo->SetText(u"first");
+  for (const Case& c : cases) {
+    memo->SetAlignment(c.code);
+    EXPECT_EQ(edit->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, c.expected)
+        << int(c.code);
+    memo->SetText(u"second");
+    EXPECT_EQ(edit->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, c.expected)
+        << int(c.code) << " after a new text";
+  }
+}
+
 TEST_F(ComponentControlsQt, EditorMovesOnlyWhenDraggedAndSizesAtItsFrame) {
   std::vector<int> moved;
   events.editorMoved = [&](int n) { moved.push_back(n); };

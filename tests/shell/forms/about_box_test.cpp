@@ -1,5 +1,6 @@
 // The about box with a picture of the user's choice, and the question of the day.
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QTimer>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "foundation/image_files.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "platform/ini_file.h"
 #include "shell/forms/program_services.h"
 #include "shell/question_of_the_day.h"
 #include "statistics/forms/stats_form.h"
@@ -137,6 +139,20 @@ TEST(QuestionOfTheDay, EscActsAsCloseAndAFileWithoutQuestionsOpensNoDialog) {
   EXPECT_EQ(boxes.Texts("MsgDialogInformation"), std::vector<std::string>{"No more questions"});
   EXPECT_FALSE(Settings().showTips);
   EXPECT_FALSE(std::filesystem::exists(TipsFileName()));
+
+  // The switch for the next start is on disk as soon as it is unticked or ticked.
+  OpenSettingsFile();
+  writeTips("Q: One\r\nA: 1\r\nQ: Two\r\nA: 2\r\n");
+  Settings().showTips = true;
+  {
+    TQODDlg dialog(main, &main);
+    auto* box = dialog.findChild<QCheckBox*>("ShowTipsBox");
+    ASSERT_NE(box, nullptr);
+    for (const bool on : {false, true, false}) {
+      box->setChecked(on);
+      EXPECT_EQ(TIniFile(SettingsFilePath()).ReadInteger("System", "Show tips", -1), on ? 1 : 0);
+    }
+  }
   Settings().showTips = savedTips;
 }
 
