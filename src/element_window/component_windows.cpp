@@ -478,12 +478,28 @@ void TComponentWindows::RequestReload(bool forget) {
 
 void TComponentWindows::ReloadComponents(bool force) {
   if (!reloadRequested_ && !force) return;
+  // One reload at a time. A reload asked for while one runs (a warning waiting for the
+  // user lets the window's events in) comes after it, once: run inside it, it would take
+  // an outside editor's copy in a second time before the first had deleted it.
+  if (reloading_) {
+    reloadAgain_ = true;
+    return;
+  }
+  reloading_ = true;
+  reloadRequested_ = false;
   try {
-    for (int n = 1; n <= GetComponentNo(); ++n) ReloadComponent(n);
-    reloadRequested_ = false;
+    bool again = true;
+    for (int pass = 0; pass < 2 && again; ++pass) {
+      reloadAgain_ = false;
+      for (int n = 1; n <= GetComponentNo(); ++n) ReloadComponent(n);
+      again = reloadAgain_;
+    }
   } catch (const std::exception& e) {
+    reloadRequested_ = true;
     ReportException("Cannot reload components", &e);
   }
+  reloading_ = false;
+  reloadAgain_ = false;
 }
 
 void TComponentWindows::ReloadComponent(int n) {
