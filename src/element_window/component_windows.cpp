@@ -169,13 +169,15 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
     // The editor's text and the element that takes it: one store operation.
     TStoreOperation operation;
     TUpdateLockScope lock(*this);
-    // A spell pad that comes to a question from outside a repetition (graded, browsed,
-    // edited) starts a new answer: the last one, typed or filled in at grading, goes.
-    // (3 and 5 show the question, 3 to 6 are one repetition before its grade.)
-    const auto asking = [](std::uint8_t s) { return s == 3 || s == 5; };
+    // A spell pad that comes into a repetition (3 to 6, before the grade) from outside one
+    // (graded, browsed, edited) starts a new answer: the last one, typed or filled in at
+    // grading, goes. An item without an answer component starts its repetition at 4 (or
+    // 6), its pad being all there is to answer. Only a grade taken back (graded to answer
+    // shown again) returns to the same repetition.
     const auto repeating = [](std::uint8_t s) { return s >= 3 && s <= 6; };
-    const bool newAnswer =
-        data.GetComponentType(n) == ctSpell && asking(state) && !repeating(data.GetDisplayState(n));
+    const std::uint8_t from = data.GetDisplayState(n);
+    const bool newAnswer = data.GetComponentType(n) == ctSpell && repeating(state) && !repeating(from) &&
+                           !(from == 7 && state == 6);
     data.SetDisplayState(n, state);
     if (!data.HasDisplayControl(n)) CreateDisplayControl(n);
     if (!data.IsContentLoaded(n)) LoadComponentContent(n);
@@ -477,12 +479,28 @@ void TComponentWindows::RequestReload(bool forget) {
 
 void TComponentWindows::ReloadComponents(bool force) {
   if (!reloadRequested_ && !force) return;
+  // One reload at a time. A reload asked for while one runs (a warning waiting for the
+  // user lets the window's events in) comes after it, once: run inside it, it would take
+  // an outside editor's copy in a second time before the first had deleted it.
+  if (reloading_) {
+    reloadAgain_ = true;
+    return;
+  }
+  reloading_ = true;
+  reloadRequested_ = false;
   try {
-    for (int n = 1; n <= GetComponentNo(); ++n) ReloadComponent(n);
-    reloadRequested_ = false;
+    bool again = true;
+    for (int pass = 0; pass < 2 && again; ++pass) {
+      reloadAgain_ = false;
+      for (int n = 1; n <= GetComponentNo(); ++n) ReloadComponent(n);
+      again = reloadAgain_;
+    }
   } catch (const std::exception& e) {
+    reloadRequested_ = true;
     ReportException("Cannot reload components", &e);
   }
+  reloading_ = false;
+  reloadAgain_ = false;
 }
 
 void TComponentWindows::ReloadComponent(int n) {

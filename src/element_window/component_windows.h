@@ -133,6 +133,8 @@ class TComponentWindows {
 
   // With `forget` the next load rebuilds everything.
   void RequestReload(bool forget);
+  // Reloads every component when a reload was requested or with force. One runs at a
+  // time: a reload asked for while one runs follows it, once.
   void ReloadComponents(bool force);
   void ReloadComponent(int n);
   // Puts component n's member of the kind (new or changed) into its editor or control,
@@ -396,6 +398,9 @@ class TComponentWindows {
   TComponentControlFactory* factory_ = nullptr;
   std::int32_t lastLoaded_ = 0;
   bool reloadRequested_ = false;
+  // A reload runs; another was asked for while it ran.
+  bool reloading_ = false;
+  bool reloadAgain_ = false;
   std::uint8_t titleComponent_ = 0;
   std::int32_t template_ = 0;
   bool updateLock_ = false;

@@ -197,6 +197,36 @@ TEST_F(ComponentContent, AnEditedCopyComesBackIntoTheMember) {
   }
 }
 
+// A reload asked for while the warning about a short RTF copy waits for the user (as the
+// window's activation does) does not take the copy in a second time: one reload takes it
+// in once, and the components sharing the member show it.
+TEST_F(ComponentContent, AReloadAskedDuringAReloadTakesTheEditedCopyInOnce) {
+  const std::int32_t member = AddText("draft");
+  ASSERT_TRUE(IntegrateRTFText(db, Registry(rkText), member, PlainTextToRtf(u"draft"), false));
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctText, {0, 0, 10, 10}), member, false);
+    d.SetTextMember(Put(d, ctText, {0, 20, 10, 10}), member, false);
+  });
+  Show(e);
+  const std::string copy = windows.TempTextFile(1, ".rtf");
+  WriteBytes(copy, "{\\rtf1\\ansi edited}");
+  boxes.shown.clear();
+  int nested = 0;
+  boxes.onInformation = [&] {
+    if (nested++ < 3) windows.ReloadComponents(true);
+  };
+  windows.RequestReload(false);
+  windows.ReloadComponents(true);
+  boxes.onInformation = nullptr;
+  int warnings = 0;
+  for (const std::string& text : boxes.Texts())
+    if (text.find("RTF file is only") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_FALSE(FileFound(copy));
+  EXPECT_NE(ReadMemberRTF(Registry(rkText), member).find("edited"), std::string::npos);
+  EXPECT_FALSE(windows.ReloadRequested());
+}
+
 // An HTML component shows an HTML member's file; a plain text member as text, its marks
 // escaped, with the border of a plain text (whole document or not); without a member an
 // empty document. A body-only text has the border of its state.

@@ -109,7 +109,7 @@ TEST_F(ComponentStates, SpellPadShowsTheAnswerWhenGradedEmpty) {
 }
 
 // Each repetition starts with an empty pad: the answer typed (or filled in at grading)
-// goes when the pad comes to a question from outside a repetition, and stays while the
+// goes when the pad comes into a repetition from outside one, and stays while the
 // repetition runs.
 TEST_F(ComponentStates, SpellPadEmptiesForEachRepetition) {
   const std::int32_t e = MakeElement([&](TComponentData& d) {
@@ -130,6 +130,10 @@ TEST_F(ComponentStates, SpellPadEmptiesForEachRepetition) {
       {5, nullptr, u"rome"},    // within the repetition
       {2, nullptr, u"rome"},    // browsing keeps what is there
       {3, nullptr, u""},
+      {7, u"rome", u"rome"},
+      {6, nullptr, u"rome"},    // the grade taken back: the same repetition
+      {2, nullptr, u"rome"},
+      {4, nullptr, u""},        // an item without an answer component is repeated from 4
   };
   for (const Step& s : steps) {
     if (s.typed) Control(1).text = s.typed;

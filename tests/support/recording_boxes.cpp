@@ -37,7 +37,10 @@ int TRecordingBoxes::Answer(const std::string& kind, const std::string& msg, int
   return answer == kEnter ? enter : answer;
 }
 
-void TRecordingBoxes::MsgDialogInformation(const std::string& msg) { shown.push_back({"MsgDialogInformation", msg, {}}); }
+void TRecordingBoxes::MsgDialogInformation(const std::string& msg) {
+  shown.push_back({"MsgDialogInformation", msg, {}});
+  if (onInformation) onInformation();
+}
 void TRecordingBoxes::MsgDialogInformationAt(int, int, const std::string& msg) {
   shown.push_back({"MsgDialogInformationAt", msg, {}});
 }

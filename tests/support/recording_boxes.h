@@ -39,6 +39,8 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::function<void()> onChoices;
   // Runs whenever a question shows (before it answers).
   std::function<void()> onQuestion;
+  // Runs whenever an information box shows, as the user would while it waits.
+  std::function<void()> onInformation;
   std::deque<std::vector<bool>> checklists;  // choices made in check-list boxes (when no hook is set; none left cancels)
 
   // Number of boxes of the kind shown so far.

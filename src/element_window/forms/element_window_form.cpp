@@ -587,8 +587,7 @@ bool TElWindForm::PassKey(QKeyEvent* event) {
   // The keys of the window's menu commands and of its buttons.
   const int k = event->key();
   if (k == Qt::Key_Escape && modifiers == Qt::NoModifier) {
-    // An open title editor is quit first, its title unsaved: that is all this Esc does.
-    if (!CloseTitleEditor()) Run([&] { core_->ExecuteEscProcedure(); });  // Presentation (Esc)
+    EscapeProcedure();
     return true;
   }
   if (k == Qt::Key_G && modifiers == Qt::AltModifier) {
@@ -615,6 +614,12 @@ bool TElWindForm::PassKey(QKeyEvent* event) {
     }
   }
   return false;
+}
+
+void TElWindForm::EscapeProcedure() {
+  if (!core_) return;
+  // An open title editor is quit first, its title unsaved: that is all this Esc does.
+  if (!CloseTitleEditor()) Run([&] { core_->ExecuteEscProcedure(); });  // Presentation (Esc)
 }
 
 bool TElWindForm::HtmlKey(int n, QKeyEvent* event, bool editing) {

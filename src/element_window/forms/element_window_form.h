@@ -58,6 +58,9 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   // A template window: shows template member n for editing (the template shown so far
   // saved first); false when it could not be loaded.
   bool EditTemplate(std::int32_t member);
+  // The window's Esc (Presentation): an open title editor is quit, else the core's Esc
+  // procedure runs.
+  void EscapeProcedure();
   // The windows of the displayed element's components (the core's).
   TComponentWindows& Components() { return core_->Components(); }
 

@@ -1,10 +1,12 @@
 // The template window as the template registry window's viewer (template_viewer_qt.h).
 #include "element_window/forms/template_viewer_qt.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include "element_window/forms/element_window_form.h"
 #include "element_window/template_window.h"
+#include "registries/component_data.h"
 
 namespace qv {
 
@@ -19,6 +21,21 @@ class TTemplateWindowViewer final : public TTemplateViewer {
   bool EditTemplate(std::int32_t member) override { return form_ && form_->EditTemplate(member); }
   void SaveTemplate() override {
     if (form_) form_->TemplateCore()->SaveElement();
+  }
+  bool Escape() override {
+    if (!form_) return false;
+    TElWind& core = form_->Core();
+    const TComponentData& data = core.ComponentData();
+    bool editing = core.ElementMode() <= emDragging;
+    for (int n = 1; n <= data.ComponentCount(); ++n)
+      if (data.GetDisplayState(n) <= emDragging) editing = true;
+    if (!editing) return false;
+    form_->EscapeProcedure();
+    // The editor that had the focus is hidden: the focus stays in the template window
+    // (it has no learning bar whose button would take it), not in the next box around.
+    QWidget* focus = QApplication::focusWidget();
+    if (form_ && !(focus && form_->isAncestorOf(focus))) form_->PaintBox()->setFocus();
+    return true;
   }
 
  private:

@@ -1283,6 +1283,9 @@ void TRegistryForm::ProcessEscape() {
     if (auto* go = findChild<QPushButton*>("Go")) go->setDefault(false);
     QWidget* focus = QApplication::focusWidget();
     const auto within = [focus](const QWidget* w) { return w && focus && (focus == w || w->isAncestorOf(focus)); };
+    // In the template window Esc first leaves its editing; the window's own Esc follows
+    // only when nothing there is left to leave.
+    if (templateViewer_ && within(templateViewer_->Widget()) && templateViewer_->Escape()) return;
     // From the element list, the viewers, the translation field or an editor panel back to
     // the members; an HTML view stops editing on the way.
     if (within(users_) || within(viewer_) || within(translation_) || within(tasklistEditor_) ||

@@ -105,6 +105,9 @@ class TTemplateViewer {
   virtual bool EditTemplate(std::int32_t member) = 0;
   // Writes the edits of the shown template into its record.
   virtual void SaveTemplate() = 0;
+  // Esc in the template window: what is edited or dragged there is left and stored, as
+  // the element window's Esc does; false when nothing there was left to leave.
+  virtual bool Escape() = 0;
 };
 
 // The HTML view of the text and lexicon windows: a member web view on a widget.

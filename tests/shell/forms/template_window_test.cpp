@@ -6,6 +6,7 @@
 // editor's place above the element window, and the Q&A import's template picked in the
 // template registry window.
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QAction>
 #include <QApplication>
@@ -508,6 +509,49 @@ TEST_F(TemplateWindowTest, MenuAndToolbarEditingCommandsActOnTheTemplateWindowWh
   ASSERT_EQ(program.ComponentData().ComponentCount(), 2);
   EXPECT_EQ(program.ComponentData().GetComponentType(2), ctRTF);
   EXPECT_EQ(TStored(*this, alpha).Types(), (std::vector<int>{ctText, ctEllipse, ctRect}));
+}
+
+// Esc in the template window does what the element window's Esc does: the component
+// being edited leaves editing and its text is stored in the template's record. Only when
+// nothing there is left to leave does the registry window's own Esc take the focus to
+// its name box.
+TEST_F(TemplateWindowTest, EscLeavesTheTemplateWindowsEditingBeforeTheRegistryWindowsOwnEsc) {
+  const std::int32_t alpha = AddTemplate("Alpha", {ctText});
+  TRegistryForm* window = nullptr;
+  TElWindForm* form = ShowTemplate(alpha, window);
+  ASSERT_NE(form, nullptr);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  form->PaintBox()->setFocus();
+  Settle();
+  const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    Settle();
+  };
+  const auto focusWithin = [](const QWidget* w) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == w || w->isAncestorOf(focus));
+  };
+  press(Qt::Key_E, Qt::ControlModifier);
+  TElWind& edited = form->Core();
+  ASSERT_EQ(edited.ComponentData().GetDisplayState(1), emEditing);
+  ASSERT_TRUE(focusWithin(form));
+  QTest::keyClicks(QApplication::focusWidget(), "typed in the template");
+  press(Qt::Key_Escape);
+  EXPECT_EQ(edited.ComponentData().GetDisplayState(1), emPresentation);
+  std::int32_t member = TStored(*this, alpha).data.GetTextMember(1);
+  ASSERT_GT(member, 0) << "the typed text is stored";
+  EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(member), u"typed in the template");
+  auto* nameBox = window->findChild<QComboBox*>("ComboBox1");
+  ASSERT_NE(nameBox, nullptr);
+  EXPECT_FALSE(focusWithin(nameBox));
+
+  form->PaintBox()->setFocus();
+  Settle();
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(focusWithin(nameBox)) << "nothing left to leave: the registry window's Esc";
 }
 
 // Scaled coordinates refer to the canvas of the window that shows the components: the
