@@ -1365,6 +1365,13 @@ std::uint8_t TElWind::ChangeScopeFlags(int n) {
   return componentData_->GetSExtMark(n) ? kModifiedTemplate | kModifiedTemplateSkip : kModifiedTemplate;
 }
 
+std::uint8_t TElWind::NewComponentScopeFlags() {
+  if (TemplateUsed() == 0) return kModifiedOwn;
+  // The element's own data keeps only the components it already has beside the template's:
+  // a new one is kept by leaving the template.
+  return AskTemplateScope() ? kModifiedOwn | kModifiedOwnDetach : kModifiedTemplate;
+}
+
 bool TElWind::ClipBoxHolds(std::int32_t element, int n) const {
   const TComponentClipBox& box = ComponentClipBox();
   return box.component != 0 && box.component == n && box.element == element;

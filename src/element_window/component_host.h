@@ -113,6 +113,9 @@ class TComponentHost {
   virtual void RestoreTemplate(std::int32_t templateMember, std::uint8_t flags) {}
   // The modified flags of a change of component n (4 without a template).
   virtual std::uint8_t ChangeScopeFlags(int n) { return 4; }
+  // The modified flags of a component the element gains (4 without a template); asked
+  // before the command's store operation opens.
+  virtual std::uint8_t NewComponentScopeFlags() { return 4; }
   // The main window's component ClipBox holds component n of the element; emptying it.
   virtual bool ClipBoxHolds(std::int32_t element, int n) const { return false; }
   virtual void ClearClipBox() {}

@@ -265,6 +265,8 @@ void TComponentWindows::AddDrawnComponent(int x1, int y1, int x2, int y2) {
     ReportError("Too many components");
     return;
   }
+  // Where the change goes is asked first: a store operation never waits for the user.
+  const std::uint8_t flags = host_.NewComponentScopeFlags();
   // The drawn component, its registry uses and the element's layout: one store operation,
   // on disk when the drawing ends.
   TCommandStore store(host_);
@@ -278,7 +280,7 @@ void TComponentWindows::AddDrawnComponent(int x1, int y1, int x2, int y2) {
   // Showing the new component already noted it as the current one: it is made current in
   // full, with its shadow, its size read-out and the focus.
   MakeCurrent(n);
-  host_.SetModified(host_.ChangeScopeFlags(n));
+  host_.SetModified(flags);
 }
 
 void TComponentWindows::ApplyNewComponentDefaults(int n, std::uint8_t type) {
@@ -296,6 +298,9 @@ bool TComponentWindows::DropComponentCopy(std::uint8_t type, const std::string& 
     ReportError("Invalid component data allocation");
     return false;
   }
+  const std::uint8_t flags = host_.NewComponentScopeFlags();
+  // The copy, its registry uses and the element's layout: one store operation.
+  TCommandStore store(host_);
   TComponentData& data = Data();
   const int n = AddComponentFromRecord(data, type, record);
   if (n == 0) return false;
@@ -303,6 +308,7 @@ bool TComponentWindows::DropComponentCopy(std::uint8_t type, const std::string& 
   SetComponentState(n, 0);
   RegisterComponentUsers(data, n);
   host_.SetComponentMenuOn(true);
+  host_.SetModified(flags);
   return true;
 }
 

@@ -370,6 +370,9 @@ class TElWind : public TComponentHost {
   // The modified flags of a layout change of component n: with a template the user says
   // first whether the change goes to this element alone or to every element using it.
   std::uint8_t ChangeScopeFlags(int n) override;
+  // The modified flags of a component added to the element: with a template, this element
+  // alone leaves the template and owns its whole layout; else the template gains it.
+  std::uint8_t NewComponentScopeFlags() override;
   // "What do you want to change?": true for this element alone (also when there is no
   // template to ask about), false for the template.
   bool AskTemplateScope();

@@ -35,6 +35,7 @@
 #include "element_window/text_commands.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
@@ -557,6 +558,69 @@ TEST_F(ComponentMenuTest, LayoutChangesOfATemplatedElementAskWhatToChange) {
   Component(2, "MIDeleteComponent");
   EXPECT_EQ(boxes.Count("Choices"), 2);
   EXPECT_EQ(TStored(db, plain).data.ComponentCount(), 1);
+}
+
+// A component added to an element that uses a template (drawn, or dropped from the ClipBox)
+// stays when the element is left: for this element alone (also on Esc) the element leaves
+// the template and owns its whole layout; for all elements the template gains it. The
+// question comes before anything is stored.
+TEST_F(ComponentMenuTest, ComponentsAddedToATemplatedElementAreKept) {
+  const std::int32_t source = AddElementOf({ctText, ctRect});
+  Core().GoToElement(source);
+  Component(2, "MIMoveToCompClipBox");
+  ASSERT_EQ(ComponentClipBox().component, 2);
+  boxes.inputs = {"Two parts"};
+  Element("MISaveAsTemplate");
+  ASSERT_NE(db.GetTemplate(source), 0);
+  ChooseTemplateNamed("Two parts");
+  struct Case {
+    const char* how;
+    bool draw;
+    char choice;
+    bool detached;
+  };
+  const Case cases[] = {{"drawn, this element", true, 'L', true},
+                        {"drawn, Esc", true, 0, true},
+                        {"drawn, all elements", true, 'G', false},
+                        {"ClipBox, this element", false, 'L', true},
+                        {"ClipBox, all elements", false, 'G', false}};
+  for (const Case& c : cases) {
+    const std::int32_t a = AddElementOf({ctText});
+    const std::int32_t b = AddElementOf({ctText});
+    for (std::int32_t n : {a, b}) {
+      Core().GoToElement(n);
+      Element("MIApplyTemplate");
+      ASSERT_GE(Core().ComponentData().ComponentCount(), 2) << c.how;
+    }
+    Core().GoToElement(a);
+    const std::int32_t templateMember = db.GetTemplate(a);
+    // The template gains the components of the cases for all elements.
+    const int before = Core().ComponentData().ComponentCount();
+    boxes.choices = {c.choice};
+    const int asked = boxes.Count("Choices");
+    std::uint64_t storingAtQuestion = 1;
+    boxes.onChoices = [&] { storingAtQuestion = StoreOperationSerial(); };
+    if (c.draw) {
+      Drop(kComponentTypeMime, QByteArray(1, static_cast<char>(ctEllipse)), QPoint(300, 300));
+      SendMouse(form->PaintBox(), QEvent::MouseButtonPress, QPoint(400, 350), Qt::LeftButton, Qt::LeftButton);
+      SendMouse(form->PaintBox(), QEvent::MouseButtonRelease, QPoint(400, 350), Qt::LeftButton, Qt::NoButton);
+      Settle();
+    } else {
+      Drop(kComponentClipBoxMime, QByteArray("1"), QPoint(300, 300));
+    }
+    boxes.onChoices = nullptr;
+    ASSERT_EQ(boxes.Count("Choices"), asked + 1) << c.how;
+    EXPECT_EQ(boxes.Texts("Choices").back(), "What do you want to change?") << c.how;
+    EXPECT_EQ(storingAtQuestion, 0u) << c.how << ": asked while storing";
+    // Stored when the command returns, and shown again after another element.
+    EXPECT_EQ(db.GetTemplate(a), c.detached ? 0 : templateMember) << c.how;
+    Core().GoToElement(b);
+    EXPECT_EQ(Core().ComponentData().ComponentCount(), c.detached ? before : before + 1) << c.how;
+    Core().GoToElement(a);
+    ASSERT_EQ(Core().ComponentData().ComponentCount(), before + 1) << c.how;
+    EXPECT_EQ(Core().ComponentData().GetComponentType(before + 1), c.draw ? ctEllipse : ctRect) << c.how;
+    EXPECT_EQ(GetComponentRect(Core().ComponentData(), before + 1).Left, 300) << c.how;
+  }
 }
 
 TEST_F(ComponentMenuTest, SavingATemplateUnderAnExistingNameAsksBeforeReplacingIt) {
