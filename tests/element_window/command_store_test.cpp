@@ -29,6 +29,17 @@ enum : int { kQuestion = 1, kAnswer, kHtml, kImage, kLine, kRect, kSound, kScrip
 
 class CommandStore : public ElementWindowTest {
  public:
+  // The answer made current and put into editing, "typed answer" typed into its editor
+  // and not yet stored (null when the editor has no memo).
+  TMemoryEditor* TypeIntoTheAnswer() {
+    Current(kAnswer);
+    window->SetComponentState(kAnswer, emEditing);
+    auto* editor = dynamic_cast<TMemoryEditor*>(window->Components().Editor(kAnswer));
+    if (editor == nullptr || !editor->memo) return nullptr;
+    editor->memo->SetText(u"typed answer");
+    editor->memo->SetModified(true);
+    return editor;
+  }
   // A new item with one component of each kind the commands act on, shown.
   std::int32_t ShowElement() {
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
@@ -252,12 +263,8 @@ TEST_F(CommandStore, AutoPlayLastsUnderATemplate) {
 // command, its caret and selection stay where they were.
 TEST_F(CommandStore, TheTextTypedElsewhereIsStoredAndItsCaretStays) {
   const std::int32_t n = ShowElement();
-  Current(kAnswer);
-  window->SetComponentState(kAnswer, emEditing);
-  auto* editor = dynamic_cast<TMemoryEditor*>(window->Components().Editor(kAnswer));
+  TMemoryEditor* editor = TypeIntoTheAnswer();
   ASSERT_TRUE(editor && editor->memo);
-  editor->memo->SetText(u"typed answer");
-  editor->memo->SetModified(true);
   editor->memo->SetTextSelection(3, 2);
   SetLineWidth(*window, kLine, 5);
   int start = 0, length = 0;
@@ -276,12 +283,8 @@ TEST_F(CommandStore, TheTextTypedElsewhereIsStoredAndItsCaretStays) {
 // editor is stored first and is still there afterwards.
 TEST_F(CommandStore, TheElementColorKeepsTheTextTypedInAnOpenEditor) {
   const std::int32_t n = ShowElement();
-  Current(kAnswer);
-  window->SetComponentState(kAnswer, emEditing);
-  auto* editor = dynamic_cast<TMemoryEditor*>(window->Components().Editor(kAnswer));
+  TMemoryEditor* editor = TypeIntoTheAnswer();
   ASSERT_TRUE(editor && editor->memo);
-  editor->memo->SetText(u"typed answer");
-  editor->memo->SetModified(true);
   SetElementColor(*window, 0x654321);
   std::int32_t answer = window->ComponentData().GetTextMember(kAnswer);
   EXPECT_EQ(Texts().GetMemberText(answer), u"typed answer");
