@@ -106,6 +106,15 @@ bool TElWindForm::HtmlMouseDown(int n, TQtHtmlControl& view, const QMouseEvent* 
   TComponentWindows& components = core_->Components();
   const Qt::MouseButton button = mouse->button();
   const Qt::KeyboardModifiers modifiers = mouse->modifiers();
+  // While a new component is drawn, the press ends the drawing at its point, over the
+  // view as anywhere else on the element; the view does not hear of it.
+  if (components.DrawingMode()) {
+    // The point on the canvas, wherever the press reached the window from (the view, or
+    // the editor's frame around it).
+    const QPoint onCanvas = paintBox_ ? paintBox_->mapFromGlobal(mouse->globalPosition().toPoint()) : at;
+    MouseDown(0, button, onCanvas, modifiers);
+    return true;
+  }
   // A view being dragged is the window's as every other control.
   if (components.GetComponentState(n) == emDragging) {
     MouseDown(n, button, at, modifiers);

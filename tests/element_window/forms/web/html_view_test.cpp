@@ -89,7 +89,8 @@ TEST_F(HtmlView, EditingCommandsSelectionAndHighlightsReachTheSavedFile) {
 }
 
 // A component type dropped on an HTML view starts drawing at the drop point on the
-// canvas, as a drop beside it: the view does not take the drag for its document.
+// canvas, as a drop beside it: the view does not take the drag for its document; a click
+// on the view ends the drawing there.
 TEST_F(HtmlView, ATypeDroppedOnTheViewStartsDrawingThere) {
   NewItemWithQuestion(QStringLiteral("Dropped on"));
   QWidget* box = form->PaintBox();
@@ -108,9 +109,14 @@ TEST_F(HtmlView, ATypeDroppedOnTheViewStartsDrawingThere) {
   QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   ASSERT_TRUE(Core().Components().DrawingMode());
-  SendMouse(box, QEvent::MouseButtonPress, onBox + QPoint(40, 30), Qt::LeftButton, Qt::LeftButton);
-  SendMouse(box, QEvent::MouseButtonRelease, onBox + QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
+  // The click that ends the drawing lands on the view itself, where the drop was.
+  QWidget* clicked = box->childAt(onBox + QPoint(40, 30));
+  ASSERT_TRUE(clicked != nullptr && clicked != box);
+  const QPoint end = clicked->mapFrom(box, onBox + QPoint(40, 30));
+  SendMouse(clicked, QEvent::MouseButtonPress, end, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(clicked, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
   Settle();
+  EXPECT_FALSE(Core().Components().DrawingMode());
   const int last = Core().ComponentData().ComponentCount();
   EXPECT_EQ(Core().ComponentData().GetComponentType(last), ctRect);
   EXPECT_EQ(GetComponentRect(Core().ComponentData(), last), (TComponentRect{onBox.x(), onBox.y(), 40, 30}));
