@@ -42,6 +42,8 @@ void SetLevel(std::uint8_t level, TLevelWindows& windows, TDatabase* db) {
     lockSet = windows.LockElementWindow();
     windows.SaveLayout("Last used");
     StoreLevel(level);
+    // An open collection keeps its own level, which wins at its next open: it is written now too.
+    if (db != nullptr && db->CollectionOpen()) db->WriteCollectionOptions();
     if (old < ulProfessional && level == ulProfessional) {
       windows.RestoreElementWindowMenu();
       SetAccessMode(amFull);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "shell/recent_list.h"
@@ -132,6 +133,25 @@ TEST_F(UserLevels, FailureIsReportedAndTheLocksAreReleased) {
   EXPECT_EQ(boxes.shown[0].text.rfind("Cannot set level", 0), 0u);
   EXPECT_TRUE(windows.Called("Unlock"));
   EXPECT_TRUE(windows.Called("UnlockUpdates"));
+}
+
+// The open collection's own level wins over the program's at its next open, so a switch
+// reaches the collection's options file at once, not only when the collection closes.
+TEST_F(UserLevels, TheOpenCollectionsLevelIsOnDiskWhenTheSwitchReturns) {
+  test::TTempHome home;
+  TDatabase db;
+  db.SetSilentCreate(true);
+  std::string path = home.File("levels.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  db.WriteCollectionOptions();
+  const std::string options = db.CollectionFile("collection.ini");
+  StoreLevel(3);
+  for (const std::uint8_t level : {std::uint8_t{1}, std::uint8_t{2}}) {
+    SetLevel(level, windows, &db);
+    EXPECT_EQ(TIniFile(options).ReadInteger("Access", "Level", -1), level);
+  }
+  db.CloseCollection();
 }
 
 }  // namespace
