@@ -712,6 +712,8 @@ void TComponentWindows::DeleteListedComponents(const TComponentChoice& choices) 
 
 void TComponentWindows::DeleteAllComponents() {
   try {
+    // Every removal and the element without its components are one store operation.
+    TCommandStore store(host_);
     host_.ImposeTemplate();
     for (int n = GetComponentNo(); n >= 1; --n) DeleteComponent(n, false);
     titleComponent_ = 0;

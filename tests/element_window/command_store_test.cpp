@@ -220,6 +220,7 @@ TEST_F(CommandStore, DeletingComponentsIsOneStoreOperation) {
          window->Components().MIDeleteAllClick();
        },
        4},
+      {"Done on an element with children", [&] { window->Components().DeleteAllComponents(); }, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.command);

@@ -548,6 +548,11 @@ class TProgramSubsetHooks final : public TSubsetProcessingHooks {
   void ActivateElement() override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->ActivateElement(false);
   }
+  // Done on an element with children: the element window, showing it, deletes its components.
+  void DeleteAllComponents(std::int32_t n) override {
+    TElWind* elwind = ElWindOf(main_);
+    if (elwind && elwind->DisplayedElement() == n) elwind->Components().DeleteAllComponents();
+  }
   // The picture of "insert a picture" goes into each element of the branch.
   void InsertPicture(std::int32_t n, std::int32_t member) override {
     TElWind* elwind = ElWindOf(main_);
