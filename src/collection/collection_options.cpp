@@ -96,6 +96,19 @@ class TUpdateBlock {
 };
 
 // The main window's font, as the program settings hold it.
+// The day's statistics of the [Stats] section.
+void WriteDayCounters(TOptionWriter& write, const TCollectionOptions& o) {
+  write.Integer("Stats", "Day", o.statsDay);
+  write.Float("Stats", "Item Burden", o.itemBurden);
+  write.Float("Stats", "Topic Burden", o.topicBurden);
+  write.Integer("Stats", "Repetitions", o.repetitions);
+  write.Integer("Stats", "Lapses", o.lapses);
+  // The time spent so far today, this use of the collection included.
+  write.Float("Stats", "Time", o.time + (Now() - o.useStart));
+  write.Float("Stats", "RepTime", o.repTime);
+  write.Integer("Stats", "Max outstanding", o.maxOutstanding);
+}
+
 TFont MainWindowFont() {
   const TProgramSettings& s = Settings();
   TFont font;
@@ -376,6 +389,21 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
   }
 }
 
+void TDatabase::WriteDayStatistics() {
+  if (AccessMode() == amRead || !collectionIni_) return;
+  TIniFile& ini = *collectionIni_;
+  TOptionWriter write(ini);
+  try {
+    TUpdateBlock block(ini);
+    WriteDayCounters(write, CollectionOptions());
+    if (!block.End()) throw std::runtime_error(ini.LastError());
+  } catch (const std::exception& e) {
+    ReportException("Cannot write system configuration", &e);
+  } catch (...) {
+    ReportException("Cannot write system configuration");
+  }
+}
+
 void TDatabase::WriteCollectionOptions() {
   if (AccessMode() == amRead || !collectionIni_) return;
   TIniFile& ini = *collectionIni_;
@@ -409,16 +437,8 @@ void TDatabase::WriteCollectionOptions() {
     write.Integer("Learning", "Last Auto-sort", o.lastAutoSort);
     write.Integer("Learning", "Last Auto-postpone", o.lastAutoPostpone);
 
-    write.Integer("Stats", "Day", o.statsDay);
-    write.Float("Stats", "Item Burden", o.itemBurden);
-    write.Float("Stats", "Topic Burden", o.topicBurden);
-    write.Integer("Stats", "Repetitions", o.repetitions);
-    write.Integer("Stats", "Lapses", o.lapses);
-    // The time spent so far today, this use of the collection included.
-    write.Float("Stats", "Time", o.time + (Now() - o.useStart));
-    write.Float("Stats", "RepTime", o.repTime);
     if (!Hooks().OutstandingOrDrillRemain(*this)) o.maxOutstanding = 0;
-    write.Integer("Stats", "Max outstanding", o.maxOutstanding);
+    WriteDayCounters(write, o);
 
     write.Bool("Navigation", "Synchronize Element with Contents", o.synchronizeElementWithContents);
     write.Bool("Navigation", "Synchronize Item Data with Contents", o.synchronizeItemDataWithContents);

@@ -743,6 +743,8 @@ class TDatabase {
   void ReadCollectionOptions(TIniFile& ini);
   // Writes the options back (nothing in read access).
   void WriteCollectionOptions();
+  // Writes the day's statistics ([Stats]) alone, as each repetition changes them.
+  void WriteDayStatistics();
   // Reads the options from "ks.ini" or "system.ini" and replaces that file by
   // "collection.ini".
   void ReadOldOptionFiles();

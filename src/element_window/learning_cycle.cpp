@@ -258,6 +258,9 @@ void TElWind::ExecuteRepetition(bool flag) {
       }
       if (drill) drill->RemoveElement(n);
     }
+    // The day's counters (repetitions, lapses, new material) reach the collection's options
+    // file with the repetition, so a program that does not end normally keeps them.
+    db_.WriteDayStatistics();
     ResetRepetitionData(false);
     if (type == etItem) UpdateRepetitionCounters();
     if (services_.postElementUpdate) services_.postElementUpdate(n);

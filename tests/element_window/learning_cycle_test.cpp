@@ -3,6 +3,8 @@
 // leaving a graded element.
 #include <gtest/gtest.h>
 
+#include "platform/ini_file.h"
+
 #include "collection/history_text.h"
 #include "collection/history_validation.h"
 #include "element_window/element_window_fixture.h"
@@ -120,6 +122,10 @@ TEST_F(LearningCycleTest, SkipDrillKeepsFailedItemsOutOfTheDrill) {
   EXPECT_TRUE(OnDisk("drill.dat").empty());
   EXPECT_EQ(Record(n).Lapses, 1);
   EXPECT_EQ(CollectionOptions().lapses, 1);
+  // The day's counters are on disk when the repetition is committed.
+  TIniFile options(db.CollectionFile("collection.ini"));
+  EXPECT_EQ(options.ReadInteger("Stats", "Lapses", -1), 1);
+  EXPECT_EQ(options.ReadInteger("Stats", "Repetitions", -1), 1);
 }
 
 TEST_F(LearningCycleTest, NewMaterialIsTakenWithoutAQuestionBelowAHundredMemorized) {
