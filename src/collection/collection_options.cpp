@@ -96,6 +96,23 @@ class TUpdateBlock {
 };
 
 // The main window's font, as the program settings hold it.
+// The last folder of each kind of file ([Path]).
+void WriteLastFolders(TOptionWriter& write, const TCollectionOptions& o) {
+  write.Text("Path", "Text", o.pathText);
+  write.Text("Path", "HTML", o.pathHTML);
+  write.Text("Path", "XML", o.pathXML);
+  write.Text("Path", "OLE", o.pathOLE);
+  write.Text("Path", "Image", o.pathImage);
+  write.Text("Path", "Sound", o.pathSound);
+  write.Text("Path", "Video", o.pathVideo);
+  write.Text("Path", "Style", o.pathStyle);
+  write.Text("Path", "Script", o.pathScript);
+  write.Text("Path", "Binary", o.pathBinary);
+  write.Text("Path", "Imports", o.pathImports);
+  write.Text("Path", "Backup", o.pathBackup);
+  write.Text("Path", "Transfer", o.pathTransfer);
+}
+
 // The day's statistics of the [Stats] section.
 void WriteDayCounters(TOptionWriter& write, const TCollectionOptions& o) {
   write.Integer("Stats", "Day", o.statsDay);
@@ -389,19 +406,32 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
   }
 }
 
-void TDatabase::WriteDayStatistics() {
+void TDatabase::WriteOptionGroup(void (*group)(TIniFile&)) {
   if (AccessMode() == amRead || !collectionIni_) return;
   TIniFile& ini = *collectionIni_;
-  TOptionWriter write(ini);
   try {
     TUpdateBlock block(ini);
-    WriteDayCounters(write, CollectionOptions());
+    group(ini);
     if (!block.End()) throw std::runtime_error(ini.LastError());
   } catch (const std::exception& e) {
     ReportException("Cannot write system configuration", &e);
   } catch (...) {
     ReportException("Cannot write system configuration");
   }
+}
+
+void TDatabase::WriteDayStatistics() {
+  WriteOptionGroup([](TIniFile& ini) {
+    TOptionWriter write(ini);
+    WriteDayCounters(write, CollectionOptions());
+  });
+}
+
+void TDatabase::WriteLastFolders() {
+  WriteOptionGroup([](TIniFile& ini) {
+    TOptionWriter write(ini);
+    qv::WriteLastFolders(write, CollectionOptions());
+  });
 }
 
 void TDatabase::WriteCollectionOptions() {
@@ -463,19 +493,7 @@ void TDatabase::WriteCollectionOptions() {
 
     write.Text("Storage", "Secondary", o.secondaryStorage == collectionPath_ ? std::string() : o.secondaryStorage);
 
-    write.Text("Path", "Text", o.pathText);
-    write.Text("Path", "HTML", o.pathHTML);
-    write.Text("Path", "XML", o.pathXML);
-    write.Text("Path", "OLE", o.pathOLE);
-    write.Text("Path", "Image", o.pathImage);
-    write.Text("Path", "Sound", o.pathSound);
-    write.Text("Path", "Video", o.pathVideo);
-    write.Text("Path", "Style", o.pathStyle);
-    write.Text("Path", "Script", o.pathScript);
-    write.Text("Path", "Binary", o.pathBinary);
-    write.Text("Path", "Imports", o.pathImports);
-    write.Text("Path", "Backup", o.pathBackup);
-    write.Text("Path", "Transfer", o.pathTransfer);
+    qv::WriteLastFolders(write, o);
     write.Text("Path", "Replace filter", o.replaceFilter);
     write.Text("Path", "CD Label", o.cdLabel);
 

@@ -743,13 +743,17 @@ class TDatabase {
   void ReadCollectionOptions(TIniFile& ini);
   // Writes the options back (nothing in read access).
   void WriteCollectionOptions();
-  // Writes the day's statistics ([Stats]) alone, as each repetition changes them.
+  // Writes the day's statistics ([Stats]) alone, as each repetition changes them; the last
+  // folder of each kind of file ([Path]) alone, as a file chooser changes it.
   void WriteDayStatistics();
+  void WriteLastFolders();
   // Reads the options from "ks.ini" or "system.ini" and replaces that file by
   // "collection.ini".
   void ReadOldOptionFiles();
   void ReadRegistryWindowPlacement(TIniFile& ini);
   void WriteRegistryWindowPlacement(TIniFile& ini);
+  // Writes one group of the collection's options in one write of its options file.
+  void WriteOptionGroup(void (*group)(TIniFile&));
   // The open options file; nullptr when none.
   TIniFile* CollectionIni() { return collectionIni_.get(); }
   // Frees the options file object (the collection closes).

@@ -591,7 +591,10 @@ void MISaveFileClick(TElWind& w) {
   std::string target = choose(start, keepExtension ? source.stem().string() : source.filename().string(), kind);
   if (target.empty()) return;
   if (keepExtension) target = std::filesystem::path(target).replace_extension(source.extension()).string();
-  if (const std::string chosenFolder = ParentDirectory(target); !chosenFolder.empty()) *folder = chosenFolder;
+  if (const std::string chosenFolder = ParentDirectory(target); !chosenFolder.empty()) {
+    *folder = chosenFolder;
+    w.Database().WriteLastFolders();
+  }
   RunReportedStep("Cannot save file " + target, [&] {
     if (!ConfirmOverwrite(target)) return;
     CopyOneFile(path, target);

@@ -2,6 +2,8 @@
 // its kind went, with the file browser's filter of that kind, and keeps its own extension.
 #include <gtest/gtest.h>
 
+#include "platform/ini_file.h"
+
 #include <filesystem>
 #include <string>
 
@@ -41,12 +43,14 @@ TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
     std::string TCollectionOptions::*folder;
     TFileKind kind;
     std::string saved;  // the file written for the answer "saved.xyz"
+    const char* key;    // the folder's key in the collection's options file
   } rows[] = {
-      {ctText, Texts().AddText(u"plain"), &TCollectionOptions::pathText, fkBinary, "saved.txt"},
-      {ctHTML, page, &TCollectionOptions::pathHTML, fkText, "saved.htm"},
+      {ctText, Texts().AddText(u"plain"), &TCollectionOptions::pathText, fkBinary, "saved.txt", "Text"},
+      {ctHTML, page, &TCollectionOptions::pathHTML, fkText, "saved.htm", "HTML"},
       {ctImage, Import(rkImage, "dot.gif", std::string("GIF89a\x01\x00\x01\x00", 10)), &TCollectionOptions::pathImage,
-       fkGraphic, "saved.gif"},
-      {ctBinary, Import(rkBinary, "notes.pdf", "%PDF-1.4"), &TCollectionOptions::pathBinary, fkBinary, "saved.xyz"},
+       fkGraphic, "saved.gif", "Image"},
+      {ctBinary, Import(rkBinary, "notes.pdf", "%PDF-1.4"), &TCollectionOptions::pathBinary, fkBinary, "saved.xyz",
+       "Binary"},
   };
   int k = 0;
   for (const auto& row : rows) {
@@ -85,6 +89,8 @@ TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
                                              : std::filesystem::path(file).stem().string());
     EXPECT_EQ(ReadBytes(chosen + "/" + row.saved), ReadBytes(file));
     EXPECT_EQ(options.*row.folder, chosen);
+    // The chosen folder is on disk when the command returns.
+    EXPECT_EQ(TIniFile(db.CollectionFile("collection.ini")).ReadString("Path", row.key, ""), chosen);
   }
 }
 
