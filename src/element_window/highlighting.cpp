@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "collection/collection_options.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/element_window.h"
 #include "element_window/reading.h"
@@ -57,7 +58,12 @@ void HighlightHTMLSelection(TElWind& w) {
   // With nothing selected there is nothing to highlight: an empty span would only go
   // into the text unseen.
   const std::u16string selected = view->HtmlSelectedHtml();
-  if (!selected.empty()) view->HtmlCommand(THtmlCommand::PasteHtml, HighlightHtmlFragment(selected));
+  if (!selected.empty()) {
+    TCommandStore store(w);
+    view->HtmlCommand(THtmlCommand::PasteHtml, HighlightHtmlFragment(selected));
+    // The highlighted text is stored as the command returns.
+    w.Components().SaveComponentEditor(n);
+  }
   view->SetFocus();
 }
 
@@ -67,12 +73,13 @@ void HighlightText(TElWind& w) {
     if (n == 0) return;
     const std::uint8_t type = w.ComponentData().GetComponentType(n);
     const TFont& font = CollectionOptions().highlighterFont;
+    // A rich or HTML text must be edited already (a rich text with nothing selected has
+    // its whole text selected).
+    if (!CanApplyFont(w, n, true)) return;
     if (type == ctHTML) {
       HighlightHTMLSelection(w);
       return;
     }
-    // A rich text must be edited already; with nothing selected its whole text is.
-    if (!CanApplyFont(w, n, true)) return;
     if (type == ctRTF) {
       // The selected characters themselves take the font; the selection stays.
       ApplyFont(w, n, font, ffWhole);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <utility>
 
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
@@ -66,10 +69,72 @@ bool FetchLocalImage(const std::string& address, const std::string& target) {
   return CopyOneFile(path, target);
 }
 
+namespace {
+
+// The address each downloaded file was fetched for, by the file's base.
+std::map<std::string, std::string>& FetchedAddresses() {
+  static std::map<std::string, std::string> addresses;
+  return addresses;
+}
+
+void ForgetFetchedAddresses(const std::string& prefix) {
+  auto& addresses = FetchedAddresses();
+  for (auto it = addresses.lower_bound(prefix); it != addresses.end() && it->first.rfind(prefix, 0) == 0;)
+    it = addresses.erase(it);
+}
+
+}  // namespace
+
 void DeleteDownloadedImages(TElWind& w) {
   std::string folder;
   if (w.DisplayedElement() == 0 || !GetTempFolder(w.Database(), folder)) return;
-  DeleteMatchingFiles(JoinPath(folder, "ImageDownload-" + std::to_string(w.DisplayedElement()) + "-*"));
+  const std::string prefix = JoinPath(folder, "ImageDownload-" + std::to_string(w.DisplayedElement()) + "-");
+  DeleteMatchingFiles(prefix + "*");
+  ForgetFetchedAddresses(prefix);
+}
+
+void NoteDownloadedFile(const std::string& base, const std::string& address) {
+  if (!base.empty()) FetchedAddresses()[base] = address;
+}
+
+void MatchDownloadedFiles(TElWind& w, int component, const std::vector<TDownloadEntry>& entries) {
+  std::string prefix = DownloadFileBase(w, component, 0);
+  if (prefix.empty()) return;
+  prefix.pop_back();  // "...-<element>-<component>-"
+  const auto& addresses = FetchedAddresses();
+  std::vector<std::string> files;
+  CountFiles(prefix + "*", &files);
+  // A file kept for an entry is moved aside first: the name it takes may be another's.
+  std::vector<std::pair<std::string, std::size_t>> kept;
+  std::vector<bool> taken(entries.size(), false);
+  for (const std::string& file : files) {
+    const auto known = addresses.find(RemoveExtension(file));
+    std::size_t i = 0;
+    while (known != addresses.end() && i < entries.size() && (taken[i] || entries[i].address != known->second)) ++i;
+    if (known != addresses.end() && i < entries.size()) {
+      const std::string aside = prefix + "aside-" + std::to_string(i + 1) + ExtractExtension(file);
+      try {
+        MoveOneFile(file, aside);
+        kept.emplace_back(aside, i);
+        taken[i] = true;
+        continue;
+      } catch (const std::exception&) {
+      }
+    }
+    // Fetched for no entry of this list, or for nothing known (a file left by an earlier
+    // run of the program).
+    RemoveFile(file);
+  }
+  ForgetFetchedAddresses(prefix);
+  for (const auto& [aside, i] : kept) {
+    const std::string base = DownloadFileBase(w, component, static_cast<int>(i) + 1);
+    try {
+      MoveOneFile(aside, base + ExtractExtension(aside));
+      NoteDownloadedFile(base, entries[i].address);
+    } catch (const std::exception&) {
+      RemoveFile(aside);
+    }
+  }
 }
 
 namespace {
@@ -90,12 +155,15 @@ void AddImageComponent(TElWind& w, const std::string& file, const std::string& n
   }
   RemoveFile(file);
   w.ComponentData().SetStretch(n, 2);
+  w.SetModified(kModifiedTemplate);
   components.SetComponentState(n, 1);
 }
 
 }  // namespace
 
 bool InsertDownloadedImages(TElWind& w, const std::vector<TPictureToInsert>& pictures) {
+  // Every picture, its member and its place on the element: one store operation.
+  TCommandStore store(w);
   try {
     if (pictures.empty() || w.DisplayedElement() == 0) return false;
     TComponentData& data = w.ComponentData();

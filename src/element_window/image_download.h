@@ -46,6 +46,13 @@ std::string DownloadedFile(const std::string& base);
 bool FetchLocalImage(const std::string& address, const std::string& target);
 // Deletes every downloaded file of the displayed element (the element is being left).
 void DeleteDownloadedImages(TElWind& w);
+// Records that the file of the base (DownloadFileBase) is fetched for the address.
+void NoteDownloadedFile(const std::string& base, const std::string& address);
+// The downloaded files of the component brought in line with a new list of entries: the
+// file fetched for an entry's address becomes that entry's file (files are named by the
+// entry's place, which another list gives to another picture); every other file of the
+// component is deleted, so that no entry shows or inserts a picture of another address.
+void MatchDownloadedFiles(TElWind& w, int component, const std::vector<TDownloadEntry>& entries);
 
 // What "&Insert" adds: a downloaded file and the member name it gets.
 struct TPictureToInsert {

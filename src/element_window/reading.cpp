@@ -365,13 +365,11 @@ void SetProcessedFont(TElWind& w, int n, int kind) {
 }
 
 void InsertProcessedText(TElWind& w, int n, const std::u16string& text, int kind) {
-  if (TypeOf(w, n) == ctHTML) {
-    std::u16string html(EscapeHtmlText(text));
-    SetSelectedText(w, n, html);
-  } else {
-    SetSelectedText(w, n, text);
-  }
+  // The text, its mark and the component's stored text: one store operation.
+  TCommandStore store(w);
+  ReplaceSelectedText(w, n, TypeOf(w, n) == ctHTML ? EscapeHtmlText(text) : text);
   SetProcessedFont(w, n, kind);
+  w.Components().SaveComponentEditor(n);
 }
 
 // ---- Extracts -------------------------------------------------------------------------------------

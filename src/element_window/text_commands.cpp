@@ -202,7 +202,7 @@ void SelectText(TElWind& w, int n, int start, int length) {
   }
 }
 
-void SetSelectedText(TElWind& w, int n, const std::u16string& text) {
+void ReplaceSelectedText(TElWind& w, int n, const std::u16string& text) {
   const std::uint8_t t = TypeOf(w, n);
   if (t != ctText && t != ctSpell && t != ctSound && t != ctRTF && t != ctHTML) return;
   ToEditing(w, n);
@@ -223,6 +223,13 @@ void SetSelectedText(TElWind& w, int n, const std::u16string& text) {
   int start = 0, length = 0;
   control->TextSelection(start, length);
   control->SetTextSelection(start - static_cast<int>(text.size()), static_cast<int>(text.size()));
+}
+
+void SetSelectedText(TElWind& w, int n, const std::u16string& text) {
+  TCommandStore store(w);
+  ReplaceSelectedText(w, n, text);
+  // What the editor now holds is stored with the command; it stays open as it is.
+  w.Components().SaveComponentEditor(n);
 }
 
 // ---- Clipboard and editing -----------------------------------------------------------------
@@ -1072,7 +1079,10 @@ void InsertHyperlink(TElWind& w, int n, const std::u16string& address) {
   if (!view) return;
   std::u16string text = view->HtmlSelectedText();
   if (text.empty()) text = u"Link";
+  TCommandStore store(w);
   view->HtmlCommand(THtmlCommand::PasteHtml, HyperlinkAnchor(address, text));
+  // The text with its new link is stored as the command returns.
+  w.Components().SaveComponentEditor(n);
 }
 
 std::u16string ElementLinkAddress(std::int32_t element) {

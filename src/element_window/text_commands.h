@@ -96,7 +96,10 @@ void GetTextSelection(TElWind& w, int n, int& start, int& length);
 // Puts component n into editing and selects the range.
 void SelectText(TElWind& w, int n, int start, int length);
 // Puts component n into editing and replaces its selection with the text (HTML: pasted
-// as HTML), which ends selected.
+// as HTML), which ends selected. Not stored: the command that calls it stores it.
+void ReplaceSelectedText(TElWind& w, int n, const std::u16string& text);
+// The same as a command of its own: the changed text is stored when it returns, the
+// component staying in editing with the new text selected.
 void SetSelectedText(TElWind& w, int n, const std::u16string& text);
 
 // ---- Clipboard and editing --------------------------------------------------------------------

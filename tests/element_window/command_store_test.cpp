@@ -19,6 +19,8 @@
 #include "element_window/text_commands.h"
 #include "foundation/image_files.h"
 #include "foundation/store_journal.h"
+#include "foundation/unit_conversion.h"
+#include "registries/component_texts.h"
 #include "registries/templates.h"
 
 namespace qv::test {
@@ -58,6 +60,31 @@ class CommandStore : public ElementWindowTest {
     return n;
   }
   void Current(int n) { window->StoreCurrentComponent(static_cast<std::uint8_t>(n)); }
+  // The question made current and edited, its editor holding the text with the range
+  // selected.
+  void EditQuestion(const std::u16string& text, int start, int length) {
+    Current(kQuestion);
+    window->SetComponentState(kQuestion, emEditing);
+    TComponentControl* memo = window->Components().Editor(kQuestion)->Memo();
+    memo->SetText(text);
+    memo->SetTextSelection(start, length);
+  }
+  // The HTML text made current and edited, its view showing `selected` selected.
+  void EditHtml(const std::u16string& selected) {
+    Current(kHtml);
+    window->SetComponentState(kHtml, emEditing);
+    auto& view = dynamic_cast<TMemoryControl&>(*window->Components().Control(kHtml));
+    view.text = u"<p>Run " + selected + u" now</p>";
+    view.selectedHtml = view.selectedText = selected;
+    view.plainText = u"Run " + selected + u" now";
+  }
+  std::u16string QuestionText(TComponentData& d) {
+    std::int32_t member = d.GetTextMember(kQuestion);
+    return member > 0 ? Texts().GetMemberText(member) : std::u16string();
+  }
+  static bool HtmlHolds(TComponentData& d, const char* text) {
+    return GetComponentHTML(d, kHtml).find(text) != std::string::npos;
+  }
   // Element n as its files hold it, merged with its template.
   struct TStored {
     explicit TStored(TDatabase& db) : own(db), templateData(db), merged(db) {}
@@ -80,7 +107,7 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
   struct {
     const char* command;
     std::function<void()> run;
-    std::function<bool(const TComponentData&)> stored;
+    std::function<bool(TComponentData&)> stored;
   } const rows[] = {
       {"Default color", [&] { Current(kQuestion), MIDefaultColorClick(*window); },
        [](const TComponentData& d) { return d.GetComponentColor(kQuestion) == 0; }},
@@ -182,6 +209,28 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
        [&](const TComponentData& d) { return GetComponentRect(d, kQuestion).Left == movedLeft; }},
       {"Link member", [&] { window->Components().LinkMemberToComponent(kQuestion, rkText, linked); },
        [&](const TComponentData& d) { return d.GetTextMember(kQuestion) == linked; }},
+      {"Units in a text", [&] { EditQuestion(u"It is 5 tall", 6, 1), ConvertUnits(*window, ucInch); },
+       [&](TComponentData& d) { return QuestionText(d) == u"It is 12.7 cm tall"; }},
+      {"Units in an HTML text", [&] { EditHtml(u"5"), ConvertUnits(*window, ucInch); },
+       [](TComponentData& d) { return HtmlHolds(d, "Run 12.7 cm now"); }},
+      {"Time to speed in a text",
+       [&] {
+         boxes.inputs.push_back("3");
+         EditQuestion(u"Done in 1:30:00", 8, 7), TimeToSpeed(*window);
+       },
+       [&](TComponentData& d) { return QuestionText(d) == u"Done in    (2 km/h to cover 3 km in 1.5 hours)"; }},
+      {"Time to speed in an HTML text",
+       [&] {
+         boxes.inputs.push_back("3");
+         EditHtml(u"1:30:00"), TimeToSpeed(*window);
+       },
+       [](TComponentData& d) { return HtmlHolds(d, "(2 km/h to cover 3 km in 1.5 hours)"); }},
+      {"Web address link",
+       [&] {
+         boxes.inputs.push_back("a.org/page");
+         EditHtml(u"page"), LinkToUrlClick(*window);
+       },
+       [](TComponentData& d) { return HtmlHolds(d, "<a href=\"http://a.org/page\">page</a>"); }},
       {"Reading template", [&] { window->CreateReadingTemplate(); },
        [](const TComponentData& d) { return d.ComponentCount() == 1 && d.GetComponentType(1) == ctHTML; }},
   };

@@ -45,19 +45,21 @@ class Highlighting : public ElementWindowTest {
   }
 };
 
-TEST_F(Highlighting, AnHtmlSelectionIsHighlightedOnlyOnceTheComponentIsEdited) {
+TEST_F(Highlighting, AnHtmlSelectionIsHighlightedAndStoredOnlyWhileTheComponentIsEdited) {
   const std::int32_t n = ShowArticle(u"<p>one <FONT color=red>two</FONT> three</p>", ctHTML);
   ASSERT_NE(window->Components().GetComponentState(1), emEditing);
-  // The first use only opens the text for editing.
+  // A text only shown is left alone.
   HighlightText(*window);
-  EXPECT_EQ(window->Components().GetComponentState(1), emEditing);
+  EXPECT_NE(window->Components().GetComponentState(1), emEditing);
   EXPECT_TRUE(Control().htmlCommands.empty());
+  window->SetComponentState(1, emEditing);
   Control().text = u"<p>one <FONT color=red>two</FONT> three</p>";
+  Control().plainText = u"one two three";
   Control().selectedHtml = u"<FONT color=red>two</FONT>";
   HighlightText(*window);
   EXPECT_EQ(Control().text, u"<p>one <span class=Highlight><fontzzz color=red>two</fontzzz></span> three</p>");
   EXPECT_TRUE(Control().focused);
-  window->SaveElement();
+  // Stored as the command returns.
   EXPECT_NE(StoredHtml(n).find("<span class=Highlight><fontzzz color=red>two</fontzzz></span>"), std::string::npos);
   // The read-point stays where it was: an HTML highlight does not move it.
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);

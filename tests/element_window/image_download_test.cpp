@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "collection/collection_days.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "collection/titles.h"
 #include "registries/rich_members.h"
@@ -212,6 +214,34 @@ TEST_F(ImageDownload, InsertedPicturesFillTheRightHalfOrJoinTheElementsPictures)
   EXPECT_EQ(window->Components().GetComponentWidth(1), 200) << "the texts keep their place";
   // Nothing to insert, or a full element, inserts nothing.
   EXPECT_FALSE(InsertDownloadedImages(*window, {}));
+}
+
+// Inserting is one store operation: every new picture, with its member and stretch, is
+// stored when it returns.
+TEST_F(ImageDownload, InsertingIsOneStoreOperationStoredWhenItReturns) {
+  const std::int32_t n = AddItem(u"question", u"answer");
+  window->GoToElement(n);
+  boxes.answers = {idNo, idNo};
+  std::set<std::uint64_t> operations;
+  InstallStoreWriteProbe([&](std::int64_t) {
+    if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+  });
+  const bool inserted = InsertDownloadedImages(*window, {{Fetched(1), "First"}, {Fetched(2), "Second"}});
+  InstallStoreWriteProbe(nullptr);
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(operations.size(), 1u);
+  EXPECT_EQ(window->ModifiedFlags(), 0);
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(n));
+  ASSERT_EQ(stored.ComponentCount(), 4);
+  for (int k = 3; k <= 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(stored.GetComponentType(k), ctImage);
+    EXPECT_GT(stored.GetImageMember(k), 0);
+    EXPECT_EQ(stored.GetImageMember(k), window->ComponentData().GetImageMember(k));
+    EXPECT_EQ(stored.GetStretch(k), 2);
+  }
 }
 
 TEST_F(ImageDownload, APictureTemplateIsOfferedForItsBaseTemplate) {

@@ -216,6 +216,8 @@ void TImgDown::ListImages() {
     }
   }
   entries_ = ListDocumentImages(images, address, WideToUtf8(form_.Core().Caption()));
+  // What an earlier run fetched serves the entries of the same addresses only.
+  MatchDownloadedFiles(form_.Core(), component_, entries_);
   filling_ = true;
   for (const TDownloadEntry& entry : entries_) {
     auto* item = new QListWidgetItem(QString::fromStdString(entry.caption), list_);
@@ -252,6 +254,7 @@ void TImgDown::Fetch(int mode) {
     std::string extension;
     if (!AcceptDownloadedFile(entry.address, extension)) continue;
     std::string file = base + "." + LowerCase(extension.empty() ? std::string("img") : extension);
+    NoteDownloadedFile(base, entry.address);
     list_->setCurrentRow(i);
     if (UpperCase(entry.address).rfind("FILE:///", 0) == 0) {
       if (FetchLocalImage(entry.address, file)) ShowSelected();

@@ -50,10 +50,12 @@ void TToolbarDock::BuildRead() {
   choose->setText(QStringLiteral("Highlighter"));
   choose->setToolTip(QStringLiteral("Choose the highlighter font"));
   bar->addWidget(choose);
-  connect(choose, &QToolButton::clicked, this, [] {
+  connect(choose, &QToolButton::clicked, this, [this] {
     auto& chooseFont = ComponentCommandWindows().chooseFont;
     TFont font = CollectionOptions().highlighterFont;
-    if (chooseFont && chooseFont(font)) CollectionOptions().highlighterFont = font;
+    if (!chooseFont || !chooseFont(font)) return;
+    CollectionOptions().highlighterFont = font;
+    StoreCollectionOptions();
   });
   AddCommand(bar, "IgnoreText", QStringLiteral("Ignore"), QStringLiteral("Mark the selection as ignored text"),
              [](TElWind& w) { IgnoreTextClick(w); });

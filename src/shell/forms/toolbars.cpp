@@ -46,9 +46,11 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "registries/component_data.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/shortcut_commands.h"
+#include "shell/program_shell.h"
 #include "shell/user_levels.h"
 
 namespace qv {
@@ -144,6 +146,13 @@ void TToolbarDock::AdoptTimeBar(QToolBar* timeBar) {
 }
 
 TElWind* TToolbarDock::Window(TCommandTarget target) const { return CommandElementWindow(main_, target); }
+
+void TToolbarDock::StoreCollectionOptions() {
+  TProgramShell& shell = main_.Shell();
+  if (!shell.HasDatabase() || !shell.Database().CollectionOpen()) return;
+  TStoreOperation operation;
+  shell.Database().WriteCollectionOptions();
+}
 
 TElWindForm* TToolbarDock::Form() const { return qobject_cast<TElWindForm*>(main_.EditingElementWindowWidget()); }
 
@@ -456,7 +465,10 @@ void TToolbarDock::BuildActions() {
   scriptDisable_->setCheckable(true);
   scriptDisable_->setAutoRaise(true);
   scriptDisable_->setChecked(CollectionOptions().blockPlayers);
-  connect(scriptDisable_, &QToolButton::clicked, this, [](bool down) { CollectionOptions().blockPlayers = down; });
+  connect(scriptDisable_, &QToolButton::clicked, this, [this](bool down) {
+    CollectionOptions().blockPlayers = down;
+    StoreCollectionOptions();
+  });
   auto* hints = new QCheckBox(QStringLiteral("Hints"), bar);
   hints->setObjectName("HintsBox");
   hints->setChecked(Settings().hints);

@@ -113,6 +113,9 @@ class TToolbarDock : public QObject {
   // The element window the buttons act on: the one the user edits in, or the program's.
   TElWind* Window(TCommandTarget target = TCommandTarget::Editing) const;
   TElWindForm* Form() const;
+  // A collection option switched on a toolbar is written to the collection's options file
+  // at once, as one store operation.
+  void StoreCollectionOptions();
   void BuildTools();
   void BuildCompose();
   void BuildFormat();

@@ -28,6 +28,8 @@
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/title_editor.h"
 #include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
+#include "platform/ini_file.h"
 #include "foundation/settings.h"
 #include "registries/category_registry.h"
 #include "registries/component_geometry.h"
@@ -450,6 +452,33 @@ TEST_F(ToolbarsTest, ReadToolbarExtractsHighlightsAndKeepsTheReadPoint) {
                            "QueueCloze", "TaskExtract", "SendText", "ChooseHighlighter", "IgnoreText", "SetReadPoint",
                            "GoToReadPoint"})
     EXPECT_NE(Button(name), nullptr) << name;
+}
+
+// The collection options a toolbar button changes are in the collection's options file
+// as the click returns.
+TEST_F(ToolbarsTest, OptionsChangedOnAToolbarAreWrittenAtOnce) {
+  ComponentCommandWindows().chooseFont = [](TFont& font) {
+    font.name = "Marker Pen";
+    return true;
+  };
+  const bool blocked = CollectionOptions().blockPlayers;
+  const struct {
+    const char* button;
+    std::string written;
+  } rows[] = {
+      {"ScriptDisable", std::string("Block players=") + (blocked ? "0" : "1")},
+      {"ChooseHighlighter", "Marker Pen"},
+  };
+  const std::string file = db().CollectionIni()->FileName();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.button);
+    EXPECT_EQ(ReadTextFile(file).find(row.written), std::string::npos);
+    QTest::mouseClick(Button(row.button), Qt::LeftButton);
+    EXPECT_NE(ReadTextFile(file).find(row.written), std::string::npos);
+  }
+  ComponentCommandWindows().chooseFont = nullptr;
+  EXPECT_NE(CollectionOptions().blockPlayers, blocked);
+  CollectionOptions().blockPlayers = blocked;
 }
 
 TEST_F(ToolbarsTest, SelectCategoryDropsTheToolsBoxDownAndItsChoiceIsCurrent) {

@@ -395,6 +395,35 @@ TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
   EXPECT_FALSE(fs::exists(other));
 }
 
+// A second run on the element lists the pictures anew: an entry shows and inserts only
+// the file fetched for its own address.
+TEST_F(HtmlPictures, ASecondRunNeverTakesAPictureFetchedForAnotherAddress) {
+  TPictureServer server;
+  ItemWithPictures("<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Red\">" + "<img src=\"" +
+                   server.Url("/other/b.png") + "\" alt=\"Blue\">");
+  {
+    TImgDown first(*form, *View(1), 1, HtmlFile());
+    Check(first, 0);
+    Check(first, 1);
+    QTest::mouseClick(Button(first, "Download"), Qt::LeftButton);
+    ASSERT_FALSE(first.EntryFile(0).empty());
+    ASSERT_FALSE(first.EntryFile(1).empty());
+  }
+  // The red picture leaves the text and another comes after the blue one.
+  View(1)->RunScript(QString::fromStdString(
+      "(function () { document.images[0].remove(); var i = document.createElement('img');"
+      " i.src = '" + server.Url("/pic/c.png") + "'; i.alt = 'Green'; document.body.appendChild(i); return true; })()"));
+  TImgDown second(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(second.Entries().size(), 2u);
+  ASSERT_EQ(second.Entries()[0].address, server.Url("/other/b.png"));
+  // The blue picture's file serves its entry; the new address has none yet.
+  const std::string blue = second.EntryFile(0);
+  ASSERT_FALSE(blue.empty());
+  EXPECT_EQ(QImage(QString::fromStdString(blue)).pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_TRUE(second.EntryFile(1).empty()) << second.EntryFile(1);
+  EXPECT_EQ(server.requests, 2);
+}
+
 // The progress box's Cancel, clicked once the box counts a quarter of the picture as come.
 class TCancelWhenSomeCame : public TProgressView {
  public:
