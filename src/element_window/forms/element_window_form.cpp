@@ -875,7 +875,14 @@ void TElWindForm::SetPartVisible(TElWindPart part, bool visible) {
 }
 
 void TElWindForm::SetButtonEnabled(TElWindButton button, bool enabled) {
-  if (QAbstractButton* b = Button(button)) b->setEnabled(enabled);
+  QAbstractButton* b = Button(button);
+  if (!b) return;
+  // A tool bar's widget takes the enabled state of its action whenever the action
+  // changes (shown or hidden): the action keeps the state too, so that showing the
+  // button does not enable it.
+  if (auto it = navigationActions_.find(button); it != navigationActions_.end() && it->second)
+    it->second->setEnabled(enabled);
+  b->setEnabled(enabled);
 }
 
 void TElWindForm::SetButtonHint(TElWindButton button, const std::string& hint) {

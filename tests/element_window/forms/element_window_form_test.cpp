@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <filesystem>
 #include <map>
 
@@ -104,6 +105,26 @@ TEST_F(ElementWindowForm, TheTitleSaysReadOnlyOnceTheAccessChanges) {
   SetAccessMode(amFull);
   Core().ApplyAccessMode();
   EXPECT_EQ(form->windowTitle(), "");
+}
+
+// Going up from Beginner shows the navigation bar's translation and source buttons; a
+// collection without translation or phonetic registries and an element naming no source
+// keeps them disabled when they appear.
+TEST_F(ElementWindowForm, ButtonsShownByALevelChangeKeepTheirDisabledState) {
+  Core().GoToElement(AddPlacedItem(u"capital of France?", u"Paris"));
+  Settle();
+  for (const std::uint8_t level : {1, 3}) {
+    Settings().level = 0;
+    Core().ApplyAccessMode();
+    Settings().level = level;
+    Core().ApplyAccessMode();
+    for (const char* name : {"InstantTranslation", "InstantTranscription", "HyperlinkBtn"}) {
+      auto* button = form->findChild<QToolButton*>(name);
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_TRUE(button->isVisibleTo(form.get())) << name << " at level " << int(level);
+      EXPECT_FALSE(button->isEnabled()) << name << " at level " << int(level);
+    }
+  }
 }
 
 TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
