@@ -582,7 +582,7 @@ bool TElWindForm::PassKey(QKeyEvent* event) {
     key = static_cast<std::uint16_t>(0x60 + (event->key() - Qt::Key_0));  // the number pad's own codes
   if (key == 0) return false;
   bool taken = false;
-  Run([&] { taken = core_->KeyDown(key, ShiftOf(modifiers)); });
+  Run([&] { taken = core_->KeyDown(key, ShiftOf(modifiers)) || core_->MenuKeyDown(key, ShiftOf(modifiers)); });
   if (taken) return true;
   // The keys of the window's menu commands and of its buttons.
   const int k = event->key();

@@ -488,6 +488,27 @@ TEST_F(ElementWindowForm, KeysDriveTheLearningBar) {
   EXPECT_EQ(Page(), "Show Answer");
 }
 
+// Ctrl+Enter is Browse branch, not a press of the focused Learn button; the Go to keys
+// held with Alt reach the window from the learning bar too.
+TEST_F(ElementWindowForm, MenuKeysOnTheLearningBarAreTheWindows) {
+  const std::int32_t n = AddPlacedItem(u"keys?", u"yes");
+  Core().GoToElement(n);
+  Settle();
+  int browsed = 0;
+  Core().Services().browseBranch = [&] { ++browsed; };
+  QPushButton* learn = Find("Learn");
+  ASSERT_NE(learn, nullptr);
+  learn->setFocus();
+  QTest::keyClick(learn, Qt::Key_Return, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(browsed, 1);
+  EXPECT_EQ(Page(), "Display");
+  EXPECT_EQ(Core().LearningMode(), 0);
+  QTest::keyClick(learn, Qt::Key_Home, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(Core().DisplayedElement(), 1);
+}
+
 // Keys on the window itself (no text being edited): Ctrl+Ins copies every text, Ctrl+V
 // and Shift+Ins paste a plain text into the current component or offer a new one; the
 // element menu's Copy > Element puts the element text on the clipboard.
