@@ -278,6 +278,49 @@ bool TElWind::KeyDown(std::uint16_t key, std::uint8_t shift) {
   return false;
 }
 
+bool TElWind::MenuKeyDown(std::uint16_t key, std::uint8_t shift) {
+  const std::uint8_t mods = shift & (skAlt | skCtrl | skShift);
+  try {
+    if (mods == skAlt) {
+      if (key == 'C') {
+        ContentsClick();
+        return true;
+      }
+      TNavigationMove move;
+      switch (key) {
+        case vkNext: move = TNavigationMove::Next; break;
+        case vkPrior: move = TNavigationMove::Previous; break;
+        case vkHome: move = TNavigationMove::First; break;
+        case vkEnd: move = TNavigationMove::Last; break;
+        case vkLeft:
+        case vkRight:
+          // The items of the "Go to" submenu, which is offered only with an element shown.
+          if (displayed_ == 0) return true;
+          if (key == vkLeft)
+            BackButtonClick();
+          else
+            ForwardButtonClick();
+          return true;
+        default: return false;
+      }
+      if (displayed_ != 0) NavigationButtonClick(move);
+      return true;
+    }
+    if (mods == (skCtrl | skShift) && key == 'A') {
+      MIPathClick();
+      return true;
+    }
+    if (mods == skCtrl && key == vkReturn) {
+      MIBrowseBranchClick();
+      return true;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error processing a key of the element window", &e);
+    return true;
+  }
+  return false;
+}
+
 void TElWind::EditAllTextComponents() {
   if (AccessMode() != amFull || !ShowsComponents()) return;
   int last = 0;

@@ -693,6 +693,11 @@ class TElWind : public TComponentHost {
   // (letters and digits as their upper-case characters), `shift` the TShiftKey bits. True
   // when the key was taken.
   bool KeyDown(std::uint16_t key, std::uint8_t shift);
+  // The keys of the element menu's "Go to" items held with Alt (and "&Ancestor",
+  // Ctrl+Shift+A), of "Browse branch" (Ctrl+Enter) and of the Contents button (Alt+C),
+  // heard by the window itself while its menu is closed, whoever carries the main menu.
+  // True when the key was taken.
+  bool MenuKeyDown(std::uint16_t key, std::uint8_t shift);
   // E, Q and A: components go to editing (full access only).
   void EditAllTextComponents();
   void EditFirstComponent(bool answer);

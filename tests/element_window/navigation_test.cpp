@@ -70,6 +70,48 @@ TEST_F(NavigationTest, PageKeysAndCtrlUpWalkTheTree) {
   }
 }
 
+// The element menu's keys held with Alt or Ctrl, the Contents button's Alt+C and Browse
+// branch's Ctrl+Enter are the window's own: they work with no menu carrying them.
+TEST_F(NavigationTest, MenuKeysMoveAndOpenTheWindowsOfTheDisplayedElement) {
+  const std::int32_t a = AddTopic();
+  const std::int32_t a1 = db.AddElement(0, a, etTopic, 0);
+  const std::int32_t b = AddTopic();
+  std::vector<std::string> calls;
+  TElWindServices& s = window->Services();
+  s.openAncestors = [&](std::int32_t n) { calls.push_back("ancestors " + std::to_string(n)); };
+  s.selectInContents = [&](std::int32_t n) { calls.push_back("select " + std::to_string(n)); };
+  s.browseBranch = [&] { calls.push_back("browse"); };
+  s.contentsToFront = [&] { calls.push_back("contents"); };
+  Visit({b, a});
+  // One after the other, from a: each key once.
+  const struct {
+    const char* name;
+    std::uint16_t key;
+    std::uint8_t shift;
+    bool taken;
+    std::int32_t to;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"Alt+PgDn", vkNext, skAlt, true, a1, {}},
+      {"Alt+PgUp", vkPrior, skAlt, true, a, {}},
+      {"Alt+Left", vkLeft, skAlt, true, a1, {}},
+      {"Alt+Right", vkRight, skAlt, true, a, {}},
+      {"Alt+End", vkEnd, skAlt, true, b, {}},
+      {"Ctrl+Shift+A", 'A', skCtrl | skShift, true, b, {"ancestors " + std::to_string(b)}},
+      {"Ctrl+Enter", vkReturn, skCtrl, true, b, {"select " + std::to_string(b), "browse"}},
+      {"Alt+C", 'C', skAlt, true, b, {"select " + std::to_string(b), "contents"}},
+      {"Alt+Home", vkHome, skAlt, true, 1, {}},
+      {"Ctrl+Alt+End is none of them", vkEnd, skCtrl | skAlt, false, 1, {}},
+      {"Alt+Q is none of them", 'Q', skAlt, false, 1, {}},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    EXPECT_EQ(window->MenuKeyDown(c.key, c.shift), c.taken) << c.name;
+    EXPECT_EQ(window->DisplayedElement(), c.to) << c.name;
+    EXPECT_EQ(calls, c.calls) << c.name;
+  }
+}
+
 // The ancestors window is given the successor of a deleted element again once the
 // branch is gone: listed before, it would still show the deleted child.
 TEST_F(NavigationTest, TheAncestorsAreListedAgainAfterADeletion) {

@@ -582,7 +582,7 @@ bool TElWindForm::PassKey(QKeyEvent* event) {
     key = static_cast<std::uint16_t>(0x60 + (event->key() - Qt::Key_0));  // the number pad's own codes
   if (key == 0) return false;
   bool taken = false;
-  Run([&] { taken = core_->KeyDown(key, ShiftOf(modifiers)); });
+  Run([&] { taken = core_->KeyDown(key, ShiftOf(modifiers)) || core_->MenuKeyDown(key, ShiftOf(modifiers)); });
   if (taken) return true;
   // The keys of the window's menu commands and of its buttons.
   const int k = event->key();
@@ -875,7 +875,14 @@ void TElWindForm::SetPartVisible(TElWindPart part, bool visible) {
 }
 
 void TElWindForm::SetButtonEnabled(TElWindButton button, bool enabled) {
-  if (QAbstractButton* b = Button(button)) b->setEnabled(enabled);
+  QAbstractButton* b = Button(button);
+  if (!b) return;
+  // A tool bar's widget takes the enabled state of its action whenever the action
+  // changes (shown or hidden): the action keeps the state too, so that showing the
+  // button does not enable it.
+  if (auto it = navigationActions_.find(button); it != navigationActions_.end() && it->second)
+    it->second->setEnabled(enabled);
+  b->setEnabled(enabled);
 }
 
 void TElWindForm::SetButtonHint(TElWindButton button, const std::string& hint) {

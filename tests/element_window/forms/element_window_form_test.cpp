@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <filesystem>
 #include <map>
 
@@ -104,6 +105,26 @@ TEST_F(ElementWindowForm, TheTitleSaysReadOnlyOnceTheAccessChanges) {
   SetAccessMode(amFull);
   Core().ApplyAccessMode();
   EXPECT_EQ(form->windowTitle(), "");
+}
+
+// Going up from Beginner shows the navigation bar's translation and source buttons; a
+// collection without translation or phonetic registries and an element naming no source
+// keeps them disabled when they appear.
+TEST_F(ElementWindowForm, ButtonsShownByALevelChangeKeepTheirDisabledState) {
+  Core().GoToElement(AddPlacedItem(u"capital of France?", u"Paris"));
+  Settle();
+  for (const std::uint8_t level : {1, 3}) {
+    Settings().level = 0;
+    Core().ApplyAccessMode();
+    Settings().level = level;
+    Core().ApplyAccessMode();
+    for (const char* name : {"InstantTranslation", "InstantTranscription", "HyperlinkBtn"}) {
+      auto* button = form->findChild<QToolButton*>(name);
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_TRUE(button->isVisibleTo(form.get())) << name << " at level " << int(level);
+      EXPECT_FALSE(button->isEnabled()) << name << " at level " << int(level);
+    }
+  }
 }
 
 TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
@@ -465,6 +486,27 @@ TEST_F(ElementWindowForm, KeysDriveTheLearningBar) {
   EXPECT_EQ(Core().LearningStage(), 3);
   EXPECT_EQ(Core().DisplayedElement(), n);
   EXPECT_EQ(Page(), "Show Answer");
+}
+
+// Ctrl+Enter is Browse branch, not a press of the focused Learn button; the Go to keys
+// held with Alt reach the window from the learning bar too.
+TEST_F(ElementWindowForm, MenuKeysOnTheLearningBarAreTheWindows) {
+  const std::int32_t n = AddPlacedItem(u"keys?", u"yes");
+  Core().GoToElement(n);
+  Settle();
+  int browsed = 0;
+  Core().Services().browseBranch = [&] { ++browsed; };
+  QPushButton* learn = Find("Learn");
+  ASSERT_NE(learn, nullptr);
+  learn->setFocus();
+  QTest::keyClick(learn, Qt::Key_Return, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(browsed, 1);
+  EXPECT_EQ(Page(), "Display");
+  EXPECT_EQ(Core().LearningMode(), 0);
+  QTest::keyClick(learn, Qt::Key_Home, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(Core().DisplayedElement(), 1);
 }
 
 // Keys on the window itself (no text being edited): Ctrl+Ins copies every text, Ctrl+V

@@ -353,6 +353,43 @@ TEST_F(ElementWindowInProgramTest, AltKeysWorkInTheLayoutWithoutAMenu) {
   CollectionOptions().hideNavigation = false;
 }
 
+// The element menu's Go to keys move one step in the layout with the menu (where the
+// main menu's items hear them first) and in the layout without one (where the window
+// hears them itself).
+TEST_F(ElementWindowInProgramTest, GoToKeysMoveOnceWithTheMenuAndWithoutIt) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  Professional();
+  ASSERT_TRUE(Started(program));
+  if (program.main.isVisible()) program.main.Commands().Run(TMenuCommand::ToolbarDock);
+  const std::int32_t a = db.AddElement(0, 1, etTopic, 0);
+  const std::int32_t b = db.AddElement(0, 1, etTopic, 0);
+  const std::int32_t c = db.AddElement(0, 1, etTopic, 0);
+  for (const bool hidden : {false, true}) {
+    if (hidden) program.element->Core().HideNavigation();
+    ASSERT_EQ(program.main.MenuCarrier(), hidden ? TMenuCarrier::None : TMenuCarrier::ElementWindow);
+    program.element->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+    TElWind& w = program.element->Core();
+    w.GoToElement(a);
+    Settle();
+    const struct {
+      const char* name;
+      Qt::Key key;
+      std::int32_t to;
+    } steps[] = {{"Alt+PgDn", Qt::Key_PageDown, b}, {"Alt+PgDn", Qt::Key_PageDown, c},
+                 {"Alt+Left", Qt::Key_Left, b},     {"Alt+Right", Qt::Key_Right, c},
+                 {"Alt+PgUp", Qt::Key_PageUp, b},   {"Alt+Home", Qt::Key_Home, 1}};
+    for (const auto& step : steps) {
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus ? focus : program.element, step.key, Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return w.DisplayedElement() == step.to; }, 5000))
+          << step.name << (hidden ? " without the menu: " : " with the menu: ") << w.DisplayedElement();
+    }
+    if (hidden) program.element->Core().RestoreCaptionAndMenu();
+  }
+}
+
 // With the dock hidden the element window carries the main menu: hiding its navigation
 // takes the menu's bar away and leaves no window carrying the menu (its keys no longer
 // reach the menu there); showing the navigation gives both back.
