@@ -856,16 +856,15 @@ void TComponentWindows::SetComponentCursor(int n) {
     TComponentData& data = Data();
     const std::uint8_t type = data.GetComponentType(n);
     TComponentCursor cursor = TComponentCursor::Arrow;
-    if (type == ctScript || type == ctBinary || data.GetClickPlay(n) != 0)
-      cursor = TComponentCursor::Rocket;
-    else if (type == ctSound)
-      // A sound without a sound member has nothing to play; while it is edited the caption
-      // takes the arrow.
-      cursor = data.GetDisplayState(n) == 0 ? TComponentCursor::Arrow
-               : data.GetSoundMember(n) != 0 ? TComponentCursor::Sound
-                                             : TComponentCursor::NoEntry;
-    else if (data.GetHyperlink(n) != 0)
-      cursor = TComponentCursor::HandPoint;
+    if (type == ctScript || type == ctBinary || data.GetClickPlay(n) != 0) cursor = TComponentCursor::Rocket;
+    if (type == ctSound) {
+      // A sound without a sound member has nothing to play. While it is edited only its
+      // caption takes the arrow (for typing); its player and panels keep theirs.
+      const TComponentCursor sound = data.GetSoundMember(n) != 0 ? TComponentCursor::Sound : TComponentCursor::NoEntry;
+      control->SetPartCursors(data.GetDisplayState(n) == 0 ? TComponentCursor::Arrow : sound, sound);
+    }
+    // A component hyperlink shows last: it wins over the play cursor.
+    if (data.GetHyperlink(n) != 0) cursor = TComponentCursor::HandPoint;
     control->SetCursor(cursor);
   } catch (const std::exception& e) {
     ReportException("Error setting the cursor", &e);

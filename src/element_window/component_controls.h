@@ -96,6 +96,9 @@ class TComponentControl {
   virtual bool Focused() const = 0;
   virtual void SetFocus() = 0;
   virtual void SetCursor(TComponentCursor cursor) = 0;
+  // A sound's own parts: its caption, and its player with the panels under it; each keeps
+  // its cursor over whatever the control as a whole takes.
+  virtual void SetPartCursors(TComponentCursor caption, TComponentCursor player) {}
   // The hint the control carries (a picture: its name, size, date and file). A hint given
   // is not shown until ShowHint asks for it.
   virtual void SetHint(const std::u16string& hint) {}
@@ -321,6 +324,10 @@ class TMemoryControl : public TComponentControl {
   bool Focused() const override { return focused; }
   void SetFocus() override { focused = true; }
   void SetCursor(TComponentCursor c) override { cursor = c; }
+  void SetPartCursors(TComponentCursor caption, TComponentCursor player) override {
+    captionCursor = caption;
+    playerCursor = player;
+  }
   void SetHint(const std::u16string& h) override {
     hint = h;
     hintShown = false;
@@ -420,6 +427,8 @@ class TMemoryControl : public TComponentControl {
   int repaints = 0;
   bool focused = false;
   TComponentCursor cursor = TComponentCursor::Arrow;
+  TComponentCursor captionCursor = TComponentCursor::Arrow;
+  TComponentCursor playerCursor = TComponentCursor::Arrow;
   std::u16string hint;
   bool hintShown = false;
   std::u16string text;

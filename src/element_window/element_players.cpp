@@ -102,7 +102,8 @@ bool TElementPlayers::OpenPlayer(int n, TMediaPlayer& player) {
     if (file.empty()) return false;
     if (!player.IsOpen()) {
       CloseSameFilePlayers(&player, file);
-      if (programPlayer_ && programPlayer_->IsOpen() && programPlayer_->FileName() == file) programPlayer_->Close();
+      // ...and any other player of the program that holds the file.
+      CloseOtherPlayersOf(file, &player);
     }
     WatchEnd(n, player);
     return player.Open(file);
@@ -343,7 +344,7 @@ bool TElementPlayers::PlaySoundMember(std::int32_t member) {
     if (!programPlayer_) programPlayer_ = MakeMediaPlayer(false);
     if (!programPlayer_) return true;  // no sound output in this program
     programPlayer_->Close();
-    CloseSameFilePlayers(nullptr, path);
+    CloseOtherPlayersOf(path, programPlayer_.get());
     if (programPlayer_->Open(path)) programPlayer_->Play(true);
     return true;
   } catch (const std::exception& e) {

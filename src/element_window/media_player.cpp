@@ -1,8 +1,24 @@
 #include "element_window/media_player.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 namespace qv {
 
 namespace {
+
+// The players alive in the program, in the order they were made (GUI thread only).
+std::vector<TMediaPlayer*>& LivePlayers() {
+  static std::vector<TMediaPlayer*> players;
+  return players;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  return a == b || fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+}
 
 TMediaPlayerMaker& Maker() {
   static TMediaPlayerMaker maker;
@@ -10,6 +26,26 @@ TMediaPlayerMaker& Maker() {
 }
 
 }  // namespace
+
+TMediaPlayer::TMediaPlayer() { LivePlayers().push_back(this); }
+
+TMediaPlayer::~TMediaPlayer() {
+  auto& players = LivePlayers();
+  players.erase(std::remove(players.begin(), players.end(), this), players.end());
+}
+
+void CloseOtherPlayersOf(const std::string& file, const TMediaPlayer* except) {
+  std::error_code error;
+  if (file.empty() || !std::filesystem::is_regular_file(file, error)) return;
+  // A copy: closing a player may make or free others.
+  const std::vector<TMediaPlayer*> players = LivePlayers();
+  for (TMediaPlayer* player : players) {
+    if (player == except) continue;
+    const auto& live = LivePlayers();
+    if (std::find(live.begin(), live.end(), player) == live.end()) continue;
+    if (player->IsOpen() && SameFile(player->FileName(), file)) player->Close();
+  }
+}
 
 std::unique_ptr<TMediaPlayer> MakeMediaPlayer(bool video) {
   if (!Maker()) return nullptr;

@@ -12,7 +12,11 @@ namespace qv {
 
 class TMediaPlayer {
  public:
-  virtual ~TMediaPlayer() = default;
+  // Every player of the program is known while it lives (see CloseOtherPlayersOf).
+  TMediaPlayer();
+  TMediaPlayer(const TMediaPlayer&) = delete;
+  TMediaPlayer& operator=(const TMediaPlayer&) = delete;
+  virtual ~TMediaPlayer();
 
   // Opens the file (a path on the disk); false when it cannot be opened. A file that
   // turns out to be no media the player knows is reported when the player finds out
@@ -37,6 +41,12 @@ class TMediaPlayer {
   // The next play stops at this position (0: at the end of the file).
   virtual void SetEndPosition(std::int64_t ms) = 0;
 };
+
+// One file is held by one player of the whole program: before a player opens the file,
+// every other open player that holds it (the element window's, the template window's, the
+// registry window's, the program's own sounds) is closed. Nothing when the file does not
+// exist (the player will not open it either).
+void CloseOtherPlayersOf(const std::string& file, const TMediaPlayer* except);
 
 // What makes the players: `video` asks for a player that shows pictures.
 using TMediaPlayerMaker = std::function<std::unique_ptr<TMediaPlayer>(bool video)>;

@@ -48,8 +48,41 @@ TEST_F(ComponentContent, LoadersTakeTheRecordValues) {
   EXPECT_EQ(Control(4).cursor, TComponentCursor::Rocket);
   EXPECT_EQ(Control(5).cursor, TComponentCursor::HandPoint);
   EXPECT_EQ(Control(1).cursor, TComponentCursor::Arrow);
-  EXPECT_EQ(Control(6).cursor, TComponentCursor::NoEntry);
+  EXPECT_EQ(Control(6).captionCursor, TComponentCursor::NoEntry);
   EXPECT_EQ(host.modified, 0) << "loading changes nothing";
+}
+
+// A component to play on click takes the rocket, and a component hyperlink wins over it; a
+// sound's caption and player take the sound cursor (the "no" cursor without a sound), and
+// while it is edited its caption alone takes the arrow.
+TEST_F(ComponentContent, CursorsFollowClicksLinksAndSounds) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetSoundMember(Put(d, ctSound, {0, 0, 10, 10}), Registry(rkSound).AddMemberWithSlot("bell", 0));
+    Put(d, ctSound, {0, 20, 10, 10});
+    d.SetClickPlay(Put(d, ctText, {0, 40, 10, 10}), 1);
+    const int both = Put(d, ctImage, {0, 60, 10, 10});
+    d.SetClickPlay(both, 1);
+    d.SetHyperlink(both, 1);
+  });
+  using C = TComponentCursor;
+  const struct {
+    int n;
+    std::uint8_t state;
+    C whole, caption, player;
+  } rows[] = {{1, 2, C::Arrow, C::Sound, C::Sound},     {1, 0, C::Arrow, C::Arrow, C::Sound},
+              {2, 2, C::Arrow, C::NoEntry, C::NoEntry}, {2, 0, C::Arrow, C::Arrow, C::NoEntry},
+              {3, 2, C::Rocket, C::Arrow, C::Arrow},    {4, 2, C::HandPoint, C::Arrow, C::Arrow}};
+  Show(e);
+  for (const std::uint8_t state : {2, 0}) {
+    SetAll(state);
+    for (const auto& row : rows) {
+      if (row.state != state) continue;
+      SCOPED_TRACE(testing::Message() << "component " << row.n << ", state " << int(state));
+      EXPECT_EQ(Control(row.n).cursor, row.whole);
+      EXPECT_EQ(Control(row.n).captionCursor, row.caption);
+      EXPECT_EQ(Control(row.n).playerCursor, row.player);
+    }
+  }
 }
 
 TEST_F(ComponentContent, LinkingMovesTheElementBetweenMembers) {

@@ -140,6 +140,30 @@ TEST_F(ElementPlayers, DisplayOpensThePlayersAndOneFileStaysInOnePlayer) {
   EXPECT_FALSE(players.IsBusy(3));
 }
 
+// The rule holds across the program: a component that opens its file closes the player of
+// another window (the registry window's, the template window's) that holds it, and such a
+// window opening the file takes it from the component; a player of another file stays open.
+TEST_F(ElementPlayers, OneFileStaysInOnePlayerOfTheWholeProgram) {
+  const std::int32_t n = AddSounds({{Sound("bell.wav"), 0}, {Sound("gong.wav"), 0}}, false);
+  window->GoToElement(n);
+  TElementPlayers& players = window->Players();
+  const std::string bell = Player(1).FileName(), gong = Player(2).FileName();
+  players.ClosePlayers();
+  // Two players of another window, made as every player of the program is.
+  std::unique_ptr<TMediaPlayer> elsewhere = MakeMediaPlayer(false), other = MakeMediaPlayer(false);
+  ASSERT_TRUE(elsewhere->Open(bell));
+  ASSERT_TRUE(other->Open(gong));
+  window->PlayComponent(1, true);
+  EXPECT_TRUE(players.IsBusy(1));
+  EXPECT_FALSE(elsewhere->IsOpen());
+  EXPECT_TRUE(other->IsOpen());
+  // The other window takes the file back the same way.
+  CloseOtherPlayersOf(bell, elsewhere.get());
+  ASSERT_TRUE(elsewhere->Open(bell));
+  EXPECT_FALSE(players.HasOpenPlayer(1));
+  EXPECT_TRUE(other->IsOpen());
+}
+
 TEST_F(ElementPlayers, AnExtractPlaysItsPartAndContinuousPlayRepeatsIt) {
   const std::int32_t n = AddSounds({{Sound("bell.wav"), 0}}, false);
   window->GoToElement(n);
@@ -463,6 +487,7 @@ TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheir
     ASSERT_TRUE(data.LoadElement(n));
     data.NewComponent(2, ctText);
     data.NewComponent(3, ctScript);
+    data.NewComponent(4, ctBinary);
     data.SetModified();
     data.Save(n);
     data.DisposeComponents();
@@ -489,14 +514,18 @@ TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheir
   EXPECT_EQ(cursor(), TComponentCursor::Arrow);
   EXPECT_EQ(PlayOnClickCaption(0), "P&lay None On Click");
 
-  window->StoreCurrentComponent(3);
-  boxes.inputs = {"Start the quiz now, please"};
-  ButtonTextClick(*window, false);
-  EXPECT_EQ(data.GetPlayButtonText(3), std::string("Start the quiz now, please").substr(0, 20));
-  boxes.inputs = {"Halt"};
-  ButtonTextClick(*window, true);
-  EXPECT_EQ(data.GetStopButtonText(3), "Halt");
-  EXPECT_EQ(window->Components().Control(3)->Text(), u"Halt");  // the running look at once
+  // A script and a program component both take a play text and a stop text.
+  for (const int k : {3, 4}) {
+    SCOPED_TRACE(k);
+    window->StoreCurrentComponent(k);
+    boxes.inputs = {"Start the quiz now, please"};
+    ButtonTextClick(*window, false);
+    EXPECT_EQ(data.GetPlayButtonText(k), std::string("Start the quiz now, please").substr(0, 20));
+    boxes.inputs = {"Halt"};
+    ButtonTextClick(*window, true);
+    EXPECT_EQ(data.GetStopButtonText(k), "Halt");
+    EXPECT_EQ(window->Components().Control(k)->Text(), u"Halt");  // the running look at once
+  }
 }
 
 }  // namespace

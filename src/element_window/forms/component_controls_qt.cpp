@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QVideoWidget>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -119,16 +118,29 @@ void TQtComponentControl::SetFocus() {
   if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }
 
-void TQtComponentControl::SetCursor(TComponentCursor cursor) {
-  if (!widget_) return;
+namespace {
+
+Qt::CursorShape QtCursor(TComponentCursor cursor) {
   switch (cursor) {
-    case TComponentCursor::Arrow: widget_->unsetCursor(); break;
-    case TComponentCursor::NoEntry: widget_->setCursor(Qt::ForbiddenCursor); break;
+    case TComponentCursor::Arrow: return Qt::ArrowCursor;
+    case TComponentCursor::NoEntry: return Qt::ForbiddenCursor;
     case TComponentCursor::Rocket:
     case TComponentCursor::Sound:
-    case TComponentCursor::HandPoint: widget_->setCursor(Qt::PointingHandCursor); break;
-    case TComponentCursor::Cross: widget_->setCursor(Qt::CrossCursor); break;
+    case TComponentCursor::HandPoint: return Qt::PointingHandCursor;
+    case TComponentCursor::Cross: return Qt::CrossCursor;
   }
+  return Qt::ArrowCursor;
+}
+
+}  // namespace
+
+void TQtComponentControl::SetCursor(TComponentCursor cursor) {
+  if (!widget_) return;
+  // The arrow is the scroll box's own: the control takes it from there.
+  if (cursor == TComponentCursor::Arrow)
+    widget_->unsetCursor();
+  else
+    widget_->setCursor(QtCursor(cursor));
 }
 
 void TQtComponentControl::SetHint(const std::u16string& hint) {
@@ -424,6 +436,13 @@ TQtPlayerControl::~TQtPlayerControl() {
 void TQtPlayerControl::SetTag(int n) {
   TQtComponentControl::SetTag(n);
   if (panels_) panels_->SetTag(n);
+}
+
+void TQtPlayerControl::SetPartCursors(TComponentCursor caption, TComponentCursor player) {
+  // Set on each part, so that a cursor of the whole control (a hyperlink's) stays off them.
+  if (label_) label_->setCursor(QtCursor(caption));
+  if (playButton_) playButton_->setCursor(QtCursor(player));
+  if (panels_) panels_->setCursor(QtCursor(player));
 }
 
 void TQtPlayerControl::SetPlayerPanel(std::uint8_t panel) {

@@ -213,6 +213,7 @@ class TQtPlayerControl final : public TQtComponentControl {
   ~TQtPlayerControl() override;
   void SetTag(int n) override;
   void SetPlayerPanel(std::uint8_t panel) override;
+  void SetPartCursors(TComponentCursor caption, TComponentCursor player) override;
   TPlayerPanels* Panels() const { return panels_; }
   void SetText(const std::u16string& text) override;
   // Opens the file in the component's player; false when there is no player or the

@@ -7,9 +7,9 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QVideoWidget>
 #include <QWidget>
 
+#include "foundation/forms/video_picture.h"
 #include "foundation/reporting.h"
 #include "registries/component_data.h"
 
@@ -108,7 +108,7 @@ void TQtComponentEditor::ApplyState(std::uint8_t state) {
       case ctVideo: {
         // While dragged the player shows no picture, only its panel in the shadow colour.
         qt->Widget()->setEnabled(!dragging);
-        for (QVideoWidget* picture : qt->Widget()->findChildren<QVideoWidget*>()) picture->setVisible(!dragging);
+        for (TVideoPicture* picture : qt->Widget()->findChildren<TVideoPicture*>()) picture->setVisible(!dragging);
         qt->SetShadowed(dragging);
         break;
       }

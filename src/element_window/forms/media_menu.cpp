@@ -434,8 +434,7 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
     QMenu* buttonText = AddSubmenu(menu, "MIButtonText", QStringLiteral("&Button text"));
     buttonText->setEnabled(full);
     AddItem(buttonText, "MIPlayButtonText", QStringLiteral("&Play"), "", [core] { ButtonTextClick(*core, false); });
-    AddItem(buttonText, "MIStopButtonText", QStringLiteral("&Stop"), "", [core] { ButtonTextClick(*core, true); },
-            t == ctScript);
+    AddItem(buttonText, "MIStopButtonText", QStringLiteral("&Stop"), "", [core] { ButtonTextClick(*core, true); });
   }
   if (t == ctOLE) {
     AddItem(menu, "MIInsertOLEObject", QStringLiteral("Insert OLE object"), "", [core] { InsertOleObject(*core); },

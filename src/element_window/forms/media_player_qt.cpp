@@ -8,12 +8,12 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
-#include <QVideoWidget>
 #include <algorithm>
 #include <set>
 
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/sound_output.h"
+#include "foundation/forms/video_picture.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -43,8 +43,9 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
   // A device that goes away takes the output with it; one that comes gives the player one.
   connect(&devices_, &QMediaDevices::audioOutputsChanged, this, &TQtMediaPlayer::UpdateAudioOutput);
   if (video) {
-    video_ = new QVideoWidget;
-    player_->setVideoOutput(video_.data());
+    // The frames go to a picture that paints them itself (no native window, no GL).
+    video_ = new TVideoPicture;
+    player_->setVideoSink(video_->Sink());
   }
   silentClock_.setSingleShot(true);
   connect(&silentClock_, &QTimer::timeout, this, [this] {
@@ -143,8 +144,8 @@ void TQtMediaPlayer::Failed(const QString& text) {
 TQtMediaPlayer::~TQtMediaPlayer() {
   player_->stop();
   player_->setSource(QUrl());
-  player_->setVideoOutput(static_cast<QObject*>(nullptr));
-  // A video widget nobody took over is ours to free.
+  player_->setVideoSink(nullptr);
+  // A video picture nobody took over is ours to free.
   if (video_ && !video_->parent()) delete video_.data();
 }
 

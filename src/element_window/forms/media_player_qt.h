@@ -14,10 +14,11 @@
 class QAudioOutput;
 class QFile;
 class QMediaPlayer;
-class QVideoWidget;
 class QWidget;
 
 namespace qv {
+
+class TVideoPicture;
 
 class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   Q_OBJECT
@@ -47,7 +48,7 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
  private:
   std::unique_ptr<QMediaPlayer> player_;
   std::unique_ptr<QAudioOutput> audio_;
-  QPointer<QVideoWidget> video_;
+  QPointer<TVideoPicture> video_;
   void Ended();
   void Failed(const QString& text);
   void StartSilentClock();

@@ -25,7 +25,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,6 +37,7 @@
 #include "foundation/folders.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/video_picture.h"
 #include "foundation/forms/sound_output.h"
 #include "foundation/forms/rtf_qt.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -148,7 +148,7 @@ void TFileBrowser::BuildWindow() {
   image_->setMinimumSize(1, 1);
   // The pane decides the picture's room, not the picture the pane's.
   image_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  video_ = new QVideoWidget(pane);
+  video_ = new TVideoPicture(pane);
   video_->setObjectName("VideoPane");
   mediaPanel_ = new QWidget(pane);
   mediaPanel_->setObjectName("MediaPanel");
@@ -497,7 +497,7 @@ void TFileBrowser::ShowPreview(const std::string& path) {
         if (audio_) player_->setAudioOutput(audio_.get());
         silent_ = !audio_ && kind == fkSound;
         if (kind == fkVideo) {
-          player_->setVideoOutput(video_);
+          player_->setVideoSink(video_->Sink());
           video_->show();
         }
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,

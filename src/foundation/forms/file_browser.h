@@ -30,9 +30,10 @@ class QSplitter;
 class QTimer;
 class QScrollArea;
 class QTextEdit;
-class QVideoWidget;
 
 namespace qv {
+
+class TVideoPicture;
 
 // What the browser asks of the collection: the summary of a collection file shown (and
 // coloured) in the preview box, with whether it can be chosen; the deletion of a whole
@@ -133,7 +134,7 @@ class TFileBrowser final : public QDialog {
   QWidget* mediaPanel_ = nullptr;
   QPushButton* playBtn_ = nullptr;
   QPushButton* stopBtn_ = nullptr;
-  QVideoWidget* video_ = nullptr;
+  TVideoPicture* video_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* folderLabel_ = nullptr;  // the folder shown, in full
   QWidget* topPanel_ = nullptr;

@@ -96,6 +96,8 @@ class TRegistryMediaPlayer final : public TRegistryPlayer {
  public:
   explicit TRegistryMediaPlayer(std::unique_ptr<TMediaPlayer> player) : player_(std::move(player)) {}
   bool Open(const std::string& path, QWidget* display) override {
+    // The file leaves any other player of the program that holds it.
+    if (!player_->IsOpen() || player_->FileName() != path) CloseOtherPlayersOf(path, player_.get());
     if (!player_->Open(path)) return false;
     auto* qt = dynamic_cast<TQtMediaPlayer*>(player_.get());
     QWidget* picture = qt ? qt->VideoWidget() : nullptr;

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,7 @@
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
 #include "foundation/forms/image_files_qt.h"
+#include "foundation/forms/video_picture.h"
 #include "foundation/image_files.h"
 #include "foundation/window_placement.h"
 #include "platform/program_folder.h"
@@ -151,6 +153,47 @@ TEST_F(MediaComponents, AnElementShowsItsPictureAndPlaysItsSoundAndVideo) {
   EXPECT_TRUE(WaitForState(players.GetPlayer(2), QMediaPlayer::StoppedState));
   // The video plays to its end (one second) and stops there.
   EXPECT_TRUE(WaitForState(players.GetPlayer(3), QMediaPlayer::StoppedState));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A video's picture is painted by the element window's own widgets: its frames show, and no
+// part of the window becomes a native window of its own (which the HTML views beside it
+// and a display without OpenGL cannot live with).
+TEST_F(MediaComponents, AVideoShowsItsFramesWithoutMakingNativeWindows) {
+  const std::int32_t picture = ImportFile(rkImage, PicturePng());
+  const std::int32_t video = ImportFile(rkVideo, VideoFixture());
+  const std::int32_t n = AddMediaElement({{ctImage, picture}, {ctVideo, video}});
+  Core().GoToElement(n);
+  Settle();
+  Core().PlayComponent(2, true);
+  for (QWidget* widget : form->findChildren<QWidget*>())
+    EXPECT_FALSE(widget->testAttribute(Qt::WA_NativeWindow) && !widget->isWindow())
+        << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+  auto* screen = form->ComponentWidget(2)->findChild<TVideoPicture*>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->Frame().isNull(); }, 5000));
+  // The frame fills the picture's middle, kept in its proportions, as the clip shows it
+  // (compared by the mean colour: the scaling blurs the edges of the clip's colour bars).
+  const QImage frame = screen->Frame();
+  const QImage shown = screen->grab().toImage();
+  QRect target(QPoint(0, 0), frame.size().scaled(shown.size(), Qt::KeepAspectRatio));
+  target.moveCenter(shown.rect().center());
+  ASSERT_GE(target.width(), 100) << "the picture is " << shown.width() << " by " << shown.height();
+  const auto mean = [](const QImage& image, const QRect& area) {
+    double sum[3] = {0, 0, 0};
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        sum[0] += c.red();
+        sum[1] += c.green();
+        sum[2] += c.blue();
+      }
+    const double count = double(area.width()) * area.height();
+    return std::array<double, 3>{sum[0] / count, sum[1] / count, sum[2] / count};
+  };
+  const auto want = mean(frame, frame.rect()), got = mean(shown, target);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 8) << "channel " << i;
+  EXPECT_GT(want[0] + want[1] + want[2], 100) << "the clip is not black";
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
