@@ -123,9 +123,7 @@ void TElementScripts::DisarmTimer() {
 }
 
 void TElementScripts::SetButtonRunning(int component, bool running) {
-  if (component < 1 || component > ComponentCount()) return;
-  const std::uint8_t type = ComponentType(component);
-  if (type != ctScript && type != ctBinary) return;
+  if (component < 1 || component > ComponentCount() || ComponentType(component) != ctScript) return;
   TComponentControl* control = window_.Components().Control(component);
   if (control == nullptr) return;
   TComponentData& data = window_.ComponentData();

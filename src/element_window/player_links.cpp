@@ -52,7 +52,7 @@ void ButtonTextClick(TElWind& w, bool stop) {
   const int n = w.CurrentComponent();
   if (n < 1 || n > data.ComponentCount()) return;
   const std::uint8_t type = data.GetComponentType(n);
-  if (type != ctScript && type != ctBinary) return;
+  if (type != ctScript && (type != ctBinary || stop)) return;
   std::string text = stop ? data.GetStopButtonText(n) : data.GetPlayButtonText(n);
   // The component's record keeps the caption in the Windows code page, 20 characters.
   if (!MessageBoxes().InputQuery("Programmed component", stop ? "Stop button text" : "Play button text", text,

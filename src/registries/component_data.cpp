@@ -692,15 +692,13 @@ void TComponentData::SetPlayButtonText(int n, const std::string& text) {
 
 std::string TComponentData::GetStopButtonText(int n) const {
   const std::uint8_t* r = RecordOf(n);
-  const std::uint8_t type = TypeOf(n);
-  if (r == nullptr || (type != ctScript && type != ctBinary)) return "";
+  if (r == nullptr || TypeOf(n) != ctScript) return "";
   return ShortStringText(r + offsetof(TScriptComponent, StopButtonText), kButtonTextLength);
 }
 
 void TComponentData::SetStopButtonText(int n, const std::string& text) {
   std::uint8_t* r = RecordOf(n);
-  const std::uint8_t type = TypeOf(n);
-  if (r == nullptr || (type != ctScript && type != ctBinary)) return;
+  if (r == nullptr || TypeOf(n) != ctScript) return;
   StoreShortString(r + offsetof(TScriptComponent, StopButtonText), kButtonTextLength, text);
   SetModified();
 }

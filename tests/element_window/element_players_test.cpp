@@ -487,7 +487,6 @@ TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheir
     ASSERT_TRUE(data.LoadElement(n));
     data.NewComponent(2, ctText);
     data.NewComponent(3, ctScript);
-    data.NewComponent(4, ctBinary);
     data.SetModified();
     data.Save(n);
     data.DisposeComponents();
@@ -514,18 +513,14 @@ TEST_F(ElementPlayers, PlayOnClickTakesOnlyComponentsThatPlayAndButtonsTakeTheir
   EXPECT_EQ(cursor(), TComponentCursor::Arrow);
   EXPECT_EQ(PlayOnClickCaption(0), "P&lay None On Click");
 
-  // A script and a program component both take a play text and a stop text.
-  for (const int k : {3, 4}) {
-    SCOPED_TRACE(k);
-    window->StoreCurrentComponent(k);
-    boxes.inputs = {"Start the quiz now, please"};
-    ButtonTextClick(*window, false);
-    EXPECT_EQ(data.GetPlayButtonText(k), std::string("Start the quiz now, please").substr(0, 20));
-    boxes.inputs = {"Halt"};
-    ButtonTextClick(*window, true);
-    EXPECT_EQ(data.GetStopButtonText(k), "Halt");
-    EXPECT_EQ(window->Components().Control(k)->Text(), u"Halt");  // the running look at once
-  }
+  window->StoreCurrentComponent(3);
+  boxes.inputs = {"Start the quiz now, please"};
+  ButtonTextClick(*window, false);
+  EXPECT_EQ(data.GetPlayButtonText(3), std::string("Start the quiz now, please").substr(0, 20));
+  boxes.inputs = {"Halt"};
+  ButtonTextClick(*window, true);
+  EXPECT_EQ(data.GetStopButtonText(3), "Halt");
+  EXPECT_EQ(window->Components().Control(3)->Text(), u"Halt");  // the running look at once
 }
 
 }  // namespace

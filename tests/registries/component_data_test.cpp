@@ -261,17 +261,17 @@ std::vector<TLayoutCase> LayoutCases() {
          EXPECT_EQ(d.GetStopButtonText(n), "Halt");
          EXPECT_EQ(d.GetPlayAt(n), 0);  // not a sound: nothing read past the field's type
        }},
-      {"Binary", ctBinary, TBytes(63).Head(0x2F).I32(9, 12).I32(13, 0x654321).Str(17, "Start").Str(38, "Halt"),
+      {"Binary", ctBinary, TBytes(63).Head(0x2F).I32(9, 12).I32(13, 0x654321).Str(17, "Start"),
        [](TComponentData& d, int n) {
          d.SetBinaryMember(n, 12);
          d.SetComponentColor(n, 0x654321);
          d.SetPlayButtonText(n, "Start");
-         d.SetStopButtonText(n, "Halt");  // a program's button has a stop text too
+         d.SetStopButtonText(n, "Halt");  // the script's only
        },
        [](const TComponentData& d, int n) {
          EXPECT_EQ(d.GetBinaryMember(n), 12);
          EXPECT_EQ(d.GetComponentMember(n, rkBinary), 12);
-         EXPECT_EQ(d.GetStopButtonText(n), "Halt");
+         EXPECT_EQ(d.GetStopButtonText(n), "");
        }},
       {"RTF", ctRTF, TBytes(29).Head(0x2F).I32(9, 77).I32(17, 5).I32(21, 0x0A0B0C).U8(25, 1).U8(26, 3).U8(27, 2),
        [](TComponentData& d, int n) {

@@ -434,7 +434,8 @@ void AddMediaComponentItems(TElWindForm& form, QMenu* menu, int n) {
     QMenu* buttonText = AddSubmenu(menu, "MIButtonText", QStringLiteral("&Button text"));
     buttonText->setEnabled(full);
     AddItem(buttonText, "MIPlayButtonText", QStringLiteral("&Play"), "", [core] { ButtonTextClick(*core, false); });
-    AddItem(buttonText, "MIStopButtonText", QStringLiteral("&Stop"), "", [core] { ButtonTextClick(*core, true); });
+    AddItem(buttonText, "MIStopButtonText", QStringLiteral("&Stop"), "", [core] { ButtonTextClick(*core, true); },
+            t == ctScript);
   }
   if (t == ctOLE) {
     AddItem(menu, "MIInsertOLEObject", QStringLiteral("Insert OLE object"), "", [core] { InsertOleObject(*core); },

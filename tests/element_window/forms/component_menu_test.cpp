@@ -1133,9 +1133,6 @@ TEST_F(ComponentMenuTest, FileLinkMemberAndClipboardItemsAreOfferedByType) {
     // Text > Convert > Filter cleans rich texts only.
     QAction* filter = menu->findChild<QAction*>("MIFilter");
     EXPECT_EQ(shown(filter) && filter->isEnabled(), rows[i].filter);
-    // Both kinds of programmed component take a stop text as well as a play text.
-    QAction* stopText = menu->findChild<QAction*>("MIStopButtonText");
-    EXPECT_EQ(shown(stopText) && stopText->isEnabled(), rows[i].type == ctScript || rows[i].type == ctBinary);
   }
   // The item asks for the member of the component it was opened on.
   std::unique_ptr<QMenu> menu(form->BuildComponentMenu(5));
