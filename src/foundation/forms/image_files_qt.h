@@ -30,7 +30,8 @@ void SetPictureReadingLimits();
 // to a smaller size that still covers it (JPEG decodes at a half, a quarter or an eighth),
 // which is all that a component of that size shows. False with the reason in `failure`.
 // With `cutOff` the file is known to end early (a stopped download): a JPEG without its end
-// marker is then decoded as far as its data goes, the missing rows grey.
+// marker, and a PNG whose data ends, are then decoded as far as their data goes, the
+// missing rows grey.
 bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box = {}, bool cutOff = false);
 
 // The part of the picture inside the margins (none: the picture itself).
