@@ -201,6 +201,14 @@ bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box
   return true;
 }
 
+bool CompleteCutOffPicture(const std::string& path) {
+  QImage picture;
+  QString failure;
+  const QByteArray format = WriterFormat(path);
+  return !format.isEmpty() && ReadPicture(ToQ(path), picture, failure, {}, true) &&
+         WritePicture(picture, path, format, 90);
+}
+
 QImage CropPicture(const QImage& picture, const TCropMargins& m) {
   if (picture.isNull() || !HasCropMargins(m)) return picture;
   const int w = picture.width(), h = picture.height();

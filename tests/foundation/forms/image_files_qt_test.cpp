@@ -115,6 +115,11 @@ TEST_F(PictureFiles, ACutOffDownloadIsShownAsFarAsItGoes) {
     const QRgb bottom = picture.pixel(150, 198);
     EXPECT_TRUE(qRed(bottom) == qGreen(bottom) && qGreen(bottom) == qBlue(bottom)) << std::hex << bottom;
     EXPECT_FALSE(ReadPicture(QString::fromStdString(path), picture, failure));
+    // Written again whole, it reads as any picture, the part that came as it was.
+    ASSERT_TRUE(CompleteCutOffPicture(path));
+    ASSERT_TRUE(ReadPicture(QString::fromStdString(path), picture, failure)) << failure.toStdString();
+    EXPECT_EQ(picture.size(), QSize(320, 200));
+    EXPECT_LE(std::abs(qGray(picture.pixel(150, 198)) - qGray(bottom)), 2);
   }
 }
 
