@@ -37,6 +37,8 @@ enum class TComponentCursor : std::uint8_t {
 // bullet and numbering commands).
 enum class THtmlCommand : std::uint8_t {
   Undo,
+  // The clipboard pasted by the engine; with a value, that HTML pasted as clipboard content
+  // (filtered when the text is saved).
   Paste,
   Delete,
   Indent,

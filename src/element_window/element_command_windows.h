@@ -56,6 +56,8 @@ struct TElementCommandWindows {
   // ---- The clipboard ----------------------------------------------------------------------------
   // The clipboard's text (empty when it holds none).
   std::function<std::u16string()> clipboardText;
+  // The HTML the clipboard offers (a passage copied from a web page), empty when none.
+  std::function<std::u16string()> clipboardHtml;
 };
 
 }  // namespace qv

@@ -20,6 +20,7 @@
 #include "element_window/element_command_windows.h"
 #include "element_window/element_from_text.h"
 #include "element_window/element_window.h"
+#include "element_window/html_view.h"
 #include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
 #include "foundation/clock.h"
@@ -267,7 +268,14 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
   if (AccessMode() == amRead) return 0;
   // An empty clipboard still gives the article: its text says that nothing was there.
   std::u16string text = CommandWindows().clipboardText ? CommandWindows().clipboardText() : std::u16string();
-  if (text.empty()) text = u"No text was found in the clipboard";
+  // A passage copied from a web page may come as HTML alone: the article is made of it,
+  // filtered as any paste into an HTML text.
+  std::string html;
+  if (text.empty() && CommandWindows().clipboardHtml) {
+    html = HtmlTextToSave(WideToHtmlEntities(CommandWindows().clipboardHtml()), true);
+    if (TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(html))).empty()) html.clear();
+  }
+  if (text.empty() && html.empty()) text = u"No text was found in the clipboard";
   std::int32_t n = 0;
   // The element, its reading layout and its text: one store operation.
   TCommandStore store(*this);
@@ -283,7 +291,10 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
     if (!texts) throw std::runtime_error("No text registry");
     // The article holds the pasted text even where a formatted text of the same words
     // exists: that one stays with its own elements.
-    data.SetTextMember(1, AddPlainTextMember(*texts, text), false);
+    if (html.empty())
+      data.SetTextMember(1, AddPlainTextMember(*texts, text), false);
+    else
+      SetComponentText(data, 1, Cp1252ToWide(html));
     SetModified(kModifiedOwn);
     SaveElement();
     const std::int32_t length = static_cast<std::int32_t>(GetComponentText(1).size());

@@ -120,6 +120,10 @@ std::u16string ClipboardText() {
   auto& windows = TextCommandWindows();
   return windows.clipboardText ? windows.clipboardText() : std::u16string();
 }
+std::u16string ClipboardHtml() {
+  auto& windows = TextCommandWindows();
+  return windows.clipboardHtml ? windows.clipboardHtml() : std::u16string();
+}
 void SetClipboardText(const std::u16string& text) {
   if (auto& set = TextCommandWindows().setClipboardText) set(text);
 }
@@ -330,7 +334,11 @@ void SelectAllComponentText(TElWind& w) {
 void PasteComponentText(TElWind& w) {
   int n = Current(w);
   std::uint8_t t = TypeOf(w, n);
-  const std::u16string text = ClipboardText();
+  // A passage copied from a web page may come as HTML alone: its text is what the plain
+  // texts take.
+  const std::u16string html = ClipboardHtml();
+  std::u16string text = ClipboardText();
+  if (text.empty() && !html.empty()) text = Utf8ToWide(HtmlToTextUtf8(WideToUtf8(html)));
   if (text.empty()) return;
   // Without a text-holding component the text goes into a new HTML component, when the
   // user wants one.
@@ -349,11 +357,17 @@ void PasteComponentText(TElWind& w) {
     return;
   }
   if (t == ctHTML) {
+    // The paste is in the view and stored when the command returns: the view takes the
+    // clipboard's HTML (or its text) at its caret, once it is editable, and is saved.
+    TCommandStore store(w);
     ToEditing(w, n);
-    if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Paste);
+    if (TComponentControl* control = SelectionControl(w, n))
+      control->HtmlCommand(THtmlCommand::Paste, html.empty() ? EscapeHtmlText(text) : html);
+    w.SaveEditors();
     return;
   }
   if (t == ctText || t == ctRTF) {
+    TCommandStore store(w);
     TTemporaryEditing editing(w, n);
     if (TComponentControl* control = SelectionControl(w, n)) control->ReplaceTextSelection(text);
     w.Components().SaveComponentEditor(n);

@@ -40,6 +40,8 @@ struct TTextCommandWindows {
   // The clipboard's text (empty when it holds none) and putting a text on it.
   std::function<std::u16string()> clipboardText;
   std::function<void(const std::u16string&)> setClipboardText;
+  // The HTML the clipboard offers (a passage copied from a web page), empty when none.
+  std::function<std::u16string()> clipboardHtml;
   // The spelling dialog (modal); Cancel when it is missing.
   std::function<TSpellAnswer(TSpellQuery&)> spellDialog;
   // The engine for the language; nullptr with a message in `error` when its dictionary

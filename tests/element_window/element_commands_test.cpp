@@ -13,6 +13,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/cp1252.h"
 #include "foundation/pickers.h"
+#include "foundation/strings.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
 
@@ -116,6 +117,20 @@ TEST_F(ElementCommandsTestCase, TextTopicFromEmptyClipboardSaysSo) {
   auto* view = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->text, u"Clipboard article");
+}
+
+// A passage copied from a web page that comes as HTML alone makes the article from the
+// HTML, named by its words; the page's scripts stay out.
+TEST_F(ElementCommandsTestCase, TextTopicFromAClipboardOfHtmlAloneTakesTheHtml) {
+  window->CommandWindows().clipboardHtml = [] {
+    return std::u16string(u"<meta charset=\"utf-8\"><b>Web</b> words<script>alert(1)</script>");
+  };
+  const std::int32_t n = window->AddTextTopic(etTopic, 0);
+  ASSERT_GT(n, 0);
+  const std::string html = StoredHtml(n);
+  EXPECT_NE(html.find("<b>Web</b> words"), std::string::npos) << html;
+  EXPECT_EQ(UpperCase(html).find("SCRIPT"), std::string::npos) << html;
+  EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "Web words");
 }
 
 // A pasted text whose words name a formatted text of another element gets its own plain

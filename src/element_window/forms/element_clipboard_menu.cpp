@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <exception>
 
 #include "collection/database.h"
@@ -75,8 +76,10 @@ void InstallElementClipboard(TElWind& w) {
       PasteElementClick(*core);
       return;
     }
-    // Any other text goes into the current component.
-    if (clipboard && !clipboard->text().isEmpty()) {
+    // Any other text goes into the current component, and so does a passage copied from a
+    // web page that came as HTML alone.
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (clipboard && (!clipboard->text().isEmpty() || (data && data->hasHtml() && !data->html().isEmpty()))) {
       PasteComponentText(*core);
       return;
     }

@@ -103,6 +103,18 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
   switch (command) {
     case THtmlCommand::Undo: page->triggerAction(QWebEnginePage::Undo); break;
     case THtmlCommand::Paste:
+      if (!value.empty()) {
+        // The given HTML goes in by script once the document is editable (a view just
+        // put into editing has not taken it yet), at the caret or, without one, at the end.
+        if (!WaitForHtmlEditable()) return;
+        contentPasted_ = true;
+        PasteScript(QStringLiteral("(function (v) { var s = window.getSelection();"
+                                   " if (document.body && !s.rangeCount) { s.selectAllChildren(document.body);"
+                                   " s.collapseToEnd(); } return qvPaste(v); })(%1)")
+                        .arg(JsString(QString::fromStdU16String(value))),
+                    value);
+        return;
+      }
       page->triggerAction(QWebEnginePage::Paste);
       contentPasted_ = true;
       break;

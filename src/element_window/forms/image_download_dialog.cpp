@@ -274,6 +274,8 @@ void TImgDown::Fetch(int mode) {
           ReplaceWholeFile(file, fetched.bytes, failure, false)) {
         entries_[static_cast<std::size_t>(i)].cutOff = loader.WasCancelled();
         DetectFileFormat(file);
+        // The part that came is made a whole picture, so that it is inserted as it shows.
+        if (loader.WasCancelled()) CompleteCutOffPicture(EntryFile(i));
         ShowSelected();
       }
       loader.SetCancelCheck(nullptr);

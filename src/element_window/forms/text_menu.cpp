@@ -543,6 +543,11 @@ void InstallTextCommands(TElWindForm& form) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->text().toStdU16String() : std::u16string();
   };
+  w.clipboardHtml = [] {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasHtml() ? data->html().toStdU16String() : std::u16string();
+  };
   w.setClipboardText = [](const std::u16string& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdU16String(text));
   };

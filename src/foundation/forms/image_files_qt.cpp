@@ -1,6 +1,7 @@
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/forms/qt_text.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,11 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csetjmp>
+#include <memory>
 #include <stdexcept>
+
+#include <png.h>
 
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -69,6 +74,84 @@ bool WritePicture(const QImage& picture, const std::string& path, const QByteArr
   return file.commit();
 }
 
+// The grey of the rows a cut-off picture never got (as the JPEG decoder leaves them).
+constexpr QRgb kMissingRows = 0xFF808080u;
+
+// A PNG read by libpng's progressive reader: the rows arrive as the data goes, so a file
+// that ends early gives the rows it holds (a picture sent interlaced gives the passes that
+// came, coarse).
+struct TPartialPng {
+  QImage image;
+  QString failure;
+};
+
+void PartialPngError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<TPartialPng*>(png_get_progressive_ptr(png));
+  if (state && state->failure.isEmpty()) state->failure = QString::fromLatin1(message);
+  png_longjmp(png, 1);
+}
+
+void PartialPngWarning(png_structp, png_const_charp) {}
+
+void PartialPngInfo(png_structp png, png_infop info) {
+  auto* state = static_cast<TPartialPng*>(png_get_progressive_ptr(png));
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  if (static_cast<qint64>(width) * height > kMaxPicturePixels) {
+    state->failure = QString("The picture is too large (%1 x %2 pixels)").arg(width).arg(height);
+    png_error(png, "too large");
+  }
+  // Every kind of PNG becomes 8-bit RGBA rows.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  state->image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
+  if (state->image.isNull()) png_error(png, "Out of memory");
+  state->image.fill(QColor::fromRgb(kMissingRows));
+}
+
+void PartialPngRow(png_structp png, png_bytep row, png_uint_32 number, int) {
+  auto* state = static_cast<TPartialPng*>(png_get_progressive_ptr(png));
+  if (!row || state->image.isNull() || number >= static_cast<png_uint_32>(state->image.height())) return;
+  png_progressive_combine_row(png, state->image.scanLine(static_cast<int>(number)), row);
+}
+
+// Decodes the PNG bytes as far as they go; false with the reason when not even the
+// picture's size is there.
+bool ReadPartialPng(const QByteArray& bytes, QImage& image, QString& failure) {
+  auto state = std::make_unique<TPartialPng>();
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PartialPngError, PartialPngWarning);
+  if (!png) {
+    failure = "Out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    failure = "Out of memory";
+    return false;
+  }
+  // Nothing with a destructor lives between here and the decoder: an error of libpng
+  // comes back here, and the rows read so far are kept.
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_progressive_read_fn(png, state.get(), PartialPngInfo, PartialPngRow, nullptr);
+    png_process_data(png, info, reinterpret_cast<png_bytep>(const_cast<char*>(bytes.constData())),
+                     static_cast<png_size_t>(bytes.size()));
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (state->image.isNull()) {
+    failure = state->failure.startsWith(QStringLiteral("The picture"))
+                  ? state->failure
+                  : "The picture file is damaged: " +
+                        (state->failure.isEmpty() ? QStringLiteral("it ends too early") : state->failure);
+    return false;
+  }
+  image = std::move(state->image);
+  return true;
+}
+
 }  // namespace
 
 void SetPictureReadingLimits() { QImageReader::setAllocationLimit(kPictureAllocationMb); }
@@ -92,6 +175,10 @@ bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box
     return false;
   }
   const QByteArray format = reader.format();
+  if (format == "png" && cutOff) {
+    file.seek(0);
+    return ReadPartialPng(file.readAll(), image, failure);
+  }
   if (format == "jpeg" && !cutOff && !JpegEndsWell(path)) {
     failure = "The picture file is damaged: it ends too early";
     return false;
@@ -112,6 +199,14 @@ bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box
   }
   image = std::move(read);
   return true;
+}
+
+bool CompleteCutOffPicture(const std::string& path) {
+  QImage picture;
+  QString failure;
+  const QByteArray format = WriterFormat(path);
+  return !format.isEmpty() && ReadPicture(ToQ(path), picture, failure, {}, true) &&
+         WritePicture(picture, path, format, 90);
 }
 
 QImage CropPicture(const QImage& picture, const TCropMargins& m) {

@@ -30,8 +30,13 @@ void SetPictureReadingLimits();
 // to a smaller size that still covers it (JPEG decodes at a half, a quarter or an eighth),
 // which is all that a component of that size shows. False with the reason in `failure`.
 // With `cutOff` the file is known to end early (a stopped download): a JPEG without its end
-// marker is then decoded as far as its data goes, the missing rows grey.
+// marker, and a PNG whose data ends, are then decoded as far as their data goes, the
+// missing rows grey.
 bool ReadPicture(const QString& path, QImage& image, QString& failure, QSize box = {}, bool cutOff = false);
+// A picture file that ends early (a stopped download) is written again whole, in its own
+// format, as far as its data went: it then reads, and is imported, as any picture. False
+// when it cannot be read or written (the file stays as it was).
+bool CompleteCutOffPicture(const std::string& path);
 
 // The part of the picture inside the margins (none: the picture itself).
 QImage CropPicture(const QImage& picture, const TCropMargins& margins);

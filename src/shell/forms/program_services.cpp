@@ -12,6 +12,7 @@
 #include <QtWebEngineCore/qtwebenginecoreversion.h>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -1002,6 +1003,11 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     w.clipboardText = [] {
       const QClipboard* clipboard = QGuiApplication::clipboard();
       return clipboard ? clipboard->text().toStdU16String() : std::u16string();
+    };
+    w.clipboardHtml = [] {
+      const QClipboard* clipboard = QGuiApplication::clipboard();
+      const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+      return data && data->hasHtml() ? data->html().toStdU16String() : std::u16string();
     };
     w.childAdded = [c](std::int32_t parent, std::int32_t) {
       if (c) c->RebuildChildren(parent);

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "foundation/message_boxes.h"
@@ -92,6 +93,34 @@ TEST_F(PictureFiles, DamagedAndHostileFilesGetAClearMessage) {
     EXPECT_EQ(shown.pixel(0, 0), QColor(Qt::red).rgb());
   }
   EXPECT_EQ(QImageReader::allocationLimit(), kPictureAllocationMb);
+}
+
+// A download stopped part-way is shown as far as it goes: the rows that came are the
+// picture's own, the rest grey; without the word that it was cut off it is refused.
+TEST_F(PictureFiles, ACutOffDownloadIsShownAsFarAsItGoes) {
+  for (const char* name : {"cut.jpg", "cut.png"}) {
+    SCOPED_TRACE(name);
+    const std::string whole = MakePicture(std::string("whole-") + name);
+    const std::string bytes = test::ReadBytes(whole);
+    const std::string path = home.File(name);
+    test::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+    QImage picture, original(QString::fromStdString(whole));
+    QString failure;
+    ASSERT_TRUE(ReadPicture(QString::fromStdString(path), picture, failure, {}, true)) << failure.toStdString();
+    ASSERT_EQ(picture.size(), QSize(320, 200));
+    const QRgb top = picture.pixel(150, 2), wanted = original.pixel(150, 2);
+    EXPECT_LE(std::abs(qRed(top) - qRed(wanted)) + std::abs(qGreen(top) - qGreen(wanted)) +
+                  std::abs(qBlue(top) - qBlue(wanted)),
+              24);
+    const QRgb bottom = picture.pixel(150, 198);
+    EXPECT_TRUE(qRed(bottom) == qGreen(bottom) && qGreen(bottom) == qBlue(bottom)) << std::hex << bottom;
+    EXPECT_FALSE(ReadPicture(QString::fromStdString(path), picture, failure));
+    // Written again whole, it reads as any picture, the part that came as it was.
+    ASSERT_TRUE(CompleteCutOffPicture(path));
+    ASSERT_TRUE(ReadPicture(QString::fromStdString(path), picture, failure)) << failure.toStdString();
+    EXPECT_EQ(picture.size(), QSize(320, 200));
+    EXPECT_LE(std::abs(qGray(picture.pixel(150, 198)) - qGray(bottom)), 2);
+  }
 }
 
 TEST_F(PictureFiles, FilesThatCannotBeShownAreReportedBeforeReading) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <QMimeData>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -134,6 +135,38 @@ TEST_F(TextCommandsWeb, PasteWithoutATextComponentBringsTheTextIntoANewOne) {
   ASSERT_EQ(stored.ComponentCount(), 2);
   const std::string html = GetComponentHTML(stored, 2);
   EXPECT_NE(html.find("Capital &lt;of&gt; France"), std::string::npos) << html;
+}
+
+// Paste into an HTML text that is shown, not edited: the clipboard's text (or the HTML
+// of a passage copied from a web page, which may come without a text) goes in, and is
+// stored when the command returns.
+TEST_F(TextCommandsWeb, PasteIntoAShownHtmlTextIsStoredWhenItReturns) {
+  struct {
+    const char* text;
+    const char* html;
+    const char* stored;
+  } const cases[] = {
+      {"XYZ words", nullptr, "alphaXYZ words"},
+      {nullptr, "<b>bold</b> words", "<b>bold</b> words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::int32_t n = NewItemWithQuestion("alpha");
+    Core().SetComponentState(1, emPresentation);
+    ASSERT_TRUE(View(1)->WaitForDocument());
+    Core().StoreCurrentComponent(1);
+    auto* data = new QMimeData;
+    if (c.text) data->setText(QString::fromLatin1(c.text));
+    if (c.html) data->setHtml(QString::fromLatin1(c.html));
+    QApplication::clipboard()->setMimeData(data);
+    PasteComponentText(Core());
+    TComponentData stored(db);
+    TDisposeOnExit dispose(stored);
+    ASSERT_TRUE(stored.LoadElement(n));
+    const std::string html = GetComponentHTML(stored, 1);
+    EXPECT_NE(html.find(c.stored), std::string::npos) << html;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  }
 }
 
 TEST_F(TextCommandsWeb, ListsCaseAndPasteHtmlReachTheStoredText) {
