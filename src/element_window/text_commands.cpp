@@ -1132,6 +1132,7 @@ void InsertElementLinkClick(TElWind& w) {
       }
       w.BringWindowToFront();
       InsertHyperlink(w, n, ElementLinkAddress(picked));
+      w.KeepSelectionAtReturn();
     } catch (const std::exception& e) {
       ReportException("Cannot set a new text hyperlink", &e);
     }
@@ -1156,6 +1157,7 @@ void RequestRegistryMember(TElWind& w, std::uint8_t kind, std::function<void(TEl
       w.GoToElement(element);
     }
     insert(w, n, member);
+    w.KeepSelectionAtReturn();
   });
 }
 
