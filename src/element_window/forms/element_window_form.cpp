@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_tests_qt.h"
@@ -104,10 +105,13 @@ bool TElWindForm::EditTemplate(std::int32_t member) {
 TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
     : QWidget(parent), templateWindow_(templateWindow) {
   setProperty(kHelpContextProperty, 18);
-  // Looked at once the application has made the new window its active one (the signal
-  // comes while the old one still is).
-  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
-    QMetaObject::invokeMethod(this, [this] { LeaveYieldedElement(QApplication::activeWindow()); }, Qt::QueuedConnection);
+  // The window the activation goes to (the application's active window is still the old
+  // one while the signal comes).
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+    QWidget* active = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (focus != nullptr && top->windowHandle() == focus) active = top;
+    LeaveYieldedElement(active);
   });
   setObjectName(templateWindow ? "TemplateElWind" : "ElWind");
   auto* layout = new QVBoxLayout(this);
