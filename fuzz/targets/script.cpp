@@ -1,6 +1,6 @@
 // Fuzz target of the element script language: any bytes as a script file, run line by
 // line on an element of a few components until it ends, has run a bounded number of ticks
-// (the step limit stops a loop that never waits) or has waited 1000 times (a script that
+// (a loop that never waits runs one line per tick until it is stopped) or has waited 1000 times (a script that
 // waits in a loop, for a time or for a frame, runs as long as its element is shown).
 // Nothing crashes and the exercise lists stay within their bounds.
 #include <cstddef>
@@ -13,6 +13,9 @@
 #include "registries/component_data.h"
 
 namespace {
+
+// The ticks a run is given: a loop without a wait goes on until it is stopped.
+constexpr int kTickLimit = 100002;
 
 // An element of five components whose effects do nothing; the timer is a flag.
 class TQuietHost final : public qv::TScriptHost {
@@ -48,7 +51,7 @@ QV_FUZZ_TARGET(script) {
   script.Load(text, 5);
   script.Run();
   int ticks = 0;
-  while (script.Running() && host.armed && ticks < qv::TScriptInterpreter::kStepLimit + 2 && host.waits < 1000) {
+  while (script.Running() && host.armed && ticks < kTickLimit && host.waits < 1000) {
     const int line = script.LineNo();
     script.Tick();
     ++ticks;

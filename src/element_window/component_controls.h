@@ -109,6 +109,10 @@ class TComponentControl {
   // the file's type beside its caption.
   virtual void SetObjectFile(const std::string& path) {}
 
+  // Script and binary buttons: the glyph of the running look (the stop glyph) or of the
+  // idle look (the script glyph), which goes with the stop or play caption.
+  virtual void SetRunningLook(bool running) {}
+
   // The plain text shown or typed (a label's caption, a memo's or spell-pad's text, a
   // rich edit's plain text, a button's caption, a sound's label).
   virtual std::u16string Text() const = 0;
@@ -337,6 +341,7 @@ class TMemoryControl : public TComponentControl {
   void ShowHint() override { hintShown = true; }
   std::u16string Text() const override { return text; }
   void SetText(const std::u16string& t) override { text = t; }
+  void SetRunningLook(bool running) override { runningLook = running; }
   bool IsModified() const override { return modified; }
   void SetModified(bool on) override { modified = on; }
   std::string RichText() const override { return rich; }
@@ -436,6 +441,7 @@ class TMemoryControl : public TComponentControl {
   std::u16string text;
   int scrollTop = 0;
   bool modified = false;
+  bool runningLook = false;  // a script button's glyph
   std::string rich;
   TFont selectionFont;
   bool hasSelectionFont = false;

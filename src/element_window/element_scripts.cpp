@@ -129,6 +129,7 @@ void TElementScripts::SetButtonRunning(int component, bool running) {
   TComponentData& data = window_.ComponentData();
   const std::string caption = running ? data.GetStopButtonText(component) : data.GetPlayButtonText(component);
   control->SetText(Cp1252ToWide(caption));
+  control->SetRunningLook(running);
 }
 
 bool TElementScripts::PlayersBlocked() { return CollectionOptions().blockPlayers; }

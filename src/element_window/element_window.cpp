@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "foundation/damage_reports.h"
 #include "foundation/access_mode.h"
@@ -148,6 +149,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     StoreElement();
     LeaveDownloadedImages();
     sourceView_ = false;
+    keepSelectionAtReturn_ = false;
     displayed_ = n;
     if (n == 0) {
       // Nothing follows the deleted element: the window shows no element at all.
@@ -186,7 +188,7 @@ void TElWind::ActivateElement(bool newElement) {
     view_.SetComponentMenuOn(componentData_->ComponentCount() > 0);
     if (newElement) SetElementMode(emPresentation);
     view_.Post(UM_SETDEFAULTFOCUS, displayed_);
-    if (!keepReadPoint_) view_.Post(UM_GOTOREADPOINT, displayed_);
+    if (!std::exchange(keepSelectionAtReturn_, false) && !keepReadPoint_) view_.Post(UM_GOTOREADPOINT, displayed_);
     if (entered) view_.Post(UM_AUTOPLAY, displayed_);
   } catch (const std::exception& e) {
     ReportException("Error activating element", &e);

@@ -238,6 +238,10 @@ class TElWind : public TComponentHost {
   bool RepetitionDataShown() const { return repetitionDataShown_; }
   bool KeepReadPoint() const { return keepReadPoint_; }
   void SetKeepReadPoint(bool on) { keepReadPoint_ = on; }
+  // A command finished in another window (a member or an element picked for a link): the
+  // activation that brings the user back keeps the selection where the command left it
+  // instead of jumping to the read-point. Entering another element forgets it.
+  void KeepSelectionAtReturn() { keepSelectionAtReturn_ = true; }
   // Set by the text search (and Ctrl+F in an edited HTML view): the next go-to-read-point
   // leaves an HTML view's selection and scroll position where the search put them, and
   // clears it.
@@ -790,6 +794,7 @@ class TElWind : public TComponentHost {
   bool pendingReload_ = false;
   bool activating_ = false;
   bool keepReadPoint_ = false;
+  bool keepSelectionAtReturn_ = false;
   bool textSearchFlag_ = false;
   bool sourceView_ = false;
   bool linkCursor_ = false;

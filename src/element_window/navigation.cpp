@@ -158,24 +158,32 @@ void TElWind::MIBrowseBranchClick() {
 
 // ---- Caption, menu and the level -------------------------------------------------------------------------
 
+// The window's frame is made anew when its caption comes or goes; the activation it loses
+// and gets back meanwhile neither stores nor leaves the element (a running script goes on).
 void TElWind::RestoreCaptionAndMenu() {
   CollectionOptions().hideNavigation = false;
   if (navigationShown_) return;
   navigationShown_ = true;
+  bool changed = false;
+  LockDeactivation(true, changed);
   view_.SetPartVisible(TElWindPart::NavigationBar, true);
   view_.SetCaptionBarShown(true);
   if (services_.applyDefaultLayout) services_.applyDefaultLayout();
+  UnlockDeactivation(changed);
   SetDefaultFocus();
   if (services_.mainFormHidden && services_.mainFormHidden()) view_.SetMainMenuShown(true);
 }
 
 void TElWind::HideNavigation() {
+  bool changed = false;
+  LockDeactivation(true, changed);
   view_.SetCaptionBarShown(false);
   view_.SetMainMenuShown(false);
   CollectionOptions().hideNavigation = true;
   navigationShown_ = false;
   view_.SetPartVisible(TElWindPart::NavigationBar, false);
   if (services_.applyDefaultLayout) services_.applyDefaultLayout();
+  UnlockDeactivation(changed);
 }
 
 void TElWind::ApplyLevelToNavigationBar() {

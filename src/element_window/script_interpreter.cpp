@@ -57,7 +57,6 @@ void TScriptInterpreter::Load(const std::string& text, int component) {
 void TScriptInterpreter::Run() {
   host_.ClearStatusHint();
   running_ = true;
-  steps_ = 0;
   ExecuteLine();
 }
 
@@ -82,14 +81,12 @@ void TScriptInterpreter::Stop() {
 void TScriptInterpreter::PlayerEnded() {
   if (!waitForPlayer_) return;
   waitForPlayer_ = false;
-  steps_ = 0;
   if (running_) Continue();
 }
 
 void TScriptInterpreter::GradeShown() {
   if (exercise_.waitGradeComponent == 0) return;
   exercise_.waitGradeComponent = 0;
-  steps_ = 0;
   if (running_) Continue();
 }
 
@@ -97,13 +94,6 @@ void TScriptInterpreter::ExecuteLine() {
   try {
     if (host_.PlayersBlocked() || lineNo_ > static_cast<int>(lines_.size())) {
       Stop();
-      return;
-    }
-    if (++steps_ > kStepLimit) {
-      // A loop that never waits would keep the program busy for ever.
-      Stop();
-      host_.ReportFailure("The script was stopped: it ran " + IntToStr(kStepLimit) +
-                          " lines without waiting\nScript line: #" + IntToStr(lineNo_));
       return;
     }
     ExecuteCommand(lines_[static_cast<std::size_t>(lineNo_ - 1)]);
@@ -329,7 +319,6 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
           Error("Component cannot be played: " + IntToStr(n));
         } else {
           waitForPlayer_ = command == "PLAY";
-          if (waitForPlayer_) steps_ = 0;
           host_.StartComponent(n);
         }
       }
@@ -379,7 +368,6 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
       } else {
         ms = *number;
       }
-      steps_ = 0;
       if (running_) host_.ArmTimer(ms);
     } else if (command == "WAITFRAME") {
       const int n = ComponentArg(command, ExtractToken(rest, ' '));
@@ -393,7 +381,6 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
           Error("Device is closed");
         } else if (host_.PlayerPosition(n) < frame) {
           --lineNo_;  // the same line again at the next tick
-          steps_ = 0;
         }
       }
     } else if (command == "WAITGRADE") {
@@ -402,7 +389,6 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
       int waiting = component_ > 0 ? component_ : host_.CurrentComponent();
       if (waiting <= 0 || waiting > 255) waiting = 1;
       exercise_.waitGradeComponent = static_cast<std::uint8_t>(waiting);
-      steps_ = 0;
     } else {
       Error("Unknown command " + command);
     }

@@ -133,8 +133,6 @@ class TScriptHost {
 
 class TScriptInterpreter {
  public:
-  // Lines run without any wait before the script is stopped.
-  static constexpr int kStepLimit = 100000;
   // Scripts longer than this cannot be searched for a GOTO label.
   static constexpr int kLabelSearchLines = 256;
 
@@ -184,7 +182,6 @@ class TScriptInterpreter {
   std::string current_;  // the line being executed
   int lineNo_ = 1;
   int component_ = 0;
-  int steps_ = 0;  // lines since the last wait
   bool running_ = false;
   bool waitForPlayer_ = false;
   bool rearm_ = false;

@@ -1156,6 +1156,7 @@ void InsertElementLinkClick(TElWind& w) {
       }
       w.BringWindowToFront();
       InsertHyperlink(w, n, ElementLinkAddress(picked));
+      w.KeepSelectionAtReturn();
     } catch (const std::exception& e) {
       ReportException("Cannot set a new text hyperlink", &e);
     }
@@ -1180,6 +1181,7 @@ void RequestRegistryMember(TElWind& w, std::uint8_t kind, std::function<void(TEl
       w.GoToElement(element);
     }
     insert(w, n, member);
+    w.KeepSelectionAtReturn();
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "foundation/cp1252.h"
 #include "element_window/element_scripts.h"
 #include "element_window/element_window_view.h"
 #include "element_window/text_commands.h"
@@ -178,15 +179,22 @@ TEST_F(ElementTestsTest, AScriptComponentRunsItsFileAndClickingAgainStopsIt) {
   TComponentControl* text = window->Components().Control(1);
   ASSERT_NE(text, nullptr);
   const bool shown = text->IsVisible();
+  auto* button = dynamic_cast<TMemoryControl*>(window->Components().Control(2));
+  ASSERT_NE(button, nullptr);
   Click(2);
   TScriptInterpreter& script = window->Scripts().Interpreter();
   EXPECT_TRUE(script.Running());
   EXPECT_EQ(script.ScriptComponent(), 2);
   EXPECT_FALSE(text->IsVisible());
+  // The button's running look: the stop caption and the stop glyph.
+  EXPECT_EQ(button->text, Cp1252ToWide(window->ComponentData().GetStopButtonText(2)));
+  EXPECT_TRUE(button->runningLook);
   window->Scripts().Tick();  // WAIT 2000
   EXPECT_EQ(timer.back(), 2000);
   Click(2);  // the same button again stops it
   EXPECT_FALSE(script.Running());
+  EXPECT_EQ(button->text, Cp1252ToWide(window->ComponentData().GetPlayButtonText(2)));
+  EXPECT_FALSE(button->runningLook);
   Click(2);
   window->Scripts().Tick();
   window->Scripts().Tick();

@@ -278,16 +278,23 @@ TEST_F(ScriptInterpreterTest, ExercisesAreSetUpByTheirCommands) {
 }
 
 TEST_F(ScriptInterpreterTest, HostileScriptsEndWithAMessageAndTheInterpreterGoesOn) {
-  // An endless loop without a wait is stopped after the step limit.
-  RunScript("LABEL Top\nGOTO Top", TScriptInterpreter::kStepLimit + 10);
-  EXPECT_FALSE(script_.Running());
-  ASSERT_FALSE(host_.effects.empty());
-  EXPECT_NE(host_.effects.back().find("ran 100000 lines without waiting"), std::string::npos);
+  // A loop without a wait runs one line per tick of the timer, so the program stays
+  // responsive between its lines: it goes on until it is stopped.
+  script_.Load("LABEL Top\nGOTO Top", 5);
+  script_.Run();
+  for (int i = 0; i < 200000; ++i) {
+    ASSERT_EQ(host_.armed, 1) << "tick " << i;
+    script_.Tick();
+  }
+  EXPECT_TRUE(script_.Running());
+  EXPECT_TRUE(host_.effects.empty());
+  script_.Stop();
+  EXPECT_EQ(host_.armed, -1);
   // A loop that waits is an animation: it goes on.
   host_.effects.clear();
   script_.Load("LABEL Top\nWAIT 5\nGOTO Top", 5);
   script_.Run();
-  for (int i = 0; i < 3 * TScriptInterpreter::kStepLimit / 2; ++i) script_.Tick();
+  for (int i = 0; i < 150000; ++i) script_.Tick();
   EXPECT_TRUE(script_.Running());
   EXPECT_TRUE(host_.effects.empty());
   script_.Stop();

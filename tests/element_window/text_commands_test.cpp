@@ -415,10 +415,21 @@ TEST_F(TextCommands, RegistryLinksPointAtTheMemberOrTheScriptsFile) {
   std::vector<std::uint8_t> kinds;
   TextCommandWindows().requestMember = [&](std::uint8_t kind, std::function<void(std::int32_t)> accepted) {
     kinds.push_back(kind);
+    // The registry window takes the activation while the member is chosen.
+    window->StoreElement();
     accepted(kind == rkScript ? script : 42);
   };
-  LinkToTextRegistryClick(*window);
-  LinkToRegistryScriptClick(*window);
+  // Back in the element window the selection stays at the new anchor: no jump to the
+  // read-point on that return (a later activation jumps again).
+  for (auto click : {LinkToTextRegistryClick, LinkToRegistryScriptClick}) {
+    click(*window);
+    view.posts.clear();
+    window->ActivateElement(false);
+    EXPECT_FALSE(view.Posted(UM_GOTOREADPOINT, window->DisplayedElement()));
+  }
+  window->StoreElement();
+  window->ActivateElement(false);
+  EXPECT_TRUE(view.Posted(UM_GOTOREADPOINT, window->DisplayedElement()));
   EXPECT_EQ(kinds, (std::vector<std::uint8_t>{rkText, rkScript}));
   const auto& commands = Control(1)->htmlCommands;
   ASSERT_EQ(commands.size(), 2u);

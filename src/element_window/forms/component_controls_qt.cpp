@@ -534,6 +534,15 @@ TQtShapeControl::TQtShapeControl(std::uint8_t type, QWidget* parent)
 
 TQtButtonControl::TQtButtonControl(std::uint8_t type, QWidget* parent) : TQtComponentControl(type, new QPushButton(parent)) {
   Button()->setFocusPolicy(Qt::TabFocus);
+  Button()->setIcon(ScriptButtonGlyph(false));
+}
+
+QIcon ScriptButtonGlyph(bool running) {
+  return QApplication::style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay);
+}
+
+void TQtButtonControl::SetRunningLook(bool running) {
+  if (widget_) Button()->setIcon(ScriptButtonGlyph(running));
 }
 
 QPushButton* TQtButtonControl::Button() const { return static_cast<QPushButton*>(widget_.data()); }

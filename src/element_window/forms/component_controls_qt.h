@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QIcon>
 #include <QPoint>
 #include <QPointer>
 #include <QVariant>
@@ -246,8 +247,12 @@ class TQtButtonControl final : public TQtComponentControl {
  public:
   TQtButtonControl(std::uint8_t type, QWidget* parent);
   void SetText(const std::u16string& text) override;
+  void SetRunningLook(bool running) override;
   QPushButton* Button() const;
 };
+
+// The glyphs of a script button: idle (the script glyph) and running (the stop glyph).
+QIcon ScriptButtonGlyph(bool running);
 
 // RTF: a word-wrapped text edit with a vertical scroll bar.
 class TQtRichControl final : public TQtComponentControl {

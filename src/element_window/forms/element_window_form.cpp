@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/element_tests_qt.h"
@@ -104,8 +105,14 @@ bool TElWindForm::EditTemplate(std::int32_t member) {
 TElWindForm::TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow)
     : QWidget(parent), templateWindow_(templateWindow) {
   setProperty(kHelpContextProperty, 18);
-  connect(qApp, &QGuiApplication::focusWindowChanged, this,
-          [this] { LeaveElementAfterProgressBox(QApplication::activeWindow()); });
+  // The window the activation goes to (the application's active window is still the old
+  // one while the signal comes).
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+    QWidget* active = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (focus != nullptr && top->windowHandle() == focus) active = top;
+    LeaveYieldedElement(active);
+  });
   setObjectName(templateWindow ? "TemplateElWind" : "ElWind");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -802,23 +809,39 @@ void TElWindForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::ActivationChange || !core_) return;
   if (isActiveWindow()) {
-    if (std::exchange(yieldedToProgressBox_, false)) return;
+    // The activation coming back from a box or a progress box over the window: the element
+    // was neither stored nor left, so it is not entered again (no reload, no jump to the
+    // read-point). When something stored or changed the element meanwhile, it is.
+    reframing_ = false;
+    const bool yielded = std::exchange(yielded_, false);
+    if (yielded && core_->Activated() && core_->DisplayedElement() == yieldedElement_) return;
     Run([&] { core_->ActivateElement(false); });
-  } else if (qobject_cast<TProgressWindow*>(QApplication::activeWindow())) {
-    // Showing a progress box is no leaving of the element: the operation behind the box
-    // works with the element window as it stands.
-    yieldedToProgressBox_ = true;
+  } else if (qobject_cast<TProgressWindow*>(QApplication::activeWindow()) || core_->DeactivationLocked() ||
+             ModalOverWindow() || reframing_) {
+    // Showing a progress box, a question or any other modal dialog over the window, or
+    // losing the activation while the window's deactivation lock is held, is no leaving of
+    // the element: the command behind it works with the element window as it stands, and a
+    // running script goes on.
+    yielded_ = true;
+    yieldedElement_ = core_->DisplayedElement();
   } else {
     core_->StoreElement();
   }
 }
 
-// When the activation goes from the progress box to another of the program's windows, the
-// element window is left as if it had lost the activation to that window.
-void TElWindForm::LeaveElementAfterProgressBox(QWidget* active) {
-  if (!yieldedToProgressBox_ || !core_ || active == nullptr || active == window()) return;
-  if (qobject_cast<TProgressWindow*>(active)) return;
-  yieldedToProgressBox_ = false;
+// A modal dialog of the program other than this window is open.
+bool TElWindForm::ModalOverWindow() const {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal != nullptr && modal != window();
+}
+
+// When the activation goes from a box the window yielded to on to another of the program's
+// windows, the element window is left as if it had lost the activation to that window.
+void TElWindForm::LeaveYieldedElement(QWidget* active) {
+  if (!yielded_ || !core_ || active == nullptr || active == window()) return;
+  if (qobject_cast<TProgressWindow*>(active) || core_->DeactivationLocked() || ModalOverWindow() || reframing_)
+    return;
+  yielded_ = false;
   core_->StoreElement();
 }
 
@@ -937,8 +960,14 @@ void TElWindForm::SetMainMenuShown(bool shown) {
 void TElWindForm::SetCaptionBarShown(bool shown) {
   if (!isWindow()) return;
   const bool visible = isVisible();
+  // The frame is made anew: while the window is away the desktop may give the activation
+  // to another of the program's windows; that is no leaving of the element, and the
+  // window takes the activation back.
+  const bool active = visible && isActiveWindow();
+  if (active) reframing_ = true;
   setWindowFlag(Qt::FramelessWindowHint, !shown);
   if (visible) show();
+  if (active) activateWindow();
 }
 
 void TElWindForm::SetDefaultButton(TElWindButton button) {

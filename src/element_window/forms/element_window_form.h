@@ -226,11 +226,16 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   // An edited HTML view with the focus holds the keys (the learning bar has no default button).
   bool htmlKeysHooked_ = false;
   bool templateWindow_ = false;
-  // A long operation's progress box took the activation from the window: the element was
-  // neither saved nor left, and the activation coming back from the box does not enter it
-  // again.
-  bool yieldedToProgressBox_ = false;
-  void LeaveElementAfterProgressBox(QWidget* active);
+  // A progress box, a modal dialog or a locked command took the activation from the window:
+  // the element (this one) was neither saved nor left, and the activation coming back does
+  // not enter it again.
+  bool yielded_ = false;
+  std::int32_t yieldedElement_ = 0;
+  // The window's frame is being made anew (its caption shown or hidden) and it has not
+  // had the activation back yet.
+  bool reframing_ = false;
+  bool ModalOverWindow() const;
+  void LeaveYieldedElement(QWidget* active);
 };
 
 // The platform's key code of a Qt key (letters and digits as their upper-case

@@ -81,6 +81,24 @@ TEST_F(ComponentControlsQt, EachTypeGetsItsWidgetTaggedWithTheComponent) {
   EXPECT_TRUE(widget.isNull());
 }
 
+// Script and binary buttons show the script glyph when idle and the stop glyph while their
+// script runs.
+TEST_F(ComponentControlsQt, ScriptButtonsSwapTheirGlyphWithTheRunningLook) {
+  const auto image = [](const QIcon& icon) { return icon.pixmap(16).toImage(); };
+  ASSERT_NE(image(ScriptButtonGlyph(true)), image(ScriptButtonGlyph(false)));
+  for (const std::uint8_t type : {ctScript, ctBinary}) {
+    SCOPED_TRACE(int(type));
+    auto control = Make(type);
+    auto* button = qobject_cast<QPushButton*>(control->Widget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(image(button->icon()), image(ScriptButtonGlyph(false)));
+    control->SetRunningLook(true);
+    EXPECT_EQ(image(button->icon()), image(ScriptButtonGlyph(true)));
+    control->SetRunningLook(false);
+    EXPECT_EQ(image(button->icon()), image(ScriptButtonGlyph(false)));
+  }
+}
+
 TEST_F(ComponentControlsQt, TextsShowWhatTheyAreGivenAndReportEdits) {
   auto label = Make(ctText);
   label->SetText(u"Fish & chips");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
 #include <QProcess>
@@ -27,6 +28,8 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/element_players.h"
+#include "element_window/element_scripts.h"
+#include "element_window/script_interpreter.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "element_window/forms/media_player_qt.h"
@@ -475,6 +478,47 @@ TEST_F(WindowManagerTest, AProgressBoxLeavesTheElementWindowsElementEntered) {
     EXPECT_FALSE(core.Activated());
   }
   InstallProgressViewFactory(nullptr);
+}
+
+// A running script goes on while NAVIGATION takes the window's caption and menu away and
+// gives them back, and while a box is shown over the element window: the element is
+// neither stored nor entered again when the activation comes back (no jump to the
+// read-point). Another of the program's windows taking the activation still leaves it.
+TEST_F(WindowManagerTest, AScriptGoesOnThroughNavigationAndABoxOverTheElementWindow) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TElWind& core = program.element->Core();
+  int readPointJumps = 0;
+  core.Services().selectReadPoint = [&] { ++readPointJumps; };
+  // The jumps of the element's display are past.
+  QCoreApplication::processEvents();
+  readPointJumps = 0;
+  TScriptInterpreter& script = core.Scripts().Interpreter();
+  script.Load("NAVIGATION off\nWAIT 300\nNAVIGATION on\nWAIT 300\nLABEL Loop\nWAIT 20\nGOTO Loop", 0);
+  script.Run();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return script.LineNo() >= 5 || !script.Running(); }, kWait));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element, kWait));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(script.Running());
+  EXPECT_TRUE(core.Activated());
+  EXPECT_EQ(readPointJumps, 0);
+
+  QMessageBox box(QMessageBox::Information, "Quelvaron", "Over the element", QMessageBox::Ok, program.element);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box, kWait));
+  EXPECT_TRUE(script.Running());
+  EXPECT_TRUE(core.Activated());
+  box.close();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element, kWait));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(script.Running());
+  EXPECT_TRUE(core.Activated());
+  EXPECT_EQ(readPointJumps, 0);
+
+  ASSERT_TRUE(Activate(program.contents.get()));
+  EXPECT_FALSE(script.Running());
+  EXPECT_FALSE(core.Activated());
 }
 
 // A start whose element window comes back at a stored rectangle reaching the bottom of the
