@@ -163,6 +163,8 @@ bool TComponentWindows::AddComponent(std::uint8_t type, std::uint8_t state, doub
   if (r.Width == 0) r = AutomaticPlacement(data.ComponentCount(), scale, paintWidth, paintHeight);
   if (!NewComponentAt(r.Left, r.Top, r.Width, r.Height, type)) return false;
   const int n = data.ComponentCount();
+  // A new sound shows when the collection's sounds show, as a drawn one does.
+  if (type == ctSound) data.SetDisplayAt(n, CollectionOptions().soundDisplayAt);
   host_.SetElementMode(2);
   host_.ImposeTemplate();
   switch (choice) {

@@ -33,6 +33,7 @@
 #include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/text_commands.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
@@ -133,6 +134,24 @@ TEST_F(ComponentMenuTest, PropertyItemsChangeTheStoredComponents) {
   EXPECT_TRUE(Core().ComponentData().IsAnswerComponent(1));
   Component(1, "MIAnswer");
   EXPECT_FALSE(Core().ComponentData().IsAnswerComponent(1));
+}
+
+// On an element with the default background the colour dialog offers the colour the
+// canvas shows; choosing it keeps the component on the default colour.
+TEST_F(ComponentMenuTest, ChoosingTheColourTheDefaultBackgroundShowsKeepsTheDefault) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  ASSERT_EQ(Core().ComponentData().GetElementColor(), -1);
+  const std::int32_t shown = FromQColor(form->PaintBox()->palette().color(QPalette::Window));
+  ASSERT_NE(shown, Core().ScrollBoxColor());
+  ComponentCommandWindows().chooseColor = [&](std::int32_t& color) {
+    color = shown;
+    return true;
+  };
+  Component(1, "MICompColor");
+  EXPECT_EQ(Core().ComponentData().GetComponentColor(1), -1);
+  TStored stored(db, n);
+  EXPECT_EQ(stored.data.GetComponentColor(1), -1);
 }
 
 TEST_F(ComponentMenuTest, DisplayAtDialogClearGivesEditingAndDraggingOnly) {
