@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -274,6 +275,32 @@ TEST_F(ComponentMenuTest, OrderEditorGivesTheDraggedOrderAndKeepsItsPlace) {
       },
       order));
   EXPECT_EQ(reopened, left);
+}
+
+// Tab in a rich text makes the next component current; the keys follow it: a component
+// without a text control leaves no text with the focus, so nothing typed lands in a text.
+TEST_F(ComponentMenuTest, AfterTabInARichTextNoOtherTextTakesTheTyping) {
+  const std::int32_t n = AddElementOf({ctText, ctRTF, ctRect});
+  Core().GoToElement(n);
+  Core().SetElementMode(emEditing);
+  Core().Components().SetCurrentComponent(2);
+  Settle();
+  auto* rich = qobject_cast<QTextEdit*>(form->ComponentWidget(2));
+  ASSERT_NE(rich, nullptr);
+  rich->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rich->hasFocus(); }, 2000));
+  QTest::keyClicks(rich, "ab");
+  QTest::keyClick(rich, Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(Core().CurrentComponent(), 3);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClicks(focus, "c");
+  Settle();
+  EXPECT_EQ(rich->toPlainText().toStdString(), "ab");
+  auto* memo = qobject_cast<QPlainTextEdit*>(AsQtControl(form->Components().Editor(1)->Memo())->Widget());
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->toPlainText().toStdString(), "text 1");
 }
 
 // The component whose menu pops up comes to the front of the components it overlaps.
