@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -259,6 +260,13 @@ TEST_F(ComponentMenuTest, OrderEditorGivesTheDraggedOrderAndKeepsItsPlace) {
         }, 5000)) << grid->horizontalHeader()->length() << " > " << grid->viewport()->width();
         grid->verticalHeader()->moveSection(0, 2);  // the first row dragged to the end
         EXPECT_EQ(grid->item(grid->verticalHeader()->logicalIndex(2), 0)->text(), "3");
+        // The dragged row is selected, its number shown in bold: the table still fits and
+        // does not scroll sideways.
+        grid->selectRow(0);
+        grid->scrollTo(grid->model()->index(0, 6));
+        QCoreApplication::processEvents();
+        EXPECT_LT(grid->horizontalHeader()->length(), grid->viewport()->width());
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
         dialog.move(dialog.pos() + QPoint(31, 17));
         left = dialog.pos();
         dialog.findChild<QPushButton*>("OK")->click();
