@@ -505,7 +505,10 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   // Wide enough for every column at its width, the registered name taking the rest.
   int wide = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth() + layout->contentsMargins().left() +
              layout->contentsMargins().right() + 5 + 5;
-  for (int width : widths) wide += width;
+  for (int c = 0; c < 6; ++c) wide += widths[c];
+  // The registered name's column shows its whole header, with room for the row headers
+  // to widen a little once a row is dragged.
+  wide += std::max(widths[6], grid->horizontalHeader()->sectionSizeHint(6)) + 10;
   dialog.resize(std::max(420, wide), 300);
   CentreOnScreen(&dialog);
   // The editor opens where the user left it last time, maximised when it was left so. The
