@@ -1,5 +1,6 @@
 #include "element_window/command_store.h"
 
+#include "collection/database.h"
 #include "element_window/component_host.h"
 
 namespace qv {
@@ -21,6 +22,12 @@ TCommandStore::~TCommandStore() {
     window_.SaveElement();
   } catch (...) {
   }
+}
+
+void WriteChangedCollectionOptions(TDatabase& db) {
+  if (!db.CollectionOpen()) return;
+  TStoreOperation operation;
+  db.WriteCollectionOptions();
 }
 
 }  // namespace qv

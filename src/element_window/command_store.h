@@ -9,6 +9,7 @@
 namespace qv {
 
 class TComponentHost;
+class TDatabase;
 
 // Opened where a command begins; when the outermost one ends, the element is saved when
 // the command marked it modified (the open editors' texts are stored with it, their caret,
@@ -26,5 +27,16 @@ class TCommandStore {
   TStoreOperation operation_;
   bool outermost_;
 };
+
+// A collection value that a command keeps for later use (a default of new components, a
+// switch of the text commands): a changed value is written to the collection's options
+// file at once, so that it is on disk when the command returns.
+void WriteChangedCollectionOptions(TDatabase& db);
+template <class T, class V>
+void SetCollectionOption(TDatabase& db, T& option, V value) {
+  if (option == static_cast<T>(value)) return;
+  option = static_cast<T>(value);
+  WriteChangedCollectionOptions(db);
+}
 
 }  // namespace qv

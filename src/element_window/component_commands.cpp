@@ -321,7 +321,10 @@ void MIDisplayAtClick(TElWind& w) {
   if (n == 0 || !ask) return;
   const std::uint8_t old = w.ComponentData().GetDisplayAt(n);
   const std::uint8_t mask = ask(old, "Display at");
-  if (w.ComponentData().GetComponentType(n) == ctSound) CollectionOptions().soundDisplayAt = mask;
+  // The component's mask and the mask of new sounds: one store operation.
+  TCommandStore store(w);
+  if (w.ComponentData().GetComponentType(n) == ctSound)
+    SetCollectionOption(w.Database(), CollectionOptions().soundDisplayAt, mask);
   if (mask != old) SetDisplayAt(w, n, mask);
 }
 
@@ -357,17 +360,20 @@ void MIAnswerClick(TElWind& w) {
   TComponentData& data = w.ComponentData();
   if (data.IsAnswerComponent(n)) data.MakeAlwaysShown(n);
   else data.MakeAnswerComponent(n);
-  if (data.GetComponentType(n) == ctSound) CollectionOptions().soundDisplayAt = data.GetDisplayAt(n);
+  if (data.GetComponentType(n) == ctSound)
+    SetCollectionOption(w.Database(), CollectionOptions().soundDisplayAt, data.GetDisplayAt(n));
   w.SetModified(kModifiedTemplate | kModifiedOwn);
 }
 
 void SetComponentColor(TElWind& w, int n, std::int32_t color, std::uint8_t flags) {
   TCommandStore store(w);
   RunReportedStep("Cannot set color for " + w.Components().DescribeComponent(n), [&] {
-    if (color == w.ScrollBoxColor()) color = -1;
+    // The background as stored (a system colour) or as it shows on the screen.
+    if (color == w.ScrollBoxColor() || color == w.ScrollBoxRgb()) color = -1;
     if (color != -1) SetTransparent(w, n, false);
     w.ComponentData().SetComponentColor(n, color);
-    if (w.ComponentData().GetComponentType(n) == ctText) CollectionOptions().textBackgroundColor = color;
+    if (w.ComponentData().GetComponentType(n) == ctText)
+      SetCollectionOption(w.Database(), CollectionOptions().textBackgroundColor, color);
     w.Components().ApplyComponentColor(n);
     w.SetModified(flags);
   });

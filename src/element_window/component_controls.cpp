@@ -889,7 +889,7 @@ void TComponentWindows::LinkAnsweredMember(int n, std::int32_t member, std::uint
     TComponentData& data = Data();
     const std::uint8_t type = data.GetComponentType(n);
     if (kind == rkFont) {
-      CollectionOptions().textFont = member;
+      SetCollectionOption(data.Collection(), CollectionOptions().textFont, member);
       if (type == ctRTF) {
         // The font applies to the selected text only; no member is stored.
         if (TComponentControl* edit = Control(n)) {

@@ -63,6 +63,8 @@ class TComponentHost {
   virtual int ClientHeight() const = 0;
   // The scroll box's colour; components without a colour of their own take it.
   virtual std::int32_t ScrollBoxColor() const = 0;
+  // The colour the scroll box shows, as red, green and blue (a system colour resolved).
+  virtual std::int32_t ScrollBoxRgb() const { return ScrollBoxColor(); }
   virtual void SetScrollBoxColor(std::int32_t color) = 0;
   virtual void RepaintScrollBox() = 0;
   // The learning bar's topic status panel (position read-outs).

@@ -163,6 +163,8 @@ bool TComponentWindows::AddComponent(std::uint8_t type, std::uint8_t state, doub
   if (r.Width == 0) r = AutomaticPlacement(data.ComponentCount(), scale, paintWidth, paintHeight);
   if (!NewComponentAt(r.Left, r.Top, r.Width, r.Height, type)) return false;
   const int n = data.ComponentCount();
+  // A new sound shows when the collection's sounds show, as a drawn one does.
+  if (type == ctSound) data.SetDisplayAt(n, CollectionOptions().soundDisplayAt);
   host_.SetElementMode(2);
   host_.ImposeTemplate();
   switch (choice) {
@@ -356,6 +358,10 @@ void TComponentWindows::SelectNeighbour(int step) {
     if (GetComponentState(current) <= 1) {
       SetComponentState(current, 2);
       SelectComponent(NextComponentNumber(current, step));
+      // The keys follow the selected component: one without a text control to take them
+      // leaves the focus on the window's button, not in the text that had it before (or
+      // wherever leaving that text sent it).
+      if (!FocusCurrentComponent()) host_.FocusDefaultButton();
     } else {
       SelectComponent(current);
     }
@@ -383,42 +389,49 @@ void TComponentWindows::ShowComponentSize(int n) {
 
 void TComponentWindows::ShowDragPosition(int x, int y) { host_.ShowStatusText(DragPositionText(x, y)); }
 
-void TComponentWindows::FocusCurrentComponent() {
+bool TComponentWindows::FocusCurrentComponent() {
   try {
-    if (!host_.IsActiveAndVisible()) return;
+    if (!host_.IsActiveAndVisible()) return false;
     const int n = host_.CurrentComponent();
-    if (!ValidNumber(n)) return;
+    if (!ValidNumber(n)) return false;
     const std::uint8_t type = GetType(n);
     const std::uint8_t state = GetComponentState(n);
     TComponentEditor* editor = Editor(n);
     TComponentControl* control = Control(n);
     TComponentControl* memo = editor ? editor->Memo() : nullptr;
     const bool editorVisible = editor && editor->IsVisible();
+    // The control that takes the keys: the memo of a text edited in its editor, a spell
+    // pad, a sound's text, a rich text, an HTML text edited in place.
+    TComponentControl* target = nullptr;
     switch (type) {
       case ctText:
-        if (state == 0 && editorVisible && memo) memo->SetFocus();
+        if (state == 0 && editorVisible && memo) target = memo;
         break;
       case ctSpell:
         if (state == 0 && editorVisible && memo)
-          memo->SetFocus();
+          target = memo;
         else if (state >= 2 && control && control->IsVisible() && control->CanFocus())
-          control->SetFocus();
+          target = control;
         break;
       case ctSound:
-        if (state == 0 && memo && memo->IsVisible() && memo->IsEnabled()) memo->SetFocus();
+        if (state == 0 && memo && memo->IsVisible() && memo->IsEnabled()) target = memo;
         break;
       case ctRTF:
-        if (control && control->IsVisible() && control->IsEnabled() && control->CanFocus()) control->SetFocus();
+        if (control && control->IsVisible() && control->IsEnabled() && control->CanFocus()) target = control;
         break;
       case ctHTML:
-        if (state == 0 && editorVisible && control) control->SetFocus();
+        if (state == 0 && editorVisible && control) target = control;
         break;
       default:
         break;
     }
+    if (!target) return false;
+    target->SetFocus();
+    return true;
   } catch (const std::exception& e) {
     ReportException("Cannot focus on the current component", &e);
   }
+  return false;
 }
 
 void TComponentWindows::RelayoutComponent(int n) {

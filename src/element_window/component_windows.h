@@ -240,7 +240,8 @@ class TComponentWindows {
   void PlaceShadow(int n);
   void ShowComponentSize(int n);
   void ShowDragPosition(int x, int y);
-  void FocusCurrentComponent();
+  // Whether the focus went to the component.
+  bool FocusCurrentComponent();
   void RelayoutComponent(int n);
 
   // ---- Mouse and keyboard ------------------------------------------------------------------------

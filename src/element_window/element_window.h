@@ -292,6 +292,7 @@ class TElWind : public TComponentHost {
   int ClientWidth() const override { return view_.ClientWidth(); }
   int ClientHeight() const override { return view_.ClientHeight(); }
   std::int32_t ScrollBoxColor() const override { return view_.ScrollBoxColor(); }
+  std::int32_t ScrollBoxRgb() const override { return view_.ScrollBoxRgb(); }
   void SetScrollBoxColor(std::int32_t color) override { view_.SetScrollBoxColor(color); }
   void RepaintScrollBox() override { view_.RepaintScrollBox(); }
   void ShowStatusText(const std::string& text) override { view_.SetTopicStatus(text); }

@@ -176,6 +176,8 @@ class TElementWindowView {
   virtual int ClientWidth() = 0;
   virtual int ClientHeight() = 0;
   virtual std::int32_t ScrollBoxColor() = 0;
+  // The colour the scroll box shows, as red, green and blue (a system colour resolved).
+  virtual std::int32_t ScrollBoxRgb() { return ScrollBoxColor(); }
   virtual void SetScrollBoxColor(std::int32_t color) = 0;
   virtual void RepaintScrollBox() = 0;
   virtual void SetShadow(const TComponentRect& bounds, bool visible) = 0;

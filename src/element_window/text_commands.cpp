@@ -578,7 +578,7 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
       data.SetAlignment(n, code);
       if (TComponentControl* memo = Memo(w, n)) memo->SetAlignment(code);
       if (TComponentControl* control = w.Components().Control(n)) control->SetAlignment(code);
-      CollectionOptions().textAlign = code;
+      SetCollectionOption(w.Database(), CollectionOptions().textAlign, code);
       w.SetModified(kModifiedOwn);
       return;
     }
@@ -609,6 +609,12 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
   }
 }
 
+bool IsRtlText(TElWind& w, int n) {
+  if (TypeOf(w, n) != ctHTML) return false;
+  TComponentControl* view = w.Components().Control(n);
+  return view && ConvertCase(Wide(view->HtmlTextDirection()), 0) == u"RTL";
+}
+
 void RtlTextClick(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
@@ -616,14 +622,14 @@ void RtlTextClick(TElWind& w) {
   TTemporaryEditing editing(w, n);
   TComponentControl* view = w.Components().Control(n);
   if (!view) return;
-  const bool rtl = ConvertCase(Wide(view->HtmlTextDirection()), 0) == u"RTL";
+  const bool rtl = IsRtlText(w, n);
   w.ComponentData().SetFullHTML(n, true);
   view->SetHtmlTextDirection(rtl ? "ltr" : "rtl");
   view->SetModified(true);
   w.SetModified(kModifiedOwn);
 }
 
-void ToggleUseRtl(TElWind& w) { CollectionOptions().useRtl = !CollectionOptions().useRtl; }
+void ToggleUseRtl(TElWind& w) { SetCollectionOption(w.Database(), CollectionOptions().useRtl, !CollectionOptions().useRtl); }
 
 void ToggleFullHtml(TElWind& w) {
   const int n = Current(w);

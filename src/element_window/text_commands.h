@@ -147,6 +147,9 @@ void UnicodeConversionClick(TElWind& w);
 // 0 left, 1 right, 2 centre.
 void SetAlignment(TElWind& w, std::uint8_t code);
 void RtlTextClick(TElWind& w);
+// Whether the document of HTML component n runs right to left (its direction "RTL" in any
+// case); false for other components.
+bool IsRtlText(TElWind& w, int n);
 void ToggleUseRtl(TElWind& w);
 void ToggleFullHtml(TElWind& w);
 void ToggleBullets(TElWind& w, int n);

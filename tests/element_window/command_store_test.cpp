@@ -22,6 +22,10 @@
 #include "foundation/unit_conversion.h"
 #include "registries/component_texts.h"
 #include "registries/templates.h"
+#include "collection/collection_options.h"
+#include "platform/ini_file.h"
+#include "foundation/fonts.h"
+#include "registries/font_registry.h"
 
 namespace qv::test {
 namespace {
@@ -243,6 +247,39 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
     EXPECT_TRUE(row.stored(Stored(n)->merged));
     boxes.inputs.clear();
   }
+}
+
+// The collection values these commands keep (the defaults of new components, the RTL
+// switch) are in the collection's options file when the command returns.
+TEST_F(CommandStore, CollectionValuesACommandKeepsAreOnDiskWhenItReturns) {
+  TFontRecord record;
+  FontToRecord(CollectionOptions().questionFont, record);
+  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+  ASSERT_NE(fonts, nullptr);
+  const std::int32_t font = fonts->AddFont(record, "chosen", false);
+  ComponentCommandWindows().askDisplayTime = [](std::uint8_t, const std::string&) { return std::uint8_t{0x03}; };
+  struct {
+    const char* section;
+    const char* key;
+    std::function<void()> run;
+    int stored;
+  } const rows[] = {
+      {"Default", "Use RTL", [&] { ToggleUseRtl(*window); }, 1},
+      {"Defaults", "Text Align", [&] { Current(kQuestion), SetAlignment(*window, 1); }, 1},
+      {"Defaults", "Sound Display At", [&] { Current(kSound), MIDisplayAtClick(*window); }, 0x03},
+      {"Defaults", "Sound Display At", [&] { Current(kSound), MIAnswerClick(*window); }, 0xD7},
+      {"Defaults", "Text Background Color",
+       [&] { SetComponentColor(*window, kQuestion, 0x00FF00, kModifiedTemplate); }, 0x00FF00},
+      {"Defaults", "Text Font", [&] { window->Components().LinkRegistryMember(kQuestion, font, rkFont); }, font},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.section) + " " + row.key);
+    ShowElement();
+    row.run();
+    TIniFile onDisk(db.CollectionIni()->FileName());
+    EXPECT_EQ(onDisk.ReadInteger(row.section, row.key, -2), row.stored);
+  }
+  ComponentCommandWindows().askDisplayTime = nullptr;
 }
 
 // AutoPlay belongs to the layout an element takes from its template: switched off on an

@@ -40,6 +40,18 @@ TEST(ComponentPlacement, EditorFrameIsTheInverseOfTheComponentRect) {
 
 class ComponentLayout : public ComponentWindowsTest {};
 
+// A sound added to the element shows when the collection's sounds show (its "Sound
+// Display At"); other kinds are shown in every state.
+TEST_F(ComponentLayout, AnAddedSoundTakesTheCollectionsDisplayAtOfSounds) {
+  CollectionOptions().soundDisplayAt = 3;
+  const std::int32_t e = MakeElement([](TComponentData&) {});
+  Show(e);
+  ASSERT_TRUE(windows.AddComponent(ctSound, 2, 0.4));
+  ASSERT_TRUE(windows.AddComponent(ctText, 2, 0.4));
+  EXPECT_EQ(host.data.GetDisplayAt(1), 3);
+  EXPECT_EQ(host.data.GetDisplayAt(2), 255);
+}
+
 // The first component takes 96 percent of the paint box at (12, 8); a second of another
 // type squeezes it into the left part and takes the right part.
 TEST_F(ComponentLayout, AddingComponentsPlacesThem) {

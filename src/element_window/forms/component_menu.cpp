@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QEvent>
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -441,6 +442,28 @@ bool AlignDialog(TAlignChoice& choice) {
   return true;
 }
 
+// The registered name takes the rest of the grid's width less 5 pixels, whenever the grid
+// changes size: the table always fits, so it never scrolls sideways (a selected row's
+// number, shown in bold, widens the row headers a little).
+class TLastColumnFitter final : public QObject {
+ public:
+  explicit TLastColumnFitter(QTableWidget* grid) : QObject(grid), grid_(grid) {
+    grid->viewport()->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Fit();
+    return false;
+  }
+  void Fit() {
+    int rest = grid_->viewport()->width() - 5;
+    for (int c = 0; c < grid_->columnCount() - 1; ++c) rest -= grid_->columnWidth(c);
+    grid_->setColumnWidth(grid_->columnCount() - 1, std::max(rest, grid_->horizontalHeader()->minimumSectionSize()));
+  }
+
+ private:
+  QTableWidget* grid_;
+};
+
 bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   QDialog dialog(DialogParent());
   dialog.setObjectName("OrderEditor");
@@ -456,7 +479,7 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
        QStringLiteral("S.Ext"), QStringLiteral("T.Ext"), QStringLiteral("Registered name")});
   const int widths[] = {35, 70, 45, 45, 50, 50, 100};
   for (int c = 0; c < 7; ++c) grid->setColumnWidth(c, widths[c]);
-  grid->horizontalHeader()->setStretchLastSection(true);
+  new TLastColumnFitter(grid);
   grid->verticalHeader()->setSectionsMovable(true);
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 3);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -481,8 +504,11 @@ bool OrderEditor(const std::vector<TOrderRow>& rows, std::vector<int>& order) {
   layout->addWidget(buttons);
   // Wide enough for every column at its width, the registered name taking the rest.
   int wide = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth() + layout->contentsMargins().left() +
-             layout->contentsMargins().right() + 5;
-  for (int width : widths) wide += width;
+             layout->contentsMargins().right() + 5 + 5;
+  for (int c = 0; c < 6; ++c) wide += widths[c];
+  // The registered name's column shows its whole header, with room for the row headers
+  // to widen a little once a row is dragged.
+  wide += std::max(widths[6], grid->horizontalHeader()->sectionSizeHint(6)) + 10;
   dialog.resize(std::max(420, wide), 300);
   CentreOnScreen(&dialog);
   // The editor opens where the user left it last time, maximised when it was left so. The

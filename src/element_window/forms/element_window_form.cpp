@@ -1119,6 +1119,10 @@ void TElWindForm::SetScrollBoxColor(std::int32_t color) {
   paintBox_->setPalette(palette);
 }
 
+std::int32_t TElWindForm::ScrollBoxRgb() {
+  return paintBox_ ? FromQColor(paintBox_->palette().color(QPalette::Window)) : scrollBoxColor_;
+}
+
 void TElWindForm::RepaintScrollBox() {
   if (paintBox_) paintBox_->update();
 }

@@ -120,6 +120,7 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   int ClientWidth() override;
   int ClientHeight() override;
   std::int32_t ScrollBoxColor() override { return scrollBoxColor_; }
+  std::int32_t ScrollBoxRgb() override;
   void SetScrollBoxColor(std::int32_t color) override;
   void RepaintScrollBox() override;
   void SetShadow(const TComponentRect& bounds, bool visible) override;

@@ -177,6 +177,11 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   }
   QAction* rtlText = AddItem(alignment, "MIRTLText", QStringLiteral("RTL text"), "", [core] { RtlTextClick(*core); });
   rtlText->setVisible(html);
+  // Checked when the document runs right to left, read as the submenu opens.
+  rtlText->setCheckable(html);
+  if (html)
+    QObject::connect(alignment, &QMenu::aboutToShow, rtlText,
+                     [core, n, rtlText] { rtlText->setChecked(IsRtlText(*core, n)); });
   QAction* useRtl =
       AddItem(alignment, "MIRTLAlignments", QStringLiteral("RTL alignments"), "", [core] { ToggleUseRtl(*core); });
   useRtl->setVisible(html);

@@ -10,8 +10,10 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -33,6 +35,7 @@
 #include "element_window/forms/element_clipboard_menu.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/text_commands.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
@@ -133,6 +136,24 @@ TEST_F(ComponentMenuTest, PropertyItemsChangeTheStoredComponents) {
   EXPECT_TRUE(Core().ComponentData().IsAnswerComponent(1));
   Component(1, "MIAnswer");
   EXPECT_FALSE(Core().ComponentData().IsAnswerComponent(1));
+}
+
+// On an element with the default background the colour dialog offers the colour the
+// canvas shows; choosing it keeps the component on the default colour.
+TEST_F(ComponentMenuTest, ChoosingTheColourTheDefaultBackgroundShowsKeepsTheDefault) {
+  const std::int32_t n = AddElementOf({ctText});
+  Core().GoToElement(n);
+  ASSERT_EQ(Core().ComponentData().GetElementColor(), -1);
+  const std::int32_t shown = FromQColor(form->PaintBox()->palette().color(QPalette::Window));
+  ASSERT_NE(shown, Core().ScrollBoxColor());
+  ComponentCommandWindows().chooseColor = [&](std::int32_t& color) {
+    color = shown;
+    return true;
+  };
+  Component(1, "MICompColor");
+  EXPECT_EQ(Core().ComponentData().GetComponentColor(1), -1);
+  TStored stored(db, n);
+  EXPECT_EQ(stored.data.GetComponentColor(1), -1);
 }
 
 TEST_F(ComponentMenuTest, DisplayAtDialogClearGivesEditingAndDraggingOnly) {
@@ -239,6 +260,13 @@ TEST_F(ComponentMenuTest, OrderEditorGivesTheDraggedOrderAndKeepsItsPlace) {
         }, 5000)) << grid->horizontalHeader()->length() << " > " << grid->viewport()->width();
         grid->verticalHeader()->moveSection(0, 2);  // the first row dragged to the end
         EXPECT_EQ(grid->item(grid->verticalHeader()->logicalIndex(2), 0)->text(), "3");
+        // The dragged row is selected, its number shown in bold: the table still fits and
+        // does not scroll sideways.
+        grid->selectRow(0);
+        grid->scrollTo(grid->model()->index(0, 6));
+        QCoreApplication::processEvents();
+        EXPECT_LT(grid->horizontalHeader()->length(), grid->viewport()->width());
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
         dialog.move(dialog.pos() + QPoint(31, 17));
         left = dialog.pos();
         dialog.findChild<QPushButton*>("OK")->click();
@@ -255,6 +283,32 @@ TEST_F(ComponentMenuTest, OrderEditorGivesTheDraggedOrderAndKeepsItsPlace) {
       },
       order));
   EXPECT_EQ(reopened, left);
+}
+
+// Tab in a rich text makes the next component current; the keys follow it: a component
+// without a text control leaves no text with the focus, so nothing typed lands in a text.
+TEST_F(ComponentMenuTest, AfterTabInARichTextNoOtherTextTakesTheTyping) {
+  const std::int32_t n = AddElementOf({ctText, ctRTF, ctRect});
+  Core().GoToElement(n);
+  Core().SetElementMode(emEditing);
+  Core().Components().SetCurrentComponent(2);
+  Settle();
+  auto* rich = qobject_cast<QTextEdit*>(form->ComponentWidget(2));
+  ASSERT_NE(rich, nullptr);
+  rich->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rich->hasFocus(); }, 2000));
+  QTest::keyClicks(rich, "ab");
+  QTest::keyClick(rich, Qt::Key_Tab);
+  Settle();
+  EXPECT_EQ(Core().CurrentComponent(), 3);
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClicks(focus, "c");
+  Settle();
+  EXPECT_EQ(rich->toPlainText().toStdString(), "ab");
+  auto* memo = qobject_cast<QPlainTextEdit*>(AsQtControl(form->Components().Editor(1)->Memo())->Widget());
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->toPlainText().toStdString(), "text 1");
 }
 
 // The component whose menu pops up comes to the front of the components it overlaps.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <QClipboard>
 #include <QMimeData>
+#include <memory>
+#include <QMenu>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -189,6 +191,28 @@ TEST_F(TextCommandsWeb, ListsCaseAndPasteHtmlReachTheStoredText) {
   stored = StoredQuestion();
   EXPECT_NE(stored.find("<i>pasted</i>"), std::string::npos) << stored;
   EXPECT_EQ(stored.find("gamma"), std::string::npos) << stored;
+}
+
+// Text > Alignment > "RTL text" is checked while the document runs right to left.
+TEST_F(TextCommandsWeb, RtlTextIsCheckedWhileTheDocumentRunsRightToLeft) {
+  NewItemWithQuestion("alpha");
+  Core().StoreCurrentComponent(1);
+  auto rtlChecked = [&] {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    auto* alignment = menu->findChild<QMenu*>("MIAlignmentMenu");
+    auto* rtl = menu->findChild<QAction*>("MIRTLText");
+    EXPECT_TRUE(alignment && rtl);
+    if (!alignment || !rtl) return false;
+    EXPECT_TRUE(rtl->isCheckable());
+    emit alignment->aboutToShow();
+    return rtl->isChecked();
+  };
+  EXPECT_FALSE(rtlChecked());
+  RtlTextClick(Core());
+  ASSERT_EQ(View(1)->HtmlTextDirection(), "rtl");
+  EXPECT_TRUE(rtlChecked());
+  RtlTextClick(Core());
+  EXPECT_FALSE(rtlChecked());
 }
 
 // deHTML-ize while typing, the engine answering later than the program waits: "sp" typed
