@@ -989,6 +989,8 @@ void TComponentWindows::LinkMemberToComponent(int n, std::uint8_t kind, std::int
 
 void TComponentWindows::LinkSelection(std::uint8_t kind, std::int32_t member) {
   try {
+    // Every new link with the registry's uses: one store operation.
+    TCommandStore store(host_);
     TComponentData& data = Data();
     for (int n = 1; n <= data.ComponentCount(); ++n) {
       if (data.GetDisplayState(n) > 1) continue;
@@ -1043,7 +1045,12 @@ void TComponentWindows::MIDeleteLinkClick() {
     if (text.empty()) text = "#deleted registry member#";
     std::string question = "Delete registry link?\r\nMember: \"" + text + "\"";
     if (!file.empty()) question += "\r\nFile: " + file;
-    if (AskYesNo(question) == 6) LinkRegistryMember(n, 0, kind);
+    if (AskYesNo(question) != idYes) return;
+    // The member's lost use and the component's lost link reach the disk together: a
+    // program killed in between would leave the member one use short, and a later unlink
+    // would delete it while another component still shows it.
+    TCommandStore store(host_);
+    LinkRegistryMember(n, 0, kind);
   } catch (const std::exception& e) {
     ReportException("Cannot unlink registry member", &e);
   }
@@ -1101,7 +1108,7 @@ void TComponentWindows::MIDeleteFileClick() {
       path = secondary;
     }
     if (!ConfirmDeleteReadOnly(path)) return;
-    if (AskYesNoCancelDefaultNo("Delete " + path) != idYes) return;
+    if (AskYesNo("Delete " + path) != idYes) return;
     std::error_code error;
     if (!std::filesystem::remove(path, error)) throw std::runtime_error(error.message());
     ReloadComponents(true);

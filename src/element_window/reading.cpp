@@ -127,6 +127,25 @@ void EditElementData(TDatabase& db, std::int32_t n, Edit edit) {
   data.Save(n);
 }
 
+// Runs `edit` on the data element n shows (its own merged with its template's) and stores
+// the result as the element's own, the template left: a component added to an element
+// laid out by a template, and the room made for it, belong to the element alone.
+template <typename Edit>
+void EditDetachedElementData(TDatabase& db, std::int32_t n, Edit edit) {
+  if (db.GetTemplate(n) == 0) {
+    EditElementData(db, n, edit);
+    return;
+  }
+  TComponentData own(db), templateData(db), merged(db);
+  TDisposeOnExit disposeOwn(own), disposeTemplate(templateData), disposeMerged(merged);
+  db.MergeComponentData(n, own, templateData, merged);
+  edit(merged);
+  db.SetTemplate(n, 0);
+  merged.SetElementNumber(n);
+  merged.SetModified();
+  merged.Save(n);
+}
+
 // The child's title: its first text's first line, or "Child: " + the parent's caption
 // when it has no text. (Set once, when the text is known: the title search of a large
 // collection is not run twice a child.)
@@ -583,7 +602,8 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     SelectText(w, n, start, length);
     if (TypeOf(w, n) == ctRTF) SetProcessedFont(w, n, 1);
     SelectText(w, n, std::max(0, start + length - 1), 1);
-    SetReadPointAt(w, n, start + length - 1, 1);
+    // A read-point is kept in rich and HTML texts only; a plain text has none.
+    if (TypeOf(w, n) == ctRTF) SetReadPointAt(w, n, start + length - 1, 1);
     w.SetReferenceText(reference);
     w.SaveElement();
   } catch (const std::exception& e) {
@@ -669,7 +689,7 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
       const double r1 = Random01(), r2 = Random01();
       SetPriority(child, 100 - (0.001 * r2 + 1 - 0.0015 * r1) * (100 - p));
     }
-    EditElementData(db, child, [&](TComponentData& data) {
+    const auto fill = [&](TComponentData& data) {
       int answer = parentAnswer;
       if (answer == 0) answer = AddAnswerComponent(w, data, n, html ? ctHTML : ctRTF);
       if (data.GetComponentType(answer) == ctHTML) {
@@ -686,7 +706,11 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
         SetRichComponentText(db, data, n, questionText, questionRtf);
       else
         SetComponentText(data, n, questionText);
-    });
+    };
+    if (parentAnswer == 0)
+      EditDetachedElementData(db, child, fill);
+    else
+      EditElementData(db, child, fill);
     TitleChild(db, child, PlainOf(questionText), w.Caption());
     if (html) db.SetOrdinal(child, ordinal);
     if (memorize)
@@ -734,7 +758,7 @@ void SetReadPoint(TElWind& w) {
   try {
     const int n = Current(w);
     const std::uint8_t t = TypeOf(w, n);
-    if (t != ctRTF && t != ctHTML && t != ctText) return;
+    if (t != ctRTF && t != ctHTML) return;
     int start = 0, length = 0;
     GetTextSelection(w, n, start, length);
     if (length == 0) {

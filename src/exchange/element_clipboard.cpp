@@ -128,6 +128,9 @@ bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElemen
       renumbering = std::make_unique<TImportRenumberingScope>();
       if (e.source > 0 && e.source <= kLargestRenumberedElement) renumbering->Lists().elements.SetElement(e.source, n);
     }
+    // The element is made of the text alone: a template it was given when it was added
+    // would lay its own rectangles over the pasted components.
+    db.SetTemplate(n, 0);
     ReplaceComponentsFromText(db, n, e, false);
     if (renumbering) db.RelinkImportedHtml();
     if (!e.title.empty()) db.SetTitleText(n, e.title);

@@ -191,8 +191,8 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
          d.GetImageScaling(kImage, margins);
          return margins != std::array<std::uint8_t, 4>{};
        }},
-      {"Read-point", [&] { Current(kQuestion), SetReadPoint(*window); },
-       [](const TComponentData& d) { return d.Parameters().ReadPointComponent == kQuestion; }},
+      {"Read-point", [&] { Current(kHtml), SetReadPoint(*window); },
+       [](const TComponentData& d) { return d.Parameters().ReadPointComponent == kHtml; }},
       {"Draw component",
        [&] {
          window->Components().StartDrawing(ctRect, 300, 300);
@@ -235,6 +235,18 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
          EditHtml(u"page"), LinkToUrlClick(*window);
        },
        [](TComponentData& d) { return HtmlHolds(d, "<a href=\"http://a.org/page\">page</a>"); }},
+      {"Link selected",
+       [&] {
+         window->SetComponentState(kQuestion, emEditing);
+         window->Components().LinkSelection(rkText, linked);
+       },
+       [&](TComponentData& d) { return d.GetTextMember(kQuestion) == linked; }},
+      {"Delete registry link",
+       [&] {
+         boxes.answers = {idYes};
+         Current(kQuestion), window->Components().MIDeleteLinkClick();
+       },
+       [](TComponentData& d) { return d.GetTextMember(kQuestion) == 0; }},
       {"Reading template", [&] { window->CreateReadingTemplate(); },
        [](const TComponentData& d) { return d.ComponentCount() == 1 && d.GetComponentType(1) == ctHTML; }},
   };
@@ -246,6 +258,7 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
     EXPECT_EQ(window->ModifiedFlags(), 0);
     EXPECT_TRUE(row.stored(Stored(n)->merged));
     boxes.inputs.clear();
+    boxes.answers.clear();
   }
 }
 

@@ -242,7 +242,8 @@ TEST_F(ComponentContent, AReloadAskedDuringAReloadTakesTheEditedCopyInOnce) {
   });
   Show(e);
   const std::string copy = windows.TempTextFile(1, ".rtf");
-  WriteBytes(copy, "{\\rtf1\\ansi edited}");
+  // A cut copy (its group never closed): the short-file warning waits for the user.
+  WriteBytes(copy, "{\\rtf1\\ansi edited");
   boxes.shown.clear();
   int nested = 0;
   boxes.onInformation = [&] {

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "collection/collection_options.h"
+#include "collection/filespace.h"
 #include "element_window/component_commands.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/file_choosing.h"
@@ -91,6 +93,38 @@ TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
     EXPECT_EQ(options.*row.folder, chosen);
     // The chosen folder is on disk when the command returns.
     EXPECT_EQ(TIniFile(db.CollectionFile("collection.ini")).ReadString("Path", row.key, ""), chosen);
+  }
+}
+
+// Delete file asks "Delete " + the file's path with Yes and No; only Yes deletes it.
+TEST_F(ComponentFiles, DeleteFileAsksYesOrNo) {
+  std::int32_t page = Texts().AddText(u"page");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>page</p>", page));
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctHTML);
+    data.SetTextMember(1, page, false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  std::string path;
+  ASSERT_EQ(MemberFile(db, Texts(), page, stPrimary, path), 0);
+  window->GoToElement(n);
+  window->StoreCurrentComponent(1);
+  const struct {
+    int answer;
+    bool kept;
+  } rows[] = {{idNo, true}, {idYes, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.answer);
+    boxes.shown.clear();
+    boxes.answers = {row.answer};
+    window->Components().MIDeleteFileClick();
+    EXPECT_EQ(boxes.Texts("MsgDialogYesNo"), std::vector<std::string>{"Delete " + path});
+    EXPECT_EQ(std::filesystem::exists(path), row.kept);
   }
 }
 

@@ -85,7 +85,8 @@ TEST_F(Highlighting, AnHtmlTextWithNothingSelectedIsLeftAsItIs) {
   EXPECT_EQ(Control().text, u"<p>one <b><span class=Highlight>two</span></b> three</p>");
 }
 
-TEST_F(Highlighting, ATextTakesTheHighlightFontAndTheReadPointMovesToTheSelection) {
+// A plain text keeps no read-point (a rich one does, below).
+TEST_F(Highlighting, ATextTakesTheHighlightFontAndNoReadPoint) {
   CollectionOptions().highlighterFont.name = "Highlight Sans";
   CollectionOptions().highlighterFont.SetColor(255);
   ShowArticle(u"abcdef", ctText);
@@ -97,10 +98,7 @@ TEST_F(Highlighting, ATextTakesTheHighlightFontAndTheReadPointMovesToTheSelectio
   // Without a font member the collection's question font is the component's font.
   EXPECT_EQ(CollectionOptions().questionFont.name, "Highlight Sans");
   EXPECT_EQ(CollectionOptions().questionFont.Color(), 255);
-  const TElementParameters& p = window->ComponentData().Parameters();
-  EXPECT_EQ(p.ReadPointComponent, 1);
-  EXPECT_EQ(p.ReadPointStart, 2);
-  EXPECT_EQ(p.ReadPointLength, 3);
+  EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
 }
 
 TEST_F(Highlighting, AnRtfSelectionTakesTheFontOnlyWhileEdited) {

@@ -114,13 +114,10 @@ TEST_F(Reading, ExtractsMakeChildTopicsHoldingThePassageAndMoveTheReadPoint) {
   EXPECT_EQ(Record(first).Status, esMemorized);
   EXPECT_EQ(Record(second).Status, esPending);
   EXPECT_TRUE(db.PendingQueue()->Contains(second));
-  // Both point at the article; the article's read-point is the last extracted character.
+  // Both point at the article; a plain text keeps no read-point (a rich one does, below).
   EXPECT_EQ(Parameters(first).Hyperlink, article);
   EXPECT_EQ(Parameters(second).Hyperlink, article);
-  const TElementParameters p = Parameters(article);
-  EXPECT_EQ(p.ReadPointComponent, 1);
-  EXPECT_EQ(p.ReadPointStart, 50);
-  EXPECT_EQ(p.ReadPointLength, 1);
+  EXPECT_EQ(Parameters(article).ReadPointComponent, 0);
   // The article keeps its text.
   EXPECT_EQ(StoredText(article, 1), u"Water boils at 100 degrees. Ice melts at 0 degrees.");
 }
@@ -242,6 +239,35 @@ TEST_F(Reading, ClozeMakesAnItemWithTheKeywordHiddenAndAnAnswerComponent) {
   EXPECT_EQ(length, 5);
 }
 
+// A cloze on an article without an answer gives the item an answer at 80 % of the
+// window's height (400) and shrinks the question to end 10 pixels above it, also when the
+// article is laid out by a template (the item then keeps its layout to itself).
+TEST_F(Reading, AClozeMakesRoomForItsNewAnswer) {
+  auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+  for (const bool laidOut : {false, true}) {
+    SCOPED_TRACE(laidOut);
+    const std::int32_t article = AddArticle(u"The capital of Spain is Madrid.");
+    {
+      TComponentData data(db);
+      TDisposeOnExit dispose(data);
+      data.LoadElement(article);
+      SetComponentRect(data, 1, 10, 20, 580, 370);
+      data.Save(article);
+      if (laidOut) db.SetTemplate(article, templates.AddTemplate("article", 0, true, data));
+    }
+    ShowAndSelect(article, 24, 6);
+    const std::int32_t cloze = ClozeSelection(*window, true, false);
+    ASSERT_GT(cloze, 0);
+    TComponentData own(db), templateData(db), merged(db);
+    TDisposeOnExit d1(own), d2(templateData), d3(merged);
+    db.MergeComponentData(cloze, own, templateData, merged);
+    ASSERT_EQ(merged.ComponentCount(), 2);
+    EXPECT_EQ(GetComponentText(merged, 2), u"Madrid");
+    EXPECT_EQ(GetComponentRect(merged, 2).Top, 320);
+    EXPECT_EQ(GetComponentRect(merged, 1), (TComponentRect{10, 20, 580, 290}));
+  }
+}
+
 // In a rich text the extracted and the clozed passage are marked in the article itself
 // (their characters take the processed-text font); the cloze's question keeps the
 // article's formatting with "[...]" marked in place of the passage, and its answer is the
@@ -352,17 +378,31 @@ TEST_F(Reading, RichTextPassagesAreMarkedAndTheClozeKeepsTheFormatting) {
   EXPECT_EQ(runs[2].color, 0x0000FF);
   EXPECT_EQ(StoredText(cloze, 2), u"today");
   EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, MemberOf(cloze, 2))).PlainText(), u"today");
-  // The article keeps its own document.
+  // The article keeps its own document; its read-point is the extract's last character.
   EXPECT_EQ(ReadRtf(ReadMemberRTF(texts, MemberOf(article, 1))), document);
+  const TElementParameters p = Parameters(article);
+  EXPECT_EQ(p.ReadPointComponent, 1);
+  EXPECT_EQ(p.ReadPointStart, 11);
+  EXPECT_EQ(p.ReadPointLength, 1);
 }
 
+// Read-points are kept in rich and HTML texts; a plain text gets none.
 TEST_F(Reading, ReadPointIsTheCharacterBeforeTheCaret) {
-  const std::int32_t article = AddArticle(u"abcdef");
+  ShowAndSelect(AddArticle(u"abcdef"), 3, 0);
+  SetReadPoint(*window);
+  EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
+
+  const std::int32_t article = AddArticle(u"abcdef", ctRTF);
+  window->GoToElement(article);
+  window->StoreCurrentComponent(1);
+  window->SetComponentState(1, emEditing);
+  auto* edit = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+  ASSERT_NE(edit, nullptr);
   struct Case {
     int start, length, readStart, readLength;
   } cases[] = {{0, 0, 0, 1}, {3, 0, 2, 1}, {1, 3, 1, 3}};
   for (const Case& c : cases) {
-    ShowAndSelect(article, c.start, c.length);
+    edit->SetTextSelection(c.start, c.length);
     SetReadPoint(*window);
     const TElementParameters& p = window->ComponentData().Parameters();
     EXPECT_EQ(p.ReadPointComponent, 1) << c.start;
@@ -372,10 +412,8 @@ TEST_F(Reading, ReadPointIsTheCharacterBeforeTheCaret) {
   ClearReadPointClick(*window);
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
   // The caret is left after the first character and the text is shown.
-  TComponentEditor* editor = window->Components().Editor(1);
-  ASSERT_TRUE(editor && editor->Memo());
   int start = -1, length = -1;
-  editor->Memo()->TextSelection(start, length);
+  edit->TextSelection(start, length);
   EXPECT_EQ(start, 1);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(window->Components().GetComponentState(1), emPresentation);

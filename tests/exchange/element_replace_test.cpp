@@ -3,14 +3,19 @@
 // holds now, so that the registries' rebuild finds nothing to mend.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "exchange/element_clipboard.h"
 #include "exchange/element_transfer.h"
 #include "exchange/exchange_collection.h"
+#include "foundation/binary_records.h"
 #include "foundation/strings.h"
+#include "registries/component_geometry.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
+#include "registries/template_registry.h"
 #include "registries/templates.h"
 #include "support/registry_rebuild.h"
 
@@ -51,6 +56,47 @@ TEST_F(ElementReplaceTest, APastedElementLeavesTheUsesOfWhatItReplaced) {
   EXPECT_TRUE(db.GetRegistry(rkText)->IsDeleted(beta)) << "the replaced text has no user left";
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// An element given a template when it was added (as a new item is) takes the pasted
+// components as they were copied, with their own rectangles, and leaves the template.
+TEST_F(ElementReplaceTest, APastedElementKeepsItsRectanglesOverATemplate) {
+  const auto cors = [&](std::int32_t n) {
+    TComponentData own(db), templateData(db), merged(db);
+    TDisposeOnExit d1(own), d2(templateData), d3(merged);
+    db.MergeComponentData(n, own, templateData, merged);
+    std::vector<std::array<std::int16_t, 4>> out;
+    for (int c = 1; c <= merged.ComponentCount(); ++c) {
+      const std::uint8_t* record = merged.GetComponentRecord(c);
+      out.push_back({LoadLE<std::int16_t>(record), LoadLE<std::int16_t>(record + 2), LoadLE<std::int16_t>(record + 4),
+                     LoadLE<std::int16_t>(record + 6)});
+    }
+    return out;
+  };
+  TComponentData layout(db);
+  TDisposeOnExit disposeLayout(layout);
+  SetStandardLayout(layout, 13);
+  auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+  const std::int32_t member = templates.AddTemplate("new item", 0, true, layout);
+  ASSERT_GT(member, 0);
+  const std::int32_t source = AddItem(u"delta question", u"delta answer");
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(source);
+    PlaceComponentPercent(data, 1, 1, 2, 97, 78);
+    PlaceComponentPercent(data, 2, 1, 80, 50, 15);
+    data.Save(source);
+  }
+  const std::int32_t target = AddItem(u"", u"");
+  db.SetTemplate(target, member);
+  ASSERT_NE(cors(target), cors(source));
+
+  TTransferredElement element;
+  ASSERT_TRUE(ReadElementText(ElementClipboardText(db, source), element));
+  ASSERT_TRUE(FillElementFromText(db, target, element));
+  EXPECT_EQ(cors(target), cors(source));
+  EXPECT_EQ(db.GetTemplate(target), 0);
 }
 
 }  // namespace

@@ -108,13 +108,33 @@ TEST_F(RichMembers, ThePoolKeepsShorterDocumentsInPlaceAndAppendsLongerOnes) {
   EXPECT_EQ(Texts().GetFilespaceSlot(a), 501);
   EXPECT_EQ(ReadMemberRTF(Texts(), a), longer);
   EXPECT_EQ(RtfToPlainText(ReadMemberRTF(Texts(), b)), u"second");
-  // Under 100 bytes: stored and warned about; 100 bytes: stored silently.
-  boxes.shown.clear();
-  ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, Padded("{\\rtf1 x}", 99), false));
-  EXPECT_EQ(boxes.shown.size(), 1u);
-  EXPECT_NE(boxes.LastText().find("Warning! RTF file is only 99 bytes long!"), std::string::npos);
-  ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, Padded("{\\rtf1 x}", 100), false));
-  EXPECT_EQ(boxes.shown.size(), 1u);
+  // Every document is stored; one under 100 bytes is warned about only when it is not a
+  // whole RTF document (a short text of the program's own writer is one).
+  const struct {
+    std::string rtf;
+    const char* warning;
+  } rows[] = {
+      {Padded("{\\rtf1 x}", 100), nullptr},
+      {PlainTextToRtf(u"Birds"), nullptr},
+      {Padded("{\\rtf1 {\\b x}\\}}", 60), nullptr},
+      {Padded("{\\rtf1 {\\b x}", 99), "Warning! RTF file is only 99 bytes long!"},
+      {"{\\rtf1 x\\}", "Warning! RTF file is only 10 bytes long!"},
+      {"{\\rtf1 x} tail", "Warning! RTF file is only 14 bytes long!"},
+      {"", "Warning! RTF file is only 0 bytes long!"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.rtf);
+    ASSERT_LE(row.rtf.size(), 100u);
+    boxes.shown.clear();
+    ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, row.rtf, false));
+    EXPECT_EQ(ReadMemberRTF(Texts(), b), row.rtf);
+    if (row.warning == nullptr) {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+    } else {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_NE(boxes.LastText().find(row.warning), std::string::npos) << boxes.LastText();
+    }
+  }
   EXPECT_FALSE(IntegrateRTFFile(db, Texts(), 0, home.File("none.rtf"), false));
 }
 

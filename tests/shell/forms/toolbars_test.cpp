@@ -436,7 +436,7 @@ TEST_F(ToolbarsTest, ReadToolbarExtractsHighlightsAndKeepsTheReadPoint) {
   const std::int32_t extract = db().GetLastChild(element);
   ASSERT_NE(extract, element);
   EXPECT_EQ(db().GetParent(extract), element);
-  // The highlighter: the text takes the highlight font and the read-point the selection.
+  // The highlighter: the text takes the highlight font; a plain text keeps no read-point.
   Core().GoToElement(element);
   Core().StoreCurrentComponent(1);
   Core().SetComponentState(1, emEditing);
@@ -444,8 +444,11 @@ TEST_F(ToolbarsTest, ReadToolbarExtractsHighlightsAndKeepsTheReadPoint) {
   CollectionOptions().highlighterFont.name = "Marker";
   QTest::mouseClick(Button("ApplyHighlighter"), Qt::LeftButton);
   EXPECT_EQ(CollectionOptions().questionFont.name, "Marker");
-  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointComponent, 1);
-  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointStart, 9);
+  EXPECT_EQ(Core().ComponentData().Parameters().ReadPointComponent, 0);
+  // One left by an earlier version of the text is cleared.
+  TElementParameters parameters = Core().ComponentData().Parameters();
+  parameters.ReadPointComponent = 1;
+  Core().ComponentData().SetParameters(parameters);
   QTest::mouseClick(Button("ClearReadPoint"), Qt::LeftButton);
   EXPECT_EQ(Core().ComponentData().Parameters().ReadPointComponent, 0);
   for (const char* name : {"PasteArticle", "ScheduleExtract", "QueueExtract", "RememberCloze", "ScheduleCloze",
