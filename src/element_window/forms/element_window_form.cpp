@@ -785,10 +785,11 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
     if (auto* html = dynamic_cast<TQtHtmlControl*>(AsQtControl(core_->Components().Control(n))))
       return HtmlMouseDown(n, *html, mouse, at);
   // Presses on what takes no input of its own end here, so that the paint box under a
-  // label does not hear them a second time.
+  // label does not hear them a second time; so does a right press on a component (a
+  // button passes it on to its parent, which would open the element menu as well).
   const bool passive = widget == paintBox_ || widget == shadow_ || widget->focusPolicy() == Qt::NoFocus;
   MouseDown(n, mouse->button(), at, mouse->modifiers());
-  return passive;
+  return passive || (n > 0 && mouse->button() == Qt::RightButton);
 }
 
 void TElWindForm::resizeEvent(QResizeEvent* event) {

@@ -1243,22 +1243,37 @@ TEST_F(ComponentMenuTest, ImportFileStartsInTheKindsFolderAndChecksTheFileAsTheR
   EXPECT_EQ(chooser.requests.front().startFolder, home.File("texts"));
 }
 
-TEST_F(ComponentMenuTest, RightClickOnAnEditedShapeOpensOnlyTheComponentMenu) {
+// A right click on a component opens its menu alone: the canvas under the component's
+// control never hears it again (it would open the element menu over it).
+TEST_F(ComponentMenuTest, RightClickOnAComponentOpensOnlyTheComponentMenu) {
   Settings().level = 3;  // the element menu is offered above Basic
-  const std::int32_t n = AddElementOf({ctEllipse});
-  Core().GoToElement(n);
-  Core().SetElementMode(emEditing);
-  QWidget* shape = form->ComponentWidget(1);
-  ASSERT_NE(shape, nullptr);
-  ASSERT_TRUE(shape->isVisible());
-  SendMouse(shape, QEvent::MouseButtonPress, QPoint(20, 20), Qt::RightButton, Qt::RightButton);
-  Settle();
-  QStringList shown;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (qobject_cast<QMenu*>(top) && top->isVisible()) shown << top->objectName();
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (qobject_cast<QMenu*>(top)) top->close();
-  EXPECT_EQ(shown, QStringList{"ComponentMenu"});
+  const struct {
+    const char* what;
+    std::uint8_t type;
+    TElementMode mode;
+  } rows[] = {
+      {"an edited shape", ctEllipse, emEditing},
+      {"a script button", ctScript, emPresentation},
+      {"a program button", ctBinary, emPresentation},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::int32_t n = AddElementOf({row.type});
+    Core().GoToElement(n);
+    Core().SetElementMode(row.mode);
+    Settle();
+    QWidget* control = form->ComponentWidget(1);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    SendMouse(control, QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton, Qt::RightButton);
+    Settle();
+    QStringList shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<QMenu*>(top) && top->isVisible()) shown << top->objectName();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<QMenu*>(top)) top->close();
+    EXPECT_EQ(shown, QStringList{"ComponentMenu"});
+  }
 }
 
 // The editor's state: a shape being dragged shows its brush in the shadow colour, in
