@@ -265,11 +265,7 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
 // The collection values these commands keep (the defaults of new components, the RTL
 // switch) are in the collection's options file when the command returns.
 TEST_F(CommandStore, CollectionValuesACommandKeepsAreOnDiskWhenItReturns) {
-  TFontRecord record;
-  FontToRecord(CollectionOptions().questionFont, record);
-  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
-  ASSERT_NE(fonts, nullptr);
-  const std::int32_t font = fonts->AddFont(record, "chosen", false);
+  const std::int32_t font = AddFontMember("chosen");
   ComponentCommandWindows().askDisplayTime = [](std::uint8_t, const std::string&) { return std::uint8_t{0x03}; };
   struct {
     const char* section;

@@ -25,12 +25,14 @@
 #include "element_window/element_window.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
+#include "foundation/fonts.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "registries/category_registry.h"
 #include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
+#include "registries/font_registry.h"
 #include "registries/registry.h"
 #include "registries/template_registry.h"
 #include "foundation/settings.h"
@@ -175,6 +177,14 @@ class ElementWindowTest : public ::testing::Test {
   }
 
   TRegistry& Texts() { return *db.GetRegistry(rkText); }
+  // A font member of the collection's font registry, in the collection's question font.
+  std::int32_t AddFontMember(const std::string& name) {
+    TFontRecord record;
+    FontToRecord(CollectionOptions().questionFont, record);
+    auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
+    EXPECT_NE(fonts, nullptr);
+    return fonts ? fonts->AddFont(record, name, false) : 0;
+  }
 
   // An item under the root whose first Text component holds the question (shown always)
   // and whose second holds the answer (an answer component); no answer: one component.

@@ -183,12 +183,8 @@ TEST_F(TextFiltering, LinkStyleTakesTheMemberTheRegistryGives) {
 // accepted after another element was shown tells the user, shows the linking element
 // again and links it there; accepting the member the component has changes nothing.
 TEST_F(TextFiltering, ComponentLinksStartOnTheComponentsMemberAndGoBackToTheirElement) {
-  TFontRecord record;
-  FontToRecord(CollectionOptions().questionFont, record);
-  auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
-  ASSERT_NE(fonts, nullptr);
-  const std::int32_t ownFont = fonts->AddFont(record, "own", false);
-  const std::int32_t otherFont = fonts->AddFont(record, "other", false);
+  const std::int32_t ownFont = AddFontMember("own");
+  const std::int32_t otherFont = AddFontMember("other");
   TRegistry& styles = *db.GetRegistry(rkStyle);
   const std::int32_t ownStyle = styles.AddText(u"Own style");
   const std::int32_t otherStyle = styles.AddText(u"Other style");
