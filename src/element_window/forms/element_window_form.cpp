@@ -667,6 +667,13 @@ bool TElWindForm::HtmlKey(int n, QKeyEvent* event, bool editing) {
     Run([&] { core_->MIEditingmodeClick(); });
     return true;
   }
+  // The element menu's own keys (Go to, Contents, Ancestor, Browse branch) are the
+  // window's, not the text's.
+  if (const std::uint16_t key = VirtualKeyOf(k); key != 0 && (modifiers & (Qt::AltModifier | Qt::ControlModifier))) {
+    bool taken = false;
+    Run([&] { taken = core_->MenuKeyDown(key, ShiftOf(modifiers)); });
+    if (taken) return true;
+  }
   return HtmlEditingKey(*this, n, event);
 }
 

@@ -97,5 +97,25 @@ TEST_F(HtmlEditing, AKeyInAViewThatOnlyShowsReachesTheElementWindow) {
   EXPECT_EQ(Plain(1).find(u"e"), std::u16string::npos) << "the key went into the document";
 }
 
+// The element menu's keys reach the window from a text being edited: Ctrl+Enter browses
+// the branch, Alt+Home goes to the first element; neither goes into the document.
+TEST_F(HtmlEditing, TheElementMenusKeysReachTheWindowFromAnEditedView) {
+  int browsed = 0;
+  Core().Services().browseBranch = [&] { ++browsed; };
+  Core().AddNewClick();
+  Settle();
+  const std::int32_t n = Core().DisplayedElement();
+  ASSERT_GT(n, 1);
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  ASSERT_TRUE(View(1)->HtmlEditing());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(browsed, 1);
+  EXPECT_EQ(Core().DisplayedElement(), n);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == 1; }, 20000));
+}
+
 }  // namespace
 }  // namespace qv::test
