@@ -205,20 +205,22 @@ void TQtComponentControl::ApplyLook() {
   if (!widget_) return;
   widget_->setFont(ToQFont(font_));
   QPalette palette = widget_->palette();
-  const QColor text = ToQColor(font_.Color(), palette);
+  // System colours are read from the standard palette: the control's own holds the colours
+  // it was given, the shadow of a drag among them.
+  const QPalette standard = QApplication::palette(widget_);
+  const QColor text = ToQColor(font_.Color(), standard);
   if (text.isValid()) {
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::ButtonText, text);
   }
-  const QColor back = shadowed_ ? QApplication::palette().color(QPalette::Button).darker(130) : ToQColor(color_, palette);
+  const QColor back = shadowed_ ? QApplication::palette().color(QPalette::Button).darker(130) : ToQColor(color_, standard);
   // A shape or a line paints its colour with its own brush or pen; the rest of its
   // rectangle shows the element below.
   const bool drawn = type_ >= ctEllipse && type_ <= ctUpLine;
   const bool fill = back.isValid() && !transparent_ && !drawn;
   // Without a fill of its own the control goes back to the standard colours, so that a
   // colour taken away (made default or transparent) is not painted any more.
-  const QPalette standard = QApplication::palette(widget_);
   palette.setColor(QPalette::Window, fill ? back : standard.color(QPalette::Window));
   palette.setColor(QPalette::Base, fill ? back : standard.color(QPalette::Base));
   widget_->setPalette(palette);
@@ -286,6 +288,8 @@ void TQtLabelControl::ApplyLook() {
 
 TQtSpellControl::TQtSpellControl(QWidget* parent) : TQtComponentControl(ctSpell, new QLineEdit(parent)) {
   Edit()->setFocusPolicy(Qt::StrongFocus);
+  // A right click opens the component menu, not the edit's own menu.
+  Edit()->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 QLineEdit* TQtSpellControl::Edit() const { return static_cast<QLineEdit*>(widget_.data()); }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "element_window/forms/component_controls_qt.h"
+#include "foundation/forms/fonts_qt.h"
 #include "element_window/media_player.h"
 #include "registries/component_data.h"
 
@@ -330,6 +331,27 @@ TEST_F(ComponentControlsQt, AControlLosingItsColourPaintsTheDefaultAtOnce) {
         EXPECT_EQ(widget->palette().color(QPalette::Window), standard.color(QPalette::Window));
         EXPECT_FALSE(widget->autoFillBackground());
       }
+    }
+  }
+}
+
+// A component whose colour is a system colour (the element's) shows it again after a drag:
+// the shadow the control was given is not taken for that system colour.
+TEST_F(ComponentControlsQt, ASystemColourComesBackAfterTheShadow) {
+  for (const std::int32_t color : {kSystemWindow, kSystemButtonFace}) {
+    for (const std::uint8_t type : {ctText, ctSpell, ctRTF}) {
+      SCOPED_TRACE(testing::Message() << "type " << int(type) << " colour " << color);
+      std::unique_ptr<TQtComponentControl> control = Make(type, 3);
+      const QWidget* widget = control->Widget();
+      const QColor expected = ToQColor(color, QApplication::palette(widget));
+      ASSERT_TRUE(expected.isValid());
+      control->SetColor(color);
+      ASSERT_EQ(widget->palette().color(QPalette::Base), expected);
+      control->SetShadowed(true);
+      ASSERT_NE(widget->palette().color(QPalette::Base), expected);
+      control->SetShadowed(false);
+      EXPECT_EQ(widget->palette().color(QPalette::Base), expected);
+      EXPECT_EQ(widget->palette().color(QPalette::Window), expected);
     }
   }
 }
