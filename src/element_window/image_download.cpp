@@ -97,6 +97,16 @@ void NoteDownloadedFile(const std::string& base, const std::string& address) {
   if (!base.empty()) FetchedAddresses()[base] = address;
 }
 
+namespace {
+
+// The file's extension with its dot ("" for a name without one).
+std::string DottedExtension(const std::string& file) {
+  const std::string extension = ExtractExtension(file);
+  return extension.empty() ? std::string() : "." + extension;
+}
+
+}  // namespace
+
 void MatchDownloadedFiles(TElWind& w, int component, const std::vector<TDownloadEntry>& entries) {
   std::string prefix = DownloadFileBase(w, component, 0);
   if (prefix.empty()) return;
@@ -112,7 +122,7 @@ void MatchDownloadedFiles(TElWind& w, int component, const std::vector<TDownload
     std::size_t i = 0;
     while (known != addresses.end() && i < entries.size() && (taken[i] || entries[i].address != known->second)) ++i;
     if (known != addresses.end() && i < entries.size()) {
-      const std::string aside = prefix + "aside-" + std::to_string(i + 1) + ExtractExtension(file);
+      const std::string aside = prefix + "aside-" + std::to_string(i + 1) + DottedExtension(file);
       try {
         MoveOneFile(file, aside);
         kept.emplace_back(aside, i);
@@ -129,7 +139,7 @@ void MatchDownloadedFiles(TElWind& w, int component, const std::vector<TDownload
   for (const auto& [aside, i] : kept) {
     const std::string base = DownloadFileBase(w, component, static_cast<int>(i) + 1);
     try {
-      MoveOneFile(aside, base + ExtractExtension(aside));
+      MoveOneFile(aside, base + DottedExtension(aside));
       NoteDownloadedFile(base, entries[i].address);
     } catch (const std::exception&) {
       RemoveFile(aside);

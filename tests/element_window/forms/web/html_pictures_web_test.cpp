@@ -420,6 +420,7 @@ TEST_F(HtmlPictures, ASecondRunNeverTakesAPictureFetchedForAnotherAddress) {
   const std::string blue = second.EntryFile(0);
   ASSERT_FALSE(blue.empty());
   EXPECT_EQ(QImage(QString::fromStdString(blue)).pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(ExtractExtension(blue), "png") << blue;  // the picture kind of the file kept
   EXPECT_TRUE(second.EntryFile(1).empty()) << second.EntryFile(1);
   EXPECT_EQ(server.requests, 2);
 }
