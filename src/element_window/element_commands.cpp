@@ -272,7 +272,9 @@ std::int32_t TElWind::AddTextTopic(std::uint8_t type, std::uint8_t categorySourc
   // filtered as any paste into an HTML text.
   std::string html;
   if (text.empty() && CommandWindows().clipboardHtml) {
-    html = HtmlTextToSave(WideToHtmlEntities(CommandWindows().clipboardHtml()), true);
+    // Only HTML that holds words is taken (the filter makes a text of its own of nothing).
+    const std::string offered = WideToHtmlEntities(CommandWindows().clipboardHtml());
+    if (!TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(offered))).empty()) html = HtmlTextToSave(offered, true);
     if (TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(html))).empty()) html.clear();
   }
   if (text.empty() && html.empty()) text = u"No text was found in the clipboard";

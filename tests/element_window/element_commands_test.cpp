@@ -131,6 +131,13 @@ TEST_F(ElementCommandsTestCase, TextTopicFromAClipboardOfHtmlAloneTakesTheHtml) 
   EXPECT_NE(html.find("<b>Web</b> words"), std::string::npos) << html;
   EXPECT_EQ(UpperCase(html).find("SCRIPT"), std::string::npos) << html;
   EXPECT_EQ(WideToCp1252(db.GetTitleText(n)), "Web words");
+  // A clipboard that is empty, or whose HTML holds no words, gives the article that says so.
+  for (const std::u16string& empty : {std::u16string(), std::u16string(u"<p> </p>")}) {
+    window->CommandWindows().clipboardHtml = [empty] { return empty; };
+    const std::int32_t m = window->AddTextTopic(etTopic, 0);
+    ASSERT_GT(m, 0);
+    EXPECT_EQ(WideToCp1252(db.GetTitleText(m)), "No text was found in the clipboard");
+  }
 }
 
 // A pasted text whose words name a formatted text of another element gets its own plain
