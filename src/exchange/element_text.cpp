@@ -677,9 +677,11 @@ class TComponentReader {
     TBlockPairs b;
     while (pos < lines.size()) {
       const std::string& line = lines[pos];
-      if (line.find("End Element #") != std::string::npos || line.find("Begin Component #") != std::string::npos) break;
-      ++pos;
       SplitKeyValue(line, key, value);
+      // A block whose end line is missing ends where the element or the next component
+      // begins; a value that merely holds those words (a text about element texts) does not.
+      if (EndsBlock(key)) break;
+      ++pos;
       if (key.find("End Component") != std::string::npos) break;
       b.pairs.emplace_back(key, value);
     }
@@ -699,12 +701,17 @@ class TComponentReader {
   }
 
  private:
+  static bool EndsBlock(const std::string& key) {
+    return key.rfind("End Element #", 0) == 0 || key.rfind("Begin Component #", 0) == 0;
+  }
+
   static void SkipBlock(const std::vector<std::string>& lines, std::size_t& pos) {
+    std::string key, value;
     while (pos < lines.size()) {
-      const std::string& line = lines[pos];
-      if (line.find("End Element #") != std::string::npos || line.find("Begin Component #") != std::string::npos) return;
+      SplitKeyValue(lines[pos], key, value);
+      if (EndsBlock(key)) return;
       ++pos;
-      if (line.find("End Component") != std::string::npos) return;
+      if (key.find("End Component") != std::string::npos) return;
     }
   }
 

@@ -486,6 +486,10 @@ TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
        1, "Cannot read text element"},
       {{"ComponentNo=3", "Begin Component #1", "Type=Text", "End Component #1"}, 1, "Wrong component count"},
       {{"Hyperlink=5", "Begin Component #1"}, 0, "Wrong token found"},
+      // A text that tells of element texts is a value like any other.
+      {{"ComponentNo=2", "Begin Component #1", "Type=Text", "Text=ends at End Element #3, Begin Component #2",
+        "End Component #1", "Begin Component #2", "Type=RECT", "End Component #2"},
+       2, ""},
   };
   for (const TCase& c : cases) {
     boxes_.shown.clear();
