@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFontInfo>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -1255,6 +1256,7 @@ TEST_F(ComponentMenuTest, RightClickOnAComponentOpensOnlyTheComponentMenu) {
       {"an edited shape", ctEllipse, emEditing},
       {"a script button", ctScript, emPresentation},
       {"a program button", ctBinary, emPresentation},
+      {"a spell pad", ctSpell, emPresentation},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1266,6 +1268,10 @@ TEST_F(ComponentMenuTest, RightClickOnAComponentOpensOnlyTheComponentMenu) {
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->isVisible());
     SendMouse(control, QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton, Qt::RightButton);
+    // The press is followed by the request for a context menu, which no control answers
+    // with a menu of its own.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(control, &request);
     Settle();
     QStringList shown;
     for (QWidget* top : QApplication::topLevelWidgets())
