@@ -260,7 +260,11 @@ void TComponentWindows::LoadComponentContent(int n) {
           const TCropMargins margins = MarginsFromBytes(scaling);
           control->SetTransparent(Data().GetTransparent(n));
           control->SetPictureMode(Data().GetStretch(n));
-          if (!path.empty()) control->LoadPictureFile(path, margins);
+          // Without a file (the link taken away) the picture shown before goes too.
+          if (!path.empty())
+            control->LoadPictureFile(path, margins);
+          else
+            control->ClearPicture();
           // A cropped picture carries the crop's frame marker.
           if (HasCropMargins(margins)) frameMarkers_[n] = 3;
           control->SetHint(path.empty() ? std::u16string() : PictureHintText(n, path));

@@ -152,6 +152,8 @@ class TComponentControl {
   // Images: shows the picture file cropped to the margins; false when it cannot be read
   // (the reason is reported).
   virtual bool LoadPictureFile(const std::string& path, const TCropMargins& margins = {}) { return false; }
+  // Takes the picture away (the component has no file to show).
+  virtual void ClearPicture() {}
   // A script's animation frame drawn over what the control shows (see FramePlace); it
   // goes with the next picture loaded. False when the control takes no frames.
   virtual bool ShowFrame(const std::string& path) { return false; }
@@ -381,6 +383,7 @@ class TMemoryControl : public TComponentControl {
     pictureMargins = margins;
     return true;
   }
+  void ClearPicture() override { pictureFile.clear(); }
   bool ShowFrame(const std::string& path) override {
     framePath = path;
     return true;

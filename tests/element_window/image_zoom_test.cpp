@@ -187,6 +187,12 @@ TEST_F(ImageZoom, APictureMergedIntoAnotherShowsTheOther) {
   ASSERT_EQ(MemberFile(db, images, tall, stPrimary, tallFile), 0);
   EXPECT_EQ(Control().pictureFile, tallFile);
   EXPECT_NE(window->ModifiedFlags() & kModifiedOwn, 0);
+  // Its link taken away (the member kept), the component shows no picture any more.
+  window->StoreCurrentComponent(1);
+  boxes.answers = {idYes, idNo};
+  window->Components().MIDeleteLinkClick();
+  EXPECT_EQ(window->ComponentData().GetImageMember(1), 0);
+  EXPECT_EQ(Control().pictureFile, "");
 }
 
 // The picture carries its name, size, date and file as its hint, which shows only once

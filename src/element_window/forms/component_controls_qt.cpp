@@ -371,6 +371,10 @@ bool TQtImageControl::LoadPicture(const std::string& path, const TCropMargins& m
 
 bool TQtImageControl::ShowFrame(const std::string& path) { return widget_ && View()->ShowFrame(path); }
 
+void TQtImageControl::ClearPicture() {
+  if (widget_) View()->Clear();
+}
+
 void TQtImageControl::SetPictureMode(std::uint8_t mode) {
   if (widget_) View()->SetMode(mode);
 }

@@ -199,6 +199,7 @@ class TQtImageControl final : public TQtComponentControl {
     return LoadPicture(path, margins);
   }
   bool ShowFrame(const std::string& path) override;
+  void ClearPicture() override;
   void SetPictureMode(std::uint8_t mode) override;
   void PictureSize(int& width, int& height) const override;
   bool HasPicture() const;

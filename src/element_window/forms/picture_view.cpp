@@ -34,6 +34,15 @@ bool TPictureView::Load(const std::string& path, const TCropMargins& margins) {
   return true;
 }
 
+void TPictureView::Clear() {
+  picture_ = QImage();
+  frame_ = QImage();
+  file_.clear();
+  fileSize_ = QSize();
+  reduced_ = false;
+  update();
+}
+
 bool TPictureView::ShowFrame(const std::string& path) {
   QImage frame;
   if (!ShowWholeImageFile(frame, path)) return false;

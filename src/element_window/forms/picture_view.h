@@ -23,6 +23,8 @@ class TPictureView final : public QWidget {
   // A script's animation frame, drawn at its own size over the picture (centred when
   // smaller than the view); the next Load takes it away.
   bool ShowFrame(const std::string& path);
+  // Shows no picture (a component whose link was taken away).
+  void Clear();
   std::uint8_t Mode() const { return mode_; }
   const QImage& Picture() const { return picture_; }
   // The size of the picture as the file holds it, after the crop (a picture decoded
