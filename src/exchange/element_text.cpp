@@ -38,6 +38,8 @@ std::string OneLineToText(const std::string& line) {
   return text;
 }
 
+bool LineOpens(const std::string& line, std::string_view word) { return Trim(line).rfind(word, 0) == 0; }
+
 void SplitKeyValue(const std::string& line, std::string& key, std::string& value) {
   const std::size_t eq = line.find('=');
   key = Trim(std::string_view(line).substr(0, eq));
@@ -1035,7 +1037,7 @@ void LoadComponentsFromList(TComponentData& data, const std::vector<std::string>
     TComponentReader reader(data, context);
     int i = 1;
     while (i <= count && i <= kMaxComponents && pos < lines.size() &&
-           lines[pos].find("End Element #") == std::string::npos) {
+           !LineOpens(lines[pos], "End Element #")) {
       if (reader.Component(lines, pos, i)) ++i;
     }
     if (data.ComponentCount() != count)
@@ -1077,7 +1079,7 @@ bool LoadComponentsFromTextFile(TComponentData& data, const std::string& file) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (Trim(line).empty()) continue;
     lines.push_back(line);
-    if (line.find("End Element #") != std::string::npos) break;
+    if (LineOpens(line, "End Element #")) break;
   }
   TComponentReadContext context;
   context.keepTask = true;

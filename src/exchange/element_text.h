@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,9 @@ std::string OneLineToText(const std::string& line);
 // The key (before the first "=", trimmed) and the value (after it, trailing CR, LF and
 // blanks removed); a line without "=" is all key.
 void SplitKeyValue(const std::string& line, std::string& key, std::string& value);
+// True when the line (leading blanks aside) begins with the word: the marker lines of an
+// element text ("End Element #", "Begin RepHist #"); a value holding the words is no marker.
+bool LineOpens(const std::string& line, std::string_view word);
 
 // "Tile", "Center", "TopLeft", "Stretch"; and back in upper case (anything else Tile).
 std::string BackgroundStyleName(std::uint8_t code);

@@ -335,7 +335,7 @@ bool ReadElementLines(std::istream& in, std::vector<std::string>& lines) {
       }
     }
     lines.push_back(line);
-    if (line.find("End Element #") != std::string::npos) break;
+    if (LineOpens(line, "End Element #")) break;
   }
   return any || !lines.empty();
 }
@@ -352,7 +352,7 @@ bool ParseElementLines(std::vector<std::string> lines, TTransferredElement& e, s
   e.source = source > 0 && source <= INT32_MAX ? static_cast<std::int32_t>(source) : 0;
   std::string key, value;
   auto expect = [&](const char* wanted) {
-    if (pos >= l.size() || l[pos].find("End Element #") != std::string::npos) {
+    if (pos >= l.size() || LineOpens(l[pos], "End Element #")) {
       fault = std::string("Wrong token found in the parsed text file\r\n   Expected=") + wanted + "\r\n   Found=";
       return false;
     }
@@ -421,11 +421,11 @@ bool ParseElementLines(std::vector<std::string> lines, TTransferredElement& e, s
     else fault = "Expected: End ElementInfo #\r\nFound: " + (pos < l.size() ? l[pos] : std::string());
   }
   for (; pos < l.size(); ++pos) {
-    if (l[pos].find("Begin RepHist #") != std::string::npos) {
+    if (LineOpens(l[pos], "Begin RepHist #")) {
       e.historyAt = pos;
       break;
     }
-    if (e.componentsAt == std::string::npos && l[pos].find("End Element #") == std::string::npos) e.componentsAt = pos;
+    if (e.componentsAt == std::string::npos && !LineOpens(l[pos], "End Element #")) e.componentsAt = pos;
   }
   return true;
 }

@@ -58,6 +58,26 @@ TEST_F(ElementReplaceTest, APastedElementLeavesTheUsesOfWhatItReplaced) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+// Texts that speak of the element text's own marker lines are values like any other: the
+// copy comes in whole, title, components and all.
+TEST_F(ElementReplaceTest, TextsThatNameTheMarkerLinesArePastedWhole) {
+  const std::int32_t source =
+      AddItem(u"ends at End Element #5 and Begin RepHist #5", u"Begin Component #2 then End Element #5");
+  const std::int32_t target = AddItem(u"", u"");
+  TTransferredElement element;
+  ASSERT_TRUE(ReadElementText(ElementClipboardText(db, source), element));
+  ASSERT_TRUE(FillElementFromText(db, target, element));
+  EXPECT_EQ(db.GetTitleText(target), u"ends at End Element #5 and Begin RepHist #5");
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(target));
+  ASSERT_EQ(data.ComponentCount(), 2);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  std::int32_t answer = data.GetTextMember(2);
+  EXPECT_EQ(texts.GetMemberText(answer), u"Begin Component #2 then End Element #5");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 // An element given a template when it was added (as a new item is) takes the pasted
 // components as they were copied, with their own rectangles, and leaves the template.
 TEST_F(ElementReplaceTest, APastedElementKeepsItsRectanglesOverATemplate) {
