@@ -536,11 +536,14 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     }
     w.SetReferenceText(reference);
     if (cancelled) {
+      // The passage stays selected, in the colour of ignored text.
       SelectText(w, n, start, length);
       PaintSelection(*control, ProcessedBackground(3));
+    } else {
+      // The last character of the passage is selected.
+      SelectText(w, n, std::max(0, start + length - 1), 1);
     }
     // The read-point: the last character of the passage.
-    SelectText(w, n, std::max(0, start + length - 1), 1);
     control->SetHtmlScrollTop(scrollTop);
     SetReadPointAt(w, n, start + length - 1, 1, scrollTop);
     w.SaveElement();

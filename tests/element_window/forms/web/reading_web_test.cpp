@@ -279,6 +279,23 @@ TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
   EXPECT_EQ(html.find("alpha"), html.find("lpha") - 1) << html;
 }
 
+// After a cancelled Schedule extract the passage stays selected; the read-point is its
+// last character, as after an extract that was made.
+TEST_F(ReadingWeb, ACancelledScheduleExtractLeavesThePassageSelected) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(6, 4);
+  Core().CommandWindows().editPriority = [](std::int32_t) { return false; };
+  EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
+  int start = 0, length = 0;
+  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(length, 4);
+  const TElementParameters p = Core().ComponentData().Parameters();
+  EXPECT_EQ(p.ReadPointStart, 9);
+  EXPECT_EQ(p.ReadPointLength, 1);
+  EXPECT_EQ(Core().DisplayedElement(), article);
+}
+
 // A jump to the read-point posted while a label is being marked (the window is activated
 // again when the label choice closes) waits until the marking has ended: the label goes
 // over the words selected, not over the read-point.
