@@ -100,10 +100,7 @@ void NoteDownloadedFile(const std::string& base, const std::string& address) {
 namespace {
 
 // The file's extension with its dot ("" for a name without one).
-std::string DottedExtension(const std::string& file) {
-  const std::string extension = ExtractExtension(file);
-  return extension.empty() ? std::string() : "." + extension;
-}
+std::string DottedExtension(const std::string& file) { return file.substr(RemoveExtension(file).size()); }
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include <algorithm>
 
 #include "collection/collection_options.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/element_search_commands.h"
 #include "element_window/text_commands.h"
@@ -46,7 +47,6 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
-#include "foundation/store_journal.h"
 #include "registries/component_data.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/shortcut_commands.h"
@@ -149,9 +149,7 @@ TElWind* TToolbarDock::Window(TCommandTarget target) const { return CommandEleme
 
 void TToolbarDock::StoreCollectionOptions() {
   TProgramShell& shell = main_.Shell();
-  if (!shell.HasDatabase() || !shell.Database().CollectionOpen()) return;
-  TStoreOperation operation;
-  shell.Database().WriteCollectionOptions();
+  if (shell.HasDatabase()) WriteChangedCollectionOptions(shell.Database());
 }
 
 TElWindForm* TToolbarDock::Form() const { return qobject_cast<TElWindForm*>(main_.EditingElementWindowWidget()); }
