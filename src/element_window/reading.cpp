@@ -140,6 +140,8 @@ void EditDetachedElementData(TDatabase& db, std::int32_t n, Edit edit) {
   TDisposeOnExit disposeOwn(own), disposeTemplate(templateData), disposeMerged(merged);
   db.MergeComponentData(n, own, templateData, merged);
   edit(merged);
+  // Leaving the template and the layout taking its place: one store operation.
+  TStoreOperation operation;
   db.SetTemplate(n, 0);
   merged.SetElementNumber(n);
   merged.SetModified();
