@@ -96,8 +96,9 @@ void PaintFrameMarkers(TElWindForm& form, QPainter& painter) {
     } else {
       continue;
     }
+    // The corners are rounded by an ellipse 7 pixels wide and high (radius 3.5).
     const TComponentRect r = components.FrameMarkerRect(n);
-    painter.drawRoundedRect(QRect(r.Left, r.Top, r.Width, r.Height), 7, 7);
+    painter.drawRoundedRect(QRectF(r.Left, r.Top, r.Width, r.Height), 3.5, 3.5);
   }
   painter.restore();
 }

@@ -751,18 +751,18 @@ TEST_F(ElementWindowForm, NumberTagsAreDrawnOnAWhiteCanvas) {
   EXPECT_NE(form->PaintBox()->grab().toImage().pixelColor(1, 1), QColor(Qt::white));
 }
 
-// A frame marker's corners are rounded with a radius of 7: the corner of its rectangle,
-// 7 pixels outside the component, is just touched by the rounding, 3 pixels further in
-// the pen is not yet solid.
+// A frame marker's corners are rounded by an ellipse 7 pixels across: the rectangle's own
+// corner, 7 pixels outside the component, stays clear, while 2 pixels further in the 4-pixel
+// pen is already solid (a radius of 7 would still be cutting it there).
 TEST_F(ElementWindowForm, FrameMarkerCornersAreRoundedBySeven) {
   const std::int32_t n = AddPlacedItem(u"Question", u"Answer");
   Core().GoToElement(n);
   Settle();
-  const QColor background = form->PaintBox()->grab().toImage().pixelColor(13, 13);
+  const QColor background = form->PaintBox()->grab().toImage().pixelColor(11, 11);
   Core().Components().SetFrameMarker(1, kFrameMarkerBlue);
   const QImage shot = form->PaintBox()->grab().toImage();
-  EXPECT_NE(shot.pixelColor(13, 13), background) << "the outer edge reaches the corner";
-  EXPECT_NE(shot.pixelColor(16, 16), QColor(Qt::blue)) << "the inner edge cuts the fourth pixel";
+  EXPECT_EQ(shot.pixelColor(11, 11), background) << "the square corner is cut away";
+  EXPECT_EQ(shot.pixelColor(13, 13), QColor(Qt::blue)) << "the rounding is 7 pixels across";
   EXPECT_EQ(shot.pixelColor(30, 13), QColor(Qt::blue)) << "the straight edge is solid";
 }
 
