@@ -537,7 +537,8 @@ void TCollectionFiles::TransferElement(std::int32_t n) {
   const std::string text = ElementClipboardText(db, n);
   if (text.empty()) return;
   const std::string source = db.KnoPath();
-  std::string destination = ChooseCollection(db, true);
+  // The targets of transfers are the open collection's own list of known collections.
+  std::string destination = ChooseCollection(db, false);
   if (destination.empty()) return;
   // The same collection chosen again stays open and gets the copy too.
   if (!SameCollectionPath(destination, source)) {

@@ -465,10 +465,19 @@ TEST_F(CollectionFilesTest, TransferOfOneElementHandsItsTextToTheChosenCollectio
   EXPECT_EQ(windows.calls, (Strings{"mode 2", "append in " + home.File("Target")}));
   EXPECT_EQ(windows.texts, Strings{expected});
   EXPECT_EQ(boxes.LastText(), "Return to the source collection\r\n" + home.File("Source"));
-  // The source chosen itself gets the copy too and is still offered the way back; Yes
-  // from the target returns to the source.
+  // The collection browsed for joins the source collection's own list of targets.
   shell.CloseCurrentCollection();
   Open("Source");
+  const auto listed = [](TIniFile& ini, const std::string& path) {
+    for (const std::string& known : ReadKnownCollections(ini))
+      if (SameCollectionPath(known, path)) return true;
+    return false;
+  };
+  ASSERT_NE(db().CollectionIni(), nullptr);
+  EXPECT_TRUE(listed(*db().CollectionIni(), home.File("Target.Kno")));
+  EXPECT_FALSE(listed(SettingsFile(), home.File("Target.Kno")));
+  // The source chosen itself gets the copy too and is still offered the way back; Yes
+  // from the target returns to the source.
   for (const char* chosen : {"Source.Kno", "Target.Kno"}) {
     windows.calls.clear();
     boxes.shown.clear();
