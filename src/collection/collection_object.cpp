@@ -726,6 +726,7 @@ void TDatabase::FinishStoreOperation() {
   // were before; after a use cut short they are collected again.
   if (TQueue* schedule = Schedule()) schedule->Save();
   if (std::memcmp(&data_, &writtenHeader_, sizeof data_) != 0) WriteDataRecord(false);
+  if (CollectionOptions().maxOutstanding != writtenMaxOutstanding_) WriteDayStatistics();
 }
 
 }  // namespace qv

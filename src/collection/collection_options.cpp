@@ -305,6 +305,7 @@ void TDatabase::ReadCollectionOptions(TIniFile& ini) {
       o.repTime = 0;
       o.maxOutstanding = 0;
     }
+    writtenMaxOutstanding_ = o.maxOutstanding;
 
     o.synchronizeElementWithContents = read.Bool("Navigation", "Synchronize Element with Contents", false);
     o.synchronizeItemDataWithContents = read.Bool("Navigation", "Synchronize Item Data with Contents", false);
@@ -425,6 +426,7 @@ void TDatabase::WriteDayStatistics() {
     TOptionWriter write(ini);
     WriteDayCounters(write, CollectionOptions());
   });
+  writtenMaxOutstanding_ = CollectionOptions().maxOutstanding;
 }
 
 void TDatabase::WriteLastFolders() {
@@ -469,6 +471,7 @@ void TDatabase::WriteCollectionOptions() {
 
     if (!Hooks().OutstandingOrDrillRemain(*this)) o.maxOutstanding = 0;
     WriteDayCounters(write, o);
+    writtenMaxOutstanding_ = o.maxOutstanding;
 
     write.Bool("Navigation", "Synchronize Element with Contents", o.synchronizeElementWithContents);
     write.Bool("Navigation", "Synchronize Item Data with Contents", o.synchronizeItemDataWithContents);

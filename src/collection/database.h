@@ -1410,6 +1410,9 @@ class TDatabase {
   // The header as last written to or read from the header file: an operation that
   // changed the in-memory header writes it at its end (FinishStoreOperation).
   DataRecord writtenHeader_{};
+  // The day's total of scheduled repetitions as last written to or read from collection.ini:
+  // an operation that raised it (memorizing) writes the day's counters at its end.
+  std::int32_t writtenMaxOutstanding_ = 0;
   bool recordFilesReadOnly_ = false;
   TRecordFile elementFile_{sizeof(TItemInfo)};
   TRecordFile contentsFile_{sizeof(TContentsNode)};

@@ -21,6 +21,7 @@
 #include "collection/database.h"
 #include "collection/learning_queues.h"
 #include "collection/repetition_history.h"
+#include "platform/ini_file.h"
 #include "foundation/binary_records.h"
 #include "foundation/clock.h"
 #include "foundation/dates.h"
@@ -399,8 +400,12 @@ TEST_F(CommitsTest, MemorizingWithIntervalZero) {
   const std::int32_t item = Add(etItem);
   const std::int32_t topic = Add(etTopic);
   GoToDay(5);
+  const std::int32_t scheduled = CollectionOptions().maxOutstanding;
   ASSERT_TRUE(db.CommitElement(item, 0, false));
   ASSERT_TRUE(db.CommitElement(topic, 0, false));
+  // The day's total of scheduled repetitions counts both, and is on disk at once.
+  EXPECT_EQ(CollectionOptions().maxOutstanding, scheduled + 2);
+  EXPECT_EQ(TIniFile(db.CollectionFile("collection.ini")).ReadInteger("Stats", "Max outstanding", -1), scheduled + 2);
   const TItemInfo i = Record(item);
   EXPECT_EQ(i.LastRepetition, 5);
   EXPECT_EQ(i.Interval, 1);
