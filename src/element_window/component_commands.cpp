@@ -794,6 +794,13 @@ void ChangeFontStyle(TElWind& w, int style) {
   const TKeptCaret caret = KeepCaret(w, n);
   if (!CanApplyFont(w, n, true)) return;
   RunReportedStep("Error changing font style", [&] {
+    // An HTML view reads its selection's styles and switches the one asked for in the
+    // same go (its selection, else its whole text, as CommandFont and ApplyFont take it).
+    if (w.ComponentData().GetComponentType(n) == ctHTML) {
+      if (TComponentControl* view = w.Components().Control(n))
+        view->ToggleHtmlFontStyle(static_cast<std::uint8_t>(style), true);
+      return;
+    }
     TFont font = CommandFont(w, n);
     ToggleFontStyle(font, style);
     ApplyFont(w, n, font, ffStyle);

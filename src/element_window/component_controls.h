@@ -67,7 +67,9 @@ struct THtmlViewSettings {
   bool componentMenuOn = true;  // cleared for a read-only component
   bool isAnswer = false;
   bool fullHtml = true;
-  std::uint8_t borderState = 0;  // 1 without Full HTML
+  // The border while not edited: 0 none (Full HTML), 1 an HTML text without Full HTML, 2 a
+  // plain text; editing shows 3. Only 3 shows without the collection's "Mark status borders".
+  std::uint8_t borderState = 0;
   bool hasDefaultFont = false;
   TFont defaultFont;
   std::string stylesheetPath;
@@ -243,6 +245,14 @@ class TComponentControl {
   // or formats it, so that no key typed meanwhile can replace the text.
   virtual bool HtmlFont(TFont& font, bool wholeWhenNoneSelected = false) { return false; }
   virtual void SetHtmlFont(const TFont& font, std::uint8_t part, bool wholeWhenNoneSelected = false) {}
+  // HTML views: one style (0 bold, 1 italic, 2 underline) switched at the selection, or on
+  // the whole text as above, from what the engine reports there, the other styles kept.
+  // The view reads and formats in one script: however late the engine answers, the
+  // switch starts from the text's own style, never from a font the program had to guess.
+  virtual void ToggleHtmlFontStyle(std::uint8_t style, bool wholeWhenNoneSelected = false) {}
+  // HTML views: the border state shown while the view is not edited (THtmlViewSettings),
+  // drawn at once.
+  virtual void SetHtmlBorderState(std::uint8_t state) {}
   // The document holds search highlights.
   virtual bool HtmlHighlighted() { return false; }
   // The document's vertical scroll position in pixels.
@@ -395,6 +405,7 @@ class TMemoryControl : public TComponentControl {
   }
   TMediaPlayer* MediaPlayer() const override { return player.get(); }
   void ConfigureHtmlView(const THtmlViewSettings& s) override { html = s; }
+  void SetHtmlBorderState(std::uint8_t state) override { html.borderState = state; }
   void SetObjectFile(const std::string& path) override { objectFile = path; }
   void LoadHtmlFile(const std::string& path) override { htmlFile = path; }
   std::string HtmlFile() const override { return htmlFile; }

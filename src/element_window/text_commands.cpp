@@ -98,6 +98,21 @@ void ToEditing(TElWind& w, int n) {
   if (StateOf(w, n) != emEditing) w.SetComponentState(n, emEditing);
 }
 
+// Stores HTML component n's "Full HTML" option and marks its view's text changed; with
+// `updateView` the view shows the border of the option at once: none for a whole document,
+// that of an HTML text without it.
+void SetFullHtml(TElWind& w, int n, bool on, bool updateView) {
+  try {
+    w.ComponentData().SetFullHTML(n, on);
+    TComponentControl* view = w.Components().Control(n);
+    if (!view) return;
+    view->SetModified(true);
+    if (updateView) view->SetHtmlBorderState(on ? 0 : 1);
+  } catch (const std::exception& e) {
+    ReportException("Cannot set Full HTML attribute", &e);
+  }
+}
+
 bool Qualifies(TElWind& w, int n) {
   const std::uint8_t t = TypeOf(w, n);
   if (IsMemoType(t)) return Memo(w, n) != nullptr;
@@ -536,6 +551,7 @@ void UnicodeConversionClick(TElWind& w) {
     ToEditing(w, n);
     TComponentControl* view = w.Components().Control(n);
     if (!view) return;
+    view->SetHtmlBorderState(0);
     view->HtmlCommand(THtmlCommand::SelectAll);
     view->HtmlCommand(THtmlCommand::PasteHtml, it->second);
     w.SetComponentState(n, emPresentation);
@@ -595,11 +611,15 @@ void SetAlignment(TElWind& w, std::uint8_t code) {
       if (!view) return;
       const THtmlCommand command =
           code == 0 ? THtmlCommand::AlignLeft : code == 1 ? THtmlCommand::AlignRight : THtmlCommand::AlignCenter;
-      ToEditing(w, n);
+      // A text only shown is edited for the command alone and shown again after it; the
+      // place the user selected in it stays the place aligned.
+      int start = 0, length = 0;
+      const bool keepSelection = StateOf(w, n) != emEditing && view->HtmlSelection(start, length);
+      TTemporaryEditing editing(w, n);
+      if (keepSelection) view->SetHtmlSelection(start, length);
       view->HtmlCommand(command);
       if (code != 2 && CollectionOptions().useRtl) {
-        TTemporaryEditing editing(w, n);
-        w.ComponentData().SetFullHTML(n, true);
+        SetFullHtml(w, n, true, true);
         view->SetHtmlTextDirection(code == 0 ? "ltr" : "rtl");
       }
     }
@@ -623,7 +643,7 @@ void RtlTextClick(TElWind& w) {
   TComponentControl* view = w.Components().Control(n);
   if (!view) return;
   const bool rtl = IsRtlText(w, n);
-  w.ComponentData().SetFullHTML(n, true);
+  SetFullHtml(w, n, true, true);
   view->SetHtmlTextDirection(rtl ? "ltr" : "rtl");
   view->SetModified(true);
   w.SetModified(kModifiedOwn);
@@ -635,14 +655,8 @@ void ToggleFullHtml(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
   TCommandStore store(w);
-  try {
-    const bool on = !w.ComponentData().IsFullHTML(n);
-    w.ComponentData().SetFullHTML(n, on);
-    if (TComponentControl* view = w.Components().Control(n)) view->SetModified(true);
-    w.SetModified(kModifiedTemplate | kModifiedOwn);
-  } catch (const std::exception& e) {
-    ReportException("Cannot set Full HTML attribute", &e);
-  }
+  SetFullHtml(w, n, !w.ComponentData().IsFullHTML(n), true);
+  w.SetModified(kModifiedTemplate | kModifiedOwn);
 }
 
 void ToggleBullets(TElWind& w, int n) {

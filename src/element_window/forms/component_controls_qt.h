@@ -322,6 +322,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   // Fonts at the selection and the border that shows the component's state (html_view_qt.cpp).
   bool HtmlFont(TFont& font, bool wholeWhenNoneSelected = false) override;
   void SetHtmlFont(const TFont& font, std::uint8_t part, bool wholeWhenNoneSelected = false) override;
+  void ToggleHtmlFontStyle(std::uint8_t style, bool wholeWhenNoneSelected = false) override;
+  void SetHtmlBorderState(std::uint8_t state) override;
   bool HtmlHighlighted() override;
   int HtmlScrollTop() override;
   void SetHtmlScrollTop(int top) override;

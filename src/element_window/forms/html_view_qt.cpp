@@ -444,6 +444,29 @@ void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part, bool whol
   modified_ = true;
 }
 
+void TQtHtmlControl::ToggleHtmlFontStyle(std::uint8_t style, bool wholeWhenNoneSelected) {
+  if (!widget_ || style > 2 || !WaitForDocument()) return;
+  // The styles read at the selection, the one asked for switched, then applied as a font's
+  // styles are: each style the selection has goes off, each the font has goes on.
+  RunReported(OnSelection(QStringLiteral(
+                              "function () { if (!document.body) return false; var names = ['bold', 'italic', 'underline'];"
+                              " var font = names.map(function (c) { return document.queryCommandState(c); });"
+                              " font[%1] = !font[%1];"
+                              " names.forEach(function (c, k) { if (document.queryCommandState(c)) document.execCommand(c);"
+                              "  if (font[k]) document.execCommand(c); });"
+                              " return true; }")
+                              .arg(style),
+                          wholeWhenNoneSelected),
+              "Error setting HTML font");
+  modified_ = true;
+}
+
+void TQtHtmlControl::SetHtmlBorderState(std::uint8_t state) {
+  settings_.borderState = state;
+  // A document still loading takes the border when its load ends.
+  if (widget_ && !loading_) View()->page()->runJavaScript(BorderScript() + " true;", QWebEngineScript::ApplicationWorld);
+}
+
 bool TQtHtmlControl::HtmlHighlighted() {
   if (!widget_ || loading_) return false;
   return RunScript(QStringLiteral("!!(document.body && document.body.querySelector('span.%1'))")

@@ -117,6 +117,7 @@ TEST_F(HtmlViewStates, FontKeysWhileTypingKeepTheTyping) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_BracketRight, Qt::ControlModifier);
   QTest::keyClicks(QApplication::focusWidget(), " gamma");
   EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"alpha beta gamma"; }, 20000)) << WideToUtf8(Plain(1));
+  EXPECT_NE(View(1)->HtmlText(false).find("<b>"), std::string::npos) << View(1)->HtmlText(false);
   // On a busy machine the engine answers the command's scripts later than the program
   // waits for them: what is typed next still goes where the caret was, here at the start.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
@@ -131,8 +132,9 @@ TEST_F(HtmlViewStates, FontKeysWhileTypingKeepTheTyping) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"delta alpha beta gamma"; }, 20000)) << WideToUtf8(Plain(1));
   EXPECT_TRUE(FocusIn(1));
   const std::string stored = StoredQuestion();
-  // The bold takes the text typed before the key.
-  EXPECT_LT(stored.find("<b>"), stored.find("alpha")) << stored;
+  // The key switched the bold of the text typed before it (bold since the first Ctrl+B)
+  // off: the engine's late answer did not leave the switch to a guessed font.
+  EXPECT_EQ(stored.find("<b>"), std::string::npos) << stored;
   EXPECT_NE(stored.find("size=\"4\""), std::string::npos) << stored;
 }
 
@@ -167,6 +169,43 @@ TEST_F(HtmlViewStates, TheBorderShowsTheComponentsState) {
   const std::string whole = View(1)->HtmlText(true);
   EXPECT_EQ(whole.find("QuelvaronBorder"), std::string::npos) << whole;
   EXPECT_EQ(whole.find("border"), std::string::npos) << whole;
+}
+
+// Full HTML, the RTL alignments and Unicode set the border of a text that is shown (where
+// status borders are marked): none for a whole document, silver for an HTML text without
+// the option.
+TEST_F(HtmlViewStates, FullHtmlSetsTheBorderOfAShownText) {
+  NewItemWithQuestion("alpha");
+  CollectionOptions().markStatusBorders = true;
+  CollectionOptions().useRtl = true;
+  Core().SetComponentState(1, emPresentation);
+  ASSERT_TRUE(View(1)->WaitForDocument());
+  Core().StoreCurrentComponent(1);
+  ASSERT_TRUE(Core().ComponentData().IsFullHTML(1));
+  ASSERT_EQ(BodyStyle("borderTopStyle"), "none");
+  struct {
+    const char* name;
+    std::function<void()> command;
+    const char* style;
+  } const cases[] = {
+      {"Full HTML off", [&] { ToggleFullHtml(Core()); }, "solid"},
+      {"Full HTML on", [&] { ToggleFullHtml(Core()); }, "none"},
+      {"Full HTML off", [&] { ToggleFullHtml(Core()); }, "solid"},
+      {"Right with RTL alignments", [&] { SetAlignment(Core(), 1); }, "none"},
+      {"Full HTML off again", [&] { ToggleFullHtml(Core()); }, "solid"},
+      {"Unicode", [&] {
+         boxes.inputs = {"1252"};
+         boxes.choices = {'N'};
+         boxes.answers = {idYes};
+         UnicodeConversionClick(Core());
+       }, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.command();
+    EXPECT_FALSE(View(1)->HtmlEditing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BodyStyle("borderTopStyle") == c.style; }, 20000)) << BodyStyle("borderTopStyle");
+  }
 }
 
 // An operation whose script the engine cannot carry out (here the document's own calls
@@ -219,15 +258,20 @@ TEST_F(HtmlViewStates, ALateAnswerDecidesWhetherAFontCommandFailed) {
   NewItemWithQuestion("alpha beta");
   TFont font;
   font.style = fsBold;
+  const char* const broken = "document.queryCommandState = function () { throw new Error('broken'); };";
   struct {
     const char* name;
     const char* breaking;
     std::function<void()> command;
     const char* message;
+    bool bold;  // what the selected word is afterwards, when no message
   } const cases[] = {
-      {"formatted", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr},
-      {"failed", "document.queryCommandState = function () { throw new Error('broken'); };",
-       [&] { View(1)->SetHtmlFont(font, 2); }, "Error setting HTML font"},
+      {"formatted", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr, true},
+      // The bold word is told from the text itself, not from a font guessed while the
+      // engine was late: the switch takes the bold off.
+      {"switched back", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr, false},
+      {"failed", broken, [&] { View(1)->SetHtmlFont(font, 2); }, "Error setting HTML font", false},
+      {"style failed", broken, [&] { ChangeFontStyle(Core(), 0); }, "Error setting HTML font", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,9 +288,9 @@ TEST_F(HtmlViewStates, ALateAnswerDecidesWhetherAFontCommandFailed) {
       EXPECT_EQ(boxes.shown.size(), 1u);
       EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
     } else {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->HtmlText(false).find("<b>beta</b>") != std::string::npos; },
-                                  20000))
-          << View(1)->HtmlText(false);
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        return (View(1)->HtmlText(false).find("<b>beta</b>") != std::string::npos) == c.bold;
+      }, 20000)) << View(1)->HtmlText(false);
       Settle();
       EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
     }

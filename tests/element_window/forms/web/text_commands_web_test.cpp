@@ -13,6 +13,7 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include "collection/collection_options.h"
 #include "collection/filespace.h"
 #include "element_window/forms/internal_link_page.h"
 #include "element_window/forms/text_menu.h"
@@ -213,6 +214,44 @@ TEST_F(TextCommandsWeb, RtlTextIsCheckedWhileTheDocumentRunsRightToLeft) {
   EXPECT_TRUE(rtlChecked());
   RtlTextClick(Core());
   EXPECT_FALSE(rtlChecked());
+}
+
+// Text > Alignment on an HTML text that is only shown: the paragraph of the caret (not the
+// last one, where editing would put it) is aligned and stored when the command returns, and
+// the text is still shown, not edited; with "RTL alignments" on, Left and Right also set the
+// document's direction.
+TEST_F(TextCommandsWeb, AlignmentOfAShownHtmlTextLeavesItShown) {
+  struct {
+    std::uint8_t code;
+    bool useRtl;
+    const char* align;      // in the stored text
+    const char* direction;  // in the stored text; nullptr: none set
+  } const cases[] = {
+      {2, false, "text-align: center", nullptr},
+      {1, true, "text-align: right", "dir=\"rtl\""},
+      {0, true, "text-align: left", "dir=\"ltr\""},
+  };
+  const std::int32_t n = NewItemWithQuestion("alpha");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClicks(QApplication::focusWidget(), "beta");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"beta") != std::u16string::npos; }, 20000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    Core().SetComponentState(1, emPresentation);
+    ASSERT_TRUE(View(1)->WaitForDocument());
+    Select(2, 0);  // in "alpha"
+    CollectionOptions().useRtl = c.useRtl;
+    SetAlignment(Core(), c.code);
+    EXPECT_EQ(Core().Components().GetComponentState(1), emPresentation);
+    EXPECT_FALSE(View(1)->HtmlEditing());
+    TComponentData stored(db);
+    TDisposeOnExit dispose(stored);
+    ASSERT_TRUE(stored.LoadElement(n));
+    const std::string html = GetComponentHTML(stored, 1);
+    EXPECT_NE(html.find(std::string(c.align) + ";\">alpha"), std::string::npos) << html;
+    EXPECT_EQ(html.find("dir=") != std::string::npos, c.direction != nullptr) << html;
+    if (c.direction) { EXPECT_NE(html.find(c.direction), std::string::npos) << html; }
+  }
 }
 
 // deHTML-ize while typing, the engine answering later than the program waits: "sp" typed
