@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_texts.h"
+#include "scheduling/forms/learning_dialogs.h"
 
 namespace qv::test {
 namespace {
@@ -280,20 +282,33 @@ TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
 }
 
 // After a cancelled Schedule extract the passage stays selected; the read-point is its
-// last character, as after an extract that was made.
+// last character, as after an extract that was made. So every time: the priority dialog,
+// shown again where it was left, holds the window while it is open, and the window, given
+// the activation back, does not jump to the read-point.
 TEST_F(ReadingWeb, ACancelledScheduleExtractLeavesThePassageSelected) {
-  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
-  Select(6, 4);
-  Core().CommandWindows().editPriority = [](std::int32_t) { return false; };
-  EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
-  int start = 0, length = 0;
-  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
-  EXPECT_EQ(start, 6);
-  EXPECT_EQ(length, 4);
-  const TElementParameters p = Core().ComponentData().Parameters();
-  EXPECT_EQ(p.ReadPointStart, 9);
-  EXPECT_EQ(p.ReadPointLength, 1);
-  EXPECT_EQ(Core().DisplayedElement(), article);
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma delta");
+  int modal = 0;
+  Core().CommandWindows().editPriority = [this, &modal](std::int32_t element) {
+    TPriorityDlg dialog(db, element, TPriorityDialogWindow{}, form.get());
+    QTimer::singleShot(0, &dialog, [&dialog, &modal] {
+      if (QApplication::activeModalWidget() == &dialog) ++modal;
+      dialog.reject();
+    });
+    return dialog.exec() == QDialog::Accepted;
+  };
+  for (const auto& [from, size] : {std::pair(6, 4), std::pair(11, 5), std::pair(17, 5)}) {
+    Select(from, size);
+    EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
+    form->ProcessPendingMessages();
+    int start = 0, length = 0;
+    ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+    EXPECT_EQ(std::pair(start, length), std::pair(from, size));
+    const TElementParameters p = Core().ComponentData().Parameters();
+    EXPECT_EQ(p.ReadPointStart, from + size - 1);
+    EXPECT_EQ(p.ReadPointLength, 1);
+    EXPECT_EQ(Core().DisplayedElement(), article);
+  }
+  EXPECT_EQ(modal, 3);
 }
 
 // A jump to the read-point posted while a label is being marked (the window is activated
