@@ -9,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/references.h"
 #include "foundation/dates.h"
+#include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -77,6 +80,23 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   const std::string after = StoredHtml(article, 1);
   EXPECT_NE(after.find("alpha"), std::string::npos) << after;
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
+}
+
+// The cloze's question keeps the text around the passage as it stands, also next to a
+// passage marked before.
+TEST_F(ReadingWeb, AClozeQuestionKeepsTheTextAroundThePassage) {
+  const std::int32_t article = NewItemWithQuestion("Alpha bravo charlie delta");
+  Select(6, 5);
+  IgnoreTextClick(Core());
+  for (const auto& [from, size, question] :
+       {std::tuple(0, 5, "[...] bravo charlie delta"), std::tuple(12, 7, "Alpha bravo [...] delta")}) {
+    Select(from, size);
+    const std::int32_t cloze = ClozeSelection(Core(), true, false);
+    ASSERT_GT(cloze, 0) << question;
+    EXPECT_EQ(HtmlToText(StoredHtml(cloze, 1)), question);
+    EXPECT_EQ(db.GetTitleText(cloze), Cp1252ToWide(question));
+    EXPECT_EQ(Core().DisplayedElement(), article);
+  }
 }
 
 // A split article shown in presentation is painted as extracted as a whole (it is edited
