@@ -54,6 +54,9 @@ enum class THtmlCommand : std::uint8_t {
   ClearSelection,
   PasteHtml,
   SelectAll,
+  // The selection replaced by the given HTML with the text around it kept exactly as it
+  // stands (the editing engine's paste tidies the spaces at its edges away).
+  ReplaceSelection,
 };
 
 // How a paste into an HTML view went: pasted; not pasted (no selection, or the engine

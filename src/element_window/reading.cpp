@@ -676,7 +676,7 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
       // The question is the document with the passage replaced by the cloze marker; the
       // parent's document is given back afterwards.
       const std::string before = control->HtmlText(false);
-      control->HtmlCommand(THtmlCommand::PasteHtml, u"<span class=cloze>[...]</span>");
+      control->HtmlCommand(THtmlCommand::ReplaceSelection, u"<span class=cloze>[...]</span>");
       questionText = Wide(control->HtmlText(false));
       control->LoadHtmlText(Wide(before));
       if (questionText.find(u"[...]") == std::u16string::npos) throw std::runtime_error("The cloze marker was not placed");

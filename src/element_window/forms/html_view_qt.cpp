@@ -134,6 +134,16 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
     case THtmlCommand::AlignLeft: exec = QStringLiteral("justifyLeft"); break;
     case THtmlCommand::AlignRight: exec = QStringLiteral("justifyRight"); break;
     case THtmlCommand::PasteHtml: PasteHtml(value); return;
+    case THtmlCommand::ReplaceSelection:
+      // The range's own operations: the nodes beside the selection keep every character.
+      RunReported(QStringLiteral("(function (v) { var s = window.getSelection();"
+                                 " if (!document.body || !s.rangeCount) return false; var r = s.getRangeAt(0);"
+                                 " var f = r.createContextualFragment(v); var last = f.lastChild; r.deleteContents();"
+                                 " r.insertNode(f); if (last) { r.setStartAfter(last); r.collapse(true);"
+                                 " s.removeAllRanges(); s.addRange(r); } return true; })(%1)")
+                      .arg(JsString(QString::fromStdU16String(value))),
+                  "Error pasting HTML");
+      break;
     case THtmlCommand::ClearSelection:
       RunScript(QStringLiteral("(function () { var s = window.getSelection(); if (s.rangeCount) s.deleteFromDocument();"
                                " return true; })()"));

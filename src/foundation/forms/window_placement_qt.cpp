@@ -94,13 +94,17 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
     if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
       form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     SetBounds(form, placement.bounds);
-    if (placement.state == wsMaximized && !form->isVisible()) {
+    // A dialog is shown by whoever runs it, at the bounds set here: a modal dialog takes
+    // its modality only as it shows, so one shown here would run without holding the
+    // program's other windows.
+    const bool showHere = !form->isVisible() && qobject_cast<QDialog*>(form) == nullptr;
+    if (placement.state == wsMaximized && showHere) {
       // Shown maximized from the start: the desktop takes the state with the window's
       // first appearance, where a request made just after it shows may be lost while the
       // desktop is still framing it.
       form->setWindowState((form->windowState() & ~kStateFlags) | Qt::WindowMaximized);
       form->show();
-    } else if (placement.state != wsMinimized && !form->isVisible()) {
+    } else if (placement.state != wsMinimized && showHere) {
       // The browser window would flash while it is drawn at its old place.
       const bool quiet = name == "Browser";
       if (quiet) form->setUpdatesEnabled(false);

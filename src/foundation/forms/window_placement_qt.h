@@ -24,7 +24,8 @@ TWindowState WindowStateOf(const QWidget* form);
 TWindowRect AvailableScreenRect(const QWidget* form);
 
 // Restores the saved placement; without `restoreWidth` (`restoreHeight`) the window
-// keeps its width (height). A window that is not minimized is shown. A window that keeps
+// keeps its width (height). A window that is not minimized is shown, a dialog is left to
+// be shown by whoever runs it (as a modal one must be). A window that keeps
 // its design placement and has none saved is left as it is.
 void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight);
 void RestoreWindow(QWidget* form, const std::string& name);

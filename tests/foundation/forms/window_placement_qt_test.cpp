@@ -8,10 +8,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QScreen>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "foundation/access_mode.h"
 #include "foundation/current_path.h"
@@ -58,6 +61,33 @@ TEST_F(WindowPlacementQtTest, SavedPlacementComesBackInANewWindow) {
   EXPECT_EQ(Bounds(second), Bounds(first));
   EXPECT_EQ(WindowStateOf(&second), wsNormal);
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A dialog whose place was saved is not shown by the restore: run, it is modal over the
+// program's windows, with the size saved, and it comes back where it was left.
+TEST_F(WindowPlacementQtTest, ARestoredDialogRunsModalAtItsSavedPlace) {
+  CollectionIni().WriteString("Window", "Priority", "[" + std::to_string(screen.left + 30) + "," +
+                                                        std::to_string(screen.top + 40) + ",300,200]");
+  QWidget owner;
+  owner.show();
+  std::vector<QRect> shown;
+  for (int run = 0; run < 2; ++run) {
+    QDialog dialog(&owner);
+    RestoreWindow(&dialog, "Priority");
+    EXPECT_FALSE(dialog.isVisible()) << run;
+    QWidget* modal = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+      modal = QApplication::activeModalWidget();
+      shown.push_back(Bounds(dialog));
+      dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(modal, &dialog) << run;
+    SaveWindowPlacement(&dialog, "Priority");
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].size(), QSize(300, 200));
+  EXPECT_EQ(shown[1], shown[0]);
 }
 
 TEST_F(WindowPlacementQtTest, RestoredBoundsStayOnTheScreenArea) {

@@ -4,22 +4,27 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/references.h"
 #include "foundation/dates.h"
+#include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_texts.h"
+#include "scheduling/forms/learning_dialogs.h"
 
 namespace qv::test {
 namespace {
@@ -75,6 +80,23 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   const std::string after = StoredHtml(article, 1);
   EXPECT_NE(after.find("alpha"), std::string::npos) << after;
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
+}
+
+// The cloze's question keeps the text around the passage as it stands, also next to a
+// passage marked before.
+TEST_F(ReadingWeb, AClozeQuestionKeepsTheTextAroundThePassage) {
+  const std::int32_t article = NewItemWithQuestion("Alpha bravo charlie delta");
+  Select(6, 5);
+  IgnoreTextClick(Core());
+  for (const auto& [from, size, question] :
+       {std::tuple(0, 5, "[...] bravo charlie delta"), std::tuple(12, 7, "Alpha bravo [...] delta")}) {
+    Select(from, size);
+    const std::int32_t cloze = ClozeSelection(Core(), true, false);
+    ASSERT_GT(cloze, 0) << question;
+    EXPECT_EQ(HtmlToText(StoredHtml(cloze, 1)), question);
+    EXPECT_EQ(db.GetTitleText(cloze), Cp1252ToWide(question));
+    EXPECT_EQ(Core().DisplayedElement(), article);
+  }
 }
 
 // A split article shown in presentation is painted as extracted as a whole (it is edited
@@ -280,20 +302,33 @@ TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
 }
 
 // After a cancelled Schedule extract the passage stays selected; the read-point is its
-// last character, as after an extract that was made.
+// last character, as after an extract that was made. So every time: the priority dialog,
+// shown again where it was left, holds the window while it is open, and the window, given
+// the activation back, does not jump to the read-point.
 TEST_F(ReadingWeb, ACancelledScheduleExtractLeavesThePassageSelected) {
-  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
-  Select(6, 4);
-  Core().CommandWindows().editPriority = [](std::int32_t) { return false; };
-  EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
-  int start = 0, length = 0;
-  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
-  EXPECT_EQ(start, 6);
-  EXPECT_EQ(length, 4);
-  const TElementParameters p = Core().ComponentData().Parameters();
-  EXPECT_EQ(p.ReadPointStart, 9);
-  EXPECT_EQ(p.ReadPointLength, 1);
-  EXPECT_EQ(Core().DisplayedElement(), article);
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma delta");
+  int modal = 0;
+  Core().CommandWindows().editPriority = [this, &modal](std::int32_t element) {
+    TPriorityDlg dialog(db, element, TPriorityDialogWindow{}, form.get());
+    QTimer::singleShot(0, &dialog, [&dialog, &modal] {
+      if (QApplication::activeModalWidget() == &dialog) ++modal;
+      dialog.reject();
+    });
+    return dialog.exec() == QDialog::Accepted;
+  };
+  for (const auto& [from, size] : {std::pair(6, 4), std::pair(11, 5), std::pair(17, 5)}) {
+    Select(from, size);
+    EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
+    form->ProcessPendingMessages();
+    int start = 0, length = 0;
+    ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+    EXPECT_EQ(std::pair(start, length), std::pair(from, size));
+    const TElementParameters p = Core().ComponentData().Parameters();
+    EXPECT_EQ(p.ReadPointStart, from + size - 1);
+    EXPECT_EQ(p.ReadPointLength, 1);
+    EXPECT_EQ(Core().DisplayedElement(), article);
+  }
+  EXPECT_EQ(modal, 3);
 }
 
 // A jump to the read-point posted while a label is being marked (the window is activated

@@ -129,6 +129,9 @@ TEST_F(WindowPlacementWmTest, AWindowLeftMaximizedAtItsFirstUseOpensMaximizedAga
   QDialog again;
   make(again);
   RestoreWindowPlacement(&again, "OrderEditor", true, true);
+  // A dialog is shown by whoever runs it (a modal one takes its modality as it shows).
+  EXPECT_FALSE(again.isVisible());
+  again.show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return maximized(again); }, kWait))
       << again.isVisible() << " " << again.width() << "x" << again.height();
   // The bounds it returns to when the user restores it are its design bounds.
