@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -83,7 +84,7 @@ class MediaComponents : public ElementWindowFormTest {
     return member;
   }
   // An element with the components given as (type, member), side by side.
-  std::int32_t AddMediaElement(const std::vector<std::pair<std::uint8_t, std::int32_t>>& parts) {
+  std::int32_t AddMediaElement(const std::vector<std::pair<std::uint8_t, std::int32_t>>& parts, int width = 180) {
     const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
     TComponentData data(db);
     data.SetElementNumber(n);
@@ -94,7 +95,7 @@ class MediaComponents : public ElementWindowFormTest {
       if (type == ctImage) data.SetImageMember(k, member);
       if (type == ctSound) data.SetSoundMember(k, member);
       if (type == ctVideo) data.SetVideoMember(k, member);
-      SetComponentRect(data, k, 10 + 190 * (k - 1), 10, 180, 140);
+      SetComponentRect(data, k, 10 + (width + 10) * (k - 1), 10, width, 140);
     }
     data.SetAutoPlay(false);
     data.SetModified();
@@ -256,6 +257,36 @@ TEST_F(MediaComponents, AVideoThatDoesNotPlayShowsTheFrameAtItsPosition) {
     EXPECT_EQ(player->Position(), 1200);
   }
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A video is its picture over its panel, with no row of its own between them, in every
+// panel mode; on a narrow component the Buttons panel's buttons share its width rather than
+// lie over each other.
+TEST_F(MediaComponents, AVideoIsItsPictureOverItsPanel) {
+  const std::int32_t video = ImportFile(rkVideo, NumberedVideo());
+  const std::int32_t n = AddMediaElement({{ctVideo, video}}, 85);
+  Core().GoToElement(n);
+  Settle();
+  auto* picture = form->ComponentWidget(1)->findChild<TVideoPicture*>();
+  ASSERT_NE(picture, nullptr);
+  QWidget* box = picture->parentWidget();
+  QWidget* panels = box->findChild<QWidget*>("PlayerPanels");
+  ASSERT_NE(panels, nullptr);
+  for (const std::uint8_t panel : {kPanelNone, kPanelButtons, kPanelSlider}) {
+    SCOPED_TRACE(int(panel));
+    SetPlayerPanel(Core(), 1, panel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->height() + panels->height() == box->height(); }, 2000))
+        << picture->height() << " + " << panels->height() << " in " << box->height();
+  }
+  SetPlayerPanel(Core(), 1, kPanelButtons);
+  QWidget* buttonsPanel = box->findChild<QWidget*>("ButtonsPanel");
+  std::vector<QRect> shown;
+  for (QToolButton* button : buttonsPanel->findChildren<QToolButton*>())
+    if (button->isVisible()) shown.push_back(button->geometry());
+  ASSERT_EQ(shown.size(), 6u);
+  std::sort(shown.begin(), shown.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) EXPECT_LT(shown[i].right(), shown[i + 1].left()) << i;
+  EXPECT_LE(shown.back().right(), buttonsPanel->width() - 1);
 }
 
 // The extract dialog's picture shows the frame at the dialog's position: after the test
