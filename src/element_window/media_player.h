@@ -36,6 +36,8 @@ class TMediaPlayer {
   virtual std::int64_t Position() const = 0;
   virtual void SetPosition(std::int64_t ms) = 0;
   virtual std::int64_t Length() const = 0;
+  // The length of one frame of a video in milliseconds (0: a sound, or not known).
+  virtual double FrameLength() const { return 0; }
   // Called once each time a play reaches its end (or the end position of the extract).
   virtual void SetOnEnd(std::function<void()> onEnd) = 0;
   // The next play stops at this position (0: at the end of the file).

@@ -396,6 +396,13 @@ TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent, const TPl
   layout->setSpacing(0);
   if (auto* qt = dynamic_cast<TQtMediaPlayer*>(player_.get()); qt && qt->VideoWidget())
     layout->addWidget(qt->VideoWidget(), 1);
+  panels_ = new TPlayerPanels(type == ctVideo, player_.get(), panelHooks, widget_);
+  // A video is its picture over its panel (a press on the picture plays it); a sound shows
+  // its caption beside a play button.
+  if (type != ctSound) {
+    layout->addWidget(panels_);
+    return;
+  }
   auto* row = new QHBoxLayout;
   playButton_ = new QToolButton(widget_);
   playButton_->setIcon(widget_->style()->standardIcon(QStyle::SP_MediaPlay));
@@ -404,16 +411,11 @@ TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent, const TPl
   // handling); the button takes no focus, so that press is not heard twice.
   playButton_->setFocusPolicy(Qt::NoFocus);
   row->addWidget(playButton_);
-  if (type == ctSound) {
-    label_ = new QLabel(widget_);
-    label_->setWordWrap(true);
-    label_->setTextFormat(Qt::PlainText);
-    row->addWidget(label_, 1);
-  } else {
-    row->addStretch(1);
-  }
+  label_ = new QLabel(widget_);
+  label_->setWordWrap(true);
+  label_->setTextFormat(Qt::PlainText);
+  row->addWidget(label_, 1);
   layout->addLayout(row);
-  panels_ = new TPlayerPanels(type == ctVideo, player_.get(), panelHooks, widget_);
   layout->addWidget(panels_);
   QObject::connect(playButton_, &QToolButton::clicked, [this] {
     if (player_ && player_->IsPlaying())
@@ -467,12 +469,12 @@ bool TQtPlayerControl::OpenMedia(const std::string& path) { return player_ && pl
 void TQtPlayerControl::Play(bool rewind) {
   if (!player_ || !player_->IsOpen()) return;
   player_->Play(rewind);
-  playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaStop));
+  if (playButton_) playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaStop));
 }
 
 void TQtPlayerControl::Stop() {
   if (player_) player_->Stop();
-  playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaPlay));
+  if (playButton_) playButton_->setIcon(playButton_->style()->standardIcon(QStyle::SP_MediaPlay));
 }
 
 void TQtPlayerControl::ApplyLook() {

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/media_extract.h"
@@ -22,7 +24,7 @@ namespace qv {
 
 namespace {
 
-// How far "Step" and "Back" move the position (one step of the device).
+// How far "Step" and "Back" move a sound's position (a video's moves by one frame).
 constexpr std::int64_t kStepMs = 100;
 
 }  // namespace
@@ -179,10 +181,13 @@ void TExtracter::MediaButtonClick(const QString& button) {
     player_->SetPosition(player_->Length());
   } else if (button == QLatin1String("Previous")) {
     player_->SetPosition(0);
-  } else if (button == QLatin1String("Step")) {
-    player_->SetPosition(std::min(position + kStepMs, player_->Length()));
-  } else if (button == QLatin1String("Back")) {
-    player_->SetPosition(std::max<std::int64_t>(position - kStepMs, 0));
+  } else if (button == QLatin1String("Step") || button == QLatin1String("Back")) {
+    const int direction = button == QLatin1String("Step") ? 1 : -1;
+    std::int64_t to = position + direction * kStepMs;
+    // A video steps one frame at a time: to the start of the next or the previous frame.
+    if (const double frame = player_->FrameLength(); frame > 0)
+      to = static_cast<std::int64_t>(std::ceil((std::floor(static_cast<double>(position) / frame) + direction) * frame));
+    player_->SetPosition(std::clamp<std::int64_t>(to, 0, std::max<std::int64_t>(player_->Length(), 0)));
   }
 }
 

@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "foundation/forms/qt_text.h"
@@ -113,7 +115,7 @@ void TQtMediaPlayer::UpdateAudioOutput() {
     silentAt_ = at;
     if (playing) StartSilentClock();
   } else if (!atEnd_) {
-    player_->setPosition(at);
+    SetPosition(at);
   }
 }
 
@@ -179,6 +181,8 @@ bool TQtMediaPlayer::Open(const std::string& path) {
     player_->setSourceDevice(source_.get(), QUrl::fromLocalFile(file));
   }
   if (player_->error() != QMediaPlayer::NoError) Failed(player_->errorString());
+  // An open video shows its first frame before it plays.
+  if (open_) ShowFrame(0);
   return open_;
 }
 
@@ -186,6 +190,8 @@ void TQtMediaPlayer::Close() {
   silentClock_.stop();
   silentAt_ = 0;
   atEnd_ = false;
+  stopped_ = false;
+  heldAt_ = -1;
   open_ = false;
   endPosition_ = 0;
   file_.clear();
@@ -200,18 +206,25 @@ void TQtMediaPlayer::Play(bool rewind) {
   if (!open_) return;
   // A play that had reached the end starts again from the start.
   if (rewind || atEnd_) SetPosition(0);
+  StartPlaying();
+}
+
+void TQtMediaPlayer::StartPlaying() {
+  if (heldAt_ >= 0) player_->setPosition(heldAt_);
+  heldAt_ = -1;
+  stopped_ = false;
   player_->play();
   StartSilentClock();
 }
 
 void TQtMediaPlayer::Pause() {
+  if (stopped_) return;
   if (player_->playbackState() == QMediaPlayer::PlayingState) {
     if (silent_) silentAt_ = Position();
     player_->pause();
     silentClock_.stop();
   } else if (player_->playbackState() == QMediaPlayer::PausedState) {
-    player_->play();
-    StartSilentClock();
+    StartPlaying();
   }
 }
 
@@ -219,6 +232,13 @@ void TQtMediaPlayer::Stop() {
   silentClock_.stop();
   silentAt_ = 0;
   atEnd_ = false;
+  // A stopped video shows its first frame (the back end's own stop would leave it black).
+  if (isVideo_ && open_) {
+    if (IsPlaying()) player_->pause();
+    stopped_ = true;
+    ShowFrame(0);
+    return;
+  }
   player_->stop();
 }
 
@@ -228,6 +248,7 @@ std::int64_t TQtMediaPlayer::Position() const {
   // A play that reached the end of the file stays there (the slider at its end) until the
   // next play, seek or stop.
   if (atEnd_ && !IsPlaying()) return player_->duration();
+  if (heldAt_ >= 0 && !IsPlaying()) return heldAt_;
   if (!silent_) return player_->position();
   if (!silentClock_.isActive()) return silentAt_;
   const std::int64_t end = endPosition_ > 0 ? endPosition_ : player_->duration();
@@ -237,6 +258,10 @@ std::int64_t TQtMediaPlayer::Position() const {
 
 void TQtMediaPlayer::SetPosition(std::int64_t ms) {
   atEnd_ = false;
+  if (isVideo_ && open_ && !IsPlaying()) {
+    ShowFrame(ms);
+    return;
+  }
   player_->setPosition(ms);
   if (!silent_) return;
   silentAt_ = ms;
@@ -244,7 +269,31 @@ void TQtMediaPlayer::SetPosition(std::int64_t ms) {
   if (silentClock_.isActive()) StartSilentClock();
 }
 
+void TQtMediaPlayer::ShowFrame(std::int64_t ms) {
+  if (!isVideo_ || !open_ || IsPlaying()) return;
+  const std::int64_t length = player_->duration();
+  heldAt_ = std::max<std::int64_t>(ms, 0);
+  if (length > 0) heldAt_ = std::min(heldAt_, length);
+  // The end of the file holds no frame of its own: the last one is shown.
+  std::int64_t at = length > 0 ? std::min(heldAt_, length - 1) : heldAt_;
+  if (const double frameMs = FrameLength(); frameMs > 0) {
+    // Rounded down: a seek a little before a frame's start shows that frame.
+    at = static_cast<std::int64_t>(std::floor(std::floor(static_cast<double>(at) / frameMs) * frameMs));
+  }
+  if (player_->playbackState() == QMediaPlayer::StoppedState) {
+    stopped_ = true;
+    player_->pause();
+  }
+  player_->setPosition(at);
+}
+
 std::int64_t TQtMediaPlayer::Length() const { return player_->duration(); }
+
+double TQtMediaPlayer::FrameLength() const {
+  if (!isVideo_) return 0;
+  const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+  return rate > 0 ? 1000.0 / rate : 0;
+}
 
 QWidget* TQtMediaPlayer::VideoWidget() const { return video_.data(); }
 

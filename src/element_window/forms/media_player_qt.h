@@ -38,6 +38,7 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   std::int64_t Position() const override;
   void SetPosition(std::int64_t ms) override;
   std::int64_t Length() const override;
+  double FrameLength() const override;
   void SetOnEnd(std::function<void()> onEnd) override { onEnd_ = std::move(onEnd); }
 
   // The picture of a video player (nullptr for sound); the caller places it in its own
@@ -55,6 +56,13 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
   // Gives the player an output on the default sound device while there is one, and takes
   // it away when the device goes (the play goes on silently).
   void UpdateAudioOutput();
+  // Shows the frame at `ms` on a video that does not play. The back end draws frames only
+  // while its device plays or is paused, so a stopped device is paused first (it still
+  // counts as stopped, see stopped_); the seek goes to the start of the frame that holds
+  // the position (the back end shows the first frame that starts at or after it).
+  void ShowFrame(std::int64_t ms);
+  // Plays on from the position (the one a video was held at while it did not play).
+  void StartPlaying();
 
   QMediaDevices devices_;
   bool isVideo_ = false;
@@ -70,6 +78,12 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
 
   // The last play reached the end of the file (not of an extract) and nothing moved since.
   bool atEnd_ = false;
+  // A video that stands stopped: its device is paused only so that it shows its frame, and
+  // Pause neither resumes nor pauses it.
+  bool stopped_ = false;
+  // The position of a video that does not play, as it was set (its device stands at the
+  // start of the frame that holds it); -1 while the device's own position counts.
+  std::int64_t heldAt_ = -1;
   bool open_ = false;
   std::string file_;
   // The open file when the player reads it through a device (see Open).

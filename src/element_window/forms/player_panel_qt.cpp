@@ -69,6 +69,8 @@ TPlayerPanels::TPlayerPanels(bool video, TMediaPlayer* player, const TPlayerPane
   for (const TDeviceButton& d : deviceButtons) {
     QToolButton* b = Button(buttonsPanel_, d.name, QString::fromLatin1(d.name));
     b->setIcon(style()->standardIcon(d.icon));
+    // On a narrow component the buttons share its width rather than lie over each other.
+    b->setMinimumWidth(1);
     b->setVisible(video_ ? d.video : d.sound);
     const TPanelCommand command = d.command;
     connect(b, &QToolButton::clicked, this, [this, command] { Command(command); });

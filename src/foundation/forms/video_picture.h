@@ -13,6 +13,9 @@ class QVideoSink;
 namespace qv {
 
 class TVideoPicture final : public QWidget {
+  // Known by its own type, so that a search for the picture among a window's children
+  // finds the picture alone.
+  Q_OBJECT
  public:
   explicit TVideoPicture(QWidget* parent = nullptr);
 

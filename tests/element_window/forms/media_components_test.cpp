@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -83,7 +84,7 @@ class MediaComponents : public ElementWindowFormTest {
     return member;
   }
   // An element with the components given as (type, member), side by side.
-  std::int32_t AddMediaElement(const std::vector<std::pair<std::uint8_t, std::int32_t>>& parts) {
+  std::int32_t AddMediaElement(const std::vector<std::pair<std::uint8_t, std::int32_t>>& parts, int width = 180) {
     const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
     TComponentData data(db);
     data.SetElementNumber(n);
@@ -94,7 +95,7 @@ class MediaComponents : public ElementWindowFormTest {
       if (type == ctImage) data.SetImageMember(k, member);
       if (type == ctSound) data.SetSoundMember(k, member);
       if (type == ctVideo) data.SetVideoMember(k, member);
-      SetComponentRect(data, k, 10 + 190 * (k - 1), 10, 180, 140);
+      SetComponentRect(data, k, 10 + (width + 10) * (k - 1), 10, width, 140);
     }
     data.SetAutoPlay(false);
     data.SetModified();
@@ -115,6 +116,26 @@ class MediaComponents : public ElementWindowFormTest {
   }
   static std::string VideoFixture() {
     return (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "fixtures" / "clip.avi").string();
+  }
+  // Ten frames, five a second (scripts/make-numbered-clip.py): frame k has colour k.
+  static std::string NumberedVideo() {
+    return (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "fixtures" / "numbered.avi").string();
+  }
+  // The number of the numbered video's frame that the picture paints (-1: none of them).
+  static int ShownFrame(const TVideoPicture* picture) {
+    static const QColor kColours[] = {{200, 30, 30},  {30, 160, 30},  {30, 30, 200},  {200, 200, 30},  {200, 30, 200},
+                                      {30, 200, 200}, {120, 60, 0},   {0, 90, 120},   {110, 110, 110}, {240, 140, 20}};
+    const QImage frame = picture->Frame();
+    if (frame.isNull()) return -1;
+    const QColor c = frame.pixelColor(3, 3);
+    for (int k = 0; k < 10; ++k)
+      if (std::abs(c.red() - kColours[k].red()) + std::abs(c.green() - kColours[k].green()) +
+              std::abs(c.blue() - kColours[k].blue()) < 60)
+        return k;
+    return -1;
+  }
+  static bool Shows(const TVideoPicture* picture, const std::function<int()>& frame) {
+    return QTest::qWaitFor([&] { return ShownFrame(picture) == frame(); }, 3000);
   }
 
  private:
@@ -195,6 +216,99 @@ TEST_F(MediaComponents, AVideoShowsItsFramesWithoutMakingNativeWindows) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 8) << "channel " << i;
   EXPECT_GT(want[0] + want[1] + want[2], 100) << "the clip is not black";
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A video that does not play shows the frame at its position: once opened, after each
+// Step, Back, Next and Previous, and after the slider's Stop, which leaves it at the start
+// of its extract (stopped while it plays, or after its play has ended).
+TEST_F(MediaComponents, AVideoThatDoesNotPlayShowsTheFrameAtItsPosition) {
+  const std::int32_t video = ImportFile(rkVideo, NumberedVideo());
+  const std::int32_t n = AddMediaElement({{ctVideo, video}});
+  Core().GoToElement(n);
+  Settle();
+  QWidget* component = form->ComponentWidget(1);
+  auto* picture = component->findChild<TVideoPicture*>();
+  ASSERT_NE(picture, nullptr);
+  TMediaPlayer* player = Core().Players().GetPlayer(1);
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(Shows(picture, [] { return 0; })) << ShownFrame(picture);
+  // Step and Back move by a tenth of the clip (one of its frames).
+  SetPlayerPanel(Core(), 1, kPanelButtons);
+  const std::pair<const char*, int> steps[] = {{"Step", 1}, {"Step", 2}, {"Back", 1}, {"Next", 9}, {"Previous", 0}};
+  for (const auto& [name, frame] : steps) {
+    SCOPED_TRACE(name);
+    QToolButton* button = component->findChild<QToolButton*>(name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 2000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(Shows(picture, [frame = frame] { return frame; })) << ShownFrame(picture) << " at " << player->Position();
+  }
+  Core().Players().SetExtraction(1, 1200, 1800);
+  SetPlayerPanel(Core(), 1, kPanelSlider);
+  for (const bool toTheEnd : {false, true}) {
+    SCOPED_TRACE(toTheEnd);
+    PlayerPanelCommand(Core(), 1, TPanelCommand::SliderPlay);
+    ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+    if (toTheEnd) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 3000));
+    }
+    PlayerPanelCommand(Core(), 1, TPanelCommand::SliderStop);
+    EXPECT_TRUE(Shows(picture, [] { return 6; })) << ShownFrame(picture);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Position(), 1200);
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// A video is its picture over its panel, with no row of its own between them, in every
+// panel mode; on a narrow component the Buttons panel's buttons share its width rather than
+// lie over each other.
+TEST_F(MediaComponents, AVideoIsItsPictureOverItsPanel) {
+  const std::int32_t video = ImportFile(rkVideo, NumberedVideo());
+  const std::int32_t n = AddMediaElement({{ctVideo, video}}, 85);
+  Core().GoToElement(n);
+  Settle();
+  auto* picture = form->ComponentWidget(1)->findChild<TVideoPicture*>();
+  ASSERT_NE(picture, nullptr);
+  QWidget* box = picture->parentWidget();
+  QWidget* panels = box->findChild<QWidget*>("PlayerPanels");
+  ASSERT_NE(panels, nullptr);
+  for (const std::uint8_t panel : {kPanelNone, kPanelButtons, kPanelSlider}) {
+    SCOPED_TRACE(int(panel));
+    SetPlayerPanel(Core(), 1, panel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->height() + panels->height() == box->height(); }, 2000))
+        << picture->height() << " + " << panels->height() << " in " << box->height();
+  }
+  SetPlayerPanel(Core(), 1, kPanelButtons);
+  QWidget* buttonsPanel = box->findChild<QWidget*>("ButtonsPanel");
+  std::vector<QRect> shown;
+  for (QToolButton* button : buttonsPanel->findChildren<QToolButton*>())
+    if (button->isVisible()) shown.push_back(button->geometry());
+  ASSERT_EQ(shown.size(), 6u);
+  std::sort(shown.begin(), shown.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) EXPECT_LT(shown[i].right(), shown[i + 1].left()) << i;
+  EXPECT_LE(shown.back().right(), buttonsPanel->width() - 1);
+}
+
+// The extract dialog's picture shows the frame at the dialog's position: after the test
+// play of the section that showing the dialog starts, and after each Back and Step.
+TEST_F(MediaComponents, TheExtractDialogShowsTheFrameAtItsPosition) {
+  TExtracter dialog(NumberedVideo(), true, 1200, 1600);
+  dialog.show();
+  auto* picture = dialog.findChild<TVideoPicture*>();
+  ASSERT_NE(picture, nullptr);
+  TMediaPlayer* player = dialog.Player();
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 3000));
+  const auto atPosition = [&] { return static_cast<int>(player->Position() / 200); };
+  EXPECT_TRUE(Shows(picture, atPosition)) << ShownFrame(picture) << " at " << player->Position();
+  for (const char* name : {"Back", "Back", "Back", "Step"}) {
+    SCOPED_TRACE(name);
+    const std::int64_t before = player->Position();
+    QTest::mouseClick(dialog.findChild<QToolButton*>(name), Qt::LeftButton);
+    EXPECT_NE(player->Position(), before);
+    EXPECT_TRUE(Shows(picture, atPosition)) << ShownFrame(picture) << " at " << player->Position();
+  }
+  dialog.reject();
 }
 
 TEST_F(MediaComponents, AnExtractEndBeyondTheFileIsCutToItsLength) {
