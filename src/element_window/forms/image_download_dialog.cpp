@@ -464,10 +464,7 @@ void DownloadImagesClick(TElWindForm& form) {
     w.Components().GetComponentFile(n, false, html, name);
   }
   TImgDown dialog(form, *view, n, html);
-  RestoreWindowPlacement(&dialog, "ImgDownload", true, true);
-  dialog.hide();
-  dialog.exec();
-  SaveWindowPlacement(&dialog, "ImgDownload");
+  ExecWithPlacement(dialog, "ImgDownload");
   w.Components().FocusCurrentComponent();
 }
 
