@@ -735,7 +735,8 @@ void TMainFrame::KeepAboveStatusBar(QWidget* window) {
 namespace {
 
 // The height a window had before it was fitted by a frame that the desktop had not told
-// yet: fitted again by its real frame, it takes what that frame leaves of this height.
+// yet, and the height that fit gave it: fitted again by its real frame while it still has
+// that height, it takes what the real frame leaves of the height it had.
 constexpr const char* kUnframedHeight = "qvHeightBeforeUnframedFit";
 
 // The frame the desktop will draw around a window it has not framed yet: that of another
@@ -776,12 +777,15 @@ void TMainFrame::FitAboveStatusBar(QWidget* window) {
   int wanted = window->height();
   if (const QVariant before = window->property(kUnframedHeight); known && before.isValid()) {
     window->setProperty(kUnframedHeight, QVariant());
-    wanted = std::max(wanted, before.toInt());
+    if (before.toPoint().y() == wanted) wanted = std::max(wanted, before.toPoint().x());
   }
   const int height = HeightAboveStatusBar(window, QRect(window->geometry().topLeft(), QSize(window->width(), wanted)));
   if (height == window->height()) return;
-  if (!known && height < window->height() && !window->property(kUnframedHeight).isValid())
-    window->setProperty(kUnframedHeight, window->height());
+  if (!known && height < window->height()) {
+    const QVariant before = window->property(kUnframedHeight);
+    window->setProperty(kUnframedHeight,
+                        QPoint(before.isValid() ? before.toPoint().x() : window->height(), height));
+  }
   window->resize(window->width(), height);
 }
 
