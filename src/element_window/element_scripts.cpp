@@ -16,6 +16,7 @@
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
+#include "foundation/shell_hooks.h"
 #include "foundation/string_lists.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
@@ -131,6 +132,8 @@ void TElementScripts::SetButtonRunning(int component, bool running) {
   control->SetText(Cp1252ToWide(caption));
   control->SetRunningLook(running);
 }
+
+void TElementScripts::ClearStatusHint() { ShellHooks().ShowHint(""); }
 
 bool TElementScripts::PlayersBlocked() { return CollectionOptions().blockPlayers; }
 

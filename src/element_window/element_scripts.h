@@ -60,6 +60,9 @@ class TElementScripts final : public TScriptHost {
   void ArmTimer(int ms) override;
   void DisarmTimer() override;
   void SetButtonRunning(int component, bool running) override;
+  // The status bar's hint area: a hint left by the window the script was started from
+  // (the script editor's buttons) goes.
+  void ClearStatusHint() override;
   bool PlayersBlocked() override;
   bool ScriptErrorBox(const std::string& text) override;
   void ReportFailure(const std::string& text) override;

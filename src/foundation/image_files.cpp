@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -163,7 +164,104 @@ bool DetectFileFormat(std::string& path) {
   }
 }
 
+bool IsDataAddress(const std::string& address) { return UpperCase(address.substr(0, 5)) == "DATA:"; }
+
+std::string MediaTypeExtension(const std::string& mediaType) {
+  std::string type = LowerCase(mediaType);
+  if (type == "image/jpeg" || type == "image/pjpeg" || type == "image/jpg") return "JPG";
+  if (type == "text/plain") return "TXT";
+  if (type == "text/html") return "HTM";
+  std::string sub = type.substr(type.find('/') == std::string::npos ? type.size() : type.find('/') + 1);
+  // "image/svg+xml" is an SVG file; "image/x-ms-bmp" a BMP one.
+  if (const std::size_t plus = sub.find('+'); plus != std::string::npos) sub.resize(plus);
+  if (sub.rfind("x-", 0) == 0) sub.erase(0, 2);
+  if (sub.rfind("ms-", 0) == 0) sub.erase(0, 3);
+  return UpperCase(sub);
+}
+
+namespace {
+
+// ASCII blanks, which a data address may carry among its base64 letters.
+bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// Base64 as addresses carry it: blanks skipped, the closing "=" optional.
+bool DecodeBase64(const std::string& text, std::string& bytes) {
+  std::string letters;
+  letters.reserve(text.size());
+  for (char c : text)
+    if (!IsAsciiBlank(c)) letters += c;
+  if (letters.size() % 4 == 0 && !letters.empty() && letters.back() == '=') letters.pop_back();
+  if (letters.size() % 4 == 3 && !letters.empty() && letters.back() == '=') letters.pop_back();
+  if (letters.size() % 4 == 1) return false;
+  bytes.reserve(letters.size() / 4 * 3 + 2);
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : letters) {
+    const int value = Base64Value(c);
+    if (value < 0) return false;
+    buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeDataAddress(const std::string& address, std::int64_t maxBytes, std::string& bytes, std::string& mediaType) {
+  bytes.clear();
+  mediaType.clear();
+  const std::size_t comma = address.find(',');
+  if (!IsDataAddress(address) || comma == std::string::npos) return false;
+  // "data:" media type and parameters "," data; ";base64" is the last parameter.
+  std::string head = address.substr(5, comma - 5);
+  while (!head.empty() && IsAsciiBlank(head.back())) head.pop_back();
+  bool base64 = false;
+  if (const std::size_t semicolon = head.rfind(';'); semicolon != std::string::npos) {
+    std::string last = head.substr(semicolon + 1);
+    while (!last.empty() && IsAsciiBlank(last.front())) last.erase(0, 1);
+    if (LowerCase(last) == "base64") {
+      base64 = true;
+      head.resize(semicolon);
+    }
+  }
+  std::string type = LowerCase(head.substr(0, head.find(';')));
+  type.erase(std::remove_if(type.begin(), type.end(), IsAsciiBlank), type.end());
+  mediaType = type.find('/') == std::string::npos ? std::string("text/plain") : type;
+  const std::string data = PercentDecode(address.substr(comma + 1));
+  bool ok = true;
+  if (base64)
+    ok = DecodeBase64(data, bytes);
+  else
+    bytes = data;
+  if (!ok || (maxBytes >= 0 && static_cast<std::int64_t>(bytes.size()) > maxBytes)) {
+    bytes.clear();
+    mediaType.clear();
+    return false;
+  }
+  return true;
+}
+
 std::string AddressExtension(const std::string& address) {
+  if (IsDataAddress(address)) {
+    std::string bytes, type;
+    const std::size_t comma = address.find(',');
+    // Only the media type is read: the data may be large.
+    DecodeDataAddress(address.substr(0, comma == std::string::npos ? address.size() : comma + 1), -1, bytes, type);
+    return MediaTypeExtension(type);
+  }
   std::string name = address.substr(address.rfind('/') == std::string::npos ? 0 : address.rfind('/') + 1);
   std::string extension = BareExtension(ExtractExtension(name));
   // The query can hold dots of its own: the extension is read up to "?" and "=".

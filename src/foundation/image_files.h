@@ -67,8 +67,18 @@ std::vector<double> ShrinkScales(double lowest = 0.01);
 // then names the new file).
 bool DetectFileFormat(std::string& path);
 // The extension (upper case, no dot) of the file an address names: after the last "/",
-// cut at a "?" and then at a "=".
+// cut at a "?" and then at a "="; for a "data:" address, the one of its media type.
 std::string AddressExtension(const std::string& address);
+// Whether the address is a "data:" address (the content written into the address).
+bool IsDataAddress(const std::string& address);
+// The extension (upper case, no dot) for a media type: "image/png" gives "PNG",
+// "image/jpeg" "JPG", "image/svg+xml" "SVG".
+std::string MediaTypeExtension(const std::string& mediaType);
+// The content of a "data:" address: its data percent-decoded and, when the address says
+// ";base64", base64-decoded; the media type as given in lower case ("text/plain" when
+// none is). False, with `bytes` empty, when it is no data address, its data is broken or
+// the content is larger than `maxBytes`.
+bool DecodeDataAddress(const std::string& address, std::int64_t maxBytes, std::string& bytes, std::string& mediaType);
 // Picture extensions are accepted; others only when the user says Yes.
 bool AcceptDownloadedFile(const std::string& address, std::string& extension);
 // The text that names a picture of a web page: its alternative text (line breaks as "-"),

@@ -121,6 +121,9 @@ TRestoredPlacement ReadWindowPlacement(const std::string& name, const TWindowRec
     saved = {values[0], values[1], values[2], values[3]};
   }
 
+  result.offScreen = saved.left >= screen.left + screen.width || saved.top >= screen.top + screen.height ||
+                     saved.left + std::max(saved.width, 1) <= screen.left ||
+                     saved.top + std::max(saved.height, 1) <= screen.top;
   TWindowRect& r = result.bounds;
   r.width = Clamp(saved.width, kMinWidth, std::max(kMinWidth, screen.width));
   r.width = std::min(r.width, screen.width);

@@ -62,6 +62,9 @@ struct TRestoredPlacement {
   bool keepAsIs = false;
   TWindowRect bounds;
   TWindowState state = wsNormal;
+  // The saved bounds lay wholly outside the screen area (a screen since taken away): the
+  // clamped bounds leave the window at the area's edge, and the window is better centred.
+  bool offScreen = false;
 };
 
 // Reads the saved placement and clamps it to the screen: width to [230, screen width],

@@ -11,6 +11,7 @@
 #include "element_window/text_commands.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/file_ops.h"
+#include "foundation/shell_hooks.h"
 #include "support/recording_desktop.h"
 #include "registries/component_geometry.h"
 #include "registries/member_files.h"
@@ -181,9 +182,20 @@ TEST_F(ElementTestsTest, AScriptComponentRunsItsFileAndClickingAgainStopsIt) {
   const bool shown = text->IsVisible();
   auto* button = dynamic_cast<TMemoryControl*>(window->Components().Control(2));
   ASSERT_NE(button, nullptr);
+  // The status bar's hint area, which still shows a hint of the window the user came from.
+  struct THints : TShellHooks {
+    std::vector<std::string> shown{"Close the editor and save the changes (if any)"};
+    void ShowHint(const std::string& text) override { shown.push_back(text); }
+  } hints;
+  struct TInstalled {
+    TShellHooks* previous;
+    ~TInstalled() { InstallShellHooks(previous); }
+  } installed{InstallShellHooks(&hints)};
   Click(2);
   TScriptInterpreter& script = window->Scripts().Interpreter();
   EXPECT_TRUE(script.Running());
+  // The script's start emptied it.
+  EXPECT_EQ(hints.shown.back(), "");
   EXPECT_EQ(script.ScriptComponent(), 2);
   EXPECT_FALSE(text->IsVisible());
   // The button's running look: the stop caption and the stop glyph.

@@ -141,6 +141,37 @@ TEST(ImageFiles, AddressesOfPicturesAreAcceptedOthersOnlyOnYes) {
   EXPECT_EQ(AddressExtension("http://x.org/img.cgi=3"), "CGI");
 }
 
+// Data addresses carry their content: base64 or percent-encoded, named by its media type.
+TEST(ImageFiles, DataAddressesAreDecodedUpToTheSizeLimit) {
+  const struct {
+    const char* address;
+    bool ok;
+    const char* bytes;
+    const char* type;
+    const char* extension;
+  } cases[] = {
+      {"data:image/png;base64,R0lGODlh", true, "GIF89a", "image/png", "PNG"},
+      {"DATA:Image/JPEG;Base64,  R0lG\r\nODlh", true, "GIF89a", "image/jpeg", "JPG"},
+      {"data:image/gif;base64,QUI%3D", true, "AB", "image/gif", "GIF"},
+      {"data:image/svg+xml;charset=utf-8,%3Csvg%2F%3E", true, "<svg/>", "image/svg+xml", "SVG"},
+      {"data:,A%20B", true, "A B", "text/plain", "TXT"},
+      {"data:image/x-ms-bmp;base64,QUJD", true, "ABC", "image/x-ms-bmp", "BMP"},
+      {"data:image/png;base64,R0lG*Dlh", false, "", "", "PNG"},      // a letter that is no base64
+      {"data:image/png;base64,R0lGODlhR", false, "", "", "PNG"},     // one letter too many
+      {"data:image/png;base64,QUJDREVGR0g=", false, "", "", "PNG"},  // 8 bytes, past the limit of 7
+      {"data:image/png;base64", false, "", "", ""},                   // no data at all
+      {"http://x.org/data:a,b", false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::string bytes = "old", type = "old";
+    EXPECT_EQ(DecodeDataAddress(c.address, 7, bytes, type), c.ok);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(AddressExtension(c.address), c.extension);
+  }
+}
+
 TEST(ImageFiles, PictureListNamesEachPicture) {
   test::TTempHome home;
   test::WriteBytes(home.File("a.jpg"), std::string(2048, 'x'));

@@ -107,16 +107,20 @@ TEST_F(WindowPlacementTest, SavedBoundsAreClampedToTheScreen) {
     const char* text;
     TWindowRect screen;
     TWindowRect bounds;
+    bool offScreen = false;  // the saved bounds lie wholly outside the screen
   } cases[] = {
       {"[-20,5,100,90]", kScreen, {0, 5, 230, 150}},
-      {"[5000,5000,5000,5000]", kScreen, {974, 718, 1024, 768}},
+      {"[5000,5000,5000,5000]", kScreen, {974, 718, 1024, 768}, true},
       {"[10,10,300,200]", {100, 40, 800, 600}, {100, 40, 300, 200}},  // an area that does not start at 0,0
       {"[100,80]", kScreen, {100, 80, 512, 384}},                    // missing values take the default
+      {"[-700,100,600,400]", kScreen, {0, 100, 600, 400}, true},       // left of the screen
+      {"[1000,760,600,400]", kScreen, {974, 718, 600, 400}},           // its corner on the screen
   };
   for (const auto& c : cases) {
     ini.WriteString("Window", "Element", c.text);
-    EXPECT_EQ(ReadWindowPlacement("Element", {1, 2, 300, 200}, wsNormal, true, true, c.screen).bounds, c.bounds)
-        << c.text;
+    const TRestoredPlacement placement = ReadWindowPlacement("Element", {1, 2, 300, 200}, wsNormal, true, true, c.screen);
+    EXPECT_EQ(placement.bounds, c.bounds) << c.text;
+    EXPECT_EQ(placement.offScreen, c.offScreen) << c.text;
   }
   // Without the flags the current width and height stay.
   ini.WriteString("Window", "Element", "[10,20,700,500]");

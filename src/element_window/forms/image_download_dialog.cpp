@@ -280,6 +280,15 @@ void TImgDown::Fetch(int mode) {
       }
       loader.SetCancelCheck(nullptr);
       loader.SetProgress(nullptr);
+    } else if (mode == 0 && entry.checked && IsDataAddress(entry.address)) {
+      // A data address holds the picture itself: it is decoded here, under the size limit
+      // of a download, and named by its media type.
+      std::string bytes, mediaType, failure;
+      if (DecodeDataAddress(entry.address, loader.MaxBytes(), bytes, mediaType) && !bytes.empty() &&
+          ReplaceWholeFile(file, bytes, failure, false)) {
+        DetectFileFormat(file);
+        ShowSelected();
+      }
     }
   }
   UpdateButtons();
@@ -455,10 +464,7 @@ void DownloadImagesClick(TElWindForm& form) {
     w.Components().GetComponentFile(n, false, html, name);
   }
   TImgDown dialog(form, *view, n, html);
-  RestoreWindowPlacement(&dialog, "ImgDownload", true, true);
-  dialog.hide();
-  dialog.exec();
-  SaveWindowPlacement(&dialog, "ImgDownload");
+  ExecWithPlacement(dialog, "ImgDownload");
   w.Components().FocusCurrentComponent();
 }
 

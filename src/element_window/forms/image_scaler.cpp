@@ -165,11 +165,7 @@ void ScaleImage(TElWind& w, int n) {
     w.LockDeactivation(true, changed);
     TImgScaler dialog(w, n, QApplication::activeWindow());
     // The dialog opens where it was left the last time.
-    RestoreWindowPlacement(&dialog, "Scaler", true, true);
-    // Restoring shows it; hidden again, it comes back modal.
-    dialog.hide();
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    SaveWindowPlacement(&dialog, "Scaler");
+    const bool ok = ExecWithPlacement(dialog, "Scaler") == QDialog::Accepted;
     w.UnlockDeactivation(changed);
     if (ok && FileFound(dialog.ScaledFile()) && ReplaceMemberFile(w.Database(), *images, member, dialog.ScaledFile()))
       RemoveFile(dialog.ScaledFile());

@@ -80,15 +80,32 @@ TWindowRect AvailableScreenRect(const QWidget* form) {
   return {area.x(), area.y(), area.width(), area.height()};
 }
 
+namespace {
+
+// The saved placement of the window on its screen's area. A place saved wholly off that
+// area (a screen since taken away, another screen layout) would leave the window at the
+// area's edge: it is centred on the area instead.
+TRestoredPlacement PlacementOnScreen(const QWidget* form, const std::string& name, bool restoreWidth,
+                                     bool restoreHeight) {
+  const TWindowRect area = AvailableScreenRect(form);
+  TRestoredPlacement placement =
+      ReadWindowPlacement(name, BoundsOf(form), WindowStateOf(form), restoreWidth, restoreHeight, area);
+  if (!placement.keepAsIs && placement.offScreen) {
+    placement.bounds.left = area.left + std::max(0, (area.width - placement.bounds.width) / 2);
+    placement.bounds.top = area.top + std::max(0, (area.height - placement.bounds.height) / 2);
+  }
+  return placement;
+}
+
+}  // namespace
+
 // Placements are the bounds of the window's own area (QWidget::geometry), never of its
 // frame, whose size the program knows only once the desktop has framed the window: a
 // window restored and saved again comes back where it was, however often.
 void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight) {
   try {
     if (!form) throw std::invalid_argument("No window");
-    const TWindowRect current = BoundsOf(form);
-    const TRestoredPlacement placement = ReadWindowPlacement(name, current, WindowStateOf(form), restoreWidth,
-                                                             restoreHeight, AvailableScreenRect(form));
+    const TRestoredPlacement placement = PlacementOnScreen(form, name, restoreWidth, restoreHeight);
     if (placement.keepAsIs) return;
     // The bounds are those of the normal state.
     if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
@@ -124,6 +141,24 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
 }
 
 void RestoreWindow(QWidget* form, const std::string& name) { RestoreWindowPlacement(form, name, true, true); }
+
+int ExecWithPlacement(QDialog& dialog, const std::string& name, bool restoreWidth, bool restoreHeight) {
+  try {
+    const TRestoredPlacement placement = PlacementOnScreen(&dialog, name, restoreWidth, restoreHeight);
+    if (!placement.keepAsIs) {
+      if (dialog.windowState() & kStateFlags) dialog.setWindowState(dialog.windowState() & ~kStateFlags);
+      SetBounds(&dialog, placement.bounds);
+      // Shown by its own loop, normal or maximized: never minimized, which would leave the
+      // program waiting for a dialog that does not show.
+      if (placement.state == wsMaximized) dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error restoring window", &e);
+  }
+  const int result = dialog.exec();
+  SaveWindowPlacement(&dialog, name);
+  return result;
+}
 
 void SaveWindowPlacement(QWidget* form, const std::string& name) {
   if (!form) return;

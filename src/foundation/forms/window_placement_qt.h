@@ -24,11 +24,18 @@ TWindowState WindowStateOf(const QWidget* form);
 TWindowRect AvailableScreenRect(const QWidget* form);
 
 // Restores the saved placement; without `restoreWidth` (`restoreHeight`) the window
-// keeps its width (height). A window that is not minimized is shown, a dialog is left to
-// be shown by whoever runs it (as a modal one must be). A window that keeps
+// keeps its width (height). A place saved wholly off the screen's area is centred on it.
+// A window that is not minimized is shown, a dialog is left to be shown by whoever runs it
+// (as a modal one must be). A window that keeps
 // its design placement and has none saved is left as it is.
 void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight);
 void RestoreWindow(QWidget* form, const std::string& name);
+// Runs the dialog modally at its saved placement, saved again when it closes; its result.
+// The placement is taken before the dialog shows, so that it shows once, by its own loop,
+// and never minimized. (Restoring shows a window at once: a dialog shown and hidden again
+// just before it runs modally is mapped, unmapped and mapped again within a moment, which
+// the desktop may not follow, leaving the program waiting for a dialog it never shows.)
+int ExecWithPlacement(QDialog& dialog, const std::string& name, bool restoreWidth = true, bool restoreHeight = true);
 // Saves the window's bounds (while it is in the normal state) and its state.
 void SaveWindowPlacement(QWidget* form, const std::string& name);
 

@@ -293,12 +293,16 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       show(&QWidget::showMaximized);
     } else {
       // A minimized or maximized window comes back to the normal state first.
-      show(&QWidget::showNormal);
-      w->setGeometry(QRectOf(place.rect));
-      // The layout gives the windows' own areas: their frames stay on the screen too,
-      // and above the status bar.
+      if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+      // The layout gives the windows' own areas: their frames stay on the screen too, and
+      // above the status bar, also while they move there. A window that does not show yet
+      // is fitted before it shows.
+      const QRect r = QRectOf(place.rect);
+      w->setGeometry(QRect(r.topLeft(), QSize(r.width(), frame_.HeightAboveStatusBar(w, r))));
       KeepOnScreen(w);
       frame_.KeepAboveStatusBar(w);
+      if (!w->isVisible()) show(&QWidget::showNormal);
     }
   }
   void RaiseWindow(const std::string& key) override {
@@ -312,8 +316,8 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     // side over the screen's free area (the contents window hidden until asked for).
     if (key == "Element") {
       PlaceFirstWindows(w, nullptr);
-      w->show();
       frame_.KeepAboveStatusBar(w);
+      w->show();
     } else if (key == "Contents") {
       w->hide();
       PlaceFirstWindows(nullptr, w);
@@ -398,7 +402,13 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
         ReadWindowPlacement(name, RectOf(w->geometry()), wsNormal, true, true, Screen());
     if (p.keepAsIs) return;
     w->setGeometry(QRectOf(p.bounds));
-    if (p.state == wsMaximized) w->showMaximized(); else w->show();
+    if (p.state == wsMaximized) {
+      w->showMaximized();
+      return;
+    }
+    // Its frame above the status bar from the moment it shows.
+    frame_.KeepAboveStatusBar(w);
+    w->show();
   }
   bool LockElementWindow() override { return main_.LockElementWindow(); }
   void UnlockElementWindow() override { main_.UnlockElementWindow(); }
@@ -722,17 +732,61 @@ void TMainFrame::KeepAboveStatusBar(QWidget* window) {
     if (auto* room = static_cast<TStatusBarRoom*>(statusBarRoom_.data())) room->Watch(window);
 }
 
-void TMainFrame::FitAboveStatusBar(QWidget* window) {
-  if (!window || !statBar_ || !statBar_->isVisible() || !window->isVisible() ||
+namespace {
+
+// The height a window had before it was fitted by a frame that the desktop had not told
+// yet, and the height that fit gave it: fitted again by its real frame while it still has
+// that height, it takes what the real frame leaves of the height it had.
+constexpr const char* kUnframedHeight = "qvHeightBeforeUnframedFit";
+
+// The frame the desktop will draw around a window it has not framed yet: that of another
+// window of the program it has framed, else a title bar and edges on the generous side
+// (the window is fitted again by its real frame as soon as the desktop has drawn it).
+QMargins ExpectedFrameMargins(const QWidget* window) {
+  for (const QWidget* other : QApplication::topLevelWidgets())
+    if (other != window && other->isVisible() && other->windowType() == Qt::Window &&
+        !other->windowFlags().testFlag(Qt::FramelessWindowHint) && FrameKnown(other) &&
+        !(other->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+      return WindowFrameMargins(other);
+  constexpr int kEdge = 8;
+  return {kEdge, window->style()->pixelMetric(QStyle::PM_TitleBarHeight) + kEdge, kEdge, kEdge};
+}
+
+}  // namespace
+
+int TMainFrame::HeightAboveStatusBar(const QWidget* window, const QRect& bounds) const {
+  if (!window || !statBar_ || !statBar_->isVisible() ||
       (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-    return;
+    return bounds.height();
   const int limit = statBar_->geometry().top();  // the first row the bar covers
-  // The frame as the desktop says it now: the window's own figure lags behind while the
-  // desktop frames it.
-  const QRect frame = window->geometry().marginsAdded(FrameKnown(window) ? WindowFrameMargins(window) : QMargins());
-  if (frame.bottom() < limit || frame.top() >= limit) return;
-  const int height = window->height() - (frame.bottom() + 1 - limit);
-  if (height >= window->minimumHeight() && height > 0) window->resize(window->width(), height);
+  // The frame as the desktop says it now (the window's own figure lags behind while the
+  // desktop frames it); before the desktop has framed the window, the frame it is
+  // expected to draw: the window is fitted before it shows, so that it never shows over
+  // the bar.
+  const QMargins margins =
+      window->isVisible() && FrameKnown(window) ? WindowFrameMargins(window) : ExpectedFrameMargins(window);
+  const QRect frame = bounds.marginsAdded(margins);
+  if (frame.bottom() < limit || frame.top() >= limit) return bounds.height();
+  const int height = bounds.height() - (frame.bottom() + 1 - limit);
+  return height >= window->minimumHeight() && height > 0 ? height : bounds.height();
+}
+
+void TMainFrame::FitAboveStatusBar(QWidget* window) {
+  if (!window) return;
+  const bool known = window->isVisible() && FrameKnown(window);
+  int wanted = window->height();
+  if (const QVariant before = window->property(kUnframedHeight); known && before.isValid()) {
+    window->setProperty(kUnframedHeight, QVariant());
+    if (before.toPoint().y() == wanted) wanted = std::max(wanted, before.toPoint().x());
+  }
+  const int height = HeightAboveStatusBar(window, QRect(window->geometry().topLeft(), QSize(window->width(), wanted)));
+  if (height == window->height()) return;
+  if (!known && height < window->height()) {
+    const QVariant before = window->property(kUnframedHeight);
+    window->setProperty(kUnframedHeight,
+                        QPoint(before.isValid() ? before.toPoint().x() : window->height(), height));
+  }
+  window->resize(window->width(), height);
 }
 
 void TMainFrame::ApplyInterfaceFont(const QFont& font) {

@@ -79,8 +79,13 @@ class TMainFrame {
   // The memory display, the last item of the time toolbar.
   void AddMemoryLabel(QToolBar* bar);
   void InstallCommands();
-  // Makes the window shorter where its frame, as far as it is known, reaches the bar.
+  // Makes the window shorter where its frame reaches the bar: the frame the desktop
+  // draws, or before it has framed the window (also while it is hidden), the frame it is
+  // expected to draw; fitted again by its real frame, it takes the height it had.
   void FitAboveStatusBar(QWidget* window);
+  // The height the window takes at these bounds so that its frame ends above the status
+  // bar while the bar shows.
+  int HeightAboveStatusBar(const QWidget* window, const QRect& bounds) const;
 
   TProgramMainForm& main_;
   QPointer<TStatBar> statBar_;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -108,6 +110,40 @@ TEST_F(WindowPlacementQtTest, RestoredBoundsStayOnTheScreenArea) {
   RestoreWindowPlacement(&narrow, "Element", false, true);
   EXPECT_EQ(narrow.width(), 260);
   EXPECT_EQ(narrow.height(), 300);
+}
+
+// A dialog run at its saved placement shows modally on the screen: a place saved off the
+// screen is centred on it, a saved minimized state is not taken.
+TEST_F(WindowPlacementQtTest, ADialogRunsModallyAtItsPlaceOnTheScreenNeverMinimized) {
+  const struct {
+    const char* name;
+    TWindowRect saved;
+    TWindowState state;
+    QPoint place;  // where its own area shows
+  } cases[] = {
+      {"on the screen", {screen.left + 30, screen.top + 20, 400, 300}, wsNormal, {screen.left + 30, screen.top + 20}},
+      {"off the screen", {screen.left + screen.width + 4000, screen.top + 100, 400, 300}, wsNormal,
+       {screen.left + (screen.width - 400) / 2, screen.top + (screen.height - 300) / 2}},
+      {"minimized", {screen.left + 30, screen.top + 20, 400, 300}, wsMinimized, {screen.left + 30, screen.top + 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The bounds are saved with the normal state; a window saved minimized keeps them.
+    ASSERT_TRUE(SaveWindowPlacement("ImgDownload", c.saved, wsNormal));
+    ASSERT_TRUE(SaveWindowPlacement("ImgDownload", c.saved, c.state));
+    QDialog dialog;
+    bool seen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      seen = true;
+      EXPECT_TRUE(dialog.isVisible());
+      EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+      EXPECT_EQ(WindowStateOf(&dialog), wsNormal);
+      EXPECT_EQ(dialog.geometry(), QRect(c.place, QSize(400, 300)));
+      dialog.accept();
+    });
+    EXPECT_EQ(ExecWithPlacement(dialog, "ImgDownload"), QDialog::Accepted);
+    EXPECT_TRUE(seen);
+  }
 }
 
 TEST_F(WindowPlacementQtTest, MaximizedWindowKeepsItsNormalBounds) {

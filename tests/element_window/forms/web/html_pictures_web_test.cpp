@@ -27,6 +27,7 @@
 #include "element_window/forms/image_download_dialog.h"
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/media_paste.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/progress_box.h"
@@ -393,6 +394,53 @@ TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
   EXPECT_TRUE(fs::exists(other));
   Core().GoToElement(1);
   EXPECT_FALSE(fs::exists(other));
+}
+
+// Download fetches each checked picture by its kind of address: from the web, a local
+// file, the data of a data address (base64 or percent-encoded); an ftp address is not
+// fetched.
+TEST_F(HtmlPictures, DownloadFetchesEachKindOfAddress) {
+  TPictureServer server;
+  const std::string local = home.File("local.png");
+  {
+    QFile file(QString::fromStdString(local));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Png(5, 5, Qt::green));
+  }
+  const QByteArray yellow = Png(4, 3, Qt::yellow);
+  const QByteArray magenta = Png(4, 3, Qt::magenta);
+  const struct {
+    const char* name;
+    std::string address;
+    QRgb colour;  // 0: not fetched
+  } cases[] = {
+      {"web", server.Url("/pic/a.png"), qRgb(255, 0, 0)},
+      {"local file", "file://" + local, qRgb(0, 255, 0)},
+      {"data, base64", "data:image/png;base64," + yellow.toBase64().toStdString(), qRgb(255, 255, 0)},
+      {"data, percent-encoded", "data:image/png," + PercentEncode(magenta.toStdString(), ""), qRgb(255, 0, 255)},
+      {"ftp", "ftp://127.0.0.1:9/far.png", 0},
+  };
+  std::string html;
+  for (const auto& c : cases) html += "<img src=\"" + c.address + "\" alt=\"" + c.name + "\">";
+  ItemWithPictures(html);
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), std::size(cases));
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) Check(dialog, i);
+  QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(dialog.Entries()[i].address, c.address);
+    const std::string file = dialog.EntryFile(i);
+    if (c.colour == 0) {
+      EXPECT_TRUE(file.empty()) << file;
+      continue;
+    }
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(ExtractExtension(file), "png") << file;
+    EXPECT_EQ(QImage(QString::fromStdString(file)).pixel(0, 0), c.colour);
+  }
+  EXPECT_EQ(server.requests, 1);
 }
 
 // A second run on the element lists the pictures anew: an entry shows and inserts only

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWindow>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -557,9 +558,27 @@ TEST_F(WindowManagerTest, TheElementWindowOfAStartEndsAboveTheStatusBar) {
           "[" + std::to_string(stored.x()) + "," + std::to_string(stored.y()) + "," + std::to_string(stored.width()) +
               "," + std::to_string(stored.height()) + "]"));
     }
+    // Where the element window stands when the desktop first shows it.
+    class TFirstShown : public QObject {
+     public:
+      bool eventFilter(QObject* watched, QEvent* e) override {
+        if (!seen && e->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed())
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == watched && dynamic_cast<TElWindForm*>(w)) {
+              seen = true;
+              geometry = w->geometry();
+            }
+        return false;
+      }
+      bool seen = false;
+      QRect geometry;
+    } firstShown;
+    qApp->installEventFilter(&firstShown);
     test::TWholeProgram program;
     TStatBar* bar = program.main.Frame()->StatusBar();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(program.element, kWait));
+    qApp->removeEventFilter(&firstShown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(program.element).isNull(); }, kWait));
     ASSERT_TRUE(bar->isVisible());
     const auto frameBottom = [&] {
@@ -572,6 +591,10 @@ TEST_F(WindowManagerTest, TheElementWindowOfAStartEndsAboveTheStatusBar) {
     QApplication::processEvents();
     EXPECT_LT(frameBottom(), bar->geometry().top());
     EXPECT_GT(program.element->height(), stored.height() - 100);
+    // It was there from the moment it showed: it never covered the bar before it was fitted.
+    ASSERT_TRUE(firstShown.seen);
+    EXPECT_LT(firstShown.geometry.bottom() + WindowFrameMargins(program.element).bottom(), bar->geometry().top())
+        << "first shown at " << firstShown.geometry.top() << ".." << firstShown.geometry.bottom();
   }
 }
 
