@@ -159,6 +159,17 @@ void TQtHtmlControl::ShowAgain() {
 
 void TQtHtmlControl::PutBackKept() {
   engineEnded_ = false;
+  // The engine's new process draws into the view only once the view changes its size: a
+  // size one pixel wider for a moment brings the document on screen.
+  const std::shared_ptr<bool> alive = alive_;
+  QTimer::singleShot(0, View(), [this, alive] {
+    if (!*alive || !widget_) return;
+    const QSize size = View()->size();
+    View()->resize(size.width() + 1, size.height());
+    QTimer::singleShot(50, View(), [this, alive, size] {
+      if (*alive && widget_ && View()->size() == QSize(size.width() + 1, size.height())) View()->resize(size);
+    });
+  });
   if (!restoring_) return;
   const QByteArray inner = QJsonDocument(QJsonArray{restoring_->inner}).toJson(QJsonDocument::Compact);
   restoring_.reset();
