@@ -754,7 +754,7 @@ class TQtHtmlControl::TWatch final : public QObject {
       }
       case QEvent::FocusIn:
         // Typing into an edited document without a caret goes to its end.
-        if (owner_.editing_ && !owner_.loading_ && owner_.View())
+        if (owner_.editing_ && !owner_.loading_ && !owner_.engineGone_ && owner_.View())
           owner_.View()->page()->runJavaScript(
               "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
               " s.selectAllChildren(document.body); s.collapseToEnd(); } true;",
