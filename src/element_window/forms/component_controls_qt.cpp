@@ -818,6 +818,7 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     if (!*alive) return;
     loading_ = false;
     loadTimedOut_ = false;
+    enginePid_ = View()->page()->renderProcessPid();
     if (engineEnded_) PutBackKept();
     DocumentReady();
   });

@@ -472,6 +472,11 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool engineGone_ = false;
   // When the engine's process last ended (an end soon after it is the same failure).
   qint64 endedAt_ = 0;
+  // The user is to be told what became of the typed text once it is shown again (or cannot be).
+  bool tellPending_ = false;
+  // The engine's process that drew the document last loaded, and the one that ended.
+  qint64 enginePid_ = 0;
+  qint64 endedPid_ = 0;
   // The program's waits on this page that are going on: an ended engine ends them.
   std::vector<QEventLoop*> waits_;
 

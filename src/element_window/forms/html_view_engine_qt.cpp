@@ -26,15 +26,16 @@ constexpr int kKeepDelayMs = 400;
 // once more for the view.
 constexpr qint64 kEndedAgainMs = 3000;
 
-// The views whose engine ended with text typed into them, told in one message.
-struct TEndedNotice {
-  bool posted = false;
-  bool allKept = true;
-};
-TEndedNotice& EndedNotice() {
-  static TEndedNotice notice;
-  return notice;
+// Tells the user what became of a text whose engine ended. The views that ended together
+// (they share the engine's process, `process`) are told of in one message.
+void TellEngineEnded(qint64 process, const std::string& message) {
+  static qint64 told = 0;
+  if (process != 0 && process == told) return;
+  told = process;
+  QTimer::singleShot(0, [message] { ReportWarning(message); });
 }
+
+const char* const kEngineStopped = "The HTML engine stopped while a text was being edited.\r\n";
 
 }  // namespace
 
@@ -61,6 +62,7 @@ void TQtHtmlControl::ForgetEngineEnd() {
   engineEnded_ = false;
   engineGone_ = false;
   endedAt_ = 0;
+  tellPending_ = false;
   kept_.reset();
   restoring_.reset();
   if (keepTimer_) keepTimer_->stop();
@@ -112,9 +114,16 @@ void TQtHtmlControl::EngineEnded() {
     restoring_.reset();
     pendingKeys_.clear();
     modified_ = typed && kept_.has_value();
+    if (std::exchange(tellPending_, false) || typed)
+      TellEngineEnded(endedPid_, std::string(kEngineStopped) +
+                      (modified_ ? "It could not be started again, so the text cannot be shown; as it was kept a moment "
+                                   "before (the last keys typed may be missing), it is stored when you leave it."
+                                 : "It could not be started again, so the text cannot be shown; it stays as it was "
+                                   "last stored."));
     return;
   }
   engineEnded_ = true;
+  endedPid_ = enginePid_;
   // Reads wait until the document is shown again.
   loading_ = true;
   restoring_.reset();
@@ -124,22 +133,8 @@ void TQtHtmlControl::EngineEnded() {
   QTimer::singleShot(0, View(), [this, alive] {
     if (*alive && widget_ && engineEnded_) ShowAgain();
   });
-  if (!typed) return;
-  // One message for the views that ended together (they share the engine's process).
-  TEndedNotice& notice = EndedNotice();
-  notice.allKept = notice.allKept && kept_.has_value();
-  if (notice.posted) return;
-  notice.posted = true;
-  QTimer::singleShot(0, [] {
-    TEndedNotice& told = EndedNotice();
-    const bool allKept = told.allKept;
-    told = TEndedNotice{};
-    ReportWarning(allKept ? "The HTML engine stopped while a text was being edited.\r\n"
-                            "The text is shown again as it was kept a moment before (the last keys typed may be "
-                            "missing); it is stored when you leave it."
-                          : "The HTML engine stopped while a text was being edited.\r\n"
-                            "The text is shown again as it was last stored; what was typed since could not be kept.");
-  });
+  // The user is told when the text is shown again, or when it cannot be.
+  tellPending_ = typed;
 }
 
 void TQtHtmlControl::ShowAgain() {
@@ -159,6 +154,12 @@ void TQtHtmlControl::ShowAgain() {
 
 void TQtHtmlControl::PutBackKept() {
   engineEnded_ = false;
+  if (std::exchange(tellPending_, false))
+    TellEngineEnded(endedPid_, std::string(kEngineStopped) +
+                    (modified_ ? "The text is shown again as it was kept a moment before (the last keys typed may be "
+                                 "missing); it is stored when you leave it."
+                               : "The text is shown again as it was last stored; what was typed since could not be "
+                                 "kept."));
   // The engine's new process draws into the view only once the view changes its size: a
   // size one pixel wider for a moment brings the document on screen.
   const std::shared_ptr<bool> alive = alive_;
