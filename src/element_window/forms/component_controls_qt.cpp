@@ -756,7 +756,7 @@ class TQtHtmlControl::TWatch final : public QObject {
       }
       case QEvent::FocusIn:
         // Typing into an edited document without a caret goes to its end.
-        if (owner_.editing_ && !owner_.loading_ && owner_.View())
+        if (owner_.editing_ && !owner_.loading_ && !owner_.engineGone_ && owner_.View())
           owner_.View()->page()->runJavaScript(
               "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
               " s.selectAllChildren(document.body); s.collapseToEnd(); } true;",
@@ -820,8 +820,11 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     if (!*alive) return;
     loading_ = false;
     loadTimedOut_ = false;
+    enginePid_ = View()->page()->renderProcessPid();
+    if (engineEnded_) PutBackKept();
     DocumentReady();
   });
+  WatchEngine();
 }
 
 std::string& HtmlLinkUnderMouse() {
@@ -881,6 +884,7 @@ QString TQtHtmlControl::BaseFontStyleRule() const {
 void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
   file_ = path;
   html_.clear();
+  ForgetEngineEnd();
   modified_ = false;
   contentPasted_ = false;
   navigated_ = false;
@@ -896,6 +900,7 @@ void TQtHtmlControl::LoadHtmlFile(const std::string& path) {
 void TQtHtmlControl::LoadHtmlText(const std::u16string& text) {
   file_.clear();
   html_ = text;
+  ForgetEngineEnd();
   modified_ = false;
   contentPasted_ = false;
   navigated_ = false;
@@ -1019,7 +1024,8 @@ QVariant TQtHtmlControl::RunScript(const QString& code, int timeoutMs) {
 bool TQtHtmlControl::AwaitScript(const QString& code, int timeoutMs, QVariant& result,
                                  std::function<void(const QVariant&)> late) {
   result = QVariant();
-  if (!widget_) return false;
+  // A page whose engine ended is never asked (its new document is, once it has loaded).
+  if (!widget_ || engineEnded_ || engineGone_) return false;
   if (timeoutMs < 0) timeoutMs = ScriptWaitMs();
   auto wait = std::make_shared<TScriptWait>();
   wait->late = std::move(late);
@@ -1036,8 +1042,17 @@ bool TQtHtmlControl::AwaitScript(const QString& code, int timeoutMs, QVariant& r
     // The user's input waits until the answer is there, and so do the program's own
     // posted messages.
     THtmlScriptWait held;
+    waits_.push_back(&loop);
+    const std::shared_ptr<bool> alive = alive_;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     wait->loop = nullptr;
+    if (!*alive) return false;
+    std::erase(waits_, &loop);
+  }
+  // The engine ended meanwhile: no answer will come.
+  if (!wait->done && (engineEnded_ || engineGone_)) {
+    wait->late = nullptr;
+    return false;
   }
   if (!wait->done) {
     // Until the late answer comes, the keys typed meanwhile wait and are typed by script
@@ -1061,7 +1076,7 @@ bool TQtHtmlControl::AwaitScript(const QString& code, int timeoutMs, QVariant& r
 const std::string TQtHtmlControl::kNotLoaded = "The HTML engine did not load the document in time";
 
 bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
-  if (!widget_) return false;
+  if (!widget_ || engineGone_) return false;
   if (!loading_) return true;
   // A load that did not end in time was said to have failed: the operations after it
   // give up at once, until the load ends or another begins.
@@ -1070,13 +1085,19 @@ bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
   QMetaObject::Connection finished = QObject::connect(View(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   const std::shared_ptr<bool> alive = alive_;
+  const qint64 endedBefore = endedAt_;
   if (loading_) {
     // The user's input waits, and so do the program's own posted messages.
     THtmlLoadWait wait;
+    waits_.push_back(&loop);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!*alive) return false;
+    std::erase(waits_, &loop);
   }
   QObject::disconnect(finished);
   if (!*alive) return false;
+  // The engine ended during the wait: the document shown again is waited for.
+  if (endedAt_ != endedBefore) return engineEnded_ && WaitForDocument(timeoutMs);
   // A document that has not loaded in the time is a failed load: said at once, and the
   // operation that waited for it does nothing.
   if (loading_ && !loadTimedOut_) {
@@ -1142,7 +1163,7 @@ void TQtHtmlControl::TypePendingKeys() {
       const std::shared_ptr<bool> alive = alive_;
       View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld, [this, alive](const QVariant&) {
         if (!*alive) return;
-        --typingScripts_;
+        if (typingScripts_ > 0) --typingScripts_;
         TypePendingKeys();
       });
       continue;
@@ -1198,7 +1219,8 @@ void TQtHtmlControl::WaitForEngineKeys() {
 
 std::string TQtHtmlControl::HtmlText(bool whole) {
   readFailed_ = true;
-  if (!WaitForDocument()) return {};
+  // Without its engine, the view's text is the copy it kept.
+  if (!WaitForDocument()) return engineGone_ ? KeptHtml(whole) : std::string();
   SettleTyping();
   WaitForEngineKeys();
   // A document whose root carries a namespace gives its content only, with the default
@@ -1210,6 +1232,8 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
                                " [h.innerHTML, true] : [s, false]; })()"
                              : "document.body ? document.body.innerHTML : ''";
   const QVariant result = RunScript(code);
+  // The engine ended during the read: the document shown again (or the copy) is read.
+  if (!result.isValid() && (engineEnded_ || engineGone_)) return HtmlText(whole);
   readFailed_ = !result.isValid();
   QString html = result.toString();
   if (whole) {
@@ -1230,11 +1254,16 @@ void TQtHtmlControl::Beep() {
 
 std::u16string TQtHtmlControl::HtmlPlainText() {
   readFailed_ = true;
-  if (!WaitForDocument()) return {};
+  if (!WaitForDocument()) {
+    if (!engineGone_ || !kept_) return {};
+    readFailed_ = false;
+    return kept_->text.toStdU16String();
+  }
   SettleTyping();
   WaitForEngineKeys();
   const QVariant result = RunReported("document.body ? document.body.innerText : ''",
                                       "Error extracting text from HTML component");
+  if (!result.isValid() && (engineEnded_ || engineGone_)) return HtmlPlainText();
   readFailed_ = !result.isValid();
   return result.toString().toStdU16String();
 }
@@ -1264,6 +1293,9 @@ bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
   // they keep their order.
   if (editing_ && !replaying_ && !modifierOnly && !command &&
       (!editApplied_ || loading_ || typingScripts_ > 0 || lateScripts_ > 0 || !pendingKeys_.empty())) {
+    // A view without its engine takes no text.
+    if (engineGone_) return true;
+    KeepDocumentSoon();
     pendingKeys_.push_back({typed, event->modifiers(), event->text()});
     const bool printable = !event->text().isEmpty() && event->text().at(0).isPrint();
     if ((printable && !looks) || typed == Qt::Key_Return || typed == Qt::Key_Enter || typed == Qt::Key_Backspace ||
@@ -1283,7 +1315,10 @@ bool TQtHtmlControl::KeyPressed(QKeyEvent* event) {
                        (key >= Qt::Key_F1 && key <= Qt::Key_F35) || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
                        key == Qt::Key_Home || key == Qt::Key_End;
     const bool windowKey = (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0;
-    if (!moves && !looks && !windowKey) modified_ = true;
+    if (!moves && !looks && !windowKey) {
+      modified_ = true;
+      KeepDocumentSoon();
+    }
   }
   const bool taken = events_ && events_->htmlKey && events_->htmlKey(Tag(), event, editing_);
   // The engine handles the key in its own time: a read of the document waits until the

@@ -36,6 +36,8 @@ class QToolButton;
 class QKeyEvent;
 class QWebEnginePage;
 class QWebEngineView;
+class QTimer;
+class QEventLoop;
 
 namespace qv {
 
@@ -385,6 +387,14 @@ class TQtHtmlControl final : public TQtComponentControl {
   static const std::string kNoAnswer;
   // The failure's text when a document did not load in time.
   static const std::string kNotLoaded;
+  // What the view last kept of its edited document (its plain text), empty when nothing is
+  // kept: a copy renewed shortly after typing, from which the text is shown again when the
+  // engine's process that draws it ends.
+  std::u16string KeptText() const { return kept_ ? kept_->text.toStdU16String() : std::u16string(); }
+  void SetModified(bool on) override;
+  // The engine's process ended again before the text could be shown: the view has no engine
+  // until the program loads a text into it again, and its text is the kept copy.
+  bool EngineGone() const { return engineGone_; }
 
  private:
   class TWatch;
@@ -425,6 +435,52 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool AwaitScript(const QString& code, int timeoutMs, QVariant& result, std::function<void(const QVariant&)> late);
   // The default beep (the window's, else the application's).
   void Beep();
+  // The engine's process that draws an edited document may end (killed, crashed, out of
+  // memory) and take the text typed since the last store with it. While the view is
+  // edited, a copy of its document is kept, renewed shortly after typing; when the process
+  // ends, no wait on the page goes on and the page is never asked again, the view shows
+  // the copy (or its stored text when nothing newer is kept) in a new process, stays
+  // modified so that leaving it stores the copy, and the user is told once. A process that
+  // ends again before the copy is shown leaves the view without an engine: its text is the
+  // copy, which leaving stores (html_view_engine_qt.cpp).
+  struct TKeptDocument {
+    QString whole;  // the document's source without the program's own style sheets
+    QString inner;  // the same inside its root element
+    QString body;   // the body's HTML
+    QString text;   // the body's plain text
+  };
+  void WatchEngine();
+  void KeepDocumentSoon();
+  void KeepDocument();
+  void EngineEnded();
+  // Shows the document again as it was loaded, with the kept copy put back into it.
+  void ShowAgain();
+  // After the load that shows the document again: the copy goes back into it.
+  void PutBackKept();
+  // The view's text when its engine is gone: the kept copy.
+  std::string KeptHtml(bool whole);
+  // A text loaded by the program starts with a new process of the engine and keeps nothing.
+  void ForgetEngineEnd();
+  std::optional<TKeptDocument> kept_;
+  std::optional<TKeptDocument> restoring_;
+  std::unique_ptr<QTimer> keepTimer_;
+  // Loads of the view so far: a copy read from an earlier document is not kept.
+  int loads_ = 0;
+  // The engine's process ended and the view is being shown again (no page is asked until
+  // its new document has loaded).
+  bool engineEnded_ = false;
+  // It ended again before the document was shown: the view has no engine until the
+  // program loads a text into it again.
+  bool engineGone_ = false;
+  // When the engine's process last ended (an end soon after it is the same failure).
+  qint64 endedAt_ = 0;
+  // The user is to be told what became of the typed text once it is shown again (or cannot be).
+  bool tellPending_ = false;
+  // The engine's process that drew the document last loaded, and the one that ended.
+  qint64 enginePid_ = 0;
+  qint64 endedPid_ = 0;
+  // The program's waits on this page that are going on: an ended engine ends them.
+  std::vector<QEventLoop*> waits_;
 
   THtmlViewSettings settings_;
   std::u16string html_;

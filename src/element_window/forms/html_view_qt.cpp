@@ -154,6 +154,7 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
                              " return document.execCommand(%1, false, %2); })()")
                   .arg(JsString(exec), JsString(QString::fromStdU16String(value))));
   modified_ = true;
+  KeepDocumentSoon();
 }
 
 void TQtHtmlControl::PasteHtml(const std::u16string& html) {
@@ -180,6 +181,7 @@ THtmlPasted TQtHtmlControl::PasteScript(const QString& code, const std::u16strin
                 },
                 &answered)
           .toList();
+  KeepDocumentSoon();
   if (!answered) return THtmlPasted::Pending;
   if (answer.size() != 4 || answer[0].toString() != QLatin1String("pasted")) return THtmlPasted::NotPasted;
   if (start) *start = answer[2].toInt();

@@ -9,6 +9,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "collection/filespace.h"
@@ -247,6 +248,41 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
     Settle();
   }
   SetAccessMode(access);
+}
+
+// When the engine's process that draws an edited text ends, the text typed before is shown
+// again from the copy the view kept and is stored when the element is left, with one
+// message; a process that ends again at once leaves the view without an engine, and its
+// copy is stored all the same. Nothing asks the ended page again (no failed saves).
+TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
+  for (const bool endsAgain : {false, true}) {
+    SCOPED_TRACE(endsAgain);
+    const std::int32_t n = NewItemWithQuestion("one");
+    TQtHtmlControl* view = View(1);
+    QTest::keyClicks(QApplication::focusWidget(), " two");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->KeptText().find(u"one two") != std::u16string::npos; }, 20000));
+    const std::size_t before = boxes.shown.size();
+    const qint64 engine = view->View()->page()->renderProcessPid();
+    ASSERT_GT(engine, 0);
+    ::kill(static_cast<pid_t>(engine), SIGKILL);
+    if (endsAgain) {
+      // The process started to show the text again ends too.
+      qint64 next = 0;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        next = view->View()->page()->renderProcessPid();
+        return next > 0 && next != engine;
+      }, 20000));
+      ::kill(static_cast<pid_t>(next), SIGKILL);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view->EngineGone(); }, 20000));
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"one two") != std::u16string::npos; }, 20000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > before; }, 20000));
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_NE(SavedQuestion(n).find("one two"), std::string::npos);
+    ASSERT_EQ(boxes.shown.size(), before + 1) << boxes.LastText();
+    EXPECT_NE(boxes.shown.back().text.find("HTML engine stopped"), std::string::npos) << boxes.LastText();
+  }
 }
 
 TEST_F(HtmlView, ALinkIsFollowedOnlyWhenShownAndEscTakesTheViewBack) {

@@ -1,0 +1,190 @@
+// The HTML view when the engine's process that draws its document ends: the edited text is
+// kept in a copy renewed shortly after typing, and shown again from it in a new process.
+#include <QDateTime>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include "element_window/forms/component_controls_qt.h"
+#include "foundation/forms/qt_text.h"
+#include "foundation/reporting.h"
+#include "foundation/html_text.h"
+#include "platform/program_folder.h"
+
+namespace qv {
+
+namespace {
+
+// How soon after the last key the copy is renewed, in milliseconds.
+constexpr int kKeepDelayMs = 400;
+// An engine that ends again this soon after it ended (in milliseconds) is not started
+// once more for the view.
+constexpr qint64 kEndedAgainMs = 3000;
+
+// Tells the user what became of a text whose engine ended. The views that ended together
+// (they share the engine's process, `process`) are told of in one message.
+void TellEngineEnded(qint64 process, const std::string& message) {
+  static qint64 told = 0;
+  if (process != 0 && process == told) return;
+  told = process;
+  QTimer::singleShot(0, [message] { ReportWarning(message); });
+}
+
+const char* const kEngineStopped = "The HTML engine stopped while a text was being edited.\r\n";
+
+}  // namespace
+
+void TQtHtmlControl::WatchEngine() {
+  keepTimer_ = std::make_unique<QTimer>();
+  keepTimer_->setSingleShot(true);
+  QObject::connect(keepTimer_.get(), &QTimer::timeout, View(), [this] { KeepDocument(); });
+  const std::shared_ptr<bool> alive = alive_;
+  QObject::connect(View()->page(), &QWebEnginePage::renderProcessTerminated, View(),
+                   [this, alive](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                     if (*alive && widget_) EngineEnded();
+                   });
+}
+
+void TQtHtmlControl::SetModified(bool on) {
+  modified_ = on;
+  // A stored text is newer than the copy kept of it (a view without an engine has no
+  // other text than its copy).
+  if (!on && !engineGone_) kept_.reset();
+}
+
+void TQtHtmlControl::ForgetEngineEnd() {
+  ++loads_;
+  engineEnded_ = false;
+  engineGone_ = false;
+  endedAt_ = 0;
+  tellPending_ = false;
+  kept_.reset();
+  restoring_.reset();
+  if (keepTimer_) keepTimer_->stop();
+}
+
+void TQtHtmlControl::KeepDocumentSoon() {
+  if (editing_ && keepTimer_ && !engineEnded_ && !engineGone_) keepTimer_->start(kKeepDelayMs);
+}
+
+void TQtHtmlControl::KeepDocument() {
+  if (!widget_ || !editing_ || loading_ || engineEnded_ || engineGone_) return;
+  const std::shared_ptr<bool> alive = alive_;
+  const int load = loads_;
+  // The script runs after the typing scripts sent before it: the copy holds their keys.
+  View()->page()->runJavaScript(
+      QStringLiteral("(function () { var h = document.documentElement; if (!h || !document.body) return null;"
+                     " var c = h.cloneNode(true); c.querySelectorAll('#QuelvaronStylesheet, #QuelvaronBorder')"
+                     ".forEach(function (own) { own.remove(); });"
+                     " return [c.outerHTML, c.innerHTML, document.body.innerHTML, document.body.innerText]; })()"),
+      QWebEngineScript::ApplicationWorld, [this, alive, load](const QVariant& answer) {
+        if (!*alive || load != loads_ || loading_ || engineEnded_ || engineGone_) return;
+        const QVariantList parts = answer.toList();
+        if (parts.size() != 4) return;
+        kept_ = TKeptDocument{parts[0].toString(), parts[1].toString(), parts[2].toString(), parts[3].toString()};
+      });
+}
+
+void TQtHtmlControl::EngineEnded() {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const bool again = engineEnded_ || (endedAt_ != 0 && now - endedAt_ < kEndedAgainMs);
+  endedAt_ = now;
+  if (keepTimer_) keepTimer_->stop();
+  // No wait on the page goes on, and no answer of it is waited for by the keys.
+  for (QEventLoop* wait : waits_) wait->quit();
+  lateScripts_ = 0;
+  typingScripts_ = 0;
+  keysToEngine_ = 0;
+  editApplied_ = false;
+  replaying_ = false;
+  if (engineGone_) return;
+  const bool typed = modified_ || !pendingKeys_.empty();
+  if (again) {
+    // It ended again before the text could be shown: no new process is started for it.
+    // The copy is the view's text (stored when the view is left); without one the stored
+    // text stays as it is.
+    engineEnded_ = false;
+    engineGone_ = true;
+    loading_ = false;
+    restoring_.reset();
+    pendingKeys_.clear();
+    modified_ = typed && kept_.has_value();
+    if (std::exchange(tellPending_, false) || typed)
+      TellEngineEnded(endedPid_, std::string(kEngineStopped) +
+                      (modified_ ? "It could not be started again, so the text cannot be shown; as it was kept a moment "
+                                   "before (the last keys typed may be missing), it is stored when you leave it."
+                                 : "It could not be started again, so the text cannot be shown; it stays as it was "
+                                   "last stored."));
+    return;
+  }
+  engineEnded_ = true;
+  endedPid_ = enginePid_;
+  // Reads wait until the document is shown again.
+  loading_ = true;
+  restoring_.reset();
+  if (typed && kept_) restoring_ = kept_;
+  modified_ = typed && kept_.has_value();
+  const std::shared_ptr<bool> alive = alive_;
+  QTimer::singleShot(0, View(), [this, alive] {
+    if (*alive && widget_ && engineEnded_) ShowAgain();
+  });
+  // The user is told when the text is shown again, or when it cannot be.
+  tellPending_ = typed;
+}
+
+void TQtHtmlControl::ShowAgain() {
+  ++loads_;
+  loading_ = true;
+  loadTimedOut_ = false;
+  editApplied_ = false;
+  keysToEngine_ = 0;
+  // The document as it was loaded, in a new process of the engine; the copy goes into it
+  // when it has loaded.
+  if (!file_.empty())
+    View()->load(QUrl::fromLocalFile(PathToQString(file_)));
+  else
+    View()->setHtml(QString::fromStdU16String(html_),
+                    QUrl::fromLocalFile(PathToQString(ProgramFolder()) + QLatin1Char('/')));
+}
+
+void TQtHtmlControl::PutBackKept() {
+  engineEnded_ = false;
+  if (std::exchange(tellPending_, false))
+    TellEngineEnded(endedPid_, std::string(kEngineStopped) +
+                    (modified_ ? "The text is shown again as it was kept a moment before (the last keys typed may be "
+                                 "missing); it is stored when you leave it."
+                               : "The text is shown again as it was last stored; what was typed since could not be "
+                                 "kept."));
+  // The engine's new process draws into the view only once the view changes its size: a
+  // size one pixel wider for a moment brings the document on screen.
+  const std::shared_ptr<bool> alive = alive_;
+  QTimer::singleShot(0, View(), [this, alive] {
+    if (!*alive || !widget_) return;
+    const QSize size = View()->size();
+    View()->resize(size.width() + 1, size.height());
+    QTimer::singleShot(50, View(), [this, alive, size] {
+      if (*alive && widget_ && View()->size() == QSize(size.width() + 1, size.height())) View()->resize(size);
+    });
+  });
+  if (!restoring_) return;
+  const QByteArray inner = QJsonDocument(QJsonArray{restoring_->inner}).toJson(QJsonDocument::Compact);
+  restoring_.reset();
+  // Runs before the style sheet and the editing state go onto the document.
+  View()->page()->runJavaScript(
+      QStringLiteral("(function (a) { document.documentElement.innerHTML = a[0]; })(%1); true;")
+          .arg(QString::fromUtf8(inner)),
+      QWebEngineScript::ApplicationWorld);
+}
+
+std::string TQtHtmlControl::KeptHtml(bool whole) {
+  readFailed_ = !kept_;
+  if (!kept_) return {};
+  return WideToHtmlEntities((whole ? kept_->whole : kept_->body).toStdU16String());
+}
+
+}  // namespace qv
