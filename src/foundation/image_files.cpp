@@ -285,7 +285,9 @@ std::string ImageCaption(const std::string& alt, const std::string& name, const 
   if (documentAddress != source && UpperCase(documentAddress).rfind("FILE:", 0) != 0 &&
       UpperCase(caption).find(UpperCase(documentAddress)) == std::string::npos)
     caption += "(document=" + documentAddress + ")";
-  if (!source.empty()) caption += " (source=" + source + ")";
+  // A data address holds the picture itself: the name shows its media type, not its bytes.
+  if (!source.empty())
+    caption += " (source=" + (IsDataAddress(source) ? source.substr(0, source.find(',')) + ",..." : source) + ")";
   if (!AcceptDownloadedFile(source, extension)) caption.clear();
   return caption;
 }

@@ -51,6 +51,7 @@ TEST(ImageDownloadList, PicturesAreListedOnceWithTheirCaptions) {
       {"http://a.org/show.php?id=5", "", "named"},
       {"http://a.org/photo.jpg?size=2", "Title", ""},
       {"http://a.org/plain.png", "", ""},
+      {"data:image/png;base64,iVBORw0KGgoAAAANSUhEUg", "Dot", ""},
   };
   const std::vector<TDownloadEntry> entries = ListDocumentImages(images, "http://a.org/doc.html", "Title");
   const std::vector<std::pair<std::string, std::string>> expected = {
@@ -61,6 +62,9 @@ TEST(ImageDownloadList, PicturesAreListedOnceWithTheirCaptions) {
        "http://a.org/photo.jpg?size=2"},
       // Without alternative text or name the page's address names it (and is not repeated).
       {"http://a.org/doc.html (source=http://a.org/plain.png) (Title)", "http://a.org/plain.png"},
+      // A picture held in its address is named by its media type, not by its bytes.
+      {"Dot(document=http://a.org/doc.html) (source=data:image/png;base64,...) (Title)",
+       "data:image/png;base64,iVBORw0KGgoAAAANSUhEUg"},
   };
   ASSERT_EQ(entries.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
