@@ -151,6 +151,8 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
 }
 
 void PermanentCut(TElWind& w, int n) {
+  // The new file and the element that shows it whole are stored together.
+  TCommandStore store(w);
   std::string trimmed;
   try {
     TComponentData& data = w.ComponentData();
@@ -166,7 +168,9 @@ void PermanentCut(TElWind& w, int n) {
     // The part shown, cut from the picture at its full size.
     QImage part;
     if (!LoadPictureFile(part, file, margins)) return;
-    trimmed = TempFilePath(w.Database(), "trimmed.jpg");
+    std::string temp;
+    if (!GetTempFolder(w.Database(), temp)) return;
+    trimmed = JoinPath(temp, "trimmed.jpg");
     if (!SaveGraphicAsJPEG(part, trimmed, 80)) throw std::runtime_error("Cannot write " + trimmed);
     if (ConfirmReplacePicture(file, trimmed) == idYes) {
       std::int32_t member = data.GetImageMember(n);
