@@ -195,9 +195,9 @@ void CompressImage(TElWind& w, int n) {
     temp = JoinPath(folder, "Quelvaron-" + std::to_string(w.DisplayedElement()) + ".jpg");
     for (;;) {
       std::string file = ImageComponentFile(w, n);
+      // A picture under a kilobyte has no size to offer (0 kB, below the lowest answer 1):
+      // the size question refuses it and the command ends.
       const int kb = static_cast<int>(FileSizeOf(file) / 1000);
-      // A picture under a kilobyte has nothing to give.
-      if (kb < 1) return;
       int limit = kb;
       if (!GetIntValue("Maximum size acceptable (kB):", limit, 1, std::min(kb, 1000))) return;
       if (!ConvertImageComponent(w, n, 2, false)) return;

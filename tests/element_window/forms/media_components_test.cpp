@@ -989,6 +989,14 @@ TEST_F(MediaComponents, CompressMakesThePictureAJpegUnderTheSizeGiven) {
   std::string folder;
   ASSERT_TRUE(GetTempFolder(db, folder));
   EXPECT_FALSE(fs::exists(fs::path(folder) / ("Quelvaron-" + std::to_string(n) + ".jpg")));
+  // A picture under a kilobyte has no size to choose: the size question refuses it.
+  const std::string small = PicturePng();
+  ASSERT_LT(fs::file_size(small), 1000u);
+  Core().GoToElement(AddMediaElement({{ctImage, ImportFile(rkImage, small)}}));
+  Settle();
+  boxes.shown.clear();
+  CompressImage(Core(), 1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"min>max in GetValue"});
 }
 
 // Image > Send: the limit asked runs from 1 kB to the picture's size, the body names the
