@@ -602,8 +602,12 @@ void TComponentWindows::SaveHTMLComponent(int n) {
       same = member > 0;
     }
     // Renamed only while the component is its one use: the element's own title going by
-    // the same member (a title marked in the text, say) keeps its words.
-    if (member <= 0 && heldOwn && texts->GetReferenceCount(held) <= 1 &&
+    // the same member (a title marked in the text, say) keeps its words. A title that
+    // follows this text goes with it anyway: the member takes the edit, and no member
+    // (with the pictures beside its document) is left behind to be deleted.
+    const bool titleFollows = heldOwn && data.ElementNumber() > 0 && host_.TitleFollowsComponent(n) &&
+                              db.GetTitle(data.ElementNumber()) == held;
+    if (member <= 0 && heldOwn && texts->GetReferenceCount(held) <= (titleFollows ? 2 : 1) &&
         OnlyUserOfMember(*texts, held, data.ElementNumber())) {
       std::int32_t shownMember = held;
       heldOldName = texts->GetMemberText(shownMember);

@@ -109,6 +109,8 @@ class TComponentHost {
   virtual void HideTranslationWindow() {}
   // The element's title follows component n's text when that is the title component.
   virtual void AdjustTitle(int n) {}
+  // Whether component n is the title component, whose text the title follows.
+  virtual bool TitleFollowsComponent(int n) { return false; }
   // The template: its data imposed on the element's own data without questions, and
   // given back after a removal (`flags` are the modified flags of the change).
   virtual void ImposeTemplate() {}

@@ -102,6 +102,7 @@ void TComponentWindows::FreeDisplayControl(int n) {
 }
 
 void TComponentWindows::FreeEditor(int n) {
+  placedEditors_.erase(editors_[n].get());
   editors_[n].reset();
   if (Data().GetSlot(n)) {
     Data().SetHasEditor(n, false);
@@ -721,6 +722,7 @@ void TComponentWindows::PlaceEditor(int n) {
   int d1 = 0, d2 = 0;
   FrameInset(d1, d2);
   editor->SetBounds(EditorRectAround(GetComponentRect(Data(), n), d1, d2, host_.ScrollX(), host_.ScrollY()));
+  placedEditors_[editor] = editor->Bounds();
 }
 
 TComponentRect TComponentWindows::EditorComponentRect(int n) const {
@@ -733,10 +735,14 @@ void TComponentWindows::SaveEditorCoordinates(int n) {
   try {
     if (!Editor(n) || !ValidNumber(n)) return;
     TComponentData& data = Data();
+    // An editor that stands where it was placed, or where the stored rectangle puts it,
+    // was not moved: storing its pixels again would change a scaled element's stored
+    // values by their rounding (or by a scroll bar that came or went meanwhile) and mark
+    // the element modified by a mere selection, mouse move or a round of editing.
+    if (const auto placed = placedEditors_.find(Editor(n)); placed != placedEditors_.end() &&
+                                                            placed->second == Editor(n)->Bounds())
+      return;
     const TComponentRect r = EditorComponentRect(n);
-    // An editor that stands where the stored rectangle puts it was not moved: storing its
-    // pixels again would change a scaled element's stored values by their rounding and
-    // mark the element modified by a mere selection or mouse move.
     if (r == GetComponentRect(data, n)) return;
     if (SetComponentRect(data, n, r)) {
       host_.SetModified(2);

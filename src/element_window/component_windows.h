@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "element_window/component_controls.h"
@@ -406,6 +407,10 @@ class TComponentWindows {
   std::int32_t template_ = 0;
   bool updateLock_ = false;
   std::array<std::uint8_t, kMaxComponents + 1> frameMarkers_{};
+  // The frame each editor was last placed at from its component's stored rectangle: an
+  // editor still there was not moved, whatever the scroll box's size or scroll position
+  // did meanwhile, and stores nothing.
+  std::unordered_map<const TComponentEditor*, TComponentRect> placedEditors_;
   // Drawing a new component with the mouse.
   bool drawing_ = false;
   std::uint8_t drawingType_ = 0;

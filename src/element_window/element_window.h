@@ -316,6 +316,7 @@ class TElWind : public TComponentHost {
   // Storing an edited text adjusts the element's title; deleting the last component
   // dismisses the element.
   void AdjustTitle(int n) override;
+  bool TitleFollowsComponent(int n) override { return n > 0 && TitleComponent() == n; }
   void DismissElement() override;
   void ShowComponentMenu(int n, int x, int y) override;
   // A script component's click runs or stops its script; other players start.

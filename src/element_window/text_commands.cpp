@@ -1239,7 +1239,7 @@ void LinkToRegistryImageClick(TElWind& w) {
 }
 
 void InsertHtmlImageLink(TElWind& w, int n, std::int32_t member) {
-  TStoreOperation operation;
+  TCommandStore store(w);
   static constexpr std::string_view kMarker = "<b>QuelvaronInsertHTMLImageLink</b>";
   try {
     if (TypeOf(w, n) != ctHTML || member <= 0) return;
@@ -1273,6 +1273,24 @@ void InsertHtmlImageLink(TElWind& w, int n, std::int32_t member) {
     }
     linked += html.substr(from);
     if (linked != html && !WriteStringToTextFile(file, linked)) return;
+    // The text's member was named while the marker stood in the text: its name, and the
+    // title that follows it, take the picture in the marker's place (its mark in a name
+    // that marks its first picture, nothing in a plain one).
+    std::int32_t named = text;
+    std::u16string name = texts->GetMemberText(named);
+    const std::u16string word = u"QuelvaronInsertHTMLImageLink";
+    const bool marks = w.ComponentData().IsFullHTML(n) && name.find(u"[img ") == std::u16string::npos;
+    bool renamed = false;
+    for (std::size_t at = name.find(word); at != std::u16string::npos; at = name.find(word, at)) {
+      const std::u16string mark = marks && !renamed ? Utf8ToWide("[img " + source + "]") : u"";
+      name.replace(at, word.size(), mark);
+      at += mark.size();
+      renamed = true;
+    }
+    if (renamed) {
+      texts->RenameMember(text, WideToUtf8(name), false);
+      w.AdjustTitle();
+    }
     w.Components().ReloadComponent(n);
   } catch (const std::exception& e) {
     ReportException("Cannot link the registry image", &e);

@@ -337,6 +337,11 @@ bool ReplaceMemberFile(TDatabase& db, TRegistry& registry, std::int32_t member, 
   try {
     const std::int32_t slot = registry.GetFilespaceSlot(member);
     if (slot <= 0) throw std::runtime_error("The member has no slot");
+    // The new file's extension becomes the member's file and format: a work file (".tmp")
+    // or, for a picture, a name no picture format has would leave a file nothing shows.
+    const std::string extension = UpperCase(ExtractExtension(file));
+    if (extension == "TMP" || (registry.Kind() == rkImage && RegistryKindFromExtension(extension) != rkImage))
+      throw std::runtime_error("The file's extension names no format of the registry: " + file);
     const std::string base = db.GetSlotPath(slot, "", stPrimary);
     const std::vector<std::string> before = ObjectFiles(base);
     // The new file is in place before the old one goes: a failed copy loses nothing.

@@ -3,6 +3,8 @@
 // selection, deleting with renumbering, and the refusals.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 
 #include "collection/collection_options.h"
@@ -221,6 +223,45 @@ TEST_F(ComponentLayout, MovingAnEditorHidesTheShadowAndTheFrameMarker) {
   EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{40, 30, 100, 50})) << "not stored yet";
   windows.SaveEditorCoordinates(1);
   EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{60, 35, 120, 50}));
+}
+
+// Rounds of editing in and out without moving anything store nothing, also when a scroll
+// bar came or went meanwhile (a scaled element's pixels follow the box's size) or the box
+// scrolled: the components stay where they are and the element is not modified.
+TEST_F(ComponentLayout, EditingInAndOutWithoutMovingStoresNothing) {
+  struct {
+    const char* name;
+    bool scaled;
+    int width, height, scrollY;
+  } const rows[] = {
+      {"a vertical scroll bar came", true, 785, 600, 0},
+      {"a horizontal scroll bar came", true, 800, 585, 0},
+      {"the box scrolled", false, 800, 600, 60},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::int32_t e = MakeElement([](TComponentData& d) { Put(d, ctImage, {440, 170, 365, 815}); }, row.scaled);
+    Show(e, 2);
+    host.modified = 0;
+    const TComponentHead before = *reinterpret_cast<const TComponentHead*>(host.data.GetComponentRecord(1));
+    for (int round = 0; round < 3; ++round) {
+      Box().width = 800;
+      Box().height = 600;
+      host.scrollY = 0;
+      SetAll(0);
+      Box().width = row.width;
+      Box().height = row.height;
+      host.scrollY = row.scrollY;
+      SetAll(2);
+    }
+    const TComponentHead after = *reinterpret_cast<const TComponentHead*>(host.data.GetComponentRecord(1));
+    EXPECT_EQ(std::make_tuple(after.Left, after.Top, after.Width, after.Height),
+              std::make_tuple(before.Left, before.Top, before.Width, before.Height));
+    EXPECT_EQ(host.modified, 0);
+  }
+  Box().width = 800;
+  Box().height = 600;
+  host.scrollY = 0;
 }
 
 TEST_F(ComponentLayout, ScaledBoundsAreClampedAndEditorsFollow) {

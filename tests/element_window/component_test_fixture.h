@@ -19,8 +19,10 @@ namespace qv::test {
 
 class TFixedScrollBox final : public TScrollBoxMetrics {
  public:
-  int ClientWidth() override { return 800; }
-  int ClientHeight() override { return 600; }
+  int ClientWidth() override { return width; }
+  int ClientHeight() override { return height; }
+  int width = 800;
+  int height = 600;
 };
 
 // The element window as the component code sees it, recording what it is asked.
@@ -156,6 +158,8 @@ class ComponentWindowsTest : public ElementDataTest {
 
   TRecordingComponentHost host{db};
   TComponentWindows windows{host};
+  // The scroll box's client size (a scroll bar that comes or goes changes it).
+  TFixedScrollBox& Box() { return box_; }
 
  private:
   TFixedScrollBox box_;

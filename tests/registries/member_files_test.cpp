@@ -146,8 +146,17 @@ TEST_F(MemberFiles, ReplacingAMemberFileKeepsOneFileAndFollowsTheFormat) {
   RegistrySwitches().Quiet = false;
   ASSERT_GT(member, 0);
   EXPECT_EQ(images.GetMemberFormat(member), 1);
-  ASSERT_TRUE(ReplaceMemberFile(db, images, member, Outside("q.JPEG", "JFIF")));
   const std::int32_t slot = images.GetFilespaceSlot(member);
+  // A work file or a file no picture format names is refused: the picture stays.
+  for (const char* name : {"trimmed.jpg.tmp", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    boxes.shown.clear();
+    EXPECT_FALSE(ReplaceMemberFile(db, images, member, Outside(name, "JFIF")));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(FilespaceFiles(), std::vector<std::string>{FileSpacePath(slot) + ".gif"});
+    EXPECT_EQ(images.GetMemberFormat(member), 1);
+  }
+  ASSERT_TRUE(ReplaceMemberFile(db, images, member, Outside("q.JPEG", "JFIF")));
   EXPECT_EQ(FilespaceFiles(), std::vector<std::string>{FileSpacePath(slot) + ".jpg"});
   EXPECT_EQ(images.GetMemberFormat(member), 2);
   EXPECT_EQ(ReadTextFile(SlotFile(images, member)), "JFIF");

@@ -151,6 +151,8 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
 }
 
 void PermanentCut(TElWind& w, int n) {
+  // The new file and the element that shows it whole are stored together.
+  TCommandStore store(w);
   std::string trimmed;
   try {
     TComponentData& data = w.ComponentData();
@@ -166,7 +168,9 @@ void PermanentCut(TElWind& w, int n) {
     // The part shown, cut from the picture at its full size.
     QImage part;
     if (!LoadPictureFile(part, file, margins)) return;
-    trimmed = TempFilePath(w.Database(), "trimmed.jpg");
+    std::string temp;
+    if (!GetTempFolder(w.Database(), temp)) return;
+    trimmed = JoinPath(temp, "trimmed.jpg");
     if (!SaveGraphicAsJPEG(part, trimmed, 80)) throw std::runtime_error("Cannot write " + trimmed);
     if (ConfirmReplacePicture(file, trimmed) == idYes) {
       std::int32_t member = data.GetImageMember(n);
@@ -191,9 +195,9 @@ void CompressImage(TElWind& w, int n) {
     temp = JoinPath(folder, "Quelvaron-" + std::to_string(w.DisplayedElement()) + ".jpg");
     for (;;) {
       std::string file = ImageComponentFile(w, n);
+      // A picture under a kilobyte has no size to offer (0 kB, below the lowest answer 1):
+      // the size question refuses it and the command ends.
       const int kb = static_cast<int>(FileSizeOf(file) / 1000);
-      // A picture under a kilobyte has nothing to give.
-      if (kb < 1) return;
       int limit = kb;
       if (!GetIntValue("Maximum size acceptable (kB):", limit, 1, std::min(kb, 1000))) return;
       if (!ConvertImageComponent(w, n, 2, false)) return;

@@ -973,6 +973,50 @@ TEST_F(MediaComponents, UnzoomFromTheImageMenuStoresTheWholePicture) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
+// "&Cut" puts the part shown into the member's slot as a JPEG picture and stores the
+// element unzoomed in the same command: read back from the disk, the picture is the cut
+// part, shown whole, and the work file is gone.
+TEST_F(MediaComponents, CutPutsTheShownPartIntoTheMembersSlotAsAJpeg) {
+  QImage halves(160, 120, QImage::Format_RGB32);
+  halves.fill(QColor(230, 10, 10));
+  for (int y = 0; y < 120; ++y)
+    for (int x = 80; x < 160; ++x) halves.setPixelColor(x, y, QColor(10, 10, 230));
+  const std::string png = home.File("halves.png");
+  ASSERT_TRUE(halves.save(QString::fromStdString(png)));
+  const std::int32_t picture = ImportFile(rkImage, png);
+  const std::int32_t n = AddMediaElement({{ctImage, picture}});
+  Core().GoToElement(n);
+  Settle();
+  Core().ImageZoom().SetImageMargins(1, {50, 0, 100, 100});
+  Core().SaveElement();
+  boxes.answers = {idYes};  // "Do you want to replace the picture?"
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  auto* cut = menu->findChild<QAction*>("MICut");
+  ASSERT_NE(cut, nullptr);
+  cut->trigger();
+  Settle();
+  ASSERT_EQ(boxes.shown.size(), 1u) << boxes.LastText();
+  EXPECT_EQ(boxes.shown[0].text.rfind("Do you want to replace the picture?", 0), 0u);
+  TRegistry& images = *db.GetRegistry(rkImage);
+  std::string file;
+  std::int32_t member = picture;
+  ASSERT_EQ(GetMemberFile(db, images, member, fmSearch, file, false), mfsFound);
+  EXPECT_EQ(fs::path(file).filename().string(), std::to_string(images.GetFilespaceSlot(picture)) + ".jpg");
+  EXPECT_EQ(images.GetMemberFormat(picture), 2);
+  const QImage stored(QString::fromStdString(file));
+  ASSERT_EQ(stored.size(), QSize(80, 120));
+  EXPECT_GT(stored.pixelColor(40, 60).blue(), 200);
+  TComponentData onDisk(db);
+  TDisposeOnExit dispose(onDisk);
+  onDisk.LoadElement(n);
+  std::array<std::uint8_t, 4> margins{1, 1, 1, 1};
+  onDisk.GetImageScaling(1, margins);
+  EXPECT_EQ(margins, (std::array<std::uint8_t, 4>{}));
+  std::string temp;
+  ASSERT_TRUE(GetTempFolder(db, temp));
+  EXPECT_TRUE(fs::is_empty(temp));
+}
+
 // A converted picture leaves the element window waiting to be shown from its files when
 // the program is next activated: a change made meanwhile by another program then shows.
 TEST_F(MediaComponents, AConvertedPictureIsShownAgainFromItsFileWhenTheProgramComesBack) {
@@ -1059,6 +1103,14 @@ TEST_F(MediaComponents, CompressMakesThePictureAJpegUnderTheSizeGiven) {
   std::string folder;
   ASSERT_TRUE(GetTempFolder(db, folder));
   EXPECT_FALSE(fs::exists(fs::path(folder) / ("Quelvaron-" + std::to_string(n) + ".jpg")));
+  // A picture under a kilobyte has no size to choose: the size question refuses it.
+  const std::string small = PicturePng();
+  ASSERT_LT(fs::file_size(small), 1000u);
+  Core().GoToElement(AddMediaElement({{ctImage, ImportFile(rkImage, small)}}));
+  Settle();
+  boxes.shown.clear();
+  CompressImage(Core(), 1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"min>max in GetValue"});
 }
 
 // Image > Send: the limit asked runs from 1 kB to the picture's size, the body names the

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "collection/collection_days.h"
+#include "collection/filespace.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/forms/image_download_dialog.h"
@@ -669,6 +670,53 @@ TEST_F(HtmlPictures, PicturesOfATextPastedIntoAnArticleAreLocalizedBesideItsStor
   Core().Components().ReloadNewMember(1, rkText);
   Settle();
   EXPECT_NE(StoredHtml().find("src=\"" + name + "\""), std::string::npos) << StoredHtml();
+}
+
+// A text that holds a pasted picture, its title following it: an edit, and a registry
+// picture linked into it, ask nothing (the text's member takes the edit, no member with
+// pictures is left to be deleted), and the marker that stands for the link while the text
+// is stored never shows, neither in the text's member nor in the element's title.
+TEST_F(HtmlPictures, ARegistryPictureLinkedIntoAPicturedTextLeavesNoMarkerAndAsksNothing) {
+  const std::int32_t element = NewItemWithQuestion("What colour?");
+  QApplication::clipboard()->setImage(QImage::fromData(Png(40, 30, Qt::blue)));
+  boxes.answers = {idYes};  // straight into the text
+  Core().Services().pasteFromClipboard();
+  Settle();
+  ASSERT_TRUE(fs::exists(RemoveExtension(HtmlFile()) + "_files"));
+  const std::string source = home.File("green.png");
+  {
+    QFile file(QString::fromStdString(source));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Png(6, 4, Qt::green));
+  }
+  TRegistry& images = *db.GetRegistry(rkImage);
+  std::int32_t picture = 0;
+  {
+    TQuietRegistries quiet;
+    picture = ImportRegistryFile(db, images, source, "Green", false, true, 0);
+  }
+  ASSERT_GT(picture, 0);
+  boxes.shown.clear();
+  // Words typed on: the title follows the text without a question.
+  View(1)->HtmlCommand(THtmlCommand::PasteHtml, u" more");
+  Core().SaveEditors();
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_NE(WideToUtf8(db.GetTitleText(element)).find("more"), std::string::npos);
+  InsertHtmlImageLink(Core(), 1, picture);
+  Settle();
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  const std::string html = StoredHtml();
+  std::int32_t member = Core().ComponentData().GetTextMember(1);
+  const std::string link = "<img src=\"" +
+                           FileSpaceRelativePath(db.GetRegistry(rkText)->GetFilespaceSlot(member),
+                                                 images.GetFilespaceSlot(picture)) +
+                           ".png\">";
+  EXPECT_NE(html.find(link), std::string::npos) << html;
+  const std::string name = WideToUtf8(db.GetRegistry(rkText)->GetMemberText(member));
+  const std::string title = WideToUtf8(db.GetTitleText(element));
+  for (const std::string& text : {html, name, title, WideToUtf8(Core().Caption())})
+    EXPECT_EQ(UpperCase(text).find("QUELVARONINSERTHTMLIMAGELINK"), std::string::npos) << text;
+  EXPECT_EQ(title.rfind("What colour?", 0), 0u) << title;
 }
 
 TEST_F(HtmlPictures, APictureOfTheImageRegistryShownInTheTextKeepsItsFile) {
