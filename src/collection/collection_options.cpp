@@ -158,6 +158,17 @@ void StoreBackgroundColor(TDatabase& db, std::int32_t color) {
   if (TIniFile* ini = db.CollectionIni()) ini->WriteInteger("Defaults", "Background Color", color);
 }
 
+void StoreLeechOptions(TDatabase& db, std::uint8_t leechMode, bool huntSemiLeeches) {
+  TCollectionOptions& o = CollectionOptions();
+  o.leechMode = leechMode;
+  o.huntSemiLeeches = huntSemiLeeches;
+  db.WriteOptionGroup([](TIniFile& ini) {
+    TOptionWriter write(ini);
+    write.Bool("Learning", "Hunt SemiLeeches", CollectionOptions().huntSemiLeeches);
+    write.Integer("Learning", "Leech mode", CollectionOptions().leechMode);
+  });
+}
+
 void ApplyTranslationFont(TFont& font) {
   const TCollectionOptions& o = CollectionOptions();
   if (o.translationFont.empty()) return;

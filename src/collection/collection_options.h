@@ -180,4 +180,9 @@ void ApplyTranslationFont(TFont& font);
 // window), not in read access.
 void StoreBackgroundColor(TDatabase& db, std::int32_t color);
 
+// The leech mode and the semi-leech hunt that a leech decision or the Leech Alert chose:
+// kept in the options and written at once as [Learning] "Leech mode" and "Hunt
+// SemiLeeches", in one write of the options file, not in read access.
+void StoreLeechOptions(TDatabase& db, std::uint8_t leechMode, bool huntSemiLeeches);
+
 }  // namespace qv

@@ -134,6 +134,20 @@ void WriteHeaderAtCommit(TDatabase& db) {
 // Whether the last CommitItemOptimizationData wrote everything.
 bool gItemCommitFailed = false;
 
+// The learning data of a memorized element as forgetting leaves them: pending, with no
+// repetitions, lapses or interval, its last repetition today.
+void ForgetLearningData(TItemInfo& record, std::int32_t today) {
+  record.Status = esPending;
+  record.Repetitions = 0;
+  record.Lapses = 0;
+  record.Interval = 0;
+  record.LastRepetition = DayValue(today);
+  record.UFactor = 0;
+  record.Postpones = 0;
+  if (record.Type == etItem) record.AFactor = kItemStartAFactor;
+  record.FirstGrade = kNoGrade;
+}
+
 }  // namespace
 
 // ---- Services and program-wide state ---------------------------------------------------------
@@ -230,6 +244,22 @@ bool TakeFirstGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
     ReportException("Cannot record the first grade of " + db.DescribeElement(n), &e);
   }
   return false;
+}
+
+void ComputeFreshRepetitionResults(TDatabase& db, std::int32_t n, std::uint8_t grade, TItemOptimizationData& data) {
+  data = TItemOptimizationData{};
+  try {
+    TItemInfo record{};
+    if (!db.ReadElementData(n, record)) throw std::runtime_error("Cannot read the element record");
+    const std::int32_t today = std::max<std::int32_t>(db.Today(), 1);
+    if (record.Status == esMemorized) ForgetLearningData(record, today);
+    db.ItemOptimizationDataOf(n, record, today, data);
+    data.Grade = grade;
+    ComputeRepetitionParameters(data);
+    CommitServices().ShowItemRepetitionData(data);
+  } catch (const std::exception& e) {
+    ReportException("Cannot compute repetition results", &e);
+  }
 }
 
 // ---- Memorizing ----------------------------------------------------------------------------------
@@ -733,15 +763,7 @@ bool TDatabase::ResetElement(std::int32_t n, std::int32_t position) {
     if (record.HistoryHead == 0) RecordLastRepetition(*this, n, record);
     RemoveFromSchedule(n);
     if (TQueue* drill = DrillQueue()) drill->RemoveElement(n);
-    record.Status = esPending;
-    record.Repetitions = 0;
-    record.Lapses = 0;
-    record.Interval = 0;
-    record.LastRepetition = DayValue(Today());
-    record.UFactor = 0;
-    record.Postpones = 0;
-    if (record.Type == etItem) record.AFactor = kItemStartAFactor;
-    record.FirstGrade = kNoGrade;
+    ForgetLearningData(record, Today());
     if (!WriteElementData(n, record)) throw std::runtime_error("Cannot write the element record");
     if (TQueue* pending = PendingQueue()) {
       if (position != 0)

@@ -54,6 +54,10 @@ std::string ElementTypeName(std::uint8_t type);
 // an item graded below 4 enters the final drill unless drills are skipped.
 void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade);
 
+// The outcome of grading item n as a fresh item: a memorized item is judged as it will
+// stand once forgotten (Remember forgets it before memorizing it anew), nothing changed.
+void ComputeFreshRepetitionResults(TDatabase& db, std::int32_t n, std::uint8_t grade, TItemOptimizationData& data);
+
 // An item memorized today without a grade (added and memorized at once, or remembered:
 // its first repetition recorded with the grade 4 assumed, the item put into the final
 // drill) takes the first grade the user gives it that day, in the final drill, as the

@@ -600,7 +600,8 @@ class TElWind : public TComponentHost {
   bool DismissDisplayed();
   bool DismissElement(std::int32_t n, bool ask);
   bool DismissTask();
-  void ShiftOutstandingPosition(std::int32_t n);
+  // False when the element is not outstanding or the shift is cancelled.
+  bool ShiftOutstandingPosition(std::int32_t n);
   void ChangePriority(int direction);
   bool EditPriority();
   bool EditElementParameters();

@@ -3,7 +3,7 @@
 // commands, the leech decisions, the branch commands and the repetition history.
 //
 // Every command first commits a graded repetition that is still pending, so that no grade
-// is lost. Dialogs are reached through TElementCommandWindows; an absent one counts as
+// is lost: an item's grade, and a topic's review too (the flag a learning command passes). Dialogs are reached through TElementCommandWindows; an absent one counts as
 // cancelled.
 #include <algorithm>
 #include <cmath>
@@ -74,7 +74,7 @@ void TElWind::ResetButtonClick() {
 
 void TElWind::DismissClick() {
   if (AccessMode() == amRead) return;
-  CommitPendingRepetition(false);
+  CommitPendingRepetition(true);
   DismissDisplayed();
   UpdateLearningButtons();
 }
@@ -97,7 +97,7 @@ void TElWind::MIResetClick() {
 
 void TElWind::MIDismissClick() {
   if (AccessMode() == amRead) return;
-  CommitPendingRepetition(false);
+  CommitPendingRepetition(true);
   DismissDisplayed();
   UpdateLearningButtons();
   RestoreSavedLearningMode();
@@ -105,7 +105,7 @@ void TElWind::MIDismissClick() {
 
 void TElWind::MIJumpIntervalClick() {
   if (AccessMode() == amRead) return;
-  if (CommitPendingRepetition(false) && services_.showElementData) services_.showElementData(displayed_);
+  if (CommitPendingRepetition(true) && services_.showElementData) services_.showElementData(displayed_);
   RescheduleElement(-1, true);
   EndLearningAtStop();
   RestoreSavedLearningMode();
@@ -123,23 +123,27 @@ void TElWind::HandleExecuteRepetition(std::int32_t n) {
 
 void TElWind::ForceRepetition() {
   if (AccessMode() == amRead || displayed_ == 0) return;
-  if (CommitPendingRepetition(false) && services_.showElementData) services_.showElementData(displayed_);
+  if (CommitPendingRepetition(true) && services_.showElementData) services_.showElementData(displayed_);
   ExecuteMidIntervalRepetition(-1, true);
   RestoreSavedLearningMode();
 }
 
+// The priority commands write the priority queue: in read access they do nothing.
 void TElWind::MIModifyPriorityClick() {
-  CommitPendingRepetition(false);
+  if (AccessMode() == amRead) return;
+  CommitPendingRepetition(true);
   EditPriority();
 }
 
 void TElWind::MIIncreasePriorityClick() {
-  CommitPendingRepetition(false);
+  if (AccessMode() == amRead) return;
+  CommitPendingRepetition(true);
   ChangePriority(+1);
 }
 
 void TElWind::MIDecreasePriorityClick() {
-  CommitPendingRepetition(false);
+  if (AccessMode() == amRead) return;
+  CommitPendingRepetition(true);
   ChangePriority(-1);
 }
 
@@ -170,7 +174,7 @@ bool TElWind::MemorizeElement(bool askInterval) {
   const std::int32_t n = displayed_;
   if (n == 0) return false;
   try {
-    if (CommitPendingRepetition(false) && services_.showElementData) services_.showElementData(n);
+    if (CommitPendingRepetition(true) && services_.showElementData) services_.showElementData(n);
     // The interval is asked before anything changes, so that a cancel leaves a memorized
     // element's learning data as they were.
     std::int32_t interval = -1;
@@ -196,8 +200,9 @@ bool TElWind::DetermineFirstInterval(std::int32_t& interval, TElementType type, 
   try {
     if (interval <= 0) {
       if (type == etItem) {
+        // The interval of a fresh item: a memorized one is forgotten before it is memorized.
         TItemOptimizationData outcome;
-        db_.ComputeRepetitionResults(element != 0 ? element : displayed_, 4, false, outcome);
+        ComputeFreshRepetitionResults(db_, element != 0 ? element : displayed_, 4, outcome);
         interval = outcome.NewInterval;
       } else {
         interval = 1;
@@ -220,7 +225,7 @@ bool TElWind::ForgetElement(bool askPosition, bool confirm) {
   const std::int32_t n = displayed_;
   if (n == 0) return false;
   try {
-    if (CommitPendingRepetition(false) && services_.showElementData) services_.showElementData(n);
+    if (CommitPendingRepetition(true) && services_.showElementData) services_.showElementData(n);
     TItemInfo record{};
     db_.ReadElementData(n, record);
     const bool translated = services_.usesTranslatedInterface && services_.usesTranslatedInterface();
@@ -355,14 +360,15 @@ void TElWind::MILaterTodayClick() {
   if (n == 0) return;
   try {
     const bool inRepetition = page_ != TLearningBarPage::Display;
+    // A topic under review is put off to later today, not reviewed: only an item's grade
+    // is committed here.
     CommitPendingRepetition(false);
     const TQueue* outstanding = db_.OutstandingQueue();
     if (outstanding && outstanding->Contains(n)) {
-      ShiftOutstandingPosition(n);
-      if (inRepetition) {
-        db_.RemoveFromSubsetLearning(n, db_.GetElementType(n));
-        StartLearning(1);
-      }
+      // A cancelled shift ends the command.
+      if (!ShiftOutstandingPosition(n)) return;
+      if (inRepetition) db_.RemoveFromSubsetLearning(n, db_.GetElementType(n));
+      StartLearning(1);
       return;
     }
     TItemInfo record{};
@@ -378,23 +384,24 @@ void TElWind::MILaterTodayClick() {
   }
 }
 
-void TElWind::ShiftOutstandingPosition(std::int32_t n) {
+bool TElWind::ShiftOutstandingPosition(std::int32_t n) {
   TQueue* outstanding = db_.OutstandingQueue();
   if (!outstanding || !outstanding->Contains(n)) {
     ReportError("Element not in the outstanding queue\r\nCannot shift its outstanding position");
-    return;
+    return false;
   }
   int position = outstanding->Count();
-  if (!GetIntValue("Shift to which position in the outstanding queue?", position, 1, outstanding->Count())) return;
+  if (!GetIntValue("Shift to which position in the outstanding queue?", position, 1, outstanding->Count())) return false;
   outstanding->MoveTo(n, position);
   db_.SaveQueues();
+  return true;
 }
 
 // ---- Add to drill and priority -------------------------------------------------------------------------
 
 void TElWind::MIDrillClick() {
   if (AccessMode() == amRead) return;
-  CommitPendingRepetition(false);
+  CommitPendingRepetition(true);
   const std::int32_t n = displayed_;
   if (n == 0) {
     ReportError("ElementNo=0 at MIDrillClick");
@@ -438,7 +445,7 @@ bool TElWind::EditElementParameters() {
   if (AccessMode() == amRead || n == 0) return false;
   try {
     SaveElement();
-    CommitPendingRepetition(false);
+    CommitPendingRepetition(true);
     std::int32_t task = 0;
     std::int32_t tasklist = 0;
     db_.GetTaskData(n, task, tasklist);
@@ -587,7 +594,7 @@ void TElWind::HandleLeechForget(bool ask) {
     switch (choice) {
       case 'C':
         if (CollectionOptions().leechMode == 2 && AskYesNo("Cancel auto-forget mode?") == idYes) {
-          CollectionOptions().leechMode = 1;
+          StoreLeechOptions(db_, 1, CollectionOptions().huntSemiLeeches);
           SetElementMode(emQuestionAgain);
         }
         return;
@@ -632,7 +639,7 @@ void TElWind::HandleLeechPostpone(bool ask) {
       case 'R': SetElementMode(emAnswerAgain); break;
       case 'C':
         if (CollectionOptions().leechMode == 3 && AskYesNo("Cancel auto-postpone mode?") == idYes) {
-          CollectionOptions().leechMode = 1;
+          StoreLeechOptions(db_, 1, CollectionOptions().huntSemiLeeches);
           SetElementMode(emQuestionAgain);
         }
         break;

@@ -100,12 +100,15 @@ bool TLeechAlert::ChooseInterval() {
 
 void TLeechAlert::Close(TDialogPosition position) {
   LeechManagerState().position = position;
-  TCollectionOptions& options = CollectionOptions();
+  const TCollectionOptions& options = CollectionOptions();
+  std::uint8_t mode = options.leechMode;
   if (autoPostpone_)
-    options.leechMode = 3;
+    mode = 3;
   else if (autoForget_)
-    options.leechMode = 2;
-  options.huntSemiLeeches = semiLeeches_;
+    mode = 2;
+  // A changed choice reaches collection.ini as the dialog closes.
+  if (mode != options.leechMode || semiLeeches_ != options.huntSemiLeeches)
+    StoreLeechOptions(db_, mode, semiLeeches_);
 }
 
 }  // namespace qv

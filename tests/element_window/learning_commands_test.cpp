@@ -12,6 +12,10 @@
 #include "foundation/access_mode.h"
 #include "element_window/elcommands_fixture.h"
 #include "foundation/cp1252.h"
+#include "collection/collection_options.h"
+#include "collection/commits.h"
+#include "platform/ini_file.h"
+#include "scheduling/item_repetition.h"
 
 namespace qv {
 namespace {
@@ -47,6 +51,26 @@ TEST_F(LearningCommandsTest, RememberOnMemorizedItemStartsAfreshWithTheChosenInt
   EXPECT_EQ(r.Interval, 7);
   EXPECT_EQ(r.LastRepetition, 3);
   EXPECT_EQ(db.Schedule()->GetElement(n), 10);
+}
+
+// Remember forgets a memorized item before memorizing it: the interval it proposes is
+// that of a fresh item, not the one the item's old learning data would give.
+TEST_F(LearningCommandsTest, RememberProposesTheIntervalOfAFreshItem) {
+  const std::int32_t fresh = AddItem(u"fresh");
+  db.PendingQueue()->AddElement(fresh, false);
+  const std::int32_t n = AddItem(u"q");
+  Memorize(n);
+  GoToDay(8);
+  TItemOptimizationData old;
+  db.ComputeRepetitionResults(n, 4, false, old);
+  window->GoToElement(fresh);
+  window->MIRememberClick();  // cancelled
+  window->GoToElement(n);
+  window->MIRememberClick();  // cancelled
+  ASSERT_EQ(proposals.size(), 2u);
+  EXPECT_NE(proposals[1], old.NewInterval);
+  EXPECT_EQ(proposals[1], proposals[0]);
+  EXPECT_EQ(Record(n).Status, esMemorized);
 }
 
 TEST_F(LearningCommandsTest, CancelledRememberLeavesMemorizedItemUntouched) {
@@ -229,6 +253,68 @@ TEST_F(LearningCommandsTest, LaterTodayMakesElementDueTodayAndShiftsIt) {
   EXPECT_EQ(db.OutstandingQueue()->GetPosition(due), 2);
 }
 
+// Later today on an outstanding element shifts it and then starts learning, whether a
+// repetition was shown or the element was only browsed; a cancelled shift ends there.
+TEST_F(LearningCommandsTest, LaterTodayOnAnOutstandingElementShiftsItAndStartsLearning) {
+  const std::int32_t a = AddItem(u"a");
+  const std::int32_t b = AddItem(u"b");
+  Memorize(a);
+  Memorize(b);
+  GoToDay(2);
+  ASSERT_EQ(db.OutstandingQueue()->GetPosition(a), 1);
+  window->GoToElement(a);
+  boxes.inputs = {"\x1b"};
+  window->MILaterTodayClick();
+  EXPECT_EQ(window->LearningMode(), 0);
+  EXPECT_EQ(db.OutstandingQueue()->GetPosition(a), 1);
+  boxes.inputs = {"2"};
+  window->MILaterTodayClick();
+  EXPECT_EQ(db.OutstandingQueue()->GetPosition(a), 2);
+  EXPECT_EQ(window->LearningMode(), 1);
+  EXPECT_EQ(window->DisplayedElement(), b);
+  EXPECT_EQ(window->ElementMode(), emQuestion);
+}
+
+// A topic under review ("Next Repetition" shown) is reviewed by a learning command before
+// the command acts: the review is committed, not dropped. Later today puts it off instead.
+TEST_F(LearningCommandsTest, LearningCommandsCommitATopicUnderReview) {
+  struct Case {
+    const char* name;
+    std::function<void()> command;
+    bool reviewed;
+  };
+  const Case cases[] = {
+      {"Reschedule", [this] { window->MIJumpIntervalClick(); }, true},
+      {"Increase priority", [this] { window->MIIncreasePriorityClick(); }, true},
+      {"Modify priority", [this] { window->MIModifyPriorityClick(); }, true},
+      {"Add to drill", [this] { window->MIDrillClick(); }, true},
+      {"Element parameters", [this] { window->MIEditParamtersClick(); }, true},
+      {"Later today", [this] { window->MILaterTodayClick(); }, false},
+  };
+  int day = 1;
+  for (const Case& c : cases) {
+    const std::int32_t topic = AddTopic();
+    Memorize(topic);  // due on the next day
+    window->GoToElement(1);
+    GoToDay(++day);
+    window->StopLearning(true);
+    window->LearnClick();
+    ASSERT_EQ(window->DisplayedElement(), topic) << c.name;
+    ASSERT_EQ(view.page, TLearningBarPage::NextRepetition) << c.name;
+    const TItemInfo before = Record(topic);
+    intervalAnswer = 5;
+    boxes.inputs = {"1"};
+    c.command();
+    const TItemInfo after = Record(topic);
+    EXPECT_EQ(after.Repetitions, before.Repetitions + (c.reviewed ? 1 : 0)) << c.name;
+    EXPECT_EQ(after.LastRepetition == day, c.reviewed) << c.name;
+    // Leave nothing due for the next row.
+    window->StopLearning(true);
+    window->GoToElement(1);
+    ASSERT_TRUE(db.DismissElement(topic));
+  }
+}
+
 TEST_F(LearningCommandsTest, ShiftOutsideTheOutstandingQueueIsReported) {
   const std::int32_t n = AddTopic();
   window->ShiftOutstandingPosition(n);
@@ -344,15 +430,46 @@ TEST_F(LearningCommandsTest, BranchQuestionStartsAtTheParentOfChildlessElementAn
 
 TEST_F(LearningCommandsTest, ReadAccessLeavesElementAsItIs) {
   const std::int32_t n = AddTopic();
+  const std::int32_t other = AddTopic();
   db.PendingQueue()->AddElement(n, false);
+  db.PendingQueue()->AddElement(other, false);
   window->GoToElement(n);
+  const int priority = db.PriorityQueue()->GetPosition(n);
+  int priorityDialogs = 0;
+  window->CommandWindows().editPriority = [&](std::int32_t) { return ++priorityDialogs > 0; };
   SetAccessMode(amRead);
   intervalAnswer = 3;
   window->MIRememberClick();
   window->CommitClick();
   window->MIDismissClick();
+  // The priority commands write the priority queue: nothing in read access.
+  window->MIIncreasePriorityClick();
+  window->MIDecreasePriorityClick();
+  window->MIModifyPriorityClick();
   EXPECT_EQ(Record(n).Status, esPending);
+  EXPECT_EQ(db.PriorityQueue()->GetPosition(n), priority);
+  EXPECT_EQ(priorityDialogs, 0);
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A leech decision that cancels the automatic mode writes the leech mode to collection.ini
+// at once.
+TEST_F(LearningCommandsTest, CancelledAutomaticLeechModeIsStoredAtOnce) {
+  struct Case {
+    std::uint8_t mode;
+    void (TElWind::*handle)(bool);
+  };
+  for (const Case& c : {Case{2, &TElWind::HandleLeechForget}, Case{3, &TElWind::HandleLeechPostpone}}) {
+    const std::int32_t n = AddLeech();
+    window->GoToElement(n);
+    StoreLeechOptions(db, c.mode, false);
+    boxes.choices = {'C'};
+    boxes.answers = {idYes};
+    (window.get()->*c.handle)(true);
+    EXPECT_EQ(CollectionOptions().leechMode, 1);
+    ASSERT_NE(db.CollectionIni(), nullptr);
+    EXPECT_EQ(TIniFile(db.CollectionIni()->FileName()).ReadInteger("Learning", "Leech mode", 0), 1) << int(c.mode);
+  }
 }
 
 }  // namespace

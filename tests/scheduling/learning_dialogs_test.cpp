@@ -14,6 +14,7 @@
 #include "scheduling/priority_dialog.h"
 #include "scheduling/priority_queue.h"
 #include "scheduling/leech_window_fake.h"
+#include "platform/ini_file.h"
 #include "support/recording_boxes.h"
 
 namespace qv {
@@ -230,6 +231,11 @@ TEST_F(LeechManagerTest, BoxesExcludeEachOtherAndSetTheModeOnClose) {
   forget.SetAutoForget(true);
   forget.Close({});
   EXPECT_EQ(CollectionOptions().leechMode, 2);
+  // The choice is in collection.ini as the dialog closes.
+  ASSERT_NE(db.CollectionIni(), nullptr);
+  TIniFile onDisk(db.CollectionIni()->FileName());
+  EXPECT_EQ(onDisk.ReadInteger("Learning", "Leech mode", 0), 2);
+  EXPECT_FALSE(onDisk.ReadBool("Learning", "Hunt SemiLeeches", true));
   // The postpone interval: 8..300 through the interval picker; cancelled, it stays.
   EXPECT_FALSE(forget.ChooseInterval());
   EXPECT_EQ(LeechManagerState().postponeInterval, 50);

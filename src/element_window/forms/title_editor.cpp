@@ -66,6 +66,12 @@ TTitleEdit::TTitleEdit(TElWindForm& form, std::int32_t element, const std::u16st
   memo_->setToolTip(QStringLiteral("New title for the current element"));
   memo_->setPlainText(ToQ(title));
   memo_->installEventFilter(this);
+  // One line, without scroll bars: the line fits the memo's height with a narrow margin,
+  // and a long title scrolls sideways with the cursor.
+  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo_->document()->setDocumentMargin(1);
   const int height = std::abs(memo_->fontMetrics().height()) + 10;
   memo_->setFixedHeight(height);
   layout->addWidget(memo_, 1);

@@ -150,7 +150,8 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     ShowTaskValues();
     pages->setCurrentWidget(taskPage_);
   }
-  taskPage_->setEnabled(model_.Type() == 2);
+  // The task page is shown for a task only.
+  pages->setTabVisible(pages->indexOf(taskPage_), model_.Type() == 2);
   setWindowTitle(ScreenTextToQString(model_.Caption()));
   for (QLineEdit* edit : {title_, priority_, aFactor_, forgettingIndex_, ordinal_}) {
     edit->setModified(false);
@@ -168,7 +169,7 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     aFactor_->setText(ToQString(text));
     aFactor_->setModified(false);
     aFactor_->setReadOnly(id == 1);
-    taskPage_->setEnabled(id == 2);
+    pages_->setTabVisible(pages_->indexOf(taskPage_), id == 2);
     if (id == 2) {
       ShowTaskValues();
       pages_->setCurrentWidget(taskPage_);

@@ -30,6 +30,7 @@ class TElementPars final : public QDialog {
   QComboBox* CategoryCombo() const { return category_; }
   QComboBox* TemplateCombo() const { return template_; }
   QWidget* TaskPage() const { return taskPage_; }
+  bool TaskPageShown() const { return pages_->isTabVisible(pages_->indexOf(taskPage_)); }
   QComboBox* TaskCombo() const { return tasklist_; }
   QPlainTextEdit* DescriptionMemo() const { return description_; }
   QLineEdit* ValueEdit() const { return value_; }

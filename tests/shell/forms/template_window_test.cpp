@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -619,6 +620,10 @@ TEST_F(TemplateWindowTest, TheTitleEditorFloatsJustAboveTheElementWindowAndNever
     EXPECT_EQ(editor->width(), elementWindow->width() + panel);
     EXPECT_EQ(placed.left(), std::max(0, below.left() - panel)) << c.window.x();
     EXPECT_EQ(placed.top(), std::max(0, below.top() - placed.height())) << c.window.y();
+    // Its one line fits: the memo neither scrolls nor shows a scroll bar.
+    QScrollBar* vertical = editor->Memo()->verticalScrollBar();
+    EXPECT_FALSE(vertical->isVisible());
+    EXPECT_EQ(vertical->maximum(), 0);
     EXPECT_TRUE(CloseTitleEditor());
     Settle();
     EXPECT_FALSE(CloseTitleEditor());

@@ -283,7 +283,7 @@ TEST_F(ElementParametersTaskTest, OkWritesTheTaskAndCancelNothing) {
   for (const bool ok : {false, true}) {
     TElementPars dialog(db, t, window);
     dialog.show();
-    ASSERT_TRUE(dialog.TaskPage()->isEnabled());
+    ASSERT_TRUE(dialog.TaskPageShown());
     EXPECT_EQ(dialog.DescriptionMemo()->toPlainText(), "Call home");
     EXPECT_EQ(dialog.DeadlineEdit()->text(), "None");
     dialog.ValueEdit()->clear();
@@ -386,10 +386,10 @@ TEST_F(ElementParametersTaskTest, RevalueHelpAndADescriptionChangeReachTheElemen
 TEST_F(ElementParametersTaskTest, AnItemMadeATaskTakesThePageValues) {
   TElementPars dialog(db, n, window);
   dialog.show();
-  EXPECT_FALSE(dialog.TaskPage()->isEnabled());
+  EXPECT_FALSE(dialog.TaskPageShown());
   boxes.answers = {idYes, idYes};
   static_cast<QRadioButton*>(dialog.TypeGroup()->button(2))->click();
-  ASSERT_TRUE(dialog.TaskPage()->isEnabled());
+  ASSERT_TRUE(dialog.TaskPageShown());
   EXPECT_EQ(dialog.ValueEdit()->text(), "10");
   EXPECT_EQ(dialog.TimeEdit()->text(), "0.1");
   dialog.ValueEdit()->clear();
