@@ -82,7 +82,7 @@ std::string TMemoryControl::HtmlText(bool whole) {
 void TMemoryControl::HtmlCommand(THtmlCommand command, const std::u16string& value) {
   htmlCommands.emplace_back(command, value);
   modified = true;
-  if (command != THtmlCommand::PasteHtml) return;
+  if (command != THtmlCommand::PasteHtml && command != THtmlCommand::PasteParagraph) return;
   const std::size_t at = selectedHtml.empty() ? std::u16string::npos : text.find(selectedHtml);
   if (at == std::u16string::npos)
     text += value;

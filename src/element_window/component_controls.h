@@ -54,6 +54,9 @@ enum class THtmlCommand : std::uint8_t {
   ClearSelection,
   PasteHtml,
   SelectAll,
+  // The HTML (paragraphs) pasted at the caret as paragraphs of their own: the paragraph
+  // that holds the caret is split there, never run on into.
+  PasteParagraph,
 };
 
 // How a paste into an HTML view went: pasted; not pasted (no selection, or the engine
