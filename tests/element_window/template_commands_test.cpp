@@ -155,5 +155,40 @@ TEST_F(TemplateCommands, TemplateFlagsAreTheElementsOwnAndDetachClearsThem) {
   EXPECT_EQ(window->ComponentData().Parameters().ChangeMark, 0);
 }
 
+// Save as default: the element saved as a template becomes the template of the current
+// category for items, in one store operation; without a current category the failure is
+// said.
+TEST_F(TemplateCommands, SaveAsDefaultGivesTheCurrentCategoryTheTemplate) {
+  auto& categories = static_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory));
+  const std::int32_t category = CollectionOptions().currentCategory;
+  ASSERT_GT(category, 0);
+  const std::int32_t n = AddItem(u"Capital of Chile?", u"Santiago");
+  window->GoToElement(n);
+  boxes.inputs = {"Chile layout"};
+  std::set<std::uint64_t> operations;
+  InstallStoreWriteProbe([&](std::int64_t) {
+    if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+  });
+  SaveAsDefaultTemplate(*window);
+  InstallStoreWriteProbe(nullptr);
+  EXPECT_EQ(operations.size(), 1u);
+  std::int32_t member = 0;
+  {
+    TRegistryFilesScope scope(&Templates());
+    member = Templates().TemplateNamed("Chile layout");
+  }
+  ASSERT_GT(member, 0);
+  TCategoryRecord record{};
+  std::int32_t read = category;
+  categories.ReadCategory(read, record);
+  EXPECT_EQ(record.ItemTemplate, member);
+
+  CollectionOptions().currentCategory = 0;
+  boxes.inputs = {"Other layout"};
+  SaveAsDefaultTemplate(*window);
+  EXPECT_EQ(boxes.LastText().rfind("Error saving named template", 0), 0u) << boxes.LastText();
+  CollectionOptions().currentCategory = category;
+}
+
 }  // namespace
 }  // namespace qv
