@@ -547,6 +547,9 @@ void TDatabase::MergeComponentData(std::int32_t n, TComponentData& own, TCompone
       ImportTemplate(merged, own, 1);
       TElementParameters parameters = merged.Parameters();
       TakeOwnBackground(parameters, own.Parameters());
+      // The template flags shown are the element's own: they are what its menu checks
+      // and toggles, and what is saved back with its own data.
+      parameters.ChangeMark = own.Parameters().ChangeMark;
       merged.SetParameters(parameters);
     } else {
       Merge(merged, own, true);

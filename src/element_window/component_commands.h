@@ -226,7 +226,10 @@ void UseTemplateClick(TElWind& w, int mode);
 // The main window's Load template button: replace with a template chosen in the template
 // registry window, at every level (full access).
 void RequestTemplateForElement(TElWind& w);
-void UseTemplate(TElWind& w, std::int32_t member, int mode);
+// Uses the template member on the displayed element in the mode (0 replace, 1 apply, 3
+// add; member 0 detaches): running scripts and players stop first, a template of another
+// type asks which type the element keeps. Failure: "Cannot load template".
+void LoadTemplate(TElWind& w, std::int32_t member, int mode);
 void DetachTemplate(TElWind& w);
 // Asks first (Cancel changes nothing); with `askDetach` the template may stay attached.
 void ImposeTemplate(TElWind& w, bool ask, bool askDetach);

@@ -82,7 +82,9 @@ std::string TMemoryControl::HtmlText(bool whole) {
 void TMemoryControl::HtmlCommand(THtmlCommand command, const std::u16string& value) {
   htmlCommands.emplace_back(command, value);
   modified = true;
-  if (command != THtmlCommand::PasteHtml && command != THtmlCommand::ReplaceSelection) return;
+  if (command != THtmlCommand::PasteHtml && command != THtmlCommand::ReplaceSelection &&
+      command != THtmlCommand::PasteParagraph)
+    return;
   const std::size_t at = selectedHtml.empty() ? std::u16string::npos : text.find(selectedHtml);
   if (at == std::u16string::npos)
     text += value;

@@ -57,6 +57,9 @@ enum class THtmlCommand : std::uint8_t {
   // The selection replaced by the given HTML with the text around it kept exactly as it
   // stands (the editing engine's paste tidies the spaces at its edges away).
   ReplaceSelection,
+  // The HTML (paragraphs) pasted at the caret as paragraphs of their own: the paragraph
+  // that holds the caret is split there, never run on into.
+  PasteParagraph,
 };
 
 // How a paste into an HTML view went: pasted; not pasted (no selection, or the engine

@@ -360,7 +360,15 @@ void TElWind::SaveElement() {
         own.Save(n);
       }
       if ((modified_ & kModifiedTemplate) && hasTemplate) {
+        // The window shows the element's own template flags; the template keeps its own,
+        // unless the change is one that skips the source's extras.
+        const std::uint8_t templateFlags = templateData.Parameters().ChangeMark;
         Merge(templateData, *componentData_, false);
+        if ((modified_ & kModifiedTemplateSkip) == 0) {
+          TElementParameters parameters = templateData.Parameters();
+          parameters.ChangeMark = templateFlags;
+          templateData.SetParameters(parameters);
+        }
         // Skipping the source's extras: components the element appended to the template's
         // are not written into the template.
         if (modified_ & kModifiedTemplateSkip)

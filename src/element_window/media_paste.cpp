@@ -244,7 +244,7 @@ int MatchPictureTemplate(TElWind& w) {
     w.SaveElement();
     ImposeTemplate(w, false, false);
     if (answer == idYes) {
-      UseTemplate(w, templ, 1);
+      LoadTemplate(w, templ, 1);
       w.RefreshElement();
       w.SaveElement();
     }

@@ -12,6 +12,7 @@
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/element_window.h"
 #include "element_window/reading.h"
 #include "element_window/text_commands.h"
@@ -417,14 +418,20 @@ void ShowCitationClick(TElWind& w) {
 void InsertCitationClick(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML || AccessMode() != amFull) return;
+  TCommandStore store(w);
   w.SaveEditors();
+  if (w.Components().GetComponentState(n) != emEditing) w.SetComponentState(n, emEditing);
   TReference r;
   ParseReferences(r, StoredText(w, n), "", "");
   if (r.Title.empty()) {
     ReportError("Subject not specified");
     return;
   }
-  SetSelectedText(w, n, Cp1252ToWide("<p>" + FormatCitation(r, true) + "</p>"));
+  TComponentControl* control = w.Components().Control(n);
+  if (control == nullptr) return;
+  // The citation stands as a paragraph of its own at the caret, stored with the command.
+  control->HtmlCommand(THtmlCommand::PasteParagraph, Cp1252ToWide("<p>" + FormatCitation(r, true) + "</p>"));
+  w.Components().SaveComponentEditor(n);
 }
 
 std::string CleanLabelValue(const std::string& label, const std::string& selection) {

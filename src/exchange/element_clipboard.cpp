@@ -74,7 +74,8 @@ void ClearComponents(TComponentData& data, std::int32_t n) {
 
 }  // namespace
 
-bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e, bool keepTask) {
+bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e, bool keepTask,
+                               std::string* fault) {
   if (e.componentsAt == std::string::npos) return false;
   TQuietRegistries quiet;
   TComponentReadContext context;
@@ -85,6 +86,10 @@ bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferred
   std::error_code ec;
   if (!e.sourcePath.empty() && fs::is_regular_file(e.sourcePath + ".Kno", ec)) context.fileRoots.push_back(e.sourcePath);
   context.fileRoots.push_back(db.CollectionPath());
+  if (fault != nullptr) {
+    *fault = ComponentListFault(db, e.lines, e.componentsAt, context);
+    if (!fault->empty()) return false;
+  }
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   ClearComponents(data, n);
@@ -95,12 +100,21 @@ bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferred
   return true;
 }
 
-bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file) {
+bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file, std::string& fault) {
+  std::vector<std::string> lines;
+  if (!ReadTemplateFileLines(file, lines)) {
+    fault = "Error loading template from a text file\r\n" + file;
+    return false;
+  }
+  const TComponentReadContext context = TemplateFileContext(db, file);
+  fault = ComponentListFault(db, lines, 0, context);
+  if (!fault.empty()) return false;
   TQuietRegistries quiet;
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   ClearComponents(data, n);
-  if (!LoadComponentsFromTextFile(data, file)) return false;
+  std::size_t pos = 0;
+  LoadComponentsFromList(data, lines, pos, context);
   data.SetModified();
   data.Save(n);
   return true;

@@ -37,10 +37,14 @@ bool ReadElementText(const std::string& text, TTransferredElement& element);
 bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElement& element);
 // Element n's components and element parameters become those of the text (its task and
 // category kept with `keepTask`); its old components leave their registry members. False
-// when the text holds no components.
-bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& element, bool keepTask);
-// The components read from a template text file (*.TPL) replace element n's own; false
-// when the file could not be read (reported).
-bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file);
+// when the text holds no components. With `fault` the component list must read whole: it
+// is read first, and a damaged one gives false with the first failure in `fault`, the
+// element left as it was stored (without, the components that read well are taken).
+bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& element, bool keepTask,
+                               std::string* fault = nullptr);
+// The components read from a template text file (*.TPL) replace element n's own. The file
+// is read whole first: false, with the reason in `fault` and element n as it was stored,
+// when it cannot be read or its component list is damaged.
+bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file, std::string& fault);
 
 }  // namespace qv

@@ -479,7 +479,7 @@ class TComponentReader {
 
   std::int32_t TextMember(const TBlockPairs& b, bool plainOnly) {
     TRegistry* texts = db_.GetRegistry(rkText);
-    if (!texts) return 0;
+    if (!texts || context_.checkOnly) return 0;
     if (const std::string* text = b.Find("Text")) {
       if (text->empty()) return 0;
       const std::u16string decoded = Utf8ToWide(OneLineToText(*text));
@@ -585,7 +585,7 @@ class TComponentReader {
   // The member of a registry object named by a name and file pair.
   std::int32_t ObjectMember(TRegistryKind kind, const std::string* name, const std::string* file) {
     TRegistry* reg = db_.GetRegistry(kind);
-    if (!reg || !file || file->empty()) return 0;
+    if (!reg || !file || file->empty() || context_.checkOnly) return 0;
     if (!Allowed(*file)) {
       ReportError("File not found: " + *file);
       return 0;
@@ -623,7 +623,7 @@ class TComponentReader {
   std::int32_t FontMember(const TBlockPairs& b, bool textReader) {
     TFontRegistry* fonts = dynamic_cast<TFontRegistry*>(db_.GetRegistry(rkFont));
     const std::string* member = b.Find("FontMember");
-    if (!fonts || !member) return 0;
+    if (!fonts || !member || context_.checkOnly) return 0;
     try {
       TFontRecord r{};
       DefaultFontRecord(r);
@@ -1043,7 +1043,7 @@ void LoadComponentsFromList(TComponentData& data, const std::vector<std::string>
     if (data.ComponentCount() != count)
       ReportError("Wrong component count\r\nExpected: " + IntToStr(count) + "\r\nFound: " +
                   IntToStr(data.ComponentCount()));
-    if (!context.keepTask) {
+    if (!context.keepTask && !context.checkOnly) {
       if (!tasklistName.empty()) IntegrateTask(data, p, tasklistName, taskName, taskValue, taskTime);
       if (!categoryName.empty()) IntegrateCategory(data, p, categoryName, categoryRoot, categoryHook);
     }
@@ -1066,14 +1066,10 @@ bool SaveComponentsToTextFile(TComponentData& data, const std::string& file) {
   return true;
 }
 
-bool LoadComponentsFromTextFile(TComponentData& data, const std::string& file) {
+bool ReadTemplateFileLines(const std::string& file, std::vector<std::string>& lines) {
+  lines.clear();
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    ReportError("Error loading template from a text file\r\n" + file);
-    return false;
-  }
-  if (data.ComponentCount() != 0) ReportBug("DComponentNo<>0 in LoadFromTemplateFile");
-  std::vector<std::string> lines;
+  if (!in) return false;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -1081,14 +1077,59 @@ bool LoadComponentsFromTextFile(TComponentData& data, const std::string& file) {
     lines.push_back(line);
     if (LineOpens(line, "End Element #")) break;
   }
+  return !in.bad();
+}
+
+TComponentReadContext TemplateFileContext(TDatabase& db, const std::string& file) {
   TComponentReadContext context;
   context.keepTask = true;
   context.sameCollection = true;
   context.fileRoots.push_back(fs::path(file).parent_path().string());
-  context.fileRoots.push_back(data.Collection().CollectionPath());
+  context.fileRoots.push_back(db.CollectionPath());
+  return context;
+}
+
+bool LoadComponentsFromTextFile(TComponentData& data, const std::string& file) {
+  std::vector<std::string> lines;
+  if (!ReadTemplateFileLines(file, lines)) {
+    ReportError("Error loading template from a text file\r\n" + file);
+    return false;
+  }
+  if (data.ComponentCount() != 0) ReportBug("DComponentNo<>0 in LoadFromTemplateFile");
   std::size_t pos = 0;
-  LoadComponentsFromList(data, lines, pos, context);
+  LoadComponentsFromList(data, lines, pos, TemplateFileContext(data.Collection(), file));
   return true;
+}
+
+namespace {
+
+// Takes the failures reported while it exists (the first one kept) instead of showing them.
+class TFaultCatcher final : public TProgressReceiver {
+ public:
+  TFaultCatcher() : previous_(CurrentProgressBox()) { SetCurrentProgressBox(this); }
+  ~TFaultCatcher() override { SetCurrentProgressBox(previous_); }
+  TFaultCatcher(const TFaultCatcher&) = delete;
+  TFaultCatcher& operator=(const TFaultCatcher&) = delete;
+  void ReportMessage(const std::string& text, bool isError) override {
+    if (isError && first.empty()) first = text.empty() ? "?" : text;
+  }
+  std::string first;
+
+ private:
+  TProgressReceiver* previous_;
+};
+
+}  // namespace
+
+std::string ComponentListFault(TDatabase& db, const std::vector<std::string>& lines, std::size_t pos,
+                               const TComponentReadContext& context) {
+  TComponentReadContext checking = context;
+  checking.checkOnly = true;
+  TComponentData copy(db);
+  TDisposeOnExit dispose(copy);
+  TFaultCatcher catcher;
+  LoadComponentsFromList(copy, lines, pos, checking);
+  return catcher.first;
 }
 
 }  // namespace qv

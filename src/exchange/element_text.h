@@ -61,6 +61,9 @@ struct TComponentReadContext {
   // Folders under which files named by the text may be read (the import file's folder,
   // the folder of the collection that wrote it); empty: any file.
   std::vector<std::string> fileRoots;
+  // A reading that only checks the text: nothing is taken into the registries (no texts,
+  // fonts, object files, tasks or categories), so that nothing of the collection changes.
+  bool checkOnly = false;
 };
 
 // An element number of the text as this collection's: through the import's map, kept
@@ -73,11 +76,22 @@ std::int32_t MapHyperlink(const TComponentReadContext& context, std::int64_t num
 void LoadComponentsFromList(TComponentData& data, const std::vector<std::string>& lines, std::size_t& pos,
                             const TComponentReadContext& context);
 
+// The first failure that reading the component part from `pos` on would report, found by
+// reading it into a copy of its own with `checkOnly` and nothing shown; empty when the part
+// reads whole. A command that replaces an element's components reads them so first: a
+// damaged text then leaves the element as it was.
+std::string ComponentListFault(TDatabase& db, const std::vector<std::string>& lines, std::size_t pos,
+                               const TComponentReadContext& context);
+
 // Template text files: the component part alone, indented. Saving reports "Cannot write
 // components text to: " and the file on failure; loading reads the file's non-empty
 // lines up to a line holding "End Element #" ("Error loading template from a text file"
 // when it cannot be read) into `data` with the element's task kept.
 bool SaveComponentsToTextFile(TComponentData& data, const std::string& file);
 bool LoadComponentsFromTextFile(TComponentData& data, const std::string& file);
+// The lines of a template file as LoadComponentsFromTextFile reads them, and the context it
+// reads them in; false (nothing reported) when the file cannot be read.
+bool ReadTemplateFileLines(const std::string& file, std::vector<std::string>& lines);
+TComponentReadContext TemplateFileContext(TDatabase& db, const std::string& file);
 
 }  // namespace qv

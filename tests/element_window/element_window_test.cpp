@@ -433,7 +433,7 @@ TEST_F(ElWindComponentsTest, TextsTypedIntoATemplatesComponentsAreStoredWithTheE
     SCOPED_TRACE(ownQuestion ? "own question" : "no own components");
     const std::int32_t a = ownQuestion ? AddItem(u"own question", u"") : db.AddElement(0, 1, etItem, 0);
     window->GoToElement(a);
-    UseTemplate(*window, spelling, 1);
+    LoadTemplate(*window, spelling, 1);
     ASSERT_EQ(window->ComponentData().ComponentCount(), 2);
     ASSERT_EQ(window->ComponentData().GetComponentType(2), ctSpell);
     window->MIEditingmodeClick();

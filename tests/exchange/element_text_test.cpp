@@ -516,6 +516,78 @@ TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
   EXPECT_EQ(shape->Style, 2);
 }
 
+// A template file or a pasted text whose component list does not read whole replaces
+// nothing: the element keeps its components on disk, no text member is added, and the
+// first failure comes back instead of being shown; a whole one replaces them.
+TEST_F(ElementTextTest, ADamagedComponentListReplacesNothing) {
+  TDatabase& db = Open("d");
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  TRegistry* texts = db.GetRegistry(rkText);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    for (int c = 1; c <= 2; ++c) {
+      data.NewComponent(c, ctText);
+      data.SetTextMember(c, texts->AddText(c == 1 ? u"Capital of France?" : u"Paris"), false);
+    }
+    data.SetModified();
+    data.Save(n);
+  }
+  const auto stored = [&] {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.LoadElement(n);
+    std::vector<std::u16string> shown;
+    for (int c = 1; c <= data.ComponentCount(); ++c) {
+      std::int32_t member = data.GetTextMember(c);
+      shown.push_back(member > 0 ? texts->GetMemberText(member) : u"");
+    }
+    return shown;
+  };
+  const std::vector<std::u16string> before = stored();
+  const struct {
+    std::vector<std::string> lines;
+    const char* fault;
+  } cases[] = {
+      {{"garbage", "Begin Component #1", "Type=Nope"}, "Wrong token found"},
+      {{"ComponentNo=2", "Begin Component #1", "Type=Nope", "Cors=(zz", "Text=new", "End Element #2"},
+       "Cannot read coordinates"},
+      {{"ComponentNo=2", "Begin Component #1", "Type=Text", "Text=new", "End Component #1"},
+       "Wrong component count"},
+      {{"ComponentNo=1", "Begin Component #1", "Type=Text", "Text=new", "DisplayAt=999", "End Component #1"},
+       "Cannot read Display At parameters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    boxes_.shown.clear();
+    const std::int32_t members = texts->GetMemberCount();
+    std::string file = home_.File("bad.tpl"), text;
+    for (const std::string& line : c.lines) text += line + "\r\n";
+    WriteBytes(file, text);
+    std::string fault;
+    EXPECT_FALSE(ReplaceComponentsFromTemplateFile(db, n, file, fault));
+    EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    TTransferredElement pasted;
+    pasted.lines = c.lines;
+    pasted.componentsAt = 0;
+    fault.clear();
+    EXPECT_FALSE(ReplaceComponentsFromText(db, n, pasted, true, &fault));
+    EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(texts->GetMemberCount(), members);
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.LastText();
+  }
+  std::string fault;
+  EXPECT_FALSE(ReplaceComponentsFromTemplateFile(db, n, home_.File("missing.tpl"), fault));
+  EXPECT_NE(fault.find("missing.tpl"), std::string::npos) << fault;
+  WriteBytes(home_.File("good.tpl"), "ComponentNo=1\r\nBegin Component #1\r\nType=Text\r\nText=new\r\n"
+                                     "End Component #1\r\n");
+  EXPECT_TRUE(ReplaceComponentsFromTemplateFile(db, n, home_.File("good.tpl"), fault));
+  EXPECT_TRUE(fault.empty()) << fault;
+  EXPECT_EQ(stored(), std::vector<std::u16string>{u"new"});
+}
+
 // A file named by the text that does not become a member is reported as one the element
 // could not integrate; the component stays (an RTF text keeps its name as a plain text).
 TEST_F(ElementTextTest, FilesThatDoNotComeInAreReportedAsNotIntegrated) {

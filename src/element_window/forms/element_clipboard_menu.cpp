@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/element_window.h"
 #include "element_window/text_commands.h"
 #include "element_window/forms/component_menu.h"
@@ -46,6 +47,8 @@ void PasteElementClick(TElWind& w) {
 void PasteTemplateClick(TElWind& w) {
   const std::int32_t n = w.DisplayedElement();
   if (n == 0 || AccessMode() != amFull) return;
+  // The components, the template and the title change in one store operation.
+  TCommandStore store(w);
   try {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const std::string text = clipboard ? clipboard->text().toStdString() : std::string();
@@ -58,7 +61,13 @@ void PasteTemplateClick(TElWind& w) {
     w.SaveElement();
     TDatabase& db = w.Database();
     if (db.HasComponents(n) && AskYesNo("Overwrite components?") != idYes) return;
-    ReplaceComponentsFromText(db, n, element, true);
+    // A damaged component list changes nothing: not the components, nor the template, nor
+    // the title.
+    std::string fault;
+    if (!ReplaceComponentsFromText(db, n, element, true, &fault)) {
+      ReportException("Cannot paste template from clipboard", fault);
+      return;
+    }
     db.SetTemplate(n, 0);
     w.RequestReload(true);
     w.RefreshElement();

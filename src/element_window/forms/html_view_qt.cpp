@@ -52,7 +52,28 @@ constexpr const char* kPasteFunctions =
     "function qvSelect(start, end) { var a = qvPoint(start), b = qvPoint(end); var r = document.createRange();"
     " r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); }"
     "function qvPaste(v) { if (!document.body || !window.getSelection().rangeCount) return ['none', v];"
-    " if (!document.execCommand('insertHTML', false, v)) return ['refused', v]; return ['pasted', v].concat(qvCaret()); }";
+    " if (!document.execCommand('insertHTML', false, v)) return ['refused', v]; return ['pasted', v].concat(qvCaret()); }"
+    // Paragraphs pasted as paragraphs of their own: the paragraph (or the line of the body)
+    // that holds the caret is split at it, the pasted nodes go between its two parts, an
+    // empty part goes, and the caret follows the last pasted node.
+    "function qvPasteParagraph(v) { var s = window.getSelection(); if (!document.body || !s.rangeCount) return ['none', v];"
+    " var r = s.getRangeAt(0); r.deleteContents(); var t = document.createElement('template'); t.innerHTML = v;"
+    " var nodes = Array.prototype.slice.call(t.content.childNodes); if (!nodes.length) return ['none', v];"
+    " var blank = function (n) { return !n.textContent.replace(/\\s/g, '').length &&"
+    "  !(n.querySelector && n.querySelector('img,object,iframe,video,audio')); };"
+    " var b = r.startContainer; while (b && b !== document.body && !(b.nodeType === 1 &&"
+    "  /^(P|DIV|H[1-6]|BLOCKQUOTE|PRE|ADDRESS)$/.test(b.nodeName))) b = b.parentNode;"
+    " var parent, next, tail = null;"
+    " if (r.startContainer === document.body) { parent = document.body; next = document.body.childNodes[r.startOffset] || null; }"
+    " else { var top = b; if (!b || b === document.body) { top = r.startContainer;"
+    "  while (top.parentNode !== document.body) top = top.parentNode; }"
+    "  var rest = document.createRange(); rest.setStart(r.startContainer, r.startOffset);"
+    "  rest.setEnd(top, top.nodeType === 3 ? top.data.length : top.childNodes.length); var f = rest.extractContents();"
+    "  if (!blank(f)) { if (top === b) { tail = b.cloneNode(false); tail.appendChild(f); } else tail = f; }"
+    "  parent = top.parentNode; next = top.nextSibling; if (top === b && blank(b)) parent.removeChild(b); }"
+    " nodes.forEach(function (n) { parent.insertBefore(n, next); }); if (tail) parent.insertBefore(tail, next);"
+    " var last = nodes[nodes.length - 1]; var c = document.createRange(); c.selectNodeContents(last); c.collapse(false);"
+    " s.removeAllRanges(); s.addRange(c); return ['pasted', v].concat(qvCaret()); }";
 
 // A font command's work on the selection, or, when nothing is selected, on the whole text
 // with the caret put back where it was (at the end when the document had none), all in
@@ -144,6 +165,9 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
                       .arg(JsString(QString::fromStdU16String(value))),
                   "Error pasting HTML");
       break;
+    case THtmlCommand::PasteParagraph:
+      PasteScript(QStringLiteral("qvPasteParagraph(%1)").arg(JsString(QString::fromStdU16String(value))), value);
+      return;
     case THtmlCommand::ClearSelection:
       RunScript(QStringLiteral("(function () { var s = window.getSelection(); if (s.rangeCount) s.deleteFromDocument();"
                                " return true; })()"));

@@ -122,6 +122,33 @@ TEST_F(ElementClipboardTest, PasteTemplateReplacesTheComponentsAfterTheQuestion)
   EXPECT_EQ(Core().ComponentData().ComponentCount(), 2);
 }
 
+// A template text whose component list is damaged pastes nothing: the element keeps its
+// components, its title and its template, and the failure is said.
+TEST_F(ElementClipboardTest, ADamagedTemplateTextPastesNothing) {
+  const std::int32_t source = AddPlacedItem(u"Capital of Peru?", u"Lima");
+  const std::int32_t target = AddPlacedItem(u"Capital of France?", u"Paris");
+  db.SetTitleText(target, u"France");
+  Core().GoToElement(source);
+  Settle();
+  CopyElementClick(Core());
+  std::string text = QGuiApplication::clipboard()->text().toStdString();
+  const std::size_t list = text.find("ComponentNo=");
+  ASSERT_NE(list, std::string::npos);
+  const std::size_t end = text.find("End Element #");
+  text.replace(list, end - list, "ComponentNo=2\r\nBegin Component #1\r\nType=Nope\r\nCors=(zz\r\n");
+  text.replace(text.find("Title="), text.find("\r\n", text.find("Title=")) - text.find("Title="), "Title=Broken");
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  Core().GoToElement(target);
+  Settle();
+  boxes.answers = {idYes};
+  PasteTemplateClick(Core());
+  Settle();
+  EXPECT_EQ(boxes.LastText().rfind("Cannot paste template from clipboard", 0), 0u) << boxes.LastText();
+  EXPECT_EQ(Texts(target), (std::vector<std::u16string>{u"Capital of France?", u"Paris"}));
+  EXPECT_EQ(db.GetTitleText(target), u"France");
+  EXPECT_EQ(Core().ComponentData().ComponentCount(), 2);
+}
+
 // A text on the clipboard wins over a picture beside it: the paste makes a text, after
 // the question whether to make a new text component.
 TEST_F(ElementClipboardTest, PasteTakesTextBeforeAPicture) {

@@ -8,6 +8,7 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -24,6 +25,8 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_texts.h"
+#include "registries/rich_members.h"
+#include "support/temp_home.h"
 #include "scheduling/forms/learning_dialogs.h"
 
 namespace qv::test {
@@ -157,6 +160,58 @@ TEST_F(ReadingWeb, ReferenceLabelsMarkTheSelectedWords) {
   html = StoredHtml(article, 1);
   EXPECT_NE(html.find("#Title: "), std::string::npos) << html;
   EXPECT_NE(html.find("#Author: "), std::string::npos) << html;
+}
+
+// Insert Citation puts the citation of the marked title and author at the caret as a
+// paragraph of its own, every letter of the title with it.
+TEST_F(ReadingWeb, ACitationIsInsertedAsAParagraphOfItsOwn) {
+  const std::int32_t article = AddTopic();
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(article);
+    data.NewComponent(1, ctHTML);
+    const std::string page = home.File("article.htm");
+    test::WriteBytes(page, "<html><body><p>John Smith</p><p>Journal of Cities</p><p>The article begins here.</p></body></html>");
+    data.SetTextMember(1, ImportHTMLFile(db, Texts(), page, true), false);
+    SetComponentRect(data, 1, 10, 10, 400, 200);
+    data.SetModified();
+    data.Save(article);
+  }
+  Core().GoToElement(article);
+  Settle();
+  Core().SetComponentState(1, emEditing);
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  for (const auto& [words, label] : {std::pair{u"Journal of Cities", "Title"}, std::pair{u"John Smith", "Author"}}) {
+    Select(0, 0);
+    ASSERT_TRUE(View(1)->FindNextHtmlText(words));
+    MarkReferenceLabel(Core(), label);
+  }
+  Select(100000, 0);  // the caret at the end of the text: the date of now goes there
+  MarkReferenceLabel(Core(), "Date");
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  InsertCitationClick(Core());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  // The paragraphs of the stored text, as plain texts.
+  const auto paragraphs = [&] {
+    const std::string html = StoredHtml(article, 1);
+    std::vector<std::string> texts;
+    for (std::size_t at = html.find("<p"); at != std::string::npos; at = html.find("<p", at + 1)) {
+      const std::size_t end = html.find("</p>", at);
+      texts.push_back(HtmlToText(html.substr(at, end == std::string::npos ? std::string::npos : end - at)));
+    }
+    return texts;
+  };
+  const std::string citation = "John Smith (" + FormatDateTime("yyyy", Now()) + ") Journal of Cities";
+  const std::string date = "#Date: " + FormatDateTime("mmm dd, yyyy - hh:mm", Now());
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"#Author: John Smith", "#Title: Journal of Cities",
+                                                    "The article begins here." + date, citation}));
+  // Over a selection inside a paragraph, the paragraph is split there.
+  Select(0, 0);
+  ASSERT_TRUE(View(1)->FindNextHtmlText(u"begins "));
+  InsertCitationClick(Core());
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"#Author: John Smith", "#Title: Journal of Cities",
+                                                    "The article ", citation, "here." + date, citation}));
 }
 
 // The label goes over the words selected, not over the same words standing earlier in the
