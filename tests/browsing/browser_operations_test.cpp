@@ -17,6 +17,7 @@
 #include "registries/registry_records.h"
 #include "scheduling/postpone.h"
 #include "scheduling/postpone_dialog.h"
+#include "support/item_texts.h"
 
 namespace qv {
 namespace {
@@ -194,17 +195,7 @@ TEST_F(BrowserOperationsTest, SwapQAExchangesQuestionAndAnswerAndATitleThatWasTh
   };
   const std::int32_t item = make(etItem, {u"Capital of Peru?", u"Lima"});
   const std::int32_t topic = make(etTopic, {u"Only a text"});
-  auto members = [&](std::int32_t n) {
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    data.LoadElement(n);
-    std::vector<std::u16string> list;
-    for (int c = 1; c <= data.ComponentCount(); ++c) {
-      std::int32_t member = data.GetTextMember(c);
-      list.push_back(texts->GetMemberText(member));
-    }
-    return list;
-  };
+  auto members = [&](std::int32_t n) { return test::ComponentTexts(db, n); };
   TComponentData data(db);
   data.LoadElement(item);
   db.SetTitle(item, data.GetTextMember(1));

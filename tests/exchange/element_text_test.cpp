@@ -49,6 +49,7 @@
 #include "registries/rich_members.h"
 #include "support/collection_services.h"
 #include "support/fixed_sources.h"
+#include "support/item_texts.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
 
@@ -534,17 +535,7 @@ TEST_F(ElementTextTest, ADamagedComponentListReplacesNothing) {
     data.SetModified();
     data.Save(n);
   }
-  const auto stored = [&] {
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    data.LoadElement(n);
-    std::vector<std::u16string> shown;
-    for (int c = 1; c <= data.ComponentCount(); ++c) {
-      std::int32_t member = data.GetTextMember(c);
-      shown.push_back(member > 0 ? texts->GetMemberText(member) : u"");
-    }
-    return shown;
-  };
+  const auto stored = [&] { return test::ComponentTexts(db, n); };
   const std::vector<std::u16string> before = stored();
   const struct {
     std::vector<std::string> lines;

@@ -39,6 +39,15 @@ std::u16string ItemTexts(TDatabase& db, std::int32_t n) {
   return texts;
 }
 
+std::vector<std::u16string> ComponentTexts(TDatabase& db, std::int32_t n) {
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  std::vector<std::u16string> texts;
+  if (!data.LoadElement(n)) return texts;
+  for (int i = 1; i <= data.ComponentCount(); ++i) texts.push_back(GetComponentText(data, i));
+  return texts;
+}
+
 bool RenameOwnTitle(TDatabase& db, std::int32_t n, unsigned seed) {
   TRegistry* texts = db.GetRegistry(rkText);
   std::int32_t member = db.GetTitle(n);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 class TDatabase;
@@ -19,6 +20,8 @@ void StoreItemTexts(TDatabase& db, std::int32_t n, unsigned seed);
 // The texts of element n's components in order, each followed by "|"; "" when it has no
 // component data.
 std::u16string ItemTexts(TDatabase& db, std::int32_t n);
+// The texts of element n's components in order, "" for a component without a text.
+std::vector<std::u16string> ComponentTexts(TDatabase& db, std::int32_t n);
 // Renames the text member that is element n's title, as the registry window does, to a
 // name drawn from `seed` (made unique), when n is the member's only user (so that no
 // other element's title or texts change). Whether it was renamed.

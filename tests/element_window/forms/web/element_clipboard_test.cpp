@@ -14,23 +14,14 @@
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
 #include "registries/registry.h"
+#include "support/item_texts.h"
 
 namespace qv::test {
 namespace {
 
 class ElementClipboardTest : public ElementWindowFormTest {
  public:
-  std::vector<std::u16string> Texts(std::int32_t n) {
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    data.LoadElement(n);
-    std::vector<std::u16string> texts;
-    for (int c = 1; c <= data.ComponentCount(); ++c) {
-      std::int32_t member = data.GetTextMember(c);
-      texts.push_back(db.GetRegistry(rkText)->GetMemberText(member));
-    }
-    return texts;
-  }
+  std::vector<std::u16string> Texts(std::int32_t n) { return ComponentTexts(db, n); }
 };
 
 TEST_F(ElementClipboardTest, CopyAndPasteMakeANewElementWithTheSameTexts) {

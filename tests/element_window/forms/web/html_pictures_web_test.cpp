@@ -56,6 +56,12 @@ QByteArray Png(int width, int height, QColor color) {
   return bytes;
 }
 
+// Writes the bytes as the whole file at `path`; whether it was written.
+bool WriteBytes(const std::string& path, const QByteArray& bytes) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // A bluish picture full of noise, so that its data and not its header makes up the file.
 QByteArray Jpeg(int width, int height) {
   QImage picture(width, height, QImage::Format_RGB32);
@@ -335,11 +341,7 @@ TEST_F(HtmlPictures, ThePasteKeysPasteThePictureOnce) {
 TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
   TPictureServer server;
   const std::string local = home.File("local.png");
-  {
-    QFile file(QString::fromStdString(local));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Png(5, 5, Qt::green));
-  }
+  ASSERT_TRUE(WriteBytes(local, Png(5, 5, Qt::green)));
   ItemWithPictures("<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Alpha\">" +  //
                    "<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Again\">" +  // listed once
                    "<img src=\"" + server.Url("/pic/b.png") + "\" alt=\"Beta\">" +   //
@@ -403,11 +405,7 @@ TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
 TEST_F(HtmlPictures, DownloadFetchesEachKindOfAddress) {
   TPictureServer server;
   const std::string local = home.File("local.png");
-  {
-    QFile file(QString::fromStdString(local));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Png(5, 5, Qt::green));
-  }
+  ASSERT_TRUE(WriteBytes(local, Png(5, 5, Qt::green)));
   const QByteArray yellow = Png(4, 3, Qt::yellow);
   const QByteArray magenta = Png(4, 3, Qt::magenta);
   const struct {
