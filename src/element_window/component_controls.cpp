@@ -277,7 +277,7 @@ void TComponentWindows::LoadComponentContent(int n) {
         if (TComponentControl* control = Control(n)) control->SetPlayerPanel(Data().GetPanel(n));
         break;
       case ctOLE:
-        if (TComponentControl* control = Control(n)) {
+        if (TComponentControl* control = Control(n)) try {
           std::string path, name;
           GetComponentFile(n, false, path, name);
           // The member's whole name: its short form may be cut before the object's name.
@@ -287,6 +287,8 @@ void TComponentWindows::LoadComponentContent(int n) {
             whole = objects->GetMemberText(member);
           control->SetText(OleObjectCaption(whole, path));
           control->SetObjectFile(path);
+        } catch (const std::exception& e) {
+          ReportException("Error updating OLE object", &e);
         }
         break;
       case ctDownLine:
@@ -739,6 +741,9 @@ void TComponentWindows::TransferComponent(int n, bool shown) {
     case ctImage: failure = "Error transferring image object"; break;
     case ctBinary: failure = "Error transferring binary button object"; break;
     case ctScript: failure = "Error transferring script button object"; break;
+    case ctSound: failure = "Error transferring sound object"; break;
+    case ctVideo: failure = "Error transferring video object"; break;
+    case ctOLE: failure = "Error transferring Quelvaron OLE object"; break;
     default:
       if (IsShapeType(type)) failure = "Error transferring shape object";
       break;
