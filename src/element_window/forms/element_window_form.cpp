@@ -733,6 +733,7 @@ void TElWindForm::MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::Keyb
 bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (HandleComponentDrop(*this, watched, event)) return true;
+  if (type == QEvent::FocusIn) RichTextFocused(watched);
   if (type == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Keys in an HTML view come through the view's own watch (HtmlKey); the engine hands
@@ -797,6 +798,21 @@ bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
   const bool passive = widget == paintBox_ || widget == shadow_ || widget->focusPolicy() == Qt::NoFocus;
   MouseDown(n, mouse->button(), at, mouse->modifiers());
   return passive || (n > 0 && mouse->button() == Qt::RightButton);
+}
+
+// A rich text taking the focus while its component is shown (not edited) hands it to the
+// learning bar's default button, so that Enter goes on with learning. It is looked at once
+// the event that gave the focus is done: a click that edits the text on click keeps it.
+void TElWindForm::RichTextFocused(QObject* watched) {
+  if (!qobject_cast<QTextEdit*>(watched) || !paintBox_ || !IsOnPaintBox(watched, paintBox_)) return;
+  const int n = ComponentOf(watched, paintBox_);
+  QPointer<QWidget> edit(static_cast<QWidget*>(watched));
+  QTimer::singleShot(0, this, [this, n, edit] {
+    if (!core_ || !edit || !edit->hasFocus()) return;
+    TComponentWindows& components = Components();
+    if (n < 1 || n > components.GetComponentNo() || components.GetType(n) != ctRTF) return;
+    if (components.GetComponentState(n) >= 2) Run([&] { core_->SetButtonFocus(); });
+  });
 }
 
 void TElWindForm::resizeEvent(QResizeEvent* event) {

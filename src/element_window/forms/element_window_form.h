@@ -186,6 +186,8 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   // as the view's state asks (html_view_keys.cpp); true when the engine is not to see it.
   bool HtmlMouseDown(int n, TQtHtmlControl& view, const QMouseEvent* mouse, QPoint at);
   void MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+  // A rich text on the paint box took the focus: shown, not edited, it hands it on.
+  void RichTextFocused(QObject* watched);
   // The user moved or sized component n's editor window.
   void EditorMoved(int n);
   // The paint box covers the scroll box and every component.

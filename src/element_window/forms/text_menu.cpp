@@ -516,8 +516,11 @@ void InstallTextCommands(TElWindForm& form) {
   });
   // In the template registry window F3 is the registry's Find next.
   if (!form.IsTemplateWindow()) key("F3", [core] { SearchClick(*core); });
+  // As the menu offers it: for a current Text or Spell component only.
   key("Ctrl+Shift+Y", [core] {
-    if (HasPhoneticWords(*core)) CopyTranscription(*core);
+    if (!core->Components().HasCurrentComponent() || !HasPhoneticWords(*core)) return;
+    const std::uint8_t t = core->ComponentData().GetComponentType(core->CurrentComponent());
+    if (t == ctText || t == ctSpell) CopyTranscription(*core);
   });
   key("Ctrl+K", [core] { HyperlinkKeyClick(*core); });
   // Move: the element goes elsewhere in the tree, picked in the contents window.

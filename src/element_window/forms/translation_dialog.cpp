@@ -56,6 +56,8 @@ class TTranslationDlg final : public QWidget {
     for (QPlainTextEdit* memo : {textMemo_, translationMemo_}) {
       memo->installEventFilter(this);
       memo->setTabChangesFocus(false);
+      // A right click in a memo shows the editor's own menu, not the memo's text menu.
+      memo->setContextMenuPolicy(Qt::NoContextMenu);
     }
     auto* close = new QAction(QStringLiteral("Close"), this);
     close->setObjectName("Close1");

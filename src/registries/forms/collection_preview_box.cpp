@@ -13,7 +13,10 @@ namespace qv {
 
 void ShowCollectionPreview(QTextEdit* box, const TCollectionPreview& preview) {
   if (!box) return;
-  QColor background = box->palette().color(QPalette::Base), text = box->palette().color(QPalette::Text);
+  // The normal colours are the application's own for a text box: the box's palette already
+  // carries the colours of the state shown before.
+  const QPalette normal = QApplication::palette(box);
+  QColor background = normal.color(QPalette::Base), text = normal.color(QPalette::Text);
   bool bold = false;
   switch (preview.state) {
     case TPreviewState::CurrentlyOpened: background = QColor(255, 255, 0), text = Qt::black; break;

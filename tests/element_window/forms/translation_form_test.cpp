@@ -1,16 +1,23 @@
 // The element window on the screen: the spell pad's answer shown under the pad, the
-// navigation bar's translation switch, Translate all on its key, and the translation
-// editor opened by Ctrl+click and saved when it hides.
+// navigation bar's translation switch, Translate all on its key, the translation editor
+// opened by Ctrl+click and saved when it hides, Copy transcription's key, and a shown rich
+// text handing the focus on.
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
+#include "element_window/component_windows.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/translation_dialog.h"
 #include "element_window/translation.h"
@@ -159,6 +166,31 @@ TEST_F(TranslationForm, SwitchKeyAndEditorWorkOnTheScreen) {
   EXPECT_EQ(GetTranslationText(Core().ComponentData().GetTextMember(1)), "la maison");
 }
 
+// Ctrl+Shift+Y copies the transcription of a current Text or Spell component, as the
+// component menu offers it; on other types it does nothing.
+TEST_F(TranslationForm, CopyTranscriptionsKeyWorksOnTextsAndSpellPadsOnly) {
+  {
+    TTwinRegistries pair("pron");
+    pair.AddPair("cat", "kat");
+  }
+  CollectionOptions().phoneticTranscription = "pron";
+  db.CreatePhoneticRegistries();
+  const struct {
+    std::uint8_t type;
+    bool copied;
+  } cases[] = {{ctText, true}, {ctSpell, true}, {ctRTF, false}, {ctSound, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    Core().GoToElement(AddPlaced(c.type, u"cat"));
+    Settle();
+    Core().StoreCurrentComponent(1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(form.get(), Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied ? "kat" : "before");
+  }
+}
+
 // With the switch down, the mouse moving over a text or a rich text (no button pressed)
 // shows its translation in its place.
 TEST_F(TranslationForm, TheMouseOverATextShowsItsTranslation) {
@@ -190,6 +222,80 @@ TEST_F(TranslationForm, TheMouseOverATextShowsItsTranslation) {
     Core().Translation().UntranslateAll(true);
     EXPECT_EQ(shown(), u"house");
     QTest::mouseClick(instant, Qt::LeftButton);
+  }
+}
+
+// A right click in either memo shows the editor's own menu, Close and Hide; Close hides
+// the editor as Esc does.
+TEST_F(TranslationForm, TheEditorsMenuShowsOverItsMemos) {
+  CollectionOptions().systemTranslation = "FRENCH";
+  db.CreateTranslationRegistry();
+  Core().GoToElement(AddPlaced(ctText, u"house"));
+  Settle();
+  for (const char* name : {"TextMemo", "TranslationMemo"}) {
+    SCOPED_TRACE(name);
+    Core().CtrlClickComponent(1);
+    Settle();
+    QWidget* editor = TranslationEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    auto* memo = editor->findChild<QPlainTextEdit*>(name);
+    ASSERT_NE(memo, nullptr);
+    QStringList entries;
+    QAction* close = nullptr;
+    // The menu runs its own event loop: it is read (and closed) from inside it.
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      probe.stop();
+      for (QAction* action : menu->actions()) {
+        entries << action->text() + "\t" + action->shortcut().toString();
+        if (action->text() == "Close") close = action;
+      }
+      menu->close();
+    });
+    probe.start();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), memo->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(memo->viewport(), &click);
+    probe.stop();
+    EXPECT_EQ(entries, (QStringList{"Close\tEsc", "Hide\tCtrl+F4"}));
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    EXPECT_FALSE(editor->isVisible());
+  }
+}
+
+// A rich text that takes the focus while it is shown (not edited) hands it to the learning
+// bar's default button; a click that edits it on click leaves it the focus.
+TEST_F(TranslationForm, AShownRichTextHandsTheFocusToTheDefaultButton) {
+  const struct {
+    bool editOnClick, click;
+    bool handed;
+  } cases[] = {{false, true, true}, {true, false, true}, {true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edit on click " << c.editOnClick << ", click " << c.click);
+    CollectionOptions().editOnClick = c.editOnClick;
+    Core().GoToElement(AddPlaced(ctRTF, u"rich cat text"));
+    Settle();
+    QPushButton* learn = Find("Learn");
+    ASSERT_TRUE(learn && learn->isVisible());
+    auto* rich = qobject_cast<QTextEdit*>(form->ComponentWidget(1));
+    ASSERT_NE(rich, nullptr);
+    ASSERT_GE(Core().Components().GetComponentState(1), 2);
+    form->setFocus();
+    if (c.click)
+      QTest::mouseClick(rich->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    else
+      rich->setFocus(Qt::TabFocusReason);
+    Settle();
+    if (c.handed) {
+      EXPECT_EQ(QApplication::focusWidget(), learn);
+    } else {
+      EXPECT_EQ(Core().Components().GetComponentState(1), 0);
+      EXPECT_EQ(QApplication::focusWidget(), form->ComponentWidget(1));
+    }
   }
 }
 
