@@ -504,7 +504,8 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     std::u16string html = StorableHtml(selected);
     if (!reference.empty()) html += Wide(ReferenceBlock(reference));
     if (!direction.empty() && direction != "ltr") html = u"<div dir=\"" + Wide(direction) + u"\">" + html + u"</div>";
-    EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, html); });
+    // The child's text is a document, also a passage without markup of its own.
+    EditElementData(db, child, [&](TComponentData& data) { SetComponentHtml(data, n, html); });
     const std::u16string plain = PlainOf(selected);
     const std::int32_t textLength = static_cast<std::int32_t>(plain.size());
     if (kind == etTask) {
@@ -516,6 +517,9 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     db.SetOrdinal(child, ordinal);
     TitleChild(db, child, plain, w.Caption());
     bool cancelled = false;
+    // The day's total of outstanding elements before the child is memorized: a child
+    // deleted again by the same command is not counted in it.
+    const std::int32_t dayTotal = CollectionOptions().maxOutstanding;
     if (memorize) {
       const double q = StepPriority(length, p);
       SetPriority(child, q);
@@ -532,6 +536,7 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     }
     if (cancelled) {
       db.DeleteElement(child);
+      CollectionOptions().maxOutstanding = dayTotal;
       // The contents window shows the child since it was made: its node goes with it.
       if (auto& removed = w.CommandWindows().childRemoved) removed(parent, child);
       child = 0;

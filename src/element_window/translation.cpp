@@ -354,6 +354,8 @@ void TElementTranslation::InstantTranslationClick(bool down) {
   TCollectionOptions& options = CollectionOptions();
   options.translationOnMouseMove = down;
   if (down) options.phoneticOnMouseMove = false;
+  // The switch is a collection option: on disk when the click returns.
+  WriteChangedCollectionOptions(window_.Database());
   window_.UpdateTranslationButtons();
   UntranslateAll(true);
 }
@@ -364,6 +366,7 @@ void TElementTranslation::InstantTranscriptionClick(bool down) {
   if (down && options.phoneticTranscriptionFont == "System")
     MessageBoxes().MsgDialogInformation("Warning! Chose a True Type font for transcriptions");
   if (down) options.translationOnMouseMove = false;
+  WriteChangedCollectionOptions(window_.Database());
   window_.UpdateTranslationButtons();
   UntranslateAll(true);
 }

@@ -120,13 +120,15 @@ std::u16string GetComponentText(TComponentData& data, int n) {
   }
 }
 
-void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
+namespace {
+// Stores the text as component n's text member, an HTML member when `html` is set.
+void StoreComponentText(TComponentData& data, int n, const std::u16string& text, bool html) {
   TRegistry* texts = Texts(data);
   if (!InRange(data, n) || !texts) return;
   TStoreOperation operation;
   std::string bytes = WideToCp1252(text);
   std::int32_t member = 0;
-  if (HasHtmlMarkup(bytes)) {
+  if (html) {
     // The document is stored in the code page: characters it lacks go in as references.
     if (Cp1252ToWide(bytes) != text) bytes = WideToHtmlEntities(text);
     // The member is named by the document's plain text and holds the document as its file:
@@ -138,6 +140,15 @@ void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
   }
   // The component counts its element as the member's user when it takes the member.
   data.SetTextMember(n, member, false);
+}
+}  // namespace
+
+void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
+  StoreComponentText(data, n, text, HasHtmlMarkup(WideToCp1252(text)));
+}
+
+void SetComponentHtml(TComponentData& data, int n, const std::u16string& html) {
+  StoreComponentText(data, n, html, true);
 }
 
 namespace {

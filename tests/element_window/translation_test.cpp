@@ -11,6 +11,7 @@
 #include "element_window/script_interpreter.h"
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
+#include "platform/ini_file.h"
 #include "registries/component_geometry.h"
 #include "registries/font_registry.h"
 #include "registries/registry_kinds.h"
@@ -165,6 +166,31 @@ TEST_F(Translations, MouseMoveShowsTheTranslationUntilTheMouseLeaves) {
   Translate(u"dog", u"?");
   t.MouseMove(1);
   EXPECT_EQ(Control(1)->text, u"dog");
+}
+
+// The navigation bar's two switches are collection options: each click is in
+// collection.ini when it returns, the other switch turned off with it.
+TEST_F(Translations, TheSwitchesAreOnDiskWhenTheClickReturns) {
+  struct Row {
+    bool translation;
+    bool down;
+    bool translationStored;
+    bool transcriptionStored;
+  };
+  const Row rows[] = {{true, true, true, false},
+                      {false, true, false, true},
+                      {true, true, true, false},
+                      {true, false, false, false}};
+  ShowItem(u"dog", u"cat");
+  for (const Row& row : rows) {
+    if (row.translation) window->Translation().InstantTranslationClick(row.down);
+    else window->Translation().InstantTranscriptionClick(row.down);
+    TIniFile options(db.CollectionFile("collection.ini"));
+    EXPECT_EQ(options.ReadBool("Language", "Translation on mouse move", !row.translationStored),
+              row.translationStored);
+    EXPECT_EQ(options.ReadBool("Language", "Phonetic transcription on mouse move", !row.transcriptionStored),
+              row.transcriptionStored);
+  }
 }
 
 // A component whose text is reloaded from its member (as when the member is renamed)

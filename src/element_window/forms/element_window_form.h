@@ -67,6 +67,9 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   QStackedWidget* LearningBar() const { return bottomNotebook_; }
   QToolBar* NavigationBar() const { return navigationBar_; }
   QScrollArea* ScrollBox() const { return scrollBox_; }
+  // The paint box covers the scroll box and every component and box shown on it: the
+  // scroll bars appear exactly when something lies outside the visible part.
+  void FitPaintBox();
   QWidget* PaintBox() const { return paintBox_; }
   // A button of the learning bar or the navigation bar (nullptr when there is none).
   QAbstractButton* Button(TElWindButton button) const;
@@ -190,8 +193,6 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void RichTextFocused(QObject* watched);
   // The user moved or sized component n's editor window.
   void EditorMoved(int n);
-  // The paint box covers the scroll box and every component.
-  void FitPaintBox();
 
   QPointer<QToolBar> navigationBar_;
   QPointer<QScrollArea> scrollBox_;

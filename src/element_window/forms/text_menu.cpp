@@ -605,9 +605,11 @@ void InstallTextCommands(TElWindForm& form) {
     result->setPlainText(QString::fromStdU16String(text));
     result->show();
     result->raise();
+    formPointer->FitPaintBox();
   };
-  w.hideSpellResult = [spellResult] {
+  w.hideSpellResult = [spellResult, formPointer] {
     if (QPlainTextEdit* result = spellResult()) result->hide();
+    formPointer->FitPaintBox();
   };
   w.spellResultShown = [spellResult] {
     QPlainTextEdit* result = spellResult();

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
@@ -66,6 +68,30 @@ TEST_F(TranslationForm, TheSpellPadsAnswerShowsUnderThePad) {
   QTest::keyClick(pad, Qt::Key_Return);
   Settle();
   EXPECT_FALSE(result->isVisible());
+}
+
+// A pad at the foot of the visible part: the answer shown under it reaches below, and the
+// window's scroll bar appears with it and goes when it is hidden again.
+TEST_F(TranslationForm, TheScrollBarFollowsTheSpellPadsAnswer) {
+  Core().GoToElement(AddPlaced(ctSpell, u"Paris"));
+  Settle();
+  auto* pad = qobject_cast<QLineEdit*>(form->ComponentWidget(1));
+  ASSERT_NE(pad, nullptr);
+  QScrollArea* box = form->ScrollBox();
+  pad->move(pad->x(), box->viewport()->height() - pad->height() - 2);
+  form->FitPaintBox();
+  ASSERT_EQ(box->verticalScrollBar()->maximum(), 0);
+  auto* result = form->findChild<QPlainTextEdit*>("SpellResult");
+  ASSERT_NE(result, nullptr);
+  pad->setFocus();
+  QTest::keyClicks(pad, "paris");
+  for (bool shown : {true, false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    QTest::keyClick(pad, Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(result->isVisible(), shown);
+    EXPECT_EQ(box->verticalScrollBar()->maximum() > 0, shown);
+  }
 }
 
 // A pad in its default colours, in a repetition: the answer stays shown once graded, a

@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 
+#include "collection/collection_options.h"
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
 #include "element_window/element_command_windows.h"
@@ -24,6 +25,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "platform/ini_file.h"
 #include "registries/component_texts.h"
 #include "registries/rich_members.h"
 #include "support/temp_home.h"
@@ -46,6 +48,21 @@ class ReadingWeb : public HtmlViewFixture {
     return GetComponentHTML(data, c);
   }
 };
+
+// A new extract, a whole document that is no answer, is shown with the border of its
+// settings (none) at once, as it is when the collection is opened again.
+TEST_F(ReadingWeb, ANewExtractShowsTheBorderOfItsSettings) {
+  NewItemWithQuestion("alpha beta gamma");
+  Select(6, 4);
+  const std::int32_t extract = ExtractSelection(Core(), 0, true, false);
+  ASSERT_GT(extract, 0);
+  Core().GoToElement(extract);
+  ASSERT_EQ(Core().DisplayedElement(), extract);
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  ASSERT_TRUE(Core().ComponentData().IsFullHTML(1));
+  ASSERT_FALSE(Core().ComponentData().IsAnswerComponent(1));
+  EXPECT_EQ(View(1)->Settings().borderState, 0);
+}
 
 TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
@@ -333,7 +350,8 @@ TEST_F(ReadingWeb, ALabelTheViewRefusesLeavesTheFirstLabel) {
   EXPECT_NE(html.find("<SPAN class=headers> alpha</span>"), std::string::npos) << html;
 }
 
-// A Schedule extract whose priority dialog is cancelled leaves no child, and the passage
+// A Schedule extract whose priority dialog is cancelled leaves no child nor a count of it
+// in the day's total, and the passage
 // shows the ignored colour, also when the window, activated again as the dialog closes,
 // has posted its jump to the read-point meanwhile.
 TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
@@ -347,9 +365,13 @@ TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
     form->Post(UM_GOTOREADPOINT, article);
     return false;
   };
+  const int dayTotal = CollectionOptions().maxOutstanding;
   EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
   ASSERT_GT(asked, 0);
   EXPECT_TRUE(db.IsDeleted(asked));
+  // No element remains: the day's total of outstanding elements is as it was, on disk too.
+  EXPECT_EQ(CollectionOptions().maxOutstanding, dayTotal);
+  EXPECT_EQ(TIniFile(db.CollectionFile("collection.ini")).ReadInteger("Stats", "Max outstanding", dayTotal), dayTotal);
   const std::string html = StoredHtml(article, 1);
   EXPECT_NE(html.find("<span style=\"background-color: rgb(255, 219, 239);\">beta</span>"), std::string::npos) << html;
   EXPECT_EQ(html.find("rgb(123, 225, 225)"), std::string::npos) << html;
