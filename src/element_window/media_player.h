@@ -29,7 +29,7 @@ class TMediaPlayer {
   // Plays from the position, or from the start with `rewind`.
   virtual void Play(bool rewind) = 0;
   virtual void Pause() = 0;
-  // Stops and goes back to the start.
+  // Stops and goes back to the start (a video that already stands stopped stays where it is).
   virtual void Stop() = 0;
   virtual bool IsPlaying() const = 0;
   // Position and length in milliseconds.

@@ -83,6 +83,9 @@ TQtMediaPlayer::TQtMediaPlayer(bool video)
   connect(player_.get(), &QMediaPlayer::positionChanged, this, [this](qint64 position) {
     if (endPosition_ > 0 && position >= endPosition_ && player_->playbackState() == QMediaPlayer::PlayingState) {
       player_->pause();
+      // The play ends there: a video stands stopped at the end of its extract (its device
+      // is only paused to go on showing that frame).
+      if (isVideo_) stopped_ = true;
       Ended();
     }
   });
@@ -229,6 +232,10 @@ void TQtMediaPlayer::Pause() {
 }
 
 void TQtMediaPlayer::Stop() {
+  // A video that already stands stopped (shown at a position, or at the end of its extract)
+  // stays where it is: stopping it again, as one of the players another play stops, moves
+  // neither its position nor its frame.
+  if (isVideo_ && open_ && stopped_ && !IsPlaying()) return;
   silentClock_.stop();
   silentAt_ = 0;
   atEnd_ = false;

@@ -250,12 +250,21 @@ TEST_F(MediaComponents, AVideoThatDoesNotPlayShowsTheFrameAtItsPosition) {
     ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
     if (toTheEnd) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 3000));
+      // Stopped again (as another play stops every other player) it stays at its extract's end.
+      const std::int64_t end = player->Position();
+      Core().Players().StopOtherPlayers(0);
+      EXPECT_EQ(player->Position(), end);
+      EXPECT_TRUE(Shows(picture, [&] { return static_cast<int>(player->Position() / 200); })) << ShownFrame(picture);
     }
     PlayerPanelCommand(Core(), 1, TPanelCommand::SliderStop);
     EXPECT_TRUE(Shows(picture, [] { return 6; })) << ShownFrame(picture);
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(player->Position(), 1200);
   }
+  // A video that stands stopped keeps its frame when it is stopped again.
+  Core().Players().StopOtherPlayers(0);
+  EXPECT_TRUE(Shows(picture, [] { return 6; })) << ShownFrame(picture);
+  EXPECT_EQ(player->Position(), 1200);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
