@@ -820,7 +820,10 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     if (!*alive) return;
     loading_ = false;
     loadTimedOut_ = false;
-    loadFailed_ = !ok;
+    // A document shown again after its engine ended that does not load leaves the
+    // engine's error page in the view (an empty file a load of the program's gives no
+    // error page and stays the view's text).
+    loadFailed_ = !ok && engineEnded_;
     enginePid_ = View()->page()->renderProcessPid();
     if (engineEnded_ && !ok && !restoring_ && ShowFileBytes()) return;
     if (engineEnded_) PutBackKept();

@@ -471,7 +471,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The document as it was last stored from the view, shown again when the engine's
   // process ends before a newer copy is kept (the file or text loaded may be older).
   std::optional<TKeptDocument> stored_;
-  // The last load of the view failed: the view shows the engine's error page.
+  // The load that showed the document again after its engine ended failed: the view
+  // shows the engine's error page.
   bool loadFailed_ = false;
   // The document shown again after the engine's end was given from its file's bytes, as
   // its file could not be loaded.
