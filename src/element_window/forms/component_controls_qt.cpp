@@ -816,11 +816,16 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     // The scripts sent to the document before are not waited for by the keys any more.
     lateScripts_ = 0;
   });
-  QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool) {
+  QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive](bool ok) {
     if (!*alive) return;
     loading_ = false;
     loadTimedOut_ = false;
+    // A document shown again after its engine ended that does not load leaves the
+    // engine's error page in the view (an empty file a load of the program's gives no
+    // error page and stays the view's text).
+    loadFailed_ = !ok && engineEnded_;
     enginePid_ = View()->page()->renderProcessPid();
+    if (engineEnded_ && !ok && !restoring_ && ShowFileBytes()) return;
     if (engineEnded_) PutBackKept();
     DocumentReady();
   });
@@ -940,7 +945,9 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   editApplied_ = false;
   if (!widget_ || loading_) return;  // the end of the load applies it
   // The document itself stays as it was: no attribute of the program's is saved with it.
-  QString code = editing_ ? "document.designMode = 'on';" + KeyCountScript() : "document.designMode = 'off';";
+  // The engine's error page of a failed load is never edited.
+  QString code = editing_ && !loadFailed_ ? "document.designMode = 'on';" + KeyCountScript()
+                                          : QStringLiteral("document.designMode = 'off';");
   code += BorderScript();
   if (editing_ && placeCaret)
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
@@ -1221,6 +1228,8 @@ std::string TQtHtmlControl::HtmlText(bool whole) {
   readFailed_ = true;
   // Without its engine, the view's text is the copy it kept.
   if (!WaitForDocument()) return engineGone_ ? KeptHtml(whole) : std::string();
+  // The error page of a failed load is no text of the view's.
+  if (loadFailed_) return {};
   SettleTyping();
   WaitForEngineKeys();
   // A document whose root carries a namespace gives its content only, with the default
@@ -1259,6 +1268,7 @@ std::u16string TQtHtmlControl::HtmlPlainText() {
     readFailed_ = false;
     return kept_->text.toStdU16String();
   }
+  if (loadFailed_) return {};
   SettleTyping();
   WaitForEngineKeys();
   const QVariant result = RunReported("document.body ? document.body.innerText : ''",

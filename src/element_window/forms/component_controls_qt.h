@@ -392,6 +392,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   // engine's process that draws it ends.
   std::u16string KeptText() const { return kept_ ? kept_->text.toStdU16String() : std::u16string(); }
   void SetModified(bool on) override;
+  // A document that did not load (the engine's error page stands in the view) is neither
+  // edited nor stored: nothing of it is the text.
+  bool IsModified() const override { return modified_ && !loadFailed_; }
+  bool LoadFailed() const { return loadFailed_; }
   // The engine's process ended again before the text could be shown: the view has no engine
   // until the program loads a text into it again, and its text is the kept copy.
   bool EngineGone() const { return engineGone_; }
@@ -451,7 +455,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   };
   void WatchEngine();
   void KeepDocumentSoon();
-  void KeepDocument();
+  // Takes the copy of the document: `stored` the text as just stored, else the edit.
+  void KeepDocument(bool stored = false);
   void EngineEnded();
   // Shows the document again as it was loaded, with the kept copy put back into it.
   void ShowAgain();
@@ -463,6 +468,18 @@ class TQtHtmlControl final : public TQtComponentControl {
   void ForgetEngineEnd();
   std::optional<TKeptDocument> kept_;
   std::optional<TKeptDocument> restoring_;
+  // The document as it was last stored from the view, shown again when the engine's
+  // process ends before a newer copy is kept (the file or text loaded may be older).
+  std::optional<TKeptDocument> stored_;
+  // The load that showed the document again after its engine ended failed: the view
+  // shows the engine's error page.
+  bool loadFailed_ = false;
+  // The document shown again after the engine's end was given from its file's bytes, as
+  // its file could not be loaded.
+  bool fileBytesShown_ = false;
+  // When the document shown again after the engine's end did not load: true when it is
+  // shown from its file's bytes instead (its load under way).
+  bool ShowFileBytes();
   std::unique_ptr<QTimer> keepTimer_;
   // Loads of the view so far: a copy read from an earlier document is not kept.
   int loads_ = 0;

@@ -2,6 +2,7 @@
 // kept in a copy renewed shortly after typing, and shown again from it in a new process.
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -42,7 +43,7 @@ const char* const kEngineStopped = "The HTML engine stopped while a text was bei
 void TQtHtmlControl::WatchEngine() {
   keepTimer_ = std::make_unique<QTimer>();
   keepTimer_->setSingleShot(true);
-  QObject::connect(keepTimer_.get(), &QTimer::timeout, View(), [this] { KeepDocument(); });
+  QObject::connect(keepTimer_.get(), &QTimer::timeout, View(), [this] { KeepDocument(false); });
   const std::shared_ptr<bool> alive = alive_;
   QObject::connect(View()->page(), &QWebEnginePage::renderProcessTerminated, View(),
                    [this, alive](QWebEnginePage::RenderProcessTerminationStatus, int) {
@@ -54,7 +55,12 @@ void TQtHtmlControl::SetModified(bool on) {
   modified_ = on;
   // A stored text is newer than the copy kept of it (a view without an engine has no
   // other text than its copy).
-  if (!on && !engineGone_) kept_.reset();
+  if (!on && !engineGone_) {
+    kept_.reset();
+    // The document as stored now is what is shown again should the engine end before a
+    // newer copy is kept.
+    KeepDocument(true);
+  }
 }
 
 void TQtHtmlControl::ForgetEngineEnd() {
@@ -64,6 +70,7 @@ void TQtHtmlControl::ForgetEngineEnd() {
   endedAt_ = 0;
   tellPending_ = false;
   kept_.reset();
+  stored_.reset();
   restoring_.reset();
   if (keepTimer_) keepTimer_->stop();
 }
@@ -72,8 +79,8 @@ void TQtHtmlControl::KeepDocumentSoon() {
   if (editing_ && keepTimer_ && !engineEnded_ && !engineGone_) keepTimer_->start(kKeepDelayMs);
 }
 
-void TQtHtmlControl::KeepDocument() {
-  if (!widget_ || !editing_ || loading_ || engineEnded_ || engineGone_) return;
+void TQtHtmlControl::KeepDocument(bool stored) {
+  if (!widget_ || (!editing_ && !stored) || loading_ || loadFailed_ || engineEnded_ || engineGone_) return;
   const std::shared_ptr<bool> alive = alive_;
   const int load = loads_;
   // The script runs after the typing scripts sent before it: the copy holds their keys.
@@ -82,11 +89,12 @@ void TQtHtmlControl::KeepDocument() {
                      " var c = h.cloneNode(true); c.querySelectorAll('#QuelvaronStylesheet, #QuelvaronBorder')"
                      ".forEach(function (own) { own.remove(); });"
                      " return [c.outerHTML, c.innerHTML, document.body.innerHTML, document.body.innerText]; })()"),
-      QWebEngineScript::ApplicationWorld, [this, alive, load](const QVariant& answer) {
+      QWebEngineScript::ApplicationWorld, [this, alive, load, stored](const QVariant& answer) {
         if (!*alive || load != loads_ || loading_ || engineEnded_ || engineGone_) return;
         const QVariantList parts = answer.toList();
         if (parts.size() != 4) return;
-        kept_ = TKeptDocument{parts[0].toString(), parts[1].toString(), parts[2].toString(), parts[3].toString()};
+        (stored ? stored_ : kept_) =
+            TKeptDocument{parts[0].toString(), parts[1].toString(), parts[2].toString(), parts[3].toString()};
       });
 }
 
@@ -114,8 +122,10 @@ void TQtHtmlControl::EngineEnded() {
     restoring_.reset();
     pendingKeys_.clear();
     modified_ = typed && kept_.has_value();
+    // Told apart from the first end, which may have been told already: the user hears
+    // that the text was not shown after all (views that end again together, once).
     if (std::exchange(tellPending_, false) || typed)
-      TellEngineEnded(endedPid_, std::string(kEngineStopped) +
+      TellEngineEnded(-endedPid_, std::string(kEngineStopped) +
                       (modified_ ? "It could not be started again, so the text cannot be shown; as it was kept a moment "
                                    "before (the last keys typed may be missing), it is stored when you leave it."
                                  : "It could not be started again, so the text cannot be shown; it stays as it was "
@@ -127,7 +137,9 @@ void TQtHtmlControl::EngineEnded() {
   // Reads wait until the document is shown again.
   loading_ = true;
   restoring_.reset();
+  // Without a newer copy the text as last stored is shown again.
   if (typed && kept_) restoring_ = kept_;
+  else if (stored_) restoring_ = stored_;
   modified_ = typed && kept_.has_value();
   const std::shared_ptr<bool> alive = alive_;
   QTimer::singleShot(0, View(), [this, alive] {
@@ -143,6 +155,7 @@ void TQtHtmlControl::ShowAgain() {
   loadTimedOut_ = false;
   editApplied_ = false;
   keysToEngine_ = 0;
+  fileBytesShown_ = false;
   // The document as it was loaded, in a new process of the engine; the copy goes into it
   // when it has loaded.
   if (!file_.empty())
@@ -152,14 +165,31 @@ void TQtHtmlControl::ShowAgain() {
                     QUrl::fromLocalFile(PathToQString(ProgramFolder()) + QLatin1Char('/')));
 }
 
+bool TQtHtmlControl::ShowFileBytes() {
+  if (file_.empty() || fileBytesShown_) return false;
+  QFile file(PathToQString(file_));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  fileBytesShown_ = true;
+  loading_ = true;
+  // The engine reads the bytes as it reads the file, and the document's relative
+  // addresses resolve beside it.
+  View()->setContent(bytes, QStringLiteral("text/html"), QUrl::fromLocalFile(PathToQString(file_)));
+  return true;
+}
+
 void TQtHtmlControl::PutBackKept() {
   engineEnded_ = false;
+  // The copy replaces whatever the new process shows, a failed load's error page too.
+  if (restoring_) loadFailed_ = false;
   if (std::exchange(tellPending_, false))
     TellEngineEnded(endedPid_, std::string(kEngineStopped) +
-                    (modified_ ? "The text is shown again as it was kept a moment before (the last keys typed may be "
-                                 "missing); it is stored when you leave it."
-                               : "The text is shown again as it was last stored; what was typed since could not be "
-                                 "kept."));
+                    (loadFailed_ ? "The text could not be shown again; what was typed since could not be kept, and "
+                                   "the text stays as it was last stored."
+                     : modified_ ? "The text is shown again as it was kept a moment before (the last keys typed may be "
+                                   "missing); it is stored when you leave it."
+                                 : "The text is shown again as it was last stored; what was typed since could not be "
+                                   "kept."));
   // The engine's new process draws into the view only once the view changes its size: a
   // size one pixel wider for a moment brings the document on screen.
   const std::shared_ptr<bool> alive = alive_;

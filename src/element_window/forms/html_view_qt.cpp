@@ -139,7 +139,12 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
       page->triggerAction(QWebEnginePage::Paste);
       contentPasted_ = true;
       break;
-    case THtmlCommand::SelectAll: page->triggerAction(QWebEnginePage::SelectAll); return;
+    case THtmlCommand::SelectAll:
+      // By script, so that the command given next (a paste over the whole document) finds
+      // the body's contents selected; the engine's own action would come after it.
+      RunScript(QStringLiteral("(function () { if (!document.body) return false;"
+                               " window.getSelection().selectAllChildren(document.body); return true; })()"));
+      return;
     case THtmlCommand::Delete:
       exec = QStringLiteral("delete");
       contentPasted_ = true;

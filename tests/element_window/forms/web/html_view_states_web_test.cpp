@@ -208,6 +208,22 @@ TEST_F(HtmlViewStates, FullHtmlSetsTheBorderOfAShownText) {
   }
 }
 
+// Unicode pastes the chosen reading over the whole document of a shown text (which the
+// command puts into editing first): the text is there once.
+TEST_F(HtmlViewStates, UnicodeReplacesTheWholeDocument) {
+  NewItemWithQuestion("alpha beta");
+  ASSERT_NE(StoredQuestion().find("alpha beta"), std::string::npos);
+  Core().SetComponentState(1, emPresentation);
+  ASSERT_TRUE(View(1)->WaitForDocument());
+  boxes.inputs = {"1252"};
+  boxes.choices = {'N'};
+  boxes.answers = {idYes};
+  UnicodeConversionClick(Core());
+  const std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("alpha beta"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("alpha beta"), stored.rfind("alpha beta")) << stored;
+}
+
 // An operation whose script the engine cannot carry out (here the document's own calls
 // are broken in the program's script world) says what failed.
 TEST_F(HtmlViewStates, AnOperationTheEngineCannotCarryOutSaysWhatFailed) {

@@ -253,19 +253,37 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
 // When the engine's process that draws an edited text ends, the text typed before is shown
 // again from the copy the view kept and is stored when the element is left, with one
 // message; a process that ends again at once leaves the view without an engine, and its
-// copy is stored all the same. Nothing asks the ended page again (no failed saves).
+// copy is stored all the same. A process that ends before any copy was kept shows the text
+// as last stored again (not the one first loaded), which stays as it is. A process that
+// ends again soon after the text was shown again is told of too. Nothing asks the ended
+// page again (no failed saves).
 TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
-  for (const bool endsAgain : {false, true}) {
-    SCOPED_TRACE(endsAgain);
+  struct TCase {
+    bool endsAgain;
+    bool beforeCopy;
+    bool againWhenShown;  // the second end comes once the text is shown again
+  };
+  for (const TCase c : {TCase{false, false, false}, TCase{true, false, false}, TCase{false, true, false},
+                        TCase{true, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.endsAgain << c.beforeCopy << c.againWhenShown);
     const std::int32_t n = NewItemWithQuestion("one");
     TQtHtmlControl* view = View(1);
+    if (c.beforeCopy) {
+      ASSERT_NE(SavedQuestion(n).find("one"), std::string::npos);
+    }
     QTest::keyClicks(QApplication::focusWidget(), " two");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->KeptText().find(u"one two") != std::u16string::npos; }, 20000));
+    if (!c.beforeCopy) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view->KeptText().find(u"one two") != std::u16string::npos; }, 20000));
+    }
     const std::size_t before = boxes.shown.size();
     const qint64 engine = view->View()->page()->renderProcessPid();
     ASSERT_GT(engine, 0);
     ::kill(static_cast<pid_t>(engine), SIGKILL);
-    if (endsAgain) {
+    if (c.againWhenShown) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"one two") != std::u16string::npos; }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > before; }, 20000));
+    }
+    if (c.endsAgain) {
       // The process started to show the text again ends too.
       qint64 next = 0;
       ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -275,13 +293,31 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
       ::kill(static_cast<pid_t>(next), SIGKILL);
       ASSERT_TRUE(QTest::qWaitFor([&] { return view->EngineGone(); }, 20000));
     } else {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"one two") != std::u16string::npos; }, 20000));
+      const std::u16string shown = c.beforeCopy ? u"one" : u"one two";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(shown) != std::u16string::npos; }, 20000));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > before; }, 20000));
-    EXPECT_TRUE(view->IsModified());
-    EXPECT_NE(SavedQuestion(n).find("one two"), std::string::npos);
-    ASSERT_EQ(boxes.shown.size(), before + 1) << boxes.LastText();
+    const std::size_t told = before + (c.againWhenShown ? 2 : 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() >= told; }, 20000));
+    if (c.beforeCopy) {
+      EXPECT_FALSE(view->IsModified());
+      EXPECT_EQ(Plain(1).find(u"two"), std::u16string::npos);
+      EXPECT_NE(boxes.shown.back().text.find("as it was last stored"), std::string::npos) << boxes.LastText();
+      // What is typed now goes into the text as stored.
+      ASSERT_TRUE(view->WaitForHtmlEditable());
+      QTest::keyClicks(QApplication::focusWidget(), "qq");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"qq") != std::u16string::npos; }, 20000));
+      const std::string saved = SavedQuestion(n);
+      EXPECT_NE(saved.find("one"), std::string::npos) << saved;
+      EXPECT_EQ(saved.find("two"), std::string::npos) << saved;
+    } else {
+      EXPECT_TRUE(view->IsModified());
+      EXPECT_NE(SavedQuestion(n).find("one two"), std::string::npos);
+    }
+    ASSERT_EQ(boxes.shown.size(), told) << boxes.LastText();
     EXPECT_NE(boxes.shown.back().text.find("HTML engine stopped"), std::string::npos) << boxes.LastText();
+    if (c.endsAgain) {
+      EXPECT_NE(boxes.shown.back().text.find("could not be started again"), std::string::npos) << boxes.LastText();
+    }
   }
 }
 
