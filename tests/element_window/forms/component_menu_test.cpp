@@ -327,8 +327,8 @@ TEST_F(ComponentMenuTest, TheComponentMenuRaisesItsComponent) {
   EXPECT_GT(order(first), order(second));
 }
 
-// A component raised by its menu or by a click does not cover a video: the video's picture
-// stays in view above it (the video's own menu still raises the video).
+// A component shown after a video, or raised by its menu or by a click, does not cover the
+// video: the video's picture stays in view above it (the video's own menu still raises it).
 TEST_F(ComponentMenuTest, ARaisedComponentLeavesAVideoInView) {
   const std::int32_t n = AddElementOf({ctVideo, ctText, ctImage});
   Core().GoToElement(n);
@@ -340,6 +340,7 @@ TEST_F(ComponentMenuTest, ARaisedComponentLeavesAVideoInView) {
     SCOPED_TRACE(k);
     QWidget* other = form->ComponentWidget(k);
     ASSERT_EQ(other->parentWidget(), video->parentWidget());
+    EXPECT_GT(order(video), order(other)) << "shown";
     std::unique_ptr<QMenu> menu(form->BuildComponentMenu(k));
     EXPECT_GT(order(video), order(other));
     Core().Components().RaiseComponent(k);
