@@ -526,7 +526,8 @@ void MIViewFileClick(TElWind& w) {
   }
 }
 
-std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link) {
+std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link, bool* chosen) {
+  if (chosen != nullptr) *chosen = false;
   if (!FullAccess() || !ValidComponent(w, n)) return 0;
   const std::uint8_t t = w.ComponentData().GetComponentType(n);
   auto& choose = ComponentCommandWindows().chooseImportFile;
@@ -545,6 +546,7 @@ std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link) {
   // The choice starts where the last file of the kind came from.
   const std::string file = choose(t, GetImportFolder(db, *registry));
   if (file.empty()) return 0;
+  if (chosen != nullptr) *chosen = true;
   std::int32_t member = 0;
   // The new member, its file and the component's link to it reach the disk together, before
   // the command returns: a program killed afterwards keeps the component filled, and one

@@ -136,8 +136,9 @@ void MIViewFileClick(TElWind& w);
 // RTF or HTML component (a plain text, an RTF document, an HTML document), or the object
 // of an image, sound, video, script, binary or OLE component. With `link` ("External
 // file") the member's slot only links to the file where it stays (image, sound, video,
-// script, binary, HTML and OLE components). The member now held, 0 when nothing changed.
-std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link = false);
+// script, binary, HTML and OLE components). The member now held, 0 when nothing changed;
+// `chosen`, when given, tells whether a file was chosen at all.
+std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link = false, bool* chosen = nullptr);
 // "&Save file" (Ctrl+Alt+S): the component's file is copied to a chosen name; texts,
 // images, sounds and HTML files keep their own extension.
 void MISaveFileClick(TElWind& w);

@@ -595,6 +595,17 @@ void TComponentWindows::EditorMoving(int n) {
 void TComponentWindows::RaiseComponent(int n) {
   if (TComponentEditor* editor = Editor(n); editor && editor->IsVisible()) editor->BringToFront();
   if (TComponentControl* control = Control(n); control && control->IsVisible()) control->BringToFront();
+  KeepVideosInFront(n);
+}
+
+void TComponentWindows::KeepVideosInFront(int n) {
+  // A video's picture stays in view above the other components: a text or a picture raised
+  // by a click or by the component menu, or shown after it, must not cover a video (which
+  // would stay hidden until the element is shown again).
+  if (!ValidNumber(n) || GetType(n) == ctVideo) return;
+  for (int k = 1; k <= GetComponentNo(); ++k)
+    if (TComponentControl* video = Control(k); video && k != n && GetType(k) == ctVideo && video->IsVisible())
+      video->BringToFront();
 }
 
 void TComponentWindows::SendToBack(int n) {

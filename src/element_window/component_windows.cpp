@@ -298,6 +298,7 @@ void TComponentWindows::ShowObject(int n) {
     TComponentControl* control = Control(n);
     if (!control) return;
     control->BringToFront();
+    KeepVideosInFront(n);
     ApplyComponentColor(n);
     host_.StoreCurrentComponent(static_cast<std::uint8_t>(n));
   } catch (const std::exception& e) {

@@ -381,6 +381,8 @@ class TComponentWindows {
   void FreeEditor(int n);
   // The editor's frame thickness.
   void FrameInset(int& d1, int& d2) const;
+  // Brings the shown video components back above component n (itself not a video).
+  void KeepVideosInFront(int n);
   // The rectangle the editor stands for (the inverse of PlaceEditor).
   TComponentRect EditorComponentRect(int n) const;
   // Takes back an outside editor's copy of component n's text member (temp folder +

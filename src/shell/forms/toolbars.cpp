@@ -789,13 +789,19 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
                        {C::AddScript, ctScript, 0, 0.1}};
   for (const TAdd& add : adds)
     onElement(add.command, [add](TElWind& w) {
-      if (AccessMode() != amFull || !w.Components().AddComponent(add.type, add.state, add.scale)) return;
+      if (AccessMode() != amFull) return;
+      // The new component and its file are stored together when the command returns.
+      TCommandStore store(w);
+      if (!w.Components().AddComponent(add.type, add.state, add.scale)) return;
       // A picture or a sound component is nothing without its file: it is asked for at
-      // once (a cancel leaves the empty component, which Import file fills later).
+      // once. A cancelled choice leaves the empty component, which Import file fills
+      // later; a file chosen and then not taken (its name cancelled, its import failed)
+      // takes the new component away again, so that the command adds nothing.
       if (add.type == ctImage || add.type == ctSound) {
         const int n = w.ComponentData().ComponentCount();
         w.Components().SetCurrentComponent(n);
-        ImportFileIntoComponent(w, n);
+        bool chosen = false;
+        if (ImportFileIntoComponent(w, n, false, &chosen) == 0 && chosen) w.Components().RemoveComponent(n);
       }
     });
   // "&Other": the Compose toolbar floats in the middle of the screen.

@@ -327,6 +327,29 @@ TEST_F(ComponentMenuTest, TheComponentMenuRaisesItsComponent) {
   EXPECT_GT(order(first), order(second));
 }
 
+// A component shown after a video, or raised by its menu or by a click, does not cover the
+// video: the video's picture stays in view above it (the video's own menu still raises it).
+TEST_F(ComponentMenuTest, ARaisedComponentLeavesAVideoInView) {
+  const std::int32_t n = AddElementOf({ctVideo, ctText, ctImage});
+  Core().GoToElement(n);
+  Settle();
+  QWidget* video = form->ComponentWidget(1);
+  ASSERT_TRUE(video && form->ComponentWidget(2) && form->ComponentWidget(3));
+  const auto order = [&](QWidget* w) { return w->parentWidget()->children().indexOf(w); };
+  for (int k : {2, 3}) {
+    SCOPED_TRACE(k);
+    QWidget* other = form->ComponentWidget(k);
+    ASSERT_EQ(other->parentWidget(), video->parentWidget());
+    EXPECT_GT(order(video), order(other)) << "shown";
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(k));
+    EXPECT_GT(order(video), order(other));
+    Core().Components().RaiseComponent(k);
+    EXPECT_GT(order(video), order(other));
+  }
+  std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+  EXPECT_GT(order(video), order(form->ComponentWidget(2)));
+}
+
 // Before any remembered placement the order editor and the alignment dialog open in the
 // middle of the screen, wherever the element window stands.
 TEST_F(ComponentMenuTest, OrderEditorAndAlignmentDialogFirstOpenInTheMiddleOfTheScreen) {

@@ -168,6 +168,21 @@ TEST_F(ToolbarsTest, AddingAPictureOrASoundAsksForItsFileAtOnce) {
   EXPECT_EQ(asked.size(), 3u);
   ASSERT_EQ(Core().ComponentData().ComponentCount(), before + 1);
   EXPECT_EQ(Core().ComponentData().GetComponentMember(before + 1, rkImage), 0);
+  // A file chosen and its name cancelled (Esc): the command adds nothing, neither a member
+  // nor a component, on the screen or on the disk.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    next = c.file;
+    const int count = Core().ComponentData().ComponentCount();
+    TRegistry& registry = *db().GetRegistry(ComponentRegistryKind(c.type));
+    const std::int32_t members = registry.GetMemberCount();
+    boxes.answers = {idNo};  // not tiled with the others of the type
+    boxes.inputs = {"\x1b"};
+    main.ActionNamed(c.item)->trigger();
+    EXPECT_EQ(Core().ComponentData().ComponentCount(), count);
+    EXPECT_EQ(StoredCount(), count);
+    EXPECT_EQ(registry.GetMemberCount(), members);
+  }
 }
 
 // Zooming options (Ctrl+Shift+F8) take the image from the current component on; with no
