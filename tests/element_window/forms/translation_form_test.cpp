@@ -25,6 +25,7 @@
 #include "element_window/translation.h"
 #include "foundation/access_mode.h"
 #include "registries/registry_kinds.h"
+#include "support/forms/overflow_probe.h"
 
 namespace qv::test {
 namespace {
@@ -269,23 +270,14 @@ TEST_F(TranslationForm, TheEditorsMenuShowsOverItsMemos) {
     ASSERT_NE(memo, nullptr);
     QStringList entries;
     QAction* close = nullptr;
-    // The menu runs its own event loop: it is read (and closed) from inside it.
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      probe.stop();
-      for (QAction* action : menu->actions()) {
-        entries << action->text() + "\t" + action->shortcut().toString();
-        if (action->text() == "Close") close = action;
-      }
-      menu->close();
+    const QList<QAction*> actions = ReadPoppedMenu([&] {
+      QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), memo->viewport()->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(memo->viewport(), &click);
     });
-    probe.start();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), memo->viewport()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(memo->viewport(), &click);
-    probe.stop();
+    for (QAction* action : actions) {
+      entries << action->text() + "\t" + action->shortcut().toString();
+      if (action->text() == "Close") close = action;
+    }
     EXPECT_EQ(entries, (QStringList{"Close\tEsc", "Hide\tCtrl+F4"}));
     ASSERT_NE(close, nullptr);
     close->trigger();
