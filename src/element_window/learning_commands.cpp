@@ -3,8 +3,8 @@
 // commands, the leech decisions, the branch commands and the repetition history.
 //
 // Every command first commits a graded repetition that is still pending, so that no grade
-// is lost: an item's grade, and a topic's review too (the flag a learning command passes). Dialogs are reached through TElementCommandWindows; an absent one counts as
-// cancelled.
+// is lost: an item's grade, and a topic's review too (the flag a learning command passes).
+// Dialogs are reached through TElementCommandWindows; an absent one counts as cancelled.
 #include <algorithm>
 #include <cmath>
 #include <exception>
