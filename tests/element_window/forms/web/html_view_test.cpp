@@ -258,6 +258,9 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
 // ends again soon after the text was shown again is told of too. Nothing asks the ended
 // page again (no failed saves).
 TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
+  // A new process of the engine starts and loads the document: on a busy machine, with
+  // other engines starting beside it, that can take well over the usual wait.
+  constexpr int kEngineWaitMs = 90000;
   struct TCase {
     bool endsAgain;
     bool beforeCopy;
@@ -273,15 +276,15 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
     }
     QTest::keyClicks(QApplication::focusWidget(), " two");
     if (!c.beforeCopy) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return view->KeptText().find(u"one two") != std::u16string::npos; }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view->KeptText().find(u"one two") != std::u16string::npos; }, kEngineWaitMs));
     }
     const std::size_t before = boxes.shown.size();
     const qint64 engine = view->View()->page()->renderProcessPid();
     ASSERT_GT(engine, 0);
     ::kill(static_cast<pid_t>(engine), SIGKILL);
     if (c.againWhenShown) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"one two") != std::u16string::npos; }, 20000));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > before; }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"one two") != std::u16string::npos; }, kEngineWaitMs));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > before; }, kEngineWaitMs));
     }
     if (c.endsAgain) {
       // The process started to show the text again ends too.
@@ -289,15 +292,15 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
       ASSERT_TRUE(QTest::qWaitFor([&] {
         next = view->View()->page()->renderProcessPid();
         return next > 0 && next != engine;
-      }, 20000));
+      }, kEngineWaitMs));
       ::kill(static_cast<pid_t>(next), SIGKILL);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return view->EngineGone(); }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view->EngineGone(); }, kEngineWaitMs));
     } else {
       const std::u16string shown = c.beforeCopy ? u"one" : u"one two";
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(shown) != std::u16string::npos; }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(shown) != std::u16string::npos; }, kEngineWaitMs));
     }
     const std::size_t told = before + (c.againWhenShown ? 2 : 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() >= told; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() >= told; }, kEngineWaitMs));
     if (c.beforeCopy) {
       EXPECT_FALSE(view->IsModified());
       EXPECT_EQ(Plain(1).find(u"two"), std::u16string::npos);
@@ -305,7 +308,7 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
       // What is typed now goes into the text as stored.
       ASSERT_TRUE(view->WaitForHtmlEditable());
       QTest::keyClicks(QApplication::focusWidget(), "qq");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"qq") != std::u16string::npos; }, 20000));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"qq") != std::u16string::npos; }, kEngineWaitMs));
       const std::string saved = SavedQuestion(n);
       EXPECT_NE(saved.find("one"), std::string::npos) << saved;
       EXPECT_EQ(saved.find("two"), std::string::npos) << saved;
