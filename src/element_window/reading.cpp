@@ -870,7 +870,27 @@ std::vector<std::string> ParseEnumeration(const std::string& html) {
 }
 
 std::string WithoutProcessedText(const std::string& html) {
-  return RemoveAllBetween(html, "<FONT class=extract", "<FONT", "</FONT>");
+  std::string result = RemoveAllBetween(html, "<FONT class=extract", "<FONT", "</FONT>");
+  // The HTML view paints an extracted passage as a span with the extract background
+  // (its style may carry other properties too); each such span goes with what it holds.
+  static constexpr std::string_view kExtractPaint = "background-color: rgb(123, 225, 225)";
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t open = FindTextFrom(result, "<span", from);
+    if (open == std::string::npos) break;
+    const std::size_t end = result.find('>', open);
+    if (end == std::string::npos) break;
+    const std::string tag = result.substr(open, end + 1 - open);
+    if (FindTextFrom(tag, kExtractPaint) == std::string::npos) {
+      from = end + 1;
+      continue;
+    }
+    std::string next = RemoveBetweenNested(std::string_view(result).substr(open), tag, "<span", "</span>");
+    if (next.size() == result.size() - open) break;  // unclosed: left as it is
+    result = result.substr(0, open) + next;
+    from = open;
+  }
+  return result;
 }
 
 void InsertSplitMark(TElWind& w) {

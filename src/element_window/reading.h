@@ -65,7 +65,8 @@ std::vector<std::string> SplitAtMarks(const std::string& html);
 // One text per alternative of the first "{a/b/c}" enumeration (separators outside tags);
 // empty when there is no well-formed enumeration with at least two alternatives.
 std::vector<std::string> ParseEnumeration(const std::string& html);
-// The HTML without the ranges from "<FONT class=extract" to their matching "</FONT>".
+// The HTML without the ranges from "<FONT class=extract" to their matching "</FONT>" and
+// without the spans the HTML view paints with the extract background.
 std::string WithoutProcessedText(const std::string& html);
 
 // The parent of new children: its number, category and caption (the children's titles

@@ -536,6 +536,14 @@ TEST(ProcessedText, ExtractFontsAreRemovedWithTheirNestedFonts) {
   EXPECT_EQ(WithoutProcessedText("a<FONT class=extract>b<font color=red>c</font>d</FONT>e<font class=extract>f</font>g"),
             "aeg");
   EXPECT_EQ(WithoutProcessedText("plain"), "plain");
+  // The view's own paint, with a nested span, another style and a span of another colour.
+  EXPECT_EQ(WithoutProcessedText("<p><span style=\"background-color: rgb(123, 225, 225);\">Alpha <span "
+                                 "style=\"color: red;\">one</span></span> kept <SPAN style=\"font-size: 20px; "
+                                 "BACKGROUND-COLOR: rgb(123, 225, 225);\">Beta</SPAN><span style=\"background-color: "
+                                 "rgb(223, 189, 189);\">cloze</span></p>"),
+            "<p> kept <span style=\"background-color: rgb(223, 189, 189);\">cloze</span></p>");
+  EXPECT_EQ(WithoutProcessedText("a<span style=\"background-color: rgb(123, 225, 225);\">unclosed"),
+            "a<span style=\"background-color: rgb(123, 225, 225);\">unclosed");
 }
 
 TEST_F(Reading, SplitArticleMakesOneMemorizedTopicPerPortion) {
