@@ -127,6 +127,13 @@ bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElemen
     TStoreOperation operation;
     TCollectionFilesScope files(db);
     if (e.hasRecord) {
+      // The element is emptied first: a new item memorized when it was added is taken out
+      // of the final drill and lets go of its own history, so that its learning data and
+      // history are the text's alone.
+      if (db.GetElementStatus(n) == esMemorized) {
+        if (TQueue* drill = db.DrillQueue()) drill->RemoveElement(n);
+        db.DeleteElementHistory(n);
+      }
       TItemInfo r = e.record;
       IntegrateElementData(db, n, r, ImportedLastDay(db, e, r, n));
       SaveImportedHistory(db, e, n);

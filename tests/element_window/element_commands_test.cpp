@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "collection/repetition_history.h"
 #include "element_window/elcommands_fixture.h"
 #include "element_window/element_from_text.h"
 #include "exchange/element_clipboard.h"
@@ -220,6 +221,17 @@ TEST_F(ElementCommandsTestCase, ElementFromTextGoesUnderTheCategoryHookInOneStor
   EXPECT_EQ(window->Caption(), u"Volcanoes");
   EXPECT_EQ(StoredText(n, 1), u"Etna erupts");
   EXPECT_EQ(Record(n).Status, esMemorized);
+  // The new item's own first commit is not left behind: the text's learning data decides
+  // whether it is drilled, and its history is the source's.
+  EXPECT_EQ(db.DrillQueue()->GetPosition(n), 0);
+  const auto history = [&](std::int32_t e) {
+    const bool opened = OpenRepetitionHistory(db);
+    TElementHistory h;
+    ReadElementHistory(db, e, h);
+    CloseRepetitionHistory(db, opened);
+    return h.size();
+  };
+  EXPECT_EQ(history(n), history(source));
 }
 
 TEST_F(ElementCommandsTestCase, DeleteRefusesTheRootAndAsksForOtherElements) {
