@@ -580,6 +580,16 @@ void MISaveFileClick(TElWind& w) {
   if (t == ctSound) w.StopPlayers();
   const std::string path = LinkedComponentFile(w, n);
   if (path.empty()) return;
+  // A text's copy is written for the save alone: it goes when the command ends, saved or
+  // not, so that a later reload does not take it back over the text as an outside edit.
+  struct TSaveCopy {
+    std::string file;
+    ~TSaveCopy() {
+      if (!file.empty()) RemoveFile(file);
+    }
+  } saveCopy;
+  if (path == w.Components().TempTextFile(n, ".txt") || path == w.Components().TempTextFile(n, ".rtf"))
+    saveCopy.file = path;
   const std::filesystem::path source(path);
   // Each kind of file is saved where the last one of its kind went. The browser shows the
   // text files' filter for an HTML page; a plain text, like any other file, is offered

@@ -702,6 +702,15 @@ std::vector<std::string> AttachmentFiles(TElWind& w, std::string& list) {
         std::filesystem::remove(path, error);
       continue;
     }
+    // A rich text's copy is attached under a name of its own: under the component's work
+    // name a later reload would take it back over the text as an outside edit.
+    if (!temp.empty() && std::filesystem::path(path).parent_path() == std::filesystem::path(temp)) {
+      const std::filesystem::path attached =
+          std::filesystem::path(temp) / ("Mail-" + std::filesystem::path(path).filename().string());
+      std::error_code error;
+      std::filesystem::rename(path, attached, error);
+      if (!error) path = attached.string();
+    }
     files.push_back(path);
     list += (name.empty() ? std::filesystem::path(path).filename().string() : name) + kCrLf;
   }

@@ -85,6 +85,17 @@ TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
     MISaveFileClick(*window);
     EXPECT_EQ(startFolder, last);
     EXPECT_EQ(kind, row.kind);
+    // A text's copy for the save does not stay behind, saved or cancelled: a reload would
+    // take it back over later edits as an outside edit.
+    if (row.type == ctText) {
+      const std::string copy = window->Components().TempTextFile(1, ".txt");
+      EXPECT_FALSE(std::filesystem::exists(copy));
+      ComponentCommandWindows().chooseSaveFile = [](const std::string&, const std::string&, TFileKind) {
+        return std::string();
+      };
+      MISaveFileClick(*window);
+      EXPECT_FALSE(std::filesystem::exists(copy));
+    }
     const std::string file = window->Components().GetComponentFileName(1);
     // A file of any other kind is proposed with its extension.
     EXPECT_EQ(proposed, row.type == ctBinary ? std::filesystem::path(file).filename().string()

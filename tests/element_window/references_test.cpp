@@ -14,6 +14,9 @@
 #include "element_window/element_window_fixture.h"
 #include "foundation/cp1252.h"
 #include "foundation/desktop.h"
+#include "foundation/file_ops.h"
+#include "foundation/rtf.h"
+#include "registries/rich_members.h"
 
 namespace qv::test {
 namespace {
@@ -235,6 +238,26 @@ TEST_F(ElementMail, AnAnsweredQuestionIsWrittenAfterThePassage) {
   ASSERT_NE(line, std::u16string::npos) << WideToCp1252(text);
   EXPECT_LT(answer, line);
   EXPECT_NE(WideToCp1252(db.GetCommentText(n)).find("    Text: Why do rivers rise?"), std::string::npos);
+}
+
+// A rich text goes as an attached copy of its own: the component's work copy, which a
+// reload would take back over the text as an outside edit, is not left behind.
+TEST_F(ElementMail, ARichTextIsAttachedWithoutLeavingTheComponentsWorkCopy) {
+  const std::int32_t n = AddArticle(u"draft", ctRTF);
+  TComponentData data(db);
+  data.LoadElement(n);
+  const std::int32_t member = data.GetTextMember(1);
+  data.DisposeComponents();
+  ASSERT_TRUE(IntegrateRTFText(db, Texts(), member, PlainTextToRtf(u"draft"), false));
+  window->GoToElement(n);
+  boxes.inputs = {"ann@rivers.example"};
+  SendElementMail(*window, 1);
+  ASSERT_EQ(desktop.mails.size(), 1u);
+  ASSERT_EQ(desktop.mails[0].attachments.size(), 1u);
+  const std::string workCopy = window->Components().TempTextFile(1, ".rtf");
+  EXPECT_NE(desktop.mails[0].attachments[0], workCopy);
+  EXPECT_TRUE(FileFound(desktop.mails[0].attachments[0]));
+  EXPECT_FALSE(FileFound(workCopy));
 }
 
 TEST_F(ElementMail, AnElementGoesAsAnHtmlPage) {
