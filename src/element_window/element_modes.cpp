@@ -317,7 +317,9 @@ void TElWind::ExecuteEscProcedure() {
       try {
         for (int i = 1; i <= componentData_->ComponentCount(); ++i)
           if (componentData_->GetDisplayState(i) <= emDragging) components_->SetComponentState(i, emPresentation);
-        if (elementMode_ < emPresentation) SetElementMode(emPresentation);
+        // Whatever mode the element was in: a component edited or dragged on its own while
+        // a question was shown ends that repetition as Cancel does.
+        SetElementMode(emPresentation);
         SetDefaultFocus();
       } catch (const std::exception& e) {
         ReportException("Error terminating editing mode", &e);

@@ -244,6 +244,21 @@ TEST_F(ElWindTest, EscOnTheAnswerPageStopsLearning) {
   EXPECT_EQ(view.page, TLearningBarPage::Display);
 }
 
+// A component dragged on its own while the question is shown goes back at Esc, and the
+// element with it: the repetition is dropped as Cancel drops it, learning goes on.
+TEST_F(ElWindTest, EscAfterAComponentAloneWasDraggedOnTheQuestionPageDropsTheRepetition) {
+  const std::int32_t a = AddItem(u"q");
+  Memorize(a);
+  GoToDay(2);
+  window->LearnClick();
+  ASSERT_EQ(window->ElementMode(), emQuestion);
+  window->SetComponentState(1, emDragging);
+  window->ExecuteEscProcedure();
+  EXPECT_EQ(window->ComponentData().GetDisplayState(1), emPresentation);
+  EXPECT_EQ(window->ElementMode(), emPresentation);
+  EXPECT_NE(window->LearningMode(), 0);
+}
+
 // A step of Esc that fails says so in its own words and ends the procedure there: the
 // registry windows (a later step) stay open.
 TEST_F(ElWindTest, EscStepThatFailsIsReportedInItsOwnWords) {
