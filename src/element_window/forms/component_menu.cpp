@@ -111,11 +111,12 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(mode, "MISendToBack", QStringLiteral("&Send to back"), "", [core] { MISendToBackClick(*core); });
 
   const bool coloured = t == ctText || t == ctSpell || t == ctSound || IsShape(t) || IsLine(t) || t == ctRTF;
-  // An image has no colour of its own: its menu hides the item.
+  // An image has no colour of its own: its menu hides both colour items.
   AddItem(menu, "MICompColor", QStringLiteral("&Color"), "", [core] { MICompColorClick(*core); }, coloured)
       ->setVisible(t != ctImage);
   QAction* defaultColor =
       AddItem(menu, "MIDefaultColor", QStringLiteral("Default color"), "", [core] { MIDefaultColorClick(*core); }, coloured);
+  defaultColor->setVisible(t != ctImage);
   defaultColor->setCheckable(true);
   defaultColor->setChecked(data.GetComponentColor(n) == -1);
   AddItem(menu, "MIDisplayAt", QStringLiteral("Display at"), "", [core] { MIDisplayAtClick(*core); });

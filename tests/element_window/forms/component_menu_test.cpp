@@ -1014,6 +1014,7 @@ TEST_F(ComponentMenuTest, EachTypesMenuShowsOnlyItsOwnTextAndImageItems) {
   }
   std::unique_ptr<QMenu> menu(form->BuildComponentMenu(4));
   EXPECT_FALSE(Item(*menu, "MICompColor")->isVisible());
+  EXPECT_FALSE(Item(*menu, "MIDefaultColor")->isVisible());
   auto* image = menu->findChild<QMenu*>(QStringLiteral("MIImage"));
   ASSERT_NE(image, nullptr);
   QAction* hitArea = Item(*menu, "MIEditHitArea");
