@@ -563,6 +563,22 @@ TEST_F(Reading, SplitArticleMakesOneMemorizedTopicPerPortion) {
   EXPECT_NE(StoredHtml(article, 1).find("###SplitMark###"), std::string::npos);
 }
 
+// A whole stored document is split within its body: a mark at the start of the body
+// makes no empty portion, and no portion carries the document's own tags.
+TEST_F(Reading, SplitOfAWholeDocumentCutsTheBodyOnly) {
+  const std::vector<std::int32_t> children = Split(AddArticle(
+      u"<html><head><title>t</title></head><BODY dir=ltr>###SplitMark###<p>one</p>###SplitMark###<p>two</p></body></html>",
+      ctHTML));
+  ASSERT_EQ(children.size(), 2u);
+  for (std::int32_t c : children) {
+    const std::string text = StoredHtml(c, 1);
+    EXPECT_EQ(FindTextFrom(text, "body"), std::string::npos) << text;
+    EXPECT_EQ(FindTextFrom(text, "<head"), std::string::npos) << text;
+  }
+  EXPECT_NE(StoredHtml(children[0], 1).find("<p>one</p>"), std::string::npos);
+  EXPECT_NE(StoredHtml(children[1], 1).find("<p>two</p>"), std::string::npos);
+}
+
 TEST_F(Reading, SplitCarriesTheArticlesReference) {
   const std::vector<std::int32_t> children =
       Split(AddArticle(u"<p>#Title: Rivers</p><p>#Author: Ann Lee</p><p>a</p>###SplitMark###<p>b</p>", ctHTML));
