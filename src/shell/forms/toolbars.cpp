@@ -659,12 +659,6 @@ void TToolbarDock::ShowToolbarDock(bool show) {
       if (elementMenu && menuMoves) elementMenu->hide();
       KeepElementWindowBelow();
     } else {
-      // A docked title editor does not hide with the dock: it floats again.
-      if (TTitleEdit* editor = TitleEditor(); editor && editor->Docked()) {
-        QWidget* page = titleEditorPage_;
-        editor->Float();
-        RemoveTitleEditorPage(page, true);
-      }
       main_.hide();
       const bool hidden = CollectionOptions().hideNavigation;
       main_.SetMenuCarrier(hidden ? TMenuCarrier::None : TMenuCarrier::ElementWindow);
@@ -678,6 +672,13 @@ void TToolbarDock::ShowToolbarDock(bool show) {
         if (up > 0) elementWindow->setGeometry(r.left(), r.top() - up, r.width(), r.height() + up);
       }
       pushedDown_ = 0;
+      // A docked title editor does not hide with the dock: it floats again, just
+      // above the element window where that now stands.
+      if (TTitleEdit* editor = TitleEditor(); editor && editor->Docked()) {
+        QWidget* page = titleEditorPage_;
+        editor->Float();
+        RemoveTitleEditorPage(page, true);
+      }
     }
     if (TElWind* w = Window()) w->BringWindowToFront();
   } catch (const std::exception& e) {

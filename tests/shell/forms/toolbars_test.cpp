@@ -400,15 +400,23 @@ TEST_F(ToolbarsTest, TitleEditorDocksWithTheToolbarsAndKeepsItsKeys) {
   EXPECT_EQ(panel->count(), 5);
   EXPECT_TRUE(dock->DockShown());
 
+  // The dock pushes the element window down; hidden, it gives the room back first.
+  dock->ShowToolbarDock(false);
+  elementWindow->setGeometry(120, 30, 640, 480);
   main.Commands().Run(C::EditTitle);
   main.Commands().Run(C::DockToolbars);
   editor = TitleEditor();
   ASSERT_TRUE(editor != nullptr && editor->Docked());
+  const int pushed = elementWindow->y();
+  ASSERT_GT(pushed, 30);
   editor->Memo()->setPlainText("Not saved");
   dock->ShowToolbarDock(false);
   EXPECT_FALSE(dock->DockShown());
   EXPECT_FALSE(editor->Docked());
   EXPECT_TRUE(editor->isVisible());
+  ASSERT_LT(elementWindow->y(), pushed);
+  EXPECT_EQ(editor->frameGeometry().top(),
+            std::max(0, elementWindow->frameGeometry().top() - editor->frameGeometry().height()));
   EXPECT_TRUE(editor->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(editor->Memo()->toPlainText(), "Not saved");
   EXPECT_EQ(panel->count(), 5);
