@@ -732,6 +732,10 @@ void TElWindForm::MouseMove(int n, QPoint at, Qt::MouseButtons buttons, Qt::Keyb
 
 bool TElWindForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The client area changes also when a scroll bar comes or goes, which the scroll box
+  // decides once the paint box has its size: the components of a first display were
+  // placed before that.
+  if (type == QEvent::Resize && scrollBox_ && watched == scrollBox_->viewport()) FollowClientSize();
   if (HandleComponentDrop(*this, watched, event)) return true;
   if (type == QEvent::FocusIn) RichTextFocused(watched);
   if (type == QEvent::KeyPress) {
@@ -817,7 +821,11 @@ void TElWindForm::RichTextFocused(QObject* watched) {
 
 void TElWindForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // Scaled components follow the size of the window; OLE objects keep theirs.
+  FollowClientSize();
+}
+
+void TElWindForm::FollowClientSize() {
+  // Scaled components follow the scroll box's client size; OLE objects keep theirs.
   if (core_ && core_->ShowsComponents() && core_->Components().IsScaled()) {
     TComponentWindows& components = core_->Components();
     for (int n = 1; n <= components.GetComponentNo(); ++n) {

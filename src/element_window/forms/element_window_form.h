@@ -156,6 +156,9 @@ class TElWindForm final : public QWidget, public TElementWindowView {
   void changeEvent(QEvent* event) override;
 
  private:
+  // Scaled components are placed again for the scroll box's client size, and the paint
+  // box is fitted.
+  void FollowClientSize();
   // Fills the component menu of component n (BuildComponentMenu reports what fails).
   void FillComponentMenu(QMenu* menu, int n);
   TElWindForm(TDatabase& db, QWidget* parent, bool templateWindow);

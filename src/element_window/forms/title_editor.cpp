@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -90,6 +91,17 @@ void TTitleEdit::PlaceAboveWindow() {
   move(std::max(0, window.left() - panelWidth_), std::max(0, window.top() - ownHeight));
 }
 
+void TTitleEdit::Float() {
+  if (!Docked()) return;
+  setParent(&form_, Qt::Tool | Qt::WindowStaysOnTopHint);
+  resize(form_.width() + panelWidth_, height());
+  PlaceAboveWindow();
+  ShowActivated(*this);
+  // Its frame is known once it shows.
+  PlaceAboveWindow();
+  memo_->setFocus();
+}
+
 void TTitleEdit::closeEvent(QCloseEvent* event) {
   // Closed by its window's own close box: the caption shows the stored title again.
   if (OpenEditor() == this) Finish();
@@ -148,6 +160,11 @@ void TTitleEdit::Finish() {
 
 void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16string& title) {
   if (TTitleEdit* open = OpenEditor()) {
+    // Docked, its page comes to the front of the dock.
+    for (QWidget* up = open->parentWidget(); up; up = up->parentWidget())
+      if (auto* pages = qobject_cast<QTabWidget*>(up))
+        for (int i = 0; i < pages->count(); ++i)
+          if (pages->widget(i)->isAncestorOf(open)) pages->setCurrentIndex(i);
     ShowActivated(*open);
     return;
   }

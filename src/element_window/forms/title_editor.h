@@ -1,5 +1,5 @@
 // The title editor: a one-line editor of the displayed element's title that stays on top
-// just above the element window. While the user types a one-line text, the element
+// just above the element window, or sits docked on a page of the main window's dock. While the user types a one-line text, the element
 // window's caption previews it; Enter saves it as the element's title, Esc leaves the
 // title as it was. At most one title editor is open.
 #pragma once
@@ -27,6 +27,11 @@ class TTitleEdit final : public QWidget {
   void CloseButtonClick();
   // Just above the element window; a corner above or left of the screen becomes 0.
   void PlaceAboveWindow();
+  // Docked: it sits on a page of the main window's dock, not in a window of its own.
+  bool Docked() const { return !isWindow(); }
+  // Out of the dock: a window of its own again, on top just above the element window,
+  // what is typed kept and the typing going on there.
+  void Float();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,7 +47,8 @@ class TTitleEdit final : public QWidget {
   int panelWidth_ = 0;
 };
 
-// Opens the title editor on the element's title; an open editor is only brought to front.
+// Opens the title editor on the element's title; an open editor is only brought to front
+// (a docked one with its page).
 void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16string& title);
 // Closes the open editor without saving; false when none was open.
 bool CloseTitleEditor();

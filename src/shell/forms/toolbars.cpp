@@ -599,6 +599,45 @@ void TToolbarDock::DockToolbar(QToolBar* toolbar) {
 void TToolbarDock::DockAll() {
   ShowToolbarDock(true);
   for (QToolBar* bar : toolbars_) DockToolbar(bar);
+  DockTitleEditor();
+}
+
+void TToolbarDock::DockTitleEditor() {
+  TTitleEdit* editor = TitleEditor();
+  if (editor == nullptr || editor->Docked()) return;
+  try {
+    ShowToolbarDock(true);
+    auto* page = new QWidget;
+    page->setObjectName("TitleEditPage");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    editor->setParent(page, Qt::Widget);
+    layout->addWidget(editor);
+    layout->addStretch();
+    topPanel_->addTab(page, editor->windowTitle());
+    topPanel_->setCurrentWidget(page);
+    titleEditorPage_ = page;
+    FitDockHeight();
+    editor->show();
+    // Saved or quit, the editor goes, and its page with it.
+    connect(editor, &QObject::destroyed, this, [this, held = QPointer<QWidget>(page)] {
+      if (held) RemoveTitleEditorPage(held, false);
+    });
+    ShowActivated(main_);
+    editor->Memo()->setFocus();
+  } catch (const std::exception& e) {
+    ReportException("Cannot dock the title editor", &e);
+  }
+}
+
+void TToolbarDock::RemoveTitleEditorPage(QWidget* page, bool keepDock) {
+  if (!topPanel_ || page == nullptr || page != titleEditorPage_) return;
+  const int i = topPanel_->indexOf(page);
+  if (i < 0) return;
+  topPanel_->removeTab(i);
+  page->deleteLater();
+  titleEditorPage_ = nullptr;
+  if (!keepDock && topPanel_->count() == 0 && DockShown()) ShowToolbarDock(false);
 }
 
 void TToolbarDock::ShowToolbarDock(bool show) {
@@ -633,6 +672,13 @@ void TToolbarDock::ShowToolbarDock(bool show) {
         if (up > 0) elementWindow->setGeometry(r.left(), r.top() - up, r.width(), r.height() + up);
       }
       pushedDown_ = 0;
+      // A docked title editor does not hide with the dock: it floats again, just
+      // above the element window where that now stands.
+      if (TTitleEdit* editor = TitleEditor(); editor && editor->Docked()) {
+        QWidget* page = titleEditorPage_;
+        editor->Float();
+        RemoveTitleEditorPage(page, true);
+      }
     }
     if (TElWind* w = Window()) w->BringWindowToFront();
   } catch (const std::exception& e) {

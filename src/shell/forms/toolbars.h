@@ -48,7 +48,12 @@ class TToolbarDock : public QObject {
   // The element window's title bar below the dock's frame, its bottom edge kept.
   void KeepElementWindowBelow();
   void DockToolbar(QToolBar* toolbar);
+  // The toolbars, and an open title editor, onto the dock, which shows.
   void DockAll();
+  // The open title editor onto a page of the dock captioned as the editor, the dock shown
+  // and the typing going on there. Its page goes when it closes (the dock hides when that
+  // was its last page); a dock that hides lets it float again.
+  void DockTitleEditor();
   bool IsDocked(const QToolBar* toolbar) const;
   // Shown: docked with the dock shown, or floating and visible.
   bool IsShown(const QToolBar* toolbar) const;
@@ -140,6 +145,10 @@ class TToolbarDock : public QObject {
   // The editing, dragging and presentation buttons.
   void AddModeButtons(QToolBar* bar, const char* edit, const char* drag, const char* view);
   void FitDockHeight();
+  // Takes the docked title editor's page out of the dock (the dock hides when that was its
+  // last page, unless `keepDock`).
+  void RemoveTitleEditorPage(QWidget* page, bool keepDock);
+  QPointer<QWidget> titleEditorPage_;
   // A floating toolbar's own area (not its frame) at (x, y).
   void PlaceFloating(QToolBar* toolbar, int x, int y);
   // A floating toolbar stays above the element window.

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <filesystem>
@@ -321,6 +323,55 @@ TEST_F(ElementWindowForm, AnElementIsSavedWhenLeftOnlyWhenItChanged) {
   Core().GoToElement(n);
   Settle();
   EXPECT_EQ(Shown(), (Visible{{1, "new question"}}));
+}
+
+// A fresh display places the components as they stand after an editing round trip: a
+// component reaching below the window brings the vertical scroll bar, scaled rectangles
+// are taken of the client width beside that bar, and a component that ends just before
+// the bar brings no horizontal scroll bar.
+TEST_F(ElementWindowForm, FirstDisplayPlacesComponentsBesideTheScrollBarTheyBring) {
+  QScrollArea* box = form->ScrollBox();
+  const int bar = box->verticalScrollBar()->sizeHint().width();
+  const std::int32_t empty = AddTopic();
+  for (const bool scaled : {true, false}) {
+    SCOPED_TRACE(scaled ? "scaled" : "pixels");
+    // Nothing shown: no scroll bar, as on a fresh display.
+    Core().GoToElement(empty);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->verticalScrollBar()->isVisible(); }));
+    const int full = box->viewport()->width();
+    const std::int32_t n = AddTopic();
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.ResetParameters(true);
+    TElementParameters parameters = data.Parameters();
+    parameters.Scaled = scaled ? 1 : 0;
+    data.SetParameters(parameters);
+    ASSERT_TRUE(data.NewComponent(1, ctRect));
+    ASSERT_TRUE(data.NewComponent(2, ctRect));
+    if (scaled) {
+      PlaceComponentPercent(data, 1, 50, 50, 23, 90);  // down to 140% of the height
+      PlaceComponentPercent(data, 2, 90, 10, 9, 10);   // up to 99% of the width
+    } else {
+      SetComponentRect(data, 1, 20, 20, 100, 3000);
+      SetComponentRect(data, 2, full - bar - 100, 20, 95, 50);
+    }
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+
+    form->Button(TElWindButton::EndB)->click();  // the newest element
+    ASSERT_EQ(Core().DisplayedElement(), n);
+    // Only the scroll box's own deferred work runs: its scroll bars come or go as the
+    // paint box asks, and what that sets off.
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(box, QEvent::MetaCall);
+    ASSERT_TRUE(box->verticalScrollBar()->isVisible());
+    EXPECT_EQ(box->viewport()->width(), full - bar);
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    for (int c = 1; c <= 2; ++c) {
+      const TComponentRect r = GetComponentRect(Core().ComponentData(), c);
+      EXPECT_EQ(form->ComponentWidget(c)->geometry(), QRect(r.Left, r.Top, r.Width, r.Height)) << "component " << c;
+    }
+  }
 }
 
 // In an editor's memo Tab goes on to the next component, Enter over a selection goes to

@@ -79,8 +79,13 @@ TEST_F(TranslationForm, TheScrollBarFollowsTheSpellPadsAnswer) {
   auto* pad = qobject_cast<QLineEdit*>(form->ComponentWidget(1));
   ASSERT_NE(pad, nullptr);
   QScrollArea* box = form->ScrollBox();
-  pad->move(pad->x(), box->viewport()->height() - pad->height() - 2);
+  // The pad's place is its component's: a pad only moved on the screen goes back there
+  // as soon as the scroll box's client area changes.
+  SetComponentRect(Core().ComponentData(), 1, pad->x(), box->viewport()->height() - pad->height() - 2, pad->width(),
+                   pad->height());
+  form->Components().PlaceControl(1);
   form->FitPaintBox();
+  ASSERT_GT(pad->y(), box->viewport()->height() / 2);
   ASSERT_EQ(box->verticalScrollBar()->maximum(), 0);
   auto* result = form->findChild<QPlainTextEdit*>("SpellResult");
   ASSERT_NE(result, nullptr);

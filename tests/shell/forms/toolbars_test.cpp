@@ -366,6 +366,79 @@ TEST_F(ToolbarsTest, TitleEditorPreviewsSavesOnEnterAndClosesWhenTheElementIsLef
   EXPECT_EQ(db().GetTitleText(element), u"New title");
 }
 
+// Dock toolbars docks an open title editor too, on a page of its own that comes to the
+// front; docked it keeps its keys (Enter saves, Esc quits) and its page goes with it. A
+// dock that hides lets a docked editor float again, on top just above the element window.
+TEST_F(ToolbarsTest, TitleEditorDocksWithTheToolbarsAndKeepsItsKeys) {
+  using C = TMenuCommand;
+  TToolbarDock* dock = main.Toolbars();
+  QTabWidget* panel = dock->TopPanel();
+  db().SetTitleText(element, u"Old title");
+  main.Commands().Run(C::EditTitle);
+  TTitleEdit* editor = TitleEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->Docked());
+  EXPECT_TRUE(editor->windowFlags() & Qt::WindowStaysOnTopHint);
+  main.Commands().Run(C::DockToolbars);
+  ASSERT_TRUE(editor->Docked());
+  EXPECT_TRUE(dock->DockShown());
+  ASSERT_EQ(panel->count(), 6);
+  EXPECT_EQ(panel->tabText(panel->currentIndex()), editor->windowTitle());
+  EXPECT_TRUE(panel->currentWidget()->isAncestorOf(editor));
+  EXPECT_TRUE(editor->isVisible());
+  // Opened again: the same editor, its text kept, its page in front.
+  editor->Memo()->setPlainText("Docked title");
+  panel->setCurrentIndex(0);
+  main.Commands().Run(C::EditTitle);
+  EXPECT_EQ(TitleEditor(), editor);
+  EXPECT_TRUE(panel->currentWidget()->isAncestorOf(editor));
+  EXPECT_EQ(editor->Memo()->toPlainText(), "Docked title");
+  QTest::keyClick(editor->Memo(), Qt::Key_Return);
+  EXPECT_EQ(TitleEditor(), nullptr);
+  EXPECT_EQ(db().GetTitleText(element), u"Docked title");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(panel->count(), 5);
+  EXPECT_TRUE(dock->DockShown());
+
+  // The dock pushes the element window down; hidden, it gives the room back first.
+  dock->ShowToolbarDock(false);
+  elementWindow->setGeometry(120, 30, 640, 480);
+  main.Commands().Run(C::EditTitle);
+  main.Commands().Run(C::DockToolbars);
+  editor = TitleEditor();
+  ASSERT_TRUE(editor != nullptr && editor->Docked());
+  const int pushed = elementWindow->y();
+  ASSERT_GT(pushed, 30);
+  editor->Memo()->setPlainText("Not saved");
+  dock->ShowToolbarDock(false);
+  EXPECT_FALSE(dock->DockShown());
+  EXPECT_FALSE(editor->Docked());
+  EXPECT_TRUE(editor->isVisible());
+  ASSERT_LT(elementWindow->y(), pushed);
+  EXPECT_EQ(editor->frameGeometry().top(),
+            std::max(0, elementWindow->frameGeometry().top() - editor->frameGeometry().height()));
+  EXPECT_TRUE(editor->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(editor->Memo()->toPlainText(), "Not saved");
+  EXPECT_EQ(panel->count(), 5);
+  QTest::keyClick(editor->Memo(), Qt::Key_Escape);
+  EXPECT_EQ(TitleEditor(), nullptr);
+  EXPECT_EQ(db().GetTitleText(element), u"Docked title");
+
+  // Docked as the dock's only page, its end hides the dock.
+  for (QToolBar* bar : dock->All())
+    if (dock->IsDocked(bar)) dock->FloatToolbar(bar, 10, 10);
+  main.Commands().Run(C::EditTitle);
+  dock->DockTitleEditor();
+  ASSERT_TRUE(TitleEditor() != nullptr && TitleEditor()->Docked());
+  // (Showing the dock docks the Tools toolbar when it has no page.)
+  dock->FloatToolbar(dock->ToolbarByName("Tools"), 10, 10);
+  ASSERT_EQ(panel->count(), 1);
+  QTest::keyClick(TitleEditor()->Memo(), Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(panel->count(), 0);
+  EXPECT_FALSE(dock->DockShown());
+}
+
 // Esc closes one thing at a time: an open find dialog first, even with a title editor
 // open too; then the title editor, unsaved; only then does the element window take it
 // and end the editing of its components.
