@@ -1,7 +1,8 @@
 // The title editor: a one-line editor of the displayed element's title that stays on top
-// just above the element window, or sits docked on a page of the main window's dock. While the user types a one-line text, the element
-// window's caption previews it; Enter saves it as the element's title, Esc leaves the
-// title as it was. At most one title editor is open.
+// just above the element window, or sits docked on a page of the main window's dock.
+// While the user types a one-line text, the element window's caption previews it; Enter
+// saves it as the element's title, Esc leaves the title as it was. At most one title
+// editor is open.
 #pragma once
 
 #include <QPlainTextEdit>
