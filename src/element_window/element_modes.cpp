@@ -317,9 +317,11 @@ void TElWind::ExecuteEscProcedure() {
       try {
         for (int i = 1; i <= componentData_->ComponentCount(); ++i)
           if (componentData_->GetDisplayState(i) <= emDragging) components_->SetComponentState(i, emPresentation);
-        // Whatever mode the element was in: a component edited or dragged on its own while
-        // a question was shown ends that repetition as Cancel does.
-        SetElementMode(emPresentation);
+        // A component edited or dragged on its own while the question was shown ends that
+        // repetition as the page's Cancel does. A grade already given is never dropped
+        // this way: the grading pages keep their mode, and the next Esc goes on from there.
+        if (elementMode_ < emPresentation || elementMode_ == emQuestion || elementMode_ == emQuestionAgain)
+          SetElementMode(emPresentation);
         SetDefaultFocus();
       } catch (const std::exception& e) {
         ReportException("Error terminating editing mode", &e);

@@ -246,7 +246,7 @@ TEST_F(ElWindTest, EscOnTheAnswerPageStopsLearning) {
 
 // A component dragged on its own while the question is shown goes back at Esc, and the
 // element with it: the repetition is dropped as Cancel drops it, learning goes on.
-TEST_F(ElWindTest, EscAfterAComponentAloneWasDraggedOnTheQuestionPageDropsTheRepetition) {
+TEST_F(ElWindTest, EscAfterAComponentAloneWasDraggedDropsOnlyAnUngradedRepetition) {
   const std::int32_t a = AddItem(u"q");
   Memorize(a);
   GoToDay(2);
@@ -257,6 +257,14 @@ TEST_F(ElWindTest, EscAfterAComponentAloneWasDraggedOnTheQuestionPageDropsTheRep
   EXPECT_EQ(window->ComponentData().GetDisplayState(1), emPresentation);
   EXPECT_EQ(window->ElementMode(), emPresentation);
   EXPECT_NE(window->LearningMode(), 0);
+  // With a grade given, the same Esc returns the component and keeps the grade.
+  window->LearnClick();
+  ASSERT_EQ(window->ElementMode(), emQuestion);
+  window->SetElementMode(emGraded);
+  window->SetComponentState(1, emDragging);
+  window->ExecuteEscProcedure();
+  EXPECT_EQ(window->ComponentData().GetDisplayState(1), emPresentation);
+  EXPECT_EQ(window->ElementMode(), emGraded);
 }
 
 // A step of Esc that fails says so in its own words and ends the procedure there: the
