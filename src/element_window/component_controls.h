@@ -267,6 +267,10 @@ class TComponentControl {
   // late answer comes (and the view still lives), never from a font the program guessed.
   virtual void HtmlFontThen(const TFont& open, std::function<void(const TFont&)> then,
                             bool wholeWhenNoneSelected = false) {}
+  // HTML views: the background the document shows at the selection (at its text's start
+  // when nothing is selected), or the system's window colour when the view is hidden or
+  // the engine names none.
+  virtual std::int32_t HtmlBackgroundColor() { return kColorSystem + 5; }
   // HTML views: the border state shown while the view is not edited (THtmlViewSettings),
   // drawn at once.
   virtual void SetHtmlBorderState(std::uint8_t state) {}

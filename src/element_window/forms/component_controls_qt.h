@@ -328,6 +328,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   void StepHtmlFontSize(const std::array<int, 8>& sizes, bool wholeWhenNoneSelected = false) override;
   void HtmlFontThen(const TFont& open, std::function<void(const TFont&)> then,
                     bool wholeWhenNoneSelected = false) override;
+  std::int32_t HtmlBackgroundColor() override;
   void SetHtmlBorderState(std::uint8_t state) override;
   bool HtmlHighlighted() override;
   int HtmlScrollTop() override;

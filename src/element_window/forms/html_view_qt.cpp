@@ -2,6 +2,7 @@
 // program's own scripts on the document, run in their own script world.
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -552,6 +553,20 @@ void TQtHtmlControl::StepHtmlFontSize(const std::array<int, 8>& sizes, bool whol
                           wholeWhenNoneSelected),
               "Error setting HTML font");
   modified_ = true;
+}
+
+std::int32_t TQtHtmlControl::HtmlBackgroundColor() {
+  const std::int32_t window = kColorSystem + 5;
+  if (!widget_ || !widget_->isVisible() || !WaitForDocument()) return window;
+  const QVariant answer =
+      RunReported(OnSelection(QStringLiteral("function () { if (!document.body) return '';"
+                                             " return String(document.queryCommandValue('backColor') || ''); }"),
+                              true),
+                  "Error retrieving background color");
+  // "rgb(r, g, b)", or "rgba(r, g, b, a)" where a of 0 is no colour at all.
+  const QStringList parts = answer.toString().split(QRegularExpression(QStringLiteral("[^0-9.]+")), Qt::SkipEmptyParts);
+  if (parts.size() < 3 || (parts.size() > 3 && parts[3].toDouble() == 0)) return window;
+  return parts[0].toInt() | (parts[1].toInt() << 8) | (parts[2].toInt() << 16);
 }
 
 void TQtHtmlControl::SetHtmlBorderState(std::uint8_t state) {

@@ -338,6 +338,30 @@ TEST_F(HtmlViewStates, ALateAnswerDecidesWhetherAFontCommandFailed) {
   }
 }
 
+// A multiple-choice mark set back to none gives an HTML text the colour its view shows,
+// the background of its document (the window's colour when the document names none), not
+// the colour of the element's background that a component without a colour of its own
+// stands for.
+TEST_F(HtmlViewStates, AMarkSetBackToNoneGivesAnHtmlTextTheBackgroundOfItsView) {
+  NewItemWithQuestion("alpha");
+  const struct {
+    const char* background;
+    std::int32_t color;
+  } cases[] = {{"rgb(255, 255, 0)", 0x00FFFF}, {"", kColorSystem + 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.background);
+    ASSERT_TRUE(View(1)->RunScript(QStringLiteral("document.body.style.backgroundColor = '%1'; true;")
+                                       .arg(QLatin1String(c.background)))
+                    .toBool());
+    Core().SetMCTestMark(1, kMctCorrect);
+    EXPECT_EQ(Core().Components().FrameMarker(1), kFrameMarkerBlue);
+    Core().SetMCTestMark(1, 0);
+    EXPECT_EQ(Core().Components().FrameMarker(1), 0);
+    EXPECT_EQ(View(1)->Color(), c.color);
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 TEST_F(HtmlViewStates, CtrlShiftFLinksARegistryFontAndCtrlFKeepsTheSearchSelection) {
   auto* fonts = dynamic_cast<TFontRegistry*>(db.GetRegistry(rkFont));
   ASSERT_NE(fonts, nullptr);
