@@ -3,6 +3,7 @@
 #include "element_window/component_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -822,17 +823,42 @@ void ChangeFontStyle(TElWind& w, int style) {
 
 void ChangeFontColor(TElWind& w) {
   const int n = Current(w);
-  auto& choose = ComponentCommandWindows().chooseColor;
-  if (!choose) return;
+  if (!ComponentCommandWindows().chooseColor) return;
   const TKeptCaret caret = KeepCaret(w, n);
   if (!CanApplyFont(w, n)) return;
-  RunReportedStep("Error setting font color", [&] {
-    TFont font = CommandFont(w, n);
-    std::int32_t color = font.Color();
-    if (!choose(color)) return;
-    font.SetColor(color);
-    ApplyFont(w, n, font, ffColor);
-  });
+  // The dialog starts with the colour of the font and the colour chosen there is applied.
+  const auto choose = [&w, n](TFont font) {
+    RunReportedStep("Error setting font color", [&] {
+      auto& chooseColor = ComponentCommandWindows().chooseColor;
+      std::int32_t color = font.Color();
+      if (!chooseColor || !chooseColor(color)) return;
+      font.SetColor(color);
+      ApplyFont(w, n, font, ffColor);
+    });
+  };
+  if (w.ComponentData().GetComponentType(n) == ctHTML) {
+    // An HTML view tells the colour at its selection when the engine answers: the dialog
+    // opens then, on the text's own colour, and not at all when the view no longer holds
+    // the displayed element's component in editing.
+    TComponentControl* view = w.Components().Control(n);
+    if (view == nullptr) return;
+    const std::int32_t element = w.DisplayedElement();
+    TElWind* window = &w;
+    RunReportedStep("Error setting font color", [&] {
+      view->HtmlFontThen(
+          CollectionOptions().questionFont,
+          [window, element, n, view, choose](const TFont& font) {
+            TElWind& w = *window;
+            if (w.DisplayedElement() != element || !ValidComponent(w, n) || w.Components().Control(n) != view ||
+                w.Components().GetComponentState(n) != emEditing)
+              return;
+            choose(font);
+          },
+          true);
+    });
+    return;
+  }
+  choose(CommandFont(w, n));
   RestoreCaret(w, caret);
 }
 
@@ -841,12 +867,23 @@ void SetFontSize(TElWind& w, int steps) {
   const TKeptCaret caret = KeepCaret(w, n);
   if (!CanApplyFont(w, n)) return;
   RunReportedStep("Error setting current font", [&] {
+    if (w.ComponentData().GetComponentType(n) == ctHTML) {
+      // An HTML view's sizes go in thirds of a point size, the HTML size unit. The view
+      // reads the size at its selection and sets the stepped one in the same go, from the
+      // table of what each HTML size becomes (the question font's size standing for a
+      // size the engine leaves open).
+      std::array<int, 8> sizes{};
+      for (int k = 0; k < static_cast<int>(sizes.size()); ++k) {
+        TFont font = CollectionOptions().questionFont;
+        if (k > 0) font.SetSize(k * 3);
+        ScaleFontSize(font, steps);
+        sizes[k] = HtmlFontSize(font);
+      }
+      if (TComponentControl* view = w.Components().Control(n)) view->StepHtmlFontSize(sizes, true);
+      return;
+    }
     TFont font = CommandFont(w, n);
-    // An HTML view's sizes go in thirds of a point size, the HTML size unit.
-    if (w.ComponentData().GetComponentType(n) == ctHTML)
-      ScaleFontSize(font, steps);
-    else
-      StepFontSize(font, static_cast<std::int8_t>(steps));
+    StepFontSize(font, static_cast<std::int8_t>(steps));
     ApplyFont(w, n, font, ffSize);
   });
   RestoreCaret(w, caret);

@@ -10,7 +10,9 @@
 // encoding of foundation/fonts.h. Texts are wide (UTF-16).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -256,6 +258,19 @@ class TComponentControl {
   // The view reads and formats in one script: however late the engine answers, the
   // switch starts from the text's own style, never from a font the program had to guess.
   virtual void ToggleHtmlFontStyle(std::uint8_t style, bool wholeWhenNoneSelected = false) {}
+  // HTML views: the size at the selection, or on the whole text as above, stepped in the
+  // same one script: the HTML size k (1 to 7) the engine reports there becomes
+  // `sizes[k]`, a size it leaves open `sizes[0]`.
+  virtual void StepHtmlFontSize(const std::array<int, 8>& sizes, bool wholeWhenNoneSelected = false) {}
+  // HTML views: the font at the selection, read as HtmlFont reads it from `open`, handed
+  // to `then` once the engine has told it: at once when it answers in time, else when its
+  // late answer comes (and the view still lives), never from a font the program guessed.
+  virtual void HtmlFontThen(const TFont& open, std::function<void(const TFont&)> then,
+                            bool wholeWhenNoneSelected = false) {}
+  // HTML views: the background the document shows at the selection (at its text's start
+  // when nothing is selected), or the system's window colour when the view is hidden or
+  // the engine names none.
+  virtual std::int32_t HtmlBackgroundColor() { return kColorSystem + 5; }
   // HTML views: the border state shown while the view is not edited (THtmlViewSettings),
   // drawn at once.
   virtual void SetHtmlBorderState(std::uint8_t state) {}

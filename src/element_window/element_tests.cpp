@@ -78,7 +78,13 @@ void TElWind::SetMCTestMark(int n, std::uint8_t mark) {
     EvaluateMCTest(n);
   } else {
     components_->SetFrameMarker(n, 0);
-    components_->ApplyComponentColor(n);
+    // The component takes its own colour again, and nothing of it is stored: an HTML
+    // view's is the background its document shows, any other's the stored one.
+    TComponentControl* control = components_->Control(n);
+    if (componentData_->GetComponentType(n) != ctHTML)
+      components_->ApplyComponentColor(n);
+    else if (control)
+      control->SetColor(control->HtmlBackgroundColor());
     view_.RepaintScrollBox();
   }
 }

@@ -1,5 +1,6 @@
 #include "foundation/fonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -240,6 +241,8 @@ void ScaleFontSize(TFont& font, double steps) {
   if (std::abs(d) < 1) d = s > 0 ? 1 : (s < 0 ? -1 : 0);
   font.SetSize(RoundTo<int>(t > 0 ? (t + d) * 3 : (t - d) * 3));
 }
+
+int HtmlFontSize(const TFont& font) { return std::clamp(font.Size() / 3, 1, 7); }
 
 TFontCanvas* InstallFontCanvas(TFontCanvas* canvas) {
   TFontCanvas* previous = gCanvas;

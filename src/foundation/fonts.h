@@ -109,6 +109,8 @@ void WriteFontToIni(TIniFile& ini, const TFont& font, const std::string& section
 void StepFontSize(TFont& font, std::int8_t steps);
 // HTML components: the same on a scale of thirds of the size.
 void ScaleFontSize(TFont& font, double steps);
+// The HTML font size (1 to 7) of a font: its size in points divided by 3.
+int HtmlFontSize(const TFont& font);
 
 // What fitting a caption needs of the display: the main window's font and the width of
 // a text drawn in a font. The windows layer installs it.

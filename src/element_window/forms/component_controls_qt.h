@@ -325,6 +325,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool HtmlFont(TFont& font, bool wholeWhenNoneSelected = false) override;
   void SetHtmlFont(const TFont& font, std::uint8_t part, bool wholeWhenNoneSelected = false) override;
   void ToggleHtmlFontStyle(std::uint8_t style, bool wholeWhenNoneSelected = false) override;
+  void StepHtmlFontSize(const std::array<int, 8>& sizes, bool wholeWhenNoneSelected = false) override;
+  void HtmlFontThen(const TFont& open, std::function<void(const TFont&)> then,
+                    bool wholeWhenNoneSelected = false) override;
+  std::int32_t HtmlBackgroundColor() override;
   void SetHtmlBorderState(std::uint8_t state) override;
   bool HtmlHighlighted() override;
   int HtmlScrollTop() override;

@@ -2,6 +2,7 @@
 // program's own scripts on the document, run in their own script world.
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -99,19 +100,51 @@ QString OnSelection(const QString& work, bool wholeWhenNoneSelected) {
              .arg(work);
 }
 
-// A failure that a late answer of the engine brought: reported once no wait of the
-// program's is going on (a wait holds it back until it ends), while the view lives.
-void ReportWhenFree(const std::shared_ptr<bool>& alive, QPointer<QWidget> context, TQtHtmlControl::TScriptFailure failure) {
+// Work that a late answer of the engine brought: done once no wait of the program's is
+// going on (a wait holds it back until it ends), while the view lives.
+void RunWhenFree(const std::shared_ptr<bool>& alive, QPointer<QWidget> context, std::function<void()> work) {
   if (!context) return;
-  QTimer::singleShot(0, context, [alive, context, failure] {
+  QTimer::singleShot(0, context, [alive, context, work = std::move(work)] {
     if (!*alive) return;
-    if (HoldPostedMessage([alive, context, failure] {
-          if (*alive) ReportWhenFree(alive, context, failure);
+    if (HoldPostedMessage([alive, context, work] {
+          if (*alive) RunWhenFree(alive, context, work);
         }))
       return;
-    ReportException(failure.message, failure.reason);
+    work();
   });
 }
+
+void ReportWhenFree(const std::shared_ptr<bool>& alive, QPointer<QWidget> context, TQtHtmlControl::TScriptFailure failure) {
+  RunWhenFree(alive, context, [failure] { ReportException(failure.message, failure.reason); });
+}
+
+// The font at the selection: name, HTML size, colour and the three styles.
+constexpr const char* kFontAtSelection =
+    "function () { if (!document.body) return []; var q = function (c) {"
+    " try { return String(document.queryCommandValue(c) || ''); } catch (e) { return ''; } };"
+    " var rgb = (q('foreColor').match(/\\d+/g) || []).slice(0, 3).map(Number);"
+    " var name = q('fontName').split(',')[0].replace(/[\"']/g, '').trim();"
+    " return [name, parseInt(q('fontSize'), 10) || 0, rgb.length === 3 ? rgb : [],"
+    "  document.queryCommandState('bold'), document.queryCommandState('italic'),"
+    "  document.queryCommandState('underline')]; }";
+
+// The answer of kFontAtSelection onto the font (what the engine leaves open stays);
+// false for an answer of another form.
+bool ReadFontAnswer(const QVariant& answer, TFont& font) {
+  const QVariantList values = answer.toList();
+  if (values.size() != 6) return false;
+  if (!values[0].toString().isEmpty()) font.name = values[0].toString().toStdString();
+  if (values[1].toInt() > 0) font.SetSize(values[1].toInt() * 3);
+  const QVariantList rgb = values[2].toList();
+  if (rgb.size() == 3) font.SetColor(rgb[0].toInt() | (rgb[1].toInt() << 8) | (rgb[2].toInt() << 16));
+  font.style &= static_cast<std::uint8_t>(~(fsBold | fsItalic | fsUnderline));
+  if (values[3].toBool()) font.style |= fsBold;
+  if (values[4].toBool()) font.style |= fsItalic;
+  if (values[5].toBool()) font.style |= fsUnderline;
+  return true;
+}
+
+const std::string kFontNotRead = "Error detecing HTML font";
 
 }  // namespace
 
@@ -436,34 +469,37 @@ QString TQtHtmlControl::BorderScript() const {
 
 bool TQtHtmlControl::HtmlFont(TFont& font, bool wholeWhenNoneSelected) {
   if (!widget_ || !WaitForDocument()) return false;
-  const QVariantList values =
-      RunReported(OnSelection(QStringLiteral(
-                                  "function () { if (!document.body) return []; var q = function (c) {"
-                                  " try { return String(document.queryCommandValue(c) || ''); } catch (e) { return ''; } };"
-                                  " var rgb = (q('foreColor').match(/\\d+/g) || []).slice(0, 3).map(Number);"
-                                  " var name = q('fontName').split(',')[0].replace(/[\"']/g, '').trim();"
-                                  " return [name, parseInt(q('fontSize'), 10) || 0, rgb.length === 3 ? rgb : [],"
-                                  "  document.queryCommandState('bold'), document.queryCommandState('italic'),"
-                                  "  document.queryCommandState('underline')]; }"),
-                              wholeWhenNoneSelected),
-                  "Error detecing HTML font")
-          .toList();
-  if (values.size() != 6) return false;
-  if (!values[0].toString().isEmpty()) font.name = values[0].toString().toStdString();
-  if (values[1].toInt() > 0) font.SetSize(values[1].toInt() * 3);
-  const QVariantList rgb = values[2].toList();
-  if (rgb.size() == 3) font.SetColor(rgb[0].toInt() | (rgb[1].toInt() << 8) | (rgb[2].toInt() << 16));
-  font.style &= static_cast<std::uint8_t>(~(fsBold | fsItalic | fsUnderline));
-  if (values[3].toBool()) font.style |= fsBold;
-  if (values[4].toBool()) font.style |= fsItalic;
-  if (values[5].toBool()) font.style |= fsUnderline;
-  return true;
+  const QVariant answer = RunReported(OnSelection(QString::fromLatin1(kFontAtSelection), wholeWhenNoneSelected), kFontNotRead);
+  return ReadFontAnswer(answer, font);
+}
+
+void TQtHtmlControl::HtmlFontThen(const TFont& open, std::function<void(const TFont&)> then,
+                                  bool wholeWhenNoneSelected) {
+  if (!widget_ || !WaitForDocument()) return;
+  const std::shared_ptr<bool> alive = alive_;
+  const QPointer<QWidget> context = widget_;
+  // Whether the program still waits for the answer: an answer judged after the wait gave
+  // up is a late one, and the work on it goes on when the program is free.
+  const auto waiting = std::make_shared<bool>(true);
+  bool answered = false;
+  const QVariant answer = RunJudged(
+      OnSelection(QString::fromLatin1(kFontAtSelection), wholeWhenNoneSelected),
+      [alive, context, waiting, open, then](const QVariant& value) -> std::optional<TScriptFailure> {
+        TFont font = open;
+        if (!ReadFontAnswer(value, font)) return TScriptFailure{kFontNotRead, kNoAnswer};
+        if (!*waiting) RunWhenFree(alive, context, [then, font] { then(font); });
+        return std::nullopt;
+      },
+      &answered);
+  *waiting = false;
+  TFont font = open;
+  if (answered && ReadFontAnswer(answer, font)) then(font);
 }
 
 void TQtHtmlControl::SetHtmlFont(const TFont& font, std::uint8_t part, bool wholeWhenNoneSelected) {
   if (!widget_ || part > 4 || !WaitForDocument()) return;
   const QColor color = ToQColor(font.Color(), View()->palette());
-  const int size = std::clamp(font.Size() / 3, 1, 7);
+  const int size = HtmlFontSize(font);
   const auto flag = [&font](std::uint8_t bit) { return (font.style & bit) ? QStringLiteral("true") : QStringLiteral("false"); };
   // The engine knows a family by its name alone, never with the foundry that the font
   // dialog may add to it.
@@ -500,6 +536,37 @@ void TQtHtmlControl::ToggleHtmlFontStyle(std::uint8_t style, bool wholeWhenNoneS
                           wholeWhenNoneSelected),
               "Error setting HTML font");
   modified_ = true;
+}
+
+void TQtHtmlControl::StepHtmlFontSize(const std::array<int, 8>& sizes, bool wholeWhenNoneSelected) {
+  if (!widget_ || !WaitForDocument()) return;
+  QStringList list;
+  for (const int size : sizes) list << QString::number(std::clamp(size, 1, 7));
+  // The size is read at the selection and the stepped one set in the same script: however
+  // late the engine answers, the step starts from the text's own size.
+  RunReported(OnSelection(QStringLiteral(
+                              "function () { if (!document.body) return false; var sizes = [%1];"
+                              " var size = parseInt(String(document.queryCommandValue('fontSize') || ''), 10) || 0;"
+                              " document.execCommand('fontSize', false, String(sizes[size >= 1 && size <= 7 ? size : 0]));"
+                              " return true; }")
+                              .arg(list.join(QLatin1Char(','))),
+                          wholeWhenNoneSelected),
+              "Error setting HTML font");
+  modified_ = true;
+}
+
+std::int32_t TQtHtmlControl::HtmlBackgroundColor() {
+  const std::int32_t window = kColorSystem + 5;
+  if (!widget_ || !widget_->isVisible() || !WaitForDocument()) return window;
+  const QVariant answer =
+      RunReported(OnSelection(QStringLiteral("function () { if (!document.body) return '';"
+                                             " return String(document.queryCommandValue('backColor') || ''); }"),
+                              true),
+                  "Error retrieving background color");
+  // "rgb(r, g, b)", or "rgba(r, g, b, a)" where a of 0 is no colour at all.
+  const QStringList parts = answer.toString().split(QRegularExpression(QStringLiteral("[^0-9.]+")), Qt::SkipEmptyParts);
+  if (parts.size() < 3 || (parts.size() > 3 && parts[3].toDouble() == 0)) return window;
+  return parts[0].toInt() | (parts[1].toInt() << 8) | (parts[2].toInt() << 16);
 }
 
 void TQtHtmlControl::SetHtmlBorderState(std::uint8_t state) {

@@ -25,8 +25,13 @@ namespace {
 
 class HtmlViewStates : public HtmlViewFixture {
  public:
+  void SetUp() override {
+    HtmlViewFixture::SetUp();
+    saved_ = ComponentCommandWindows();
+  }
   void TearDown() override {
     TextCommandWindows().requestMember = nullptr;
+    ComponentCommandWindows() = saved_;
     HtmlViewFixture::TearDown();
   }
   void Select(int start, int length) {
@@ -44,6 +49,9 @@ class HtmlViewStates : public HtmlViewFixture {
         .toString()
         .toStdString();
   }
+
+ private:
+  TComponentCommandWindows saved_;
 };
 
 TEST_F(HtmlViewStates, AFontGoesOntoTheSelectionPartByPartAndIsReadBack) {
@@ -275,19 +283,36 @@ TEST_F(HtmlViewStates, ALateAnswerDecidesWhetherAFontCommandFailed) {
   TFont font;
   font.style = fsBold;
   const char* const broken = "document.queryCommandState = function () { throw new Error('broken'); };";
+  const char* const brokenValue = "document.queryCommandValue = function () { throw new Error('broken'); };";
+  // The colour dialog adds a colour to the one it starts with.
+  const auto addColour = [&](std::int32_t added) {
+    ComponentCommandWindows().chooseColor = [added](std::int32_t& color) {
+      color |= added;
+      return true;
+    };
+    ChangeFontColor(Core());
+  };
   struct {
     const char* name;
     const char* breaking;
     std::function<void()> command;
     const char* message;
-    bool bold;  // what the selected word is afterwards, when no message
+    const char* shown;  // a piece of the text afterwards, when no message
+    bool holds = true;  // whether the text holds it
   } const cases[] = {
-      {"formatted", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr, true},
+      {"formatted", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr, "<b>beta</b>"},
       // The bold word is told from the text itself, not from a font guessed while the
       // engine was late: the switch takes the bold off.
-      {"switched back", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr, false},
-      {"failed", broken, [&] { View(1)->SetHtmlFont(font, 2); }, "Error setting HTML font", false},
-      {"style failed", broken, [&] { ChangeFontStyle(Core(), 0); }, "Error setting HTML font", false},
+      {"switched back", "", [&] { ChangeFontStyle(Core(), 0); }, nullptr, "<b>beta</b>", false},
+      // Each size step starts from the word's own size: 3 (9 points) to 4, then to 5.
+      {"size stepped", "", [&] { SetFontSize(Core(), 1); }, nullptr, "size=\"4\""},
+      {"size stepped again", "", [&] { SetFontSize(Core(), 1); }, nullptr, "size=\"5\""},
+      // The colour dialog starts on the word's own colour: black and red, then red and green.
+      {"coloured", "", [&] { addColour(0x0000FF); }, nullptr, "color=\"#ff0000\""},
+      {"coloured again", "", [&] { addColour(0x00FF00); }, nullptr, "color=\"#ffff00\""},
+      {"failed", broken, [&] { View(1)->SetHtmlFont(font, 2); }, "Error setting HTML font", nullptr},
+      {"style failed", broken, [&] { ChangeFontStyle(Core(), 0); }, "Error setting HTML font", nullptr},
+      {"size failed", brokenValue, [&] { SetFontSize(Core(), 1); }, "Error setting HTML font", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,12 +330,36 @@ TEST_F(HtmlViewStates, ALateAnswerDecidesWhetherAFontCommandFailed) {
       EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
     } else {
       EXPECT_TRUE(QTest::qWaitFor([&] {
-        return (View(1)->HtmlText(false).find("<b>beta</b>") != std::string::npos) == c.bold;
+        return (View(1)->HtmlText(false).find(c.shown) != std::string::npos) == c.holds;
       }, 20000)) << View(1)->HtmlText(false);
       Settle();
       EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
     }
   }
+}
+
+// A multiple-choice mark set back to none gives an HTML text the colour its view shows,
+// the background of its document (the window's colour when the document names none), not
+// the colour of the element's background that a component without a colour of its own
+// stands for.
+TEST_F(HtmlViewStates, AMarkSetBackToNoneGivesAnHtmlTextTheBackgroundOfItsView) {
+  NewItemWithQuestion("alpha");
+  const struct {
+    const char* background;
+    std::int32_t color;
+  } cases[] = {{"rgb(255, 255, 0)", 0x00FFFF}, {"", kColorSystem + 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.background);
+    ASSERT_TRUE(View(1)->RunScript(QStringLiteral("document.body.style.backgroundColor = '%1'; true;")
+                                       .arg(QLatin1String(c.background)))
+                    .toBool());
+    Core().SetMCTestMark(1, kMctCorrect);
+    EXPECT_EQ(Core().Components().FrameMarker(1), kFrameMarkerBlue);
+    Core().SetMCTestMark(1, 0);
+    EXPECT_EQ(Core().Components().FrameMarker(1), 0);
+    EXPECT_EQ(View(1)->Color(), c.color);
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
 }
 
 TEST_F(HtmlViewStates, CtrlShiftFLinksARegistryFontAndCtrlFKeepsTheSearchSelection) {
