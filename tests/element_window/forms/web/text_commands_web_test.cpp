@@ -18,6 +18,7 @@
 #include "element_window/forms/internal_link_page.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/forms/web/html_view_fixture.h"
+#include "element_window/highlighting.h"
 #include "element_window/text_commands.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
@@ -358,6 +359,24 @@ TEST_F(TextCommandsWeb, SpellCheckOfAnHtmlTextAppliesTheChosenSuggestion) {
   EXPECT_EQ(asked, std::vector<std::u16string>{u"wrod"});
   const std::string stored = StoredQuestion();
   EXPECT_NE(stored.find("A word in a sentence"), std::string::npos) << stored;
+}
+
+// A highlight is the Highlight class around the selection, whose font tags no longer act:
+// the stylesheet's rule draws it, and no style of its own is stored with it.
+TEST_F(TextCommandsWeb, AHighlightIsDrawnByTheStylesheetsRule) {
+  NewItemWithQuestion("text");
+  ASSERT_EQ(Core().Components().GetComponentState(1), emEditing);
+  ASSERT_TRUE(View(1)->RunScript("(function () { document.body.innerHTML ="
+                                 " '<p>Before <font color=\"red\">red words</font> after</p>'; return true; })()")
+                  .toBool());
+  Select(0, 10);
+  HighlightText(Core());
+  const std::string stored = StoredQuestion();
+  EXPECT_NE(stored.find("<span class=\"Highlight\">Before <fontzzz color=\"red\">red</fontzzz></span>"), std::string::npos)
+      << stored;
+  EXPECT_EQ(stored.find("style="), std::string::npos) << stored;
+  EXPECT_EQ(View(1)->RunScript("getComputedStyle(document.querySelector('span.Highlight')).fontWeight").toString(),
+            QStringLiteral("700"));
 }
 
 TEST_F(TextCommandsWeb, TheSpellingDialogTakesTheClickedSuggestion) {
