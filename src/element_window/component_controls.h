@@ -200,6 +200,14 @@ class TComponentControl {
   virtual std::string HtmlText(bool whole) { return {}; }
   // The plain text of the document's body; "" without one.
   virtual std::u16string HtmlPlainText() { return {}; }
+  // The body's text as HtmlSelection and SetHtmlSelection count its positions (what no
+  // reader sees, such as a style sheet's rules, as blanks), and the positions at which a
+  // paragraph, a cell or a line begins, which no word runs across; false without a document.
+  virtual bool HtmlWordText(std::u16string& text, std::vector<int>& breaks) {
+    text = HtmlPlainText();
+    breaks.clear();
+    return true;
+  }
   // Some text is selected in the document.
   virtual bool HtmlHasSelection() { return false; }
   // The last HtmlText or HtmlPlainText could not read the document (it did not load or the

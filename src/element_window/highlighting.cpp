@@ -60,7 +60,10 @@ void HighlightHTMLSelection(TElWind& w) {
   const std::u16string selected = view->HtmlSelectedHtml();
   if (!selected.empty()) {
     TCommandStore store(w);
-    view->HtmlCommand(THtmlCommand::PasteHtml, HighlightHtmlFragment(selected));
+    // The markup goes in as it stands: the editing engine's paste would turn the span's
+    // class into the inline styles it computes, and the stylesheet's .Highlight rule would
+    // no longer draw it.
+    view->HtmlCommand(THtmlCommand::ReplaceSelection, HighlightHtmlFragment(selected));
     // The highlighted text is stored as the command returns.
     w.Components().SaveComponentEditor(n);
   }

@@ -839,10 +839,11 @@ void TimeToSpeed(TElWind& w) {
 
 // ---- Spelling -------------------------------------------------------------------------------------
 
-std::vector<std::pair<int, int>> SpellingWords(const std::u16string& text) {
+std::vector<std::pair<int, int>> SpellingWords(const std::u16string& text, const std::vector<int>& breaks) {
   const auto wordChar = [](char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 127;
   };
+  const auto isBreak = [&breaks](int at) { return std::find(breaks.begin(), breaks.end(), at) != breaks.end(); };
   std::vector<std::pair<int, int>> words;
   const int size = static_cast<int>(text.size());
   for (int i = 0; i < size;) {
@@ -850,8 +851,8 @@ std::vector<std::pair<int, int>> SpellingWords(const std::u16string& text) {
       ++i;
       continue;
     }
-    int end = i;
-    while (end < size && wordChar(text[static_cast<std::size_t>(end)])) ++end;
+    int end = i + 1;
+    while (end < size && wordChar(text[static_cast<std::size_t>(end)]) && !isBreak(end)) ++end;
     words.emplace_back(i, end - i);
     i = end;
   }
@@ -862,36 +863,52 @@ void SpellCheckComponent(TElWind& w, int n) {
   const std::uint8_t t = TypeOf(w, n);
   if (!(IsMemoType(t) || t == ctRTF || t == ctHTML)) return;
   TTextCommandWindows& windows = TextCommandWindows();
-  std::string error;
-  const std::string language = CollectionOptions().spellingLanguage;
-  std::unique_ptr<TSpellEngine> engine =
-      windows.openSpellEngine ? windows.openSpellEngine(language, error) : OpenHunspell(language, error);
-  if (!engine) {
-    ReportError(error);
-    return;
-  }
   try {
+    // The progress box shows how far the check has come and takes a cancel between words;
+    // it is up while the engine is opened.
+    TProgressBox progress;
+    progress.Start("Spell-checking", static_cast<std::int64_t>(w.GetComponentText(n).size()));
+    progress.ShowText("Connecting to MS Office Spellchecker");
+    std::string error;
+    const std::string language = CollectionOptions().spellingLanguage;
+    std::unique_ptr<TSpellEngine> engine =
+        windows.openSpellEngine ? windows.openSpellEngine(language, error) : OpenHunspell(language, error);
+    if (!engine) {
+      progress.Finish();
+      ReportException("Cannot connected to MS Word", error);
+      return;
+    }
     SelectText(w, n, 0, 0);
     TComponentControl* control = SelectionControl(w, n);
     if (!control) return;
     const bool html = t == ctHTML;
-    std::u16string text = html ? control->HtmlPlainText() : control->Text();
+    // The text in the positions in which the control selects; an HTML text's words end
+    // where its paragraphs and lines do.
+    std::u16string text;
+    std::vector<int> breaks;
+    const auto read = [&] {
+      if (html) return control->HtmlWordText(text, breaks);
+      text = control->Text();
+      breaks.clear();
+      return true;
+    };
+    if (!read()) return;
+    progress.SetTotal(static_cast<std::int64_t>(text.size()));
+    std::vector<std::pair<int, int>> words = SpellingWords(text, breaks);
     TSpellAnswer last = TSpellAnswer::Ignore;
-    int shift = 0;  // the change of length by the replacements so far
-    // The progress box shows how far the check has come and takes a cancel between words.
-    TProgressBox progress;
-    progress.Start("Spell-checking", static_cast<std::int64_t>(text.size()));
-    for (const auto& [start, length] : SpellingWords(text)) {
+    for (std::size_t next = 0; next < words.size();) {
+      const auto [start, length] = words[next++];
       progress.ShowDone(start);
       if (progress.Break()) break;
       const std::u16string word = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
       progress.ShowText(Ansi(word));
       if (engine->Correct(word)) continue;
-      if (html) {
-        if (!control->FindNextHtmlText(word)) continue;
-      } else {
-        control->SetTextSelection(start + shift, length);
-      }
+      // The word is selected where the scan found it, never at another place that has
+      // the same letters.
+      if (html)
+        control->SetHtmlSelection(start, length);
+      else
+        control->SetTextSelection(start, length);
       TSpellQuery query;
       query.word = word;
       query.suggestions = engine->Suggestions(word);
@@ -902,8 +919,16 @@ void SpellCheckComponent(TElWind& w, int n) {
       progress.SetHidden(false);
       if (last == TSpellAnswer::Cancel) break;
       if (last == TSpellAnswer::Change && !query.replacement.empty()) {
-        SetSelectedText(w, n, query.replacement);
-        shift += static_cast<int>(query.replacement.size()) - length;
+        // The replacement is text: in an HTML document its characters stand for themselves.
+        SetSelectedText(w, n, html ? EscapeHtmlText(query.replacement) : query.replacement);
+        // The scan goes on after the replacement, in the text as it now stands.
+        control = SelectionControl(w, n);
+        if (!control || !read()) break;
+        words = SpellingWords(text, breaks);
+        const int resume = start + static_cast<int>(query.replacement.size());
+        next = 0;
+        while (next < words.size() && words[next].first < resume) ++next;
+        progress.SetTotal(static_cast<std::int64_t>(text.size()));
       }
     }
     SelectText(w, n, 0, 0);

@@ -182,8 +182,9 @@ void TimeToSpeed(TElWind& w);
 // ---- Spelling -------------------------------------------------------------------------------------
 
 // The words of a text as start and length: runs of digits, letters, "_" and characters
-// from 127 up.
-std::vector<std::pair<int, int>> SpellingWords(const std::u16string& text);
+// from 127 up. A word never runs across one of the break positions (where a paragraph or
+// a line of a document begins).
+std::vector<std::pair<int, int>> SpellingWords(const std::u16string& text, const std::vector<int>& breaks = {});
 // "Spell-check" (F7) of component n.
 void SpellCheckComponent(TElWind& w, int n);
 // hunspell with the installed dictionary of the language; nullptr and the message when

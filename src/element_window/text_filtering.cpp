@@ -8,6 +8,7 @@
 #include "collection/database.h"
 #include "collection/filespace.h"
 #include "collection/learning_queues.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
@@ -266,7 +267,12 @@ void TElWind::EditStyle() {
 }
 
 void TElWind::DefaultStyle() {
-  if (currentComponent_ != 0) SetComponentStyle(currentComponent_, 0);
+  if (currentComponent_ != 0) {
+    // The style registry's use and the element's data (with its template) reach the disk
+    // together: a program killed in between leaves no use the component does not have.
+    TCommandStore store(*this);
+    SetComponentStyle(currentComponent_, 0);
+  }
   RefreshElement();
 }
 

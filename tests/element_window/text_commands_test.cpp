@@ -236,7 +236,17 @@ TEST_F(TextCommands, CancelInTheProgressBoxStopsTheSpellCheckWithTheFinalMessage
   EXPECT_EQ(std::find(shown.begin(), shown.end(), " thrid"), shown.end());
 }
 
+// The progress box is up while the engine is opened; an engine that cannot be opened is
+// reported as the failure to connect, with what is missing, and the box closes.
 TEST_F(TextCommands, AMissingDictionaryGetsAClearMessage) {
+  struct TView final : TProgressView {
+    std::vector<std::string>* texts;
+    explicit TView(std::vector<std::string>* t) : texts(t) {}
+    void SetCaption(const std::string& caption) override { texts->push_back("caption " + caption); }
+    void SetMessage(const std::string& text) override { texts->push_back(text); }
+  };
+  std::vector<std::string> shown;
+  const TProgressViewFactory previous = InstallProgressViewFactory([&] { return std::make_unique<TView>(&shown); });
   ShowItem(u"Some text");
   CollectionOptions().spellingLanguage = "xx_XX";
   TextCommandWindows().spellDialog = [](TSpellQuery&) -> TSpellAnswer {
@@ -244,7 +254,12 @@ TEST_F(TextCommands, AMissingDictionaryGetsAClearMessage) {
     return TSpellAnswer::Cancel;
   };
   SpellCheckComponent(*window, 1);
+  InstallProgressViewFactory(previous);
+  EXPECT_EQ(shown, (std::vector<std::string>{"caption Spell-checking", "Spell-checking",
+                                             " Connecting to MS Office Spellchecker"}));
+  EXPECT_EQ(OpenProgressBoxes(), 0);
   ASSERT_EQ(boxes.Count("MsgDialogError"), 1);
+  EXPECT_EQ(boxes.LastText().rfind("Cannot connected to MS Word\r\n", 0), 0u) << boxes.LastText();
   EXPECT_NE(boxes.LastText().find("No spelling dictionary for the language \"xx_XX\""), std::string::npos);
   // A language that would name a path is no dictionary either.
   std::string error;
@@ -256,6 +271,9 @@ TEST_F(TextCommands, SpellingWordsAreRunsOfLettersDigitsAndUnderscores) {
   EXPECT_EQ(SpellingWords(u"a1_b well-known  \u00e9t\u00e9!"),
             (std::vector<std::pair<int, int>>{{0, 4}, {5, 4}, {10, 5}, {17, 3}}));
   EXPECT_TRUE(SpellingWords(u" ,.;- !").empty());
+  // A word ends where a paragraph or a line begins.
+  EXPECT_EQ(SpellingWords(u"seasonsseaso x_y", {7, 14}),
+            (std::vector<std::pair<int, int>>{{0, 7}, {7, 5}, {13, 1}, {14, 2}}));
 }
 
 TEST_F(TextCommands, TheSpellPadGradesTheTypedAnswer) {

@@ -2,6 +2,8 @@
 // HTML components.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/filespace.h"
@@ -12,9 +14,11 @@
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
 #include "foundation/stylesheets.h"
 #include "registries/font_registry.h"
 #include "registries/rich_members.h"
+#include "registries/template_registry.h"
 
 namespace qv::test {
 namespace {
@@ -176,6 +180,51 @@ TEST_F(TextFiltering, LinkStyleTakesTheMemberTheRegistryGives) {
   EXPECT_EQ(kinds, std::vector<std::uint8_t>{rkStyle});
   EXPECT_EQ(window->DisplayedElement(), n);
   EXPECT_EQ(window->GetComponentStyle(1), light);
+}
+
+// An element with a template: the style the window sets, the default one too, is what the
+// element shows again and what the style registry counts as used; Default style stores the
+// registry's use and the element in one store operation, so that they never disagree on disk.
+TEST_F(TextFiltering, DefaultStyleOfAnElementWithATemplateIsKept) {
+  TComponentData layout(db);
+  TDisposeOnExit dispose(layout);
+  layout.NewComponent(1, ctHTML);
+  auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+  const std::int32_t layoutMember = templates.AddTemplate("html layout", 0, true, layout);
+  ASSERT_GT(layoutMember, 0);
+  const std::int32_t n = AddItem(ctHTML, Texts().AddText(u"styled"));
+  const std::int32_t other = AddTopic();
+  db.SetTemplate(n, layoutMember);
+  TRegistry& styles = *db.GetRegistry(rkStyle);
+  const std::int32_t green = styles.AddText(u"Green");
+  const TTextCommandWindows saved = TextCommandWindows();
+  TextCommandWindows().requestMember = [&](std::uint8_t, std::function<void(std::int32_t)> accepted) { accepted(green); };
+  window->GoToElement(other);
+  window->GoToElement(n);
+  ASSERT_EQ(window->TemplateUsed(), layoutMember);
+  window->StoreCurrentComponent(1);
+  window->LinkStyle();
+  TextCommandWindows() = saved;
+  const auto shownAgain = [&] {
+    window->GoToElement(other);
+    window->GoToElement(n);
+    return window->GetComponentStyle(1);
+  };
+  ASSERT_EQ(shownAgain(), green);
+  EXPECT_GT(styles.GetReferenceCount(green), 0);
+  window->StoreCurrentComponent(1);
+  boxes.answers = {idNo};  // the unused style member stays
+  std::set<std::uint64_t> operations;
+  InstallStoreWriteProbe([&](std::int64_t) {
+    if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+  });
+  window->DefaultStyle();
+  InstallStoreWriteProbe(nullptr);
+  EXPECT_EQ(operations.size(), 1u);
+  EXPECT_EQ(window->GetComponentStyle(1), 0);
+  EXPECT_EQ(window->ModifiedFlags(), 0) << "stored as the command returns";
+  EXPECT_EQ(shownAgain(), 0);
+  EXPECT_EQ(styles.GetReferenceCount(green), 0);
 }
 
 // Registry member, Link font and Link style ask the registry window for a member starting

@@ -301,6 +301,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool WaitForHtmlEditable() override;
   std::string HtmlText(bool whole) override;
   std::u16string HtmlPlainText() override;
+  bool HtmlWordText(std::u16string& text, std::vector<int>& breaks) override;
   bool HtmlHasSelection() override;
   bool HtmlReadFailed() const override { return readFailed_; }
   // The editing commands, selection and search highlights (html_view_qt.cpp).

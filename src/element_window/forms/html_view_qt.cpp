@@ -350,6 +350,43 @@ void TQtHtmlControl::SetHtmlSelection(int start, int length) {
   if (placed.isValid() && !placed.toBool()) Beep();
 }
 
+bool TQtHtmlControl::HtmlWordText(std::u16string& text, std::vector<int>& breaks) {
+  text.clear();
+  breaks.clear();
+  if (!widget_ || !WaitForDocument() || loadFailed_) return false;
+  // What was typed last is in the document before it is read.
+  SettleTyping();
+  WaitForEngineKeys();
+  // Every text node of the body counts, as in the selection's positions; a block, a line
+  // break or a picture between two of them is a break, and the text of a style sheet or a
+  // script goes in as blanks.
+  const QVariantList values =
+      RunReported(QStringLiteral(
+                      "(function () { var body = document.body; if (!body) return [];"
+                      " var block = /^(ADDRESS|ARTICLE|ASIDE|BLOCKQUOTE|CAPTION|CENTER|DD|DIV|DL|DT|FIELDSET|FIGCAPTION|"
+                      "FIGURE|FOOTER|FORM|H[1-6]|HEADER|HR|LI|MAIN|NAV|OL|P|PRE|SECTION|TABLE|TBODY|TD|TFOOT|TH|THEAD|TR|UL)$/;"
+                      " var unseen = /^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|TITLE)$/;"
+                      " var blockOf = function (n) { for (var e = n.parentNode; e && e !== body; e = e.parentNode)"
+                      "  if (block.test(e.nodeName)) return e; return body; };"
+                      " var hidden = function (n) { for (var e = n.parentNode; e && e !== body; e = e.parentNode)"
+                      "  if (unseen.test(e.nodeName)) return true; return false; };"
+                      " var w = document.createTreeWalker(body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);"
+                      " var text = '', breaks = [], pending = false, last = null;"
+                      " while (w.nextNode()) { var n = w.currentNode;"
+                      "  if (n.nodeType === 1) { if (n.nodeName === 'BR' || n.nodeName === 'IMG' || block.test(n.nodeName))"
+                      "   pending = true; continue; }"
+                      "  if (hidden(n)) { text += n.data.replace(/[\\s\\S]/g, ' '); pending = true; continue; }"
+                      "  var b = blockOf(n); if (text.length && (pending || b !== last)) breaks.push(text.length);"
+                      "  pending = false; last = b; text += n.data; }"
+                      " return [text, breaks]; })()"),
+                  "Error extracting text from HTML component")
+          .toList();
+  if (values.size() != 2) return false;
+  text = values[0].toString().toStdU16String();
+  for (const QVariant& at : values[1].toList()) breaks.push_back(at.toInt());
+  return true;
+}
+
 bool TQtHtmlControl::HighlightHtmlText(const std::u16string& text, bool keepSelection) {
   if (text.empty() || !widget_ || !WaitForDocument()) return false;
   RemoveHtmlHighlights();

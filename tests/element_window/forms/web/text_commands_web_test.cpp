@@ -18,6 +18,7 @@
 #include "element_window/forms/internal_link_page.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/forms/web/html_view_fixture.h"
+#include "element_window/highlighting.h"
 #include "element_window/text_commands.h"
 #include "foundation/desktop.h"
 #include "foundation/file_ops.h"
@@ -346,18 +347,62 @@ TEST_F(TextCommandsWeb, ViewSourceAndCopyPathNameTheMembersFile) {
   EXPECT_NE(desktop.edited[1].find(std::to_string(n) + "-2.txt"), std::string::npos);
 }
 
+// The word changed is the one the scan found, also when its letters stand earlier in
+// another word.
 TEST_F(TextCommandsWeb, SpellCheckOfAnHtmlTextAppliesTheChosenSuggestion) {
-  NewItemWithQuestion("A wrod in a sentence");
-  std::vector<std::u16string> asked;
-  TextCommandWindows().spellDialog = [&](TSpellQuery& query) {
-    asked.push_back(query.word);
-    query.replacement = u"word";
-    return TSpellAnswer::Change;
+  const struct {
+    const char* typed;
+    const char16_t* misspelled;
+    const char16_t* replacement;
+    const char* stored;
+  } cases[] = {
+      {"A wrod in a sentence", u"wrod", u"word", "A word in a sentence"},
+      {"seasons seaso", u"seaso", u"season", "seasons season"},
   };
-  SpellCheckComponent(Core(), 1);
-  EXPECT_EQ(asked, std::vector<std::u16string>{u"wrod"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    NewItemWithQuestion(c.typed);
+    std::vector<std::u16string> asked;
+    std::u16string selected;
+    TextCommandWindows().spellDialog = [&](TSpellQuery& query) {
+      asked.push_back(query.word);
+      selected = View(1)->HtmlSelectedText();
+      query.replacement = c.replacement;
+      return TSpellAnswer::Change;
+    };
+    SpellCheckComponent(Core(), 1);
+    EXPECT_EQ(asked, std::vector<std::u16string>{c.misspelled});
+    EXPECT_EQ(selected, c.misspelled);
+    const std::string stored = StoredQuestion();
+    EXPECT_NE(stored.find(c.stored), std::string::npos) << stored;
+  }
+  // The words of a document end with its paragraphs and lines; a style sheet has none.
+  ASSERT_TRUE(View(1)->RunScript("(function () { document.body.innerHTML = '<p>seasons</p><p>sea<b>so</b>n<br>x</p>"
+                                 "<style>p { color: red }</style>'; return true; })()")
+                  .toBool());
+  std::u16string text;
+  std::vector<int> breaks;
+  ASSERT_TRUE(View(1)->HtmlWordText(text, breaks));
+  EXPECT_EQ(text, u"seasonsseasonx                ");
+  EXPECT_EQ(breaks, (std::vector<int>{7, 13}));
+}
+
+// A highlight is the Highlight class around the selection, whose font tags no longer act:
+// the stylesheet's rule draws it, and no style of its own is stored with it.
+TEST_F(TextCommandsWeb, AHighlightIsDrawnByTheStylesheetsRule) {
+  NewItemWithQuestion("text");
+  ASSERT_EQ(Core().Components().GetComponentState(1), emEditing);
+  ASSERT_TRUE(View(1)->RunScript("(function () { document.body.innerHTML ="
+                                 " '<p>Before <font color=\"red\">red words</font> after</p>'; return true; })()")
+                  .toBool());
+  Select(0, 10);
+  HighlightText(Core());
   const std::string stored = StoredQuestion();
-  EXPECT_NE(stored.find("A word in a sentence"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<span class=\"Highlight\">Before <fontzzz color=\"red\">red</fontzzz></span>"), std::string::npos)
+      << stored;
+  EXPECT_EQ(stored.find("style="), std::string::npos) << stored;
+  EXPECT_EQ(View(1)->RunScript("getComputedStyle(document.querySelector('span.Highlight')).fontWeight").toString(),
+            QStringLiteral("700"));
 }
 
 TEST_F(TextCommandsWeb, TheSpellingDialogTakesTheClickedSuggestion) {
