@@ -259,8 +259,9 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
 // as last stored again (not the one first loaded), which stays as it is. A process that
 // ends again soon after the text was shown again is told of too, after the first message
 // (also when it ends while that message is open), and a view left without an engine says
-// so instead of showing what its process drew last. A text shown again is laid out as
-// before (its status border as high). Nothing asks the ended page again (no failed saves).
+// so instead of showing what its process drew last (without a copy it has nothing to
+// store). A text shown again is laid out as before (its status border as high). Nothing
+// asks the ended page again (no failed saves).
 TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
   // A new process of the engine starts and loads the document: on a busy machine, with
   // other engines starting beside it, that can take well over the usual wait.
@@ -274,7 +275,8 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
   };
   for (const TCase c : {TCase{false, false, false, false, false}, TCase{true, false, false, false, false},
                         TCase{false, true, false, false, false}, TCase{true, false, true, false, false},
-                        TCase{true, false, true, true, false}, TCase{false, false, false, false, true}}) {
+                        TCase{true, false, true, true, false}, TCase{false, false, false, false, true},
+                        TCase{true, true, false, false, false}}) {
     SCOPED_TRACE(testing::Message() << c.endsAgain << c.beforeCopy << c.againWhenShown << c.whileTold << c.fileMoved);
     const std::int32_t n = NewItemWithQuestion("one");
     TQtHtmlControl* view = View(1);
@@ -346,10 +348,17 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
       EXPECT_FALSE(view->IsModified());
       EXPECT_EQ(Plain(1).find(u"two"), std::u16string::npos);
       EXPECT_NE(boxes.shown.back().text.find("as it was last stored"), std::string::npos) << boxes.LastText();
-      // What is typed now goes into the text as stored.
-      ASSERT_TRUE(view->WaitForHtmlEditable());
-      QTest::keyClicks(QApplication::focusWidget(), "qq");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"qq") != std::u16string::npos; }, kEngineWaitMs));
+      if (c.endsAgain) {
+        // A view without an engine and without a copy has nothing to store: a paste into
+        // it changes nothing, and leaving it leaves the text as stored, without a fault.
+        QTest::keyClick(Input(view), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_FALSE(view->IsModified());
+      } else {
+        // What is typed now goes into the text as stored.
+        ASSERT_TRUE(view->WaitForHtmlEditable());
+        QTest::keyClicks(QApplication::focusWidget(), "qq");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"qq") != std::u16string::npos; }, kEngineWaitMs));
+      }
       const std::string saved = SavedQuestion(n);
       EXPECT_NE(saved.find("one"), std::string::npos) << saved;
       EXPECT_EQ(saved.find("two"), std::string::npos) << saved;
