@@ -271,6 +271,8 @@ void TQtHtmlControl::PutBackKept() {
   endedAt_ = QDateTime::currentMSecsSinceEpoch();
   // The copy replaces whatever the new process shows, a failed load's error page too.
   if (restoring_) loadFailed_ = false;
+  // Without one the engine's error page stands in the view: it says the text cannot be shown.
+  if (loadFailed_) ShowEngineGone(true);
   // The user hears of it once the text is on screen again (after any message before it).
   const bool tell = std::exchange(tellPending_, false);
   if (tell)

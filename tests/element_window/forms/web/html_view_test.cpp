@@ -260,7 +260,7 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
 // ends again soon after the text was shown again is told of too, after the first message
 // (also when it ends while that message is open), and a view left without an engine says
 // so instead of showing what its process drew last (without a copy it has nothing to
-// store). A text shown again is laid out as before (its status border as high). Nothing
+// store), as does one whose text nothing was kept of and whose file is gone. A text shown again is laid out as before (its status border as high). Nothing
 // asks the ended page again (no failed saves).
 TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
   // A new process of the engine starts and loads the document: on a busy machine, with
@@ -276,10 +276,16 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
   for (const TCase c : {TCase{false, false, false, false, false}, TCase{true, false, false, false, false},
                         TCase{false, true, false, false, false}, TCase{true, false, true, false, false},
                         TCase{true, false, true, true, false}, TCase{false, false, false, false, true},
-                        TCase{true, true, false, false, false}}) {
+                        TCase{true, true, false, false, false}, TCase{false, true, false, false, true}}) {
     SCOPED_TRACE(testing::Message() << c.endsAgain << c.beforeCopy << c.againWhenShown << c.whileTold << c.fileMoved);
     const std::int32_t n = NewItemWithQuestion("one");
     TQtHtmlControl* view = View(1);
+    // The text cannot be shown again: its engine ends again, or nothing of it was kept and
+    // its file is gone.
+    const bool notShown = c.endsAgain || (c.beforeCopy && c.fileMoved);
+    if (c.beforeCopy) {
+      ASSERT_NE(SavedQuestion(n).find("one"), std::string::npos);
+    }
     const std::string moved = home.File("moved.htm");
     if (c.fileMoved) {
       WriteBytes(moved, "<html><body>one</body></html>");
@@ -292,9 +298,6 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
     const auto bodyHeight = [&] { return view->RunScript("document.body.getBoundingClientRect().height").toDouble(); };
     const double height = bodyHeight();
     ASSERT_GT(height, 0);
-    if (c.beforeCopy) {
-      ASSERT_NE(SavedQuestion(n).find("one"), std::string::npos);
-    }
     QTest::keyClicks(QApplication::focusWidget(), " two");
     if (!c.beforeCopy) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return view->KeptText().find(u"one two") != std::u16string::npos; }, kEngineWaitMs));
@@ -335,20 +338,22 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
     }
     if (c.endsAgain) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return view->EngineGone(); }, kEngineWaitMs));
-      const QWidget* notice = view->View()->findChild<QWidget*>(QStringLiteral("EngineGoneNotice"));
-      EXPECT_TRUE(notice && notice->isVisible() && notice->geometry() == view->View()->rect());
-    } else {
+    } else if (!notShown) {
       const std::u16string shown = c.beforeCopy ? u"one" : u"one two";
       ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(shown) != std::u16string::npos; }, kEngineWaitMs));
       EXPECT_EQ(bodyHeight(), height);
     }
     const std::size_t told = before + (c.againWhenShown ? 2 : 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() >= told; }, kEngineWaitMs));
+    if (notShown) {
+      const QWidget* notice = view->View()->findChild<QWidget*>(QStringLiteral("EngineGoneNotice"));
+      EXPECT_TRUE(notice && notice->isVisible() && notice->geometry() == view->View()->rect());
+    }
     if (c.beforeCopy) {
       EXPECT_FALSE(view->IsModified());
       EXPECT_EQ(Plain(1).find(u"two"), std::u16string::npos);
       EXPECT_NE(boxes.shown.back().text.find("as it was last stored"), std::string::npos) << boxes.LastText();
-      if (c.endsAgain) {
+      if (notShown) {
         // A view without an engine and without a copy has nothing to store: a paste into
         // it changes nothing, and leaving it leaves the text as stored, without a fault.
         QTest::keyClick(Input(view), Qt::Key_V, Qt::ControlModifier);
