@@ -825,6 +825,11 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     // error page and stays the view's text).
     loadFailed_ = !ok && engineEnded_;
     enginePid_ = View()->page()->renderProcessPid();
+    // The copy given as the document that does not load is put into the document as loaded.
+    if (engineEnded_ && !ok && copyShown_) {
+      ShowAgain(true);
+      return;
+    }
     if (engineEnded_ && !ok && !restoring_ && ShowFileBytes()) return;
     if (engineEnded_) PutBackKept();
     DocumentReady();

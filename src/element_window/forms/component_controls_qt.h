@@ -398,8 +398,9 @@ class TQtHtmlControl final : public TQtComponentControl {
   std::u16string KeptText() const { return kept_ ? kept_->text.toStdU16String() : std::u16string(); }
   void SetModified(bool on) override;
   // A document that did not load (the engine's error page stands in the view) is neither
-  // edited nor stored: nothing of it is the text.
-  bool IsModified() const override { return modified_ && !loadFailed_; }
+  // edited nor stored: nothing of it is the text. Nor is a view without an engine that
+  // kept no copy: nothing can change its text, which stays as last stored.
+  bool IsModified() const override { return modified_ && !loadFailed_ && (!engineGone_ || kept_.has_value()); }
   bool LoadFailed() const { return loadFailed_; }
   // The engine's process ended again before the text could be shown: the view has no engine
   // until the program loads a text into it again, and its text is the kept copy.
@@ -457,14 +458,22 @@ class TQtHtmlControl final : public TQtComponentControl {
     QString inner;  // the same inside its root element
     QString body;   // the body's HTML
     QString text;   // the body's plain text
+    QString doctype;  // the document's type declaration (it sets how the page is laid out), empty when none
   };
   void WatchEngine();
   void KeepDocumentSoon();
   // Takes the copy of the document: `stored` the text as just stored, else the edit.
   void KeepDocument(bool stored = false);
   void EngineEnded();
-  // Shows the document again as it was loaded, with the kept copy put back into it.
-  void ShowAgain();
+  // Shows the document again: the kept copy itself as the new document, or (`fromFile`, a
+  // copy too large to be given as content, or none) the document as it was loaded with the
+  // copy put back into it.
+  void ShowAgain(bool fromFile = false);
+  // The current load shows the kept copy itself.
+  bool copyShown_ = false;
+  // A view without an engine says so over whatever its ended process drew last.
+  void ShowEngineGone(bool on);
+  QPointer<QWidget> goneNotice_;
   // After the load that shows the document again: the copy goes back into it.
   void PutBackKept();
   // The view's text when its engine is gone: the kept copy.

@@ -1,15 +1,19 @@
 // The HTML view when the engine's process that draws its document ends: the edited text is
 // kept in a copy renewed shortly after typing, and shown again from it in a new process.
 #include <QDateTime>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <deque>
+#include <utility>
 
 #include "element_window/forms/component_controls_qt.h"
 #include "foundation/forms/qt_text.h"
@@ -23,18 +27,72 @@ namespace {
 
 // How soon after the last key the copy is renewed, in milliseconds.
 constexpr int kKeepDelayMs = 400;
-// An engine that ends again this soon after it ended (in milliseconds) is not started
-// once more for the view.
+// An engine that ends again this soon after the text was shown again (in milliseconds) is
+// not started once more for the view.
 constexpr qint64 kEndedAgainMs = 3000;
 
-// Tells the user what became of a text whose engine ended. The views that ended together
-// (they share the engine's process, `process`) are told of in one message.
-void TellEngineEnded(qint64 process, const std::string& message) {
-  static qint64 told = 0;
-  if (process != 0 && process == told) return;
-  told = process;
-  QTimer::singleShot(0, [message] { ReportWarning(message); });
+// The messages on ended engines, told one at a time in the order they came: a message that
+// comes while another is open waits until that one is closed.
+struct TEngineMessages {
+  std::deque<std::string> waiting;
+  bool showing = false;
+  qint64 told = 0;
+};
+
+TEngineMessages& EngineMessages() {
+  static TEngineMessages messages;
+  return messages;
 }
+
+void ShowEngineMessages() {
+  TEngineMessages& messages = EngineMessages();
+  if (messages.showing) return;
+  messages.showing = true;
+  while (!messages.waiting.empty()) {
+    const std::string message = messages.waiting.front();
+    messages.waiting.pop_front();
+    ReportWarning(message);
+  }
+  messages.showing = false;
+}
+
+// Queues what became of a text whose engine ended. The views that ended together (they
+// share the engine's process, `process`) are told of in one message.
+void QueueEngineEnded(qint64 process, const std::string& message) {
+  TEngineMessages& messages = EngineMessages();
+  if (process != 0 && process == messages.told) return;
+  messages.told = process;
+  messages.waiting.push_back(message);
+}
+
+void TellEngineEnded(qint64 process, const std::string& message) {
+  QueueEngineEnded(process, message);
+  QTimer::singleShot(0, [] { ShowEngineMessages(); });
+}
+
+// Says over a view without an engine that its text cannot be shown there; it follows the
+// view's size and lets the mouse through to the view.
+class TEngineGoneNotice final : public QLabel {
+ public:
+  explicit TEngineGoneNotice(QWidget* view) : QLabel(view) {
+    setObjectName(QStringLiteral("EngineGoneNotice"));
+    setText(QStringLiteral("The HTML engine stopped, so this text cannot be shown here.\n"
+                           "Show the element again to see it."));
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->installEventFilter(this);
+    setGeometry(view->rect());
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QLabel::eventFilter(watched, event);
+  }
+};
 
 const char* const kEngineStopped = "The HTML engine stopped while a text was being edited.\r\n";
 
@@ -72,6 +130,8 @@ void TQtHtmlControl::ForgetEngineEnd() {
   kept_.reset();
   stored_.reset();
   restoring_.reset();
+  copyShown_ = false;
+  ShowEngineGone(false);
   if (keepTimer_) keepTimer_->stop();
 }
 
@@ -83,19 +143,28 @@ void TQtHtmlControl::KeepDocument(bool stored) {
   if (!widget_ || (!editing_ && !stored) || loading_ || loadFailed_ || engineEnded_ || engineGone_) return;
   const std::shared_ptr<bool> alive = alive_;
   const int load = loads_;
+  const QString code = QStringLiteral(
+      "(function () { var h = document.documentElement; if (!h || !document.body) return null;"
+      " var c = h.cloneNode(true); c.querySelectorAll('#QuelvaronStylesheet, #QuelvaronBorder')"
+      ".forEach(function (own) { own.remove(); });"
+      " var t = document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '';"
+      " return [c.outerHTML, c.innerHTML, document.body.innerHTML, document.body.innerText, t]; })()");
+  const auto keep = [this, alive, load, stored](const QVariant& answer) {
+    if (!*alive || load != loads_ || loading_ || engineEnded_ || engineGone_) return;
+    const QVariantList parts = answer.toList();
+    if (parts.size() != 5) return;
+    (stored ? stored_ : kept_) = TKeptDocument{parts[0].toString(), parts[1].toString(), parts[2].toString(),
+                                               parts[3].toString(), parts[4].toString()};
+  };
   // The script runs after the typing scripts sent before it: the copy holds their keys.
-  View()->page()->runJavaScript(
-      QStringLiteral("(function () { var h = document.documentElement; if (!h || !document.body) return null;"
-                     " var c = h.cloneNode(true); c.querySelectorAll('#QuelvaronStylesheet, #QuelvaronBorder')"
-                     ".forEach(function (own) { own.remove(); });"
-                     " return [c.outerHTML, c.innerHTML, document.body.innerHTML, document.body.innerText]; })()"),
-      QWebEngineScript::ApplicationWorld, [this, alive, load, stored](const QVariant& answer) {
-        if (!*alive || load != loads_ || loading_ || engineEnded_ || engineGone_) return;
-        const QVariantList parts = answer.toList();
-        if (parts.size() != 4) return;
-        (stored ? stored_ : kept_) =
-            TKeptDocument{parts[0].toString(), parts[1].toString(), parts[2].toString(), parts[3].toString()};
-      });
+  if (!stored) {
+    View()->page()->runJavaScript(code, QWebEngineScript::ApplicationWorld, keep);
+    return;
+  }
+  // The text as just stored is kept before the store returns: an engine that ends right
+  // after it shows this text again, never the older one first loaded.
+  QVariant answer;
+  if (AwaitScript(code, -1, answer, keep)) keep(answer);
 }
 
 void TQtHtmlControl::EngineEnded() {
@@ -121,7 +190,10 @@ void TQtHtmlControl::EngineEnded() {
     loading_ = false;
     restoring_.reset();
     pendingKeys_.clear();
+    copyShown_ = false;
     modified_ = typed && kept_.has_value();
+    // What the ended process drew last (an older text perhaps) is not shown as the text.
+    ShowEngineGone(true);
     // Told apart from the first end, which may have been told already: the user hears
     // that the text was not shown after all (views that end again together, once).
     if (std::exchange(tellPending_, false) || typed)
@@ -149,20 +221,35 @@ void TQtHtmlControl::EngineEnded() {
   tellPending_ = typed;
 }
 
-void TQtHtmlControl::ShowAgain() {
+void TQtHtmlControl::ShowAgain(bool fromFile) {
   ++loads_;
   loading_ = true;
   loadTimedOut_ = false;
   editApplied_ = false;
   keysToEngine_ = 0;
   fileBytesShown_ = false;
+  copyShown_ = false;
+  const QUrl base = file_.empty() ? QUrl::fromLocalFile(PathToQString(ProgramFolder()) + QLatin1Char('/'))
+                                  : QUrl::fromLocalFile(PathToQString(file_));
+  if (restoring_ && !fromFile) {
+    // The copy itself is the new document, laid out as the one it was taken from (its
+    // type declaration): nothing older is drawn before it, and a file that moved since it
+    // was loaded leaves no failed load in its place. The engine takes content of up to
+    // 2 MB, percent-encoded.
+    const QByteArray bytes = (restoring_->doctype + restoring_->whole).toUtf8();
+    const QString type = QStringLiteral("text/html;charset=UTF-8");
+    if (QUrl::toPercentEncoding(bytes).size() + type.size() < 2 * 1024 * 1024 - 6) {
+      copyShown_ = true;
+      View()->setContent(bytes, type, base);
+      return;
+    }
+  }
   // The document as it was loaded, in a new process of the engine; the copy goes into it
   // when it has loaded.
   if (!file_.empty())
-    View()->load(QUrl::fromLocalFile(PathToQString(file_)));
+    View()->load(base);
   else
-    View()->setHtml(QString::fromStdU16String(html_),
-                    QUrl::fromLocalFile(PathToQString(ProgramFolder()) + QLatin1Char('/')));
+    View()->setHtml(QString::fromStdU16String(html_), base);
 }
 
 bool TQtHtmlControl::ShowFileBytes() {
@@ -180,27 +267,38 @@ bool TQtHtmlControl::ShowFileBytes() {
 
 void TQtHtmlControl::PutBackKept() {
   engineEnded_ = false;
+  // An end soon after the text is shown again is the same failure.
+  endedAt_ = QDateTime::currentMSecsSinceEpoch();
   // The copy replaces whatever the new process shows, a failed load's error page too.
   if (restoring_) loadFailed_ = false;
-  if (std::exchange(tellPending_, false))
-    TellEngineEnded(endedPid_, std::string(kEngineStopped) +
-                    (loadFailed_ ? "The text could not be shown again; what was typed since could not be kept, and "
-                                   "the text stays as it was last stored."
-                     : modified_ ? "The text is shown again as it was kept a moment before (the last keys typed may be "
-                                   "missing); it is stored when you leave it."
-                                 : "The text is shown again as it was last stored; what was typed since could not be "
-                                   "kept."));
+  // Without one the engine's error page stands in the view: it says the text cannot be shown.
+  if (loadFailed_) ShowEngineGone(true);
+  // The user hears of it once the text is on screen again (after any message before it).
+  const bool tell = std::exchange(tellPending_, false);
+  if (tell)
+    QueueEngineEnded(endedPid_, std::string(kEngineStopped) +
+                     (loadFailed_ ? "The text could not be shown again; what was typed since could not be kept, and "
+                                    "the text stays as it was last stored."
+                      : modified_ ? "The text is shown again as it was kept a moment before (the last keys typed may be "
+                                    "missing); it is stored when you leave it."
+                                  : "The text is shown again as it was last stored; what was typed since could not be "
+                                    "kept."));
   // The engine's new process draws into the view only once the view changes its size: a
   // size one pixel wider for a moment brings the document on screen.
   const std::shared_ptr<bool> alive = alive_;
-  QTimer::singleShot(0, View(), [this, alive] {
-    if (!*alive || !widget_) return;
+  QTimer::singleShot(0, [this, alive, tell] {
+    if (!*alive || !widget_) {
+      if (tell) ShowEngineMessages();
+      return;
+    }
     const QSize size = View()->size();
     View()->resize(size.width() + 1, size.height());
-    QTimer::singleShot(50, View(), [this, alive, size] {
+    QTimer::singleShot(50, [this, alive, size, tell] {
       if (*alive && widget_ && View()->size() == QSize(size.width() + 1, size.height())) View()->resize(size);
+      if (tell) ShowEngineMessages();
     });
   });
+  if (std::exchange(copyShown_, false)) restoring_.reset();
   if (!restoring_) return;
   const QByteArray inner = QJsonDocument(QJsonArray{restoring_->inner}).toJson(QJsonDocument::Compact);
   restoring_.reset();
@@ -209,6 +307,14 @@ void TQtHtmlControl::PutBackKept() {
       QStringLiteral("(function (a) { document.documentElement.innerHTML = a[0]; })(%1); true;")
           .arg(QString::fromUtf8(inner)),
       QWebEngineScript::ApplicationWorld);
+}
+
+void TQtHtmlControl::ShowEngineGone(bool on) {
+  if (!widget_) return;
+  if (on && !goneNotice_) goneNotice_ = new TEngineGoneNotice(View());
+  if (!goneNotice_) return;
+  goneNotice_->setVisible(on);
+  if (on) goneNotice_->raise();
 }
 
 std::string TQtHtmlControl::KeptHtml(bool whole) {

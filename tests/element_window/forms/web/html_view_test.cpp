@@ -2,6 +2,7 @@
 // component, checked in the file its save writes.
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -10,6 +11,7 @@
 #include <QWebEngineView>
 #include <QtTest/QtTest>
 #include <csignal>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "collection/filespace.h"
@@ -255,8 +257,11 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
 // message; a process that ends again at once leaves the view without an engine, and its
 // copy is stored all the same. A process that ends before any copy was kept shows the text
 // as last stored again (not the one first loaded), which stays as it is. A process that
-// ends again soon after the text was shown again is told of too. Nothing asks the ended
-// page again (no failed saves).
+// ends again soon after the text was shown again is told of too, after the first message
+// (also when it ends while that message is open), and a view left without an engine says
+// so instead of showing what its process drew last (without a copy it has nothing to
+// store), as does one whose text nothing was kept of and whose file is gone. A text shown again is laid out as before (its status border as high). Nothing
+// asks the ended page again (no failed saves).
 TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
   // A new process of the engine starts and loads the document: on a busy machine, with
   // other engines starting beside it, that can take well over the usual wait.
@@ -265,28 +270,64 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
     bool endsAgain;
     bool beforeCopy;
     bool againWhenShown;  // the second end comes once the text is shown again
+    bool whileTold;       // ... while the message on the first end is open
+    bool fileMoved;       // the text was loaded from a file that is gone when the engine ends
   };
-  for (const TCase c : {TCase{false, false, false}, TCase{true, false, false}, TCase{false, true, false},
-                        TCase{true, false, true}}) {
-    SCOPED_TRACE(testing::Message() << c.endsAgain << c.beforeCopy << c.againWhenShown);
+  for (const TCase c : {TCase{false, false, false, false, false}, TCase{true, false, false, false, false},
+                        TCase{false, true, false, false, false}, TCase{true, false, true, false, false},
+                        TCase{true, false, true, true, false}, TCase{false, false, false, false, true},
+                        TCase{true, true, false, false, false}, TCase{false, true, false, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.endsAgain << c.beforeCopy << c.againWhenShown << c.whileTold << c.fileMoved);
     const std::int32_t n = NewItemWithQuestion("one");
     TQtHtmlControl* view = View(1);
+    // The text cannot be shown again: its engine ends again, or nothing of it was kept and
+    // its file is gone.
+    const bool notShown = c.endsAgain || (c.beforeCopy && c.fileMoved);
     if (c.beforeCopy) {
       ASSERT_NE(SavedQuestion(n).find("one"), std::string::npos);
     }
+    const std::string moved = home.File("moved.htm");
+    if (c.fileMoved) {
+      WriteBytes(moved, "<html><body>one</body></html>");
+      view->LoadHtmlFile(moved);
+      ASSERT_TRUE(view->WaitForHtmlEditable());
+      view->View()->setFocus();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, kEngineWaitMs));
+      view->SetHtmlSelection(3, 0);
+    }
+    const auto bodyHeight = [&] { return view->RunScript("document.body.getBoundingClientRect().height").toDouble(); };
+    const double height = bodyHeight();
+    ASSERT_GT(height, 0);
     QTest::keyClicks(QApplication::focusWidget(), " two");
     if (!c.beforeCopy) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return view->KeptText().find(u"one two") != std::u16string::npos; }, kEngineWaitMs));
     }
+    if (c.fileMoved) {
+      ASSERT_TRUE(QFile::remove(QString::fromStdString(moved)));
+    }
     const std::size_t before = boxes.shown.size();
     const qint64 engine = view->View()->page()->renderProcessPid();
     ASSERT_GT(engine, 0);
+    // The user leaves the first message open, and meanwhile the process that shows the text
+    // again ends: the message on that end waits until the first one is closed.
+    bool hooked = false, nested = false;
+    boxes.onInformation = [&] {
+      if (!c.whileTold || std::exchange(hooked, true)) return;
+      const std::size_t open = boxes.shown.size();
+      EXPECT_NE(Plain(1).find(u"one two"), std::u16string::npos);
+      ::kill(static_cast<pid_t>(view->View()->page()->renderProcessPid()), SIGKILL);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return view->EngineGone(); }, kEngineWaitMs));
+      QCoreApplication::processEvents();
+      nested = boxes.shown.size() != open;
+    };
     ::kill(static_cast<pid_t>(engine), SIGKILL);
-    if (c.againWhenShown) {
+    if (c.againWhenShown && !c.whileTold) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"one two") != std::u16string::npos; }, kEngineWaitMs));
+    }
+    if (c.againWhenShown) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() > before; }, kEngineWaitMs));
     }
-    if (c.endsAgain) {
+    if (c.endsAgain && !c.whileTold) {
       // The process started to show the text again ends too.
       qint64 next = 0;
       ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -294,21 +335,35 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
         return next > 0 && next != engine;
       }, kEngineWaitMs));
       ::kill(static_cast<pid_t>(next), SIGKILL);
+    }
+    if (c.endsAgain) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return view->EngineGone(); }, kEngineWaitMs));
-    } else {
+    } else if (!notShown) {
       const std::u16string shown = c.beforeCopy ? u"one" : u"one two";
       ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(shown) != std::u16string::npos; }, kEngineWaitMs));
+      EXPECT_EQ(bodyHeight(), height);
     }
     const std::size_t told = before + (c.againWhenShown ? 2 : 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.shown.size() >= told; }, kEngineWaitMs));
+    if (notShown) {
+      const QWidget* notice = view->View()->findChild<QWidget*>(QStringLiteral("EngineGoneNotice"));
+      EXPECT_TRUE(notice && notice->isVisible() && notice->geometry() == view->View()->rect());
+    }
     if (c.beforeCopy) {
       EXPECT_FALSE(view->IsModified());
       EXPECT_EQ(Plain(1).find(u"two"), std::u16string::npos);
       EXPECT_NE(boxes.shown.back().text.find("as it was last stored"), std::string::npos) << boxes.LastText();
-      // What is typed now goes into the text as stored.
-      ASSERT_TRUE(view->WaitForHtmlEditable());
-      QTest::keyClicks(QApplication::focusWidget(), "qq");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"qq") != std::u16string::npos; }, kEngineWaitMs));
+      if (notShown) {
+        // A view without an engine and without a copy has nothing to store: a paste into
+        // it changes nothing, and leaving it leaves the text as stored, without a fault.
+        QTest::keyClick(Input(view), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_FALSE(view->IsModified());
+      } else {
+        // What is typed now goes into the text as stored.
+        ASSERT_TRUE(view->WaitForHtmlEditable());
+        QTest::keyClicks(QApplication::focusWidget(), "qq");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"qq") != std::u16string::npos; }, kEngineWaitMs));
+      }
       const std::string saved = SavedQuestion(n);
       EXPECT_NE(saved.find("one"), std::string::npos) << saved;
       EXPECT_EQ(saved.find("two"), std::string::npos) << saved;
@@ -316,8 +371,13 @@ TEST_F(HtmlView, AnEndedEngineProcessKeepsTheTypedTextAndSaysSoOnce) {
       EXPECT_TRUE(view->IsModified());
       EXPECT_NE(SavedQuestion(n).find("one two"), std::string::npos);
     }
+    boxes.onInformation = nullptr;
+    EXPECT_FALSE(nested);
     ASSERT_EQ(boxes.shown.size(), told) << boxes.LastText();
     EXPECT_NE(boxes.shown.back().text.find("HTML engine stopped"), std::string::npos) << boxes.LastText();
+    if (c.againWhenShown) {
+      EXPECT_NE(boxes.shown[before].text.find("shown again as it was kept"), std::string::npos) << boxes.shown[before].text;
+    }
     if (c.endsAgain) {
       EXPECT_NE(boxes.shown.back().text.find("could not be started again"), std::string::npos) << boxes.LastText();
     }
