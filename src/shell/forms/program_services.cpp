@@ -828,6 +828,9 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
   s.bringElementWindowToFront = [m] {
     if (TElWind* w = m->ElWind()) w->BringWindowToFront();
   };
+  s.lastChildMoved = [m](std::int32_t parent) {
+    if (TElWindForm* form = m->ElementWindowForm()) form->PostMessage(UM_LASTCHILDMOVED, 0, parent);
+  };
   s.displayedElement = [m]() -> std::int32_t {
     TElWind* w = m->ElWind();
     return w ? w->DisplayedElement() : 0;
