@@ -249,6 +249,9 @@ struct TContentsWindowServices {
   std::function<void(std::int32_t)> showNewElement;
   // The element window comes to the front.
   std::function<void()> bringElementWindowToFront;
+  // The element window, now showing the parent, is told that the only child of the parent
+  // has been deleted or moved away (it warns, keeping a waiting "Continue repetitions?").
+  std::function<void(std::int32_t parent)> lastChildMoved;
   // The element the element window shows (0 none).
   std::function<std::int32_t()> displayedElement;
   // The element window edits its first component, typing the key.

@@ -545,7 +545,28 @@ void TElWind::SetDefaultFocus() {
   }
 }
 
+// An open dialog of the program keeps the front: the element window comes up only when
+// none of them is open; some of them are brought to front in its place.
 void TElWind::BringWindowToFront() {
+  const auto open = [this](TProgramWindow window) {
+    return services_.programWindowOpen && services_.programWindowOpen(window);
+  };
+  const auto toFront = [this](TProgramWindow window) {
+    if (services_.programWindowToFront) services_.programWindowToFront(window);
+  };
+  if (open(TProgramWindow::SpellCheck) || open(TProgramWindow::Password) || open(TProgramWindow::TaskManager)) return;
+  for (const TProgramWindow window :
+       {TProgramWindow::RepetitionSort, TProgramWindow::TextImport, TProgramWindow::Options})
+    if (open(window)) {
+      toFront(window);
+      return;
+    }
+  if (open(TProgramWindow::Plan)) return;
+  for (const TProgramWindow window : {TProgramWindow::MessageBox, TProgramWindow::CategoryWizard})
+    if (open(window)) {
+      toFront(window);
+      return;
+    }
   bool changed = false;
   LockDeactivation(true, changed);
   view_.RestoreIfMinimized();

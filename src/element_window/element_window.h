@@ -92,6 +92,19 @@ enum class TMainFormCommand : std::uint8_t {
   FindWord,           // the lexicon
 };
 
+// The program's dialogs and windows that decide where BringWindowToFront goes.
+enum class TProgramWindow : std::uint8_t {
+  SpellCheck,      // the spell-check dialog
+  Password,        // the password dialog
+  TaskManager,     // the tasklist manager
+  RepetitionSort,  // the repetition-sort dialog
+  TextImport,      // the text-import dialog
+  Options,         // the options window
+  Plan,            // the plan window
+  MessageBox,      // the program's message box
+  CategoryWizard,  // the category wizard
+};
+
 struct TElWindServices {
   // The element data window: shows the element; clears its repetition column; shows a
   // topic's previewed review (the record and the new interval).
@@ -164,6 +177,9 @@ struct TElWindServices {
   std::function<void()> applyDefaultLayout;
   // The main form is hidden (the element window then carries its main menu).
   std::function<bool()> mainFormHidden;
+  // Whether one of the program's dialogs or windows is open, and bringing it to front.
+  std::function<bool(TProgramWindow)> programWindowOpen;
+  std::function<void(TProgramWindow)> programWindowToFront;
   // The program's about picture (kAboutPicture) or background picture has become the
   // installed file: the about box shows it, or the background window shows it and comes up.
   std::function<void(int number, const std::string& installed)> showProgramPicture;

@@ -65,7 +65,7 @@ class TRecordingView final : public TElementWindowView {
   void SetCaption(const std::u16string& text) override { caption = text; }
   bool IsActiveAndVisible() override { return true; }
   void RestoreIfMinimized() override {}
-  void BringToFront() override {}
+  void BringToFront() override { ++broughtToFront; }
   bool FocusComponent(int n) override { return focus ? focus(n) : false; }
   void Post(TElWindMessage message, std::int32_t element) override { posts.push_back({message, element}); }
   void PostMessage(TElWindMessage message, std::int32_t wParam, std::int32_t lParam) override {
@@ -127,6 +127,7 @@ class TRecordingView final : public TElementWindowView {
   bool mainMenu = false;
   bool messageBoxOpen = false;
   int messageBoxRaised = 0;
+  int broughtToFront = 0;
   int pumps = 0;
   std::vector<std::int32_t> wParams;
   TElWindButton defaultButton = TElWindButton::Learn;

@@ -3,6 +3,7 @@
 // buttons, and the component windows it keeps in step with its modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -645,6 +646,53 @@ TEST_F(ElWindTest, WindowCoordinatesLeaveOutTheBarsThatShow) {
     window->AdjustWindowCoordinates(-1, top, height);
     EXPECT_EQ(top, 100);
     EXPECT_EQ(height, 500);
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Bringing the element window to front leaves an open dialog of the program in front:
+// the first rule that applies either does nothing, brings that dialog up instead, or
+// (with none open) raises the element window.
+TEST_F(ElWindTest, AnOpenDialogKeepsTheFrontFromTheElementWindow) {
+  using W = TProgramWindow;
+  constexpr int kElementWindow = -1, kNothing = -2;
+  struct Case {
+    std::vector<W> open;
+    int front;  // the dialog brought to front, or the element window, or nothing
+  } cases[] = {
+      {{}, kElementWindow},
+      {{W::SpellCheck}, kNothing},
+      {{W::Password, W::MessageBox}, kNothing},
+      {{W::TaskManager, W::Options}, kNothing},
+      {{W::RepetitionSort, W::TextImport}, static_cast<int>(W::RepetitionSort)},
+      {{W::TextImport, W::Options}, static_cast<int>(W::TextImport)},
+      {{W::Options, W::Plan}, static_cast<int>(W::Options)},
+      {{W::Plan, W::MessageBox}, kNothing},
+      {{W::MessageBox, W::CategoryWizard}, static_cast<int>(W::MessageBox)},
+      {{W::CategoryWizard}, static_cast<int>(W::CategoryWizard)},
+  };
+  for (const Case& c : cases) {
+    std::vector<W> raised;
+    window->Services().programWindowOpen = [&c](W w) {
+      return std::find(c.open.begin(), c.open.end(), w) != c.open.end();
+    };
+    window->Services().programWindowToFront = [&raised](W w) { raised.push_back(w); };
+    view.broughtToFront = 0;
+    window->BringWindowToFront();
+    const std::string label = "case with " + std::to_string(c.open.size()) + " open, front " + std::to_string(c.front);
+    EXPECT_EQ(view.broughtToFront, c.front == kElementWindow ? 1 : 0) << label;
+    if (c.front >= 0) {
+      ASSERT_EQ(raised.size(), 1u) << label;
+      EXPECT_EQ(static_cast<int>(raised[0]), c.front) << label;
+    } else {
+      EXPECT_TRUE(raised.empty()) << label;
+    }
+    EXPECT_FALSE(window->DeactivationLocked()) << label;
   }
 }
 

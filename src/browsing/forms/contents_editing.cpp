@@ -299,6 +299,10 @@ bool TContents::DeleteSelectedBranch(bool ask) {
     }
     RefreshBranch(parent);
     if (successor > 0) MakeVisible(successor, true);
+    // The element window shows the parent now; one that is not memorized is left without
+    // children, and the element window says so.
+    if (onlyChild && parent > 0 && !db_.IsMemorized(parent) && services_.lastChildMoved)
+      services_.lastChildMoved(parent);
     if (isActiveWindow()) view_->setFocus();
     return true;
   } catch (const std::exception& e) {
@@ -532,11 +536,22 @@ void TContents::MoveToCategoryReply(std::int32_t element, std::int32_t category)
       ReportError("Cannot move element to category");
       return;
     }
+    const std::int32_t parent = db_.GetParent(element);
+    const bool onlyChild = parent > 0 && parent != record.Hook && db_.GetChildrenCount(parent) == 1;
+    const bool shown = services_.displayedElement && services_.displayedElement() == element;
+    if (!MoveElement(element, record.Hook, category, 0)) return;
     // The element takes the category, as a move into a category does everywhere.
-    if (MoveElement(element, record.Hook, category, 0)) db_.SetCategory(element, category);
+    db_.SetCategory(element, category);
+    if (shown && onlyChild) ShowParentOfMovedChild(parent);
   } catch (const std::exception& e) {
     ReportException("Cannot move element to category", &e);
   }
+}
+
+void TContents::ShowParentOfMovedChild(std::int32_t parent) {
+  if (services_.goToElement) services_.goToElement(parent);
+  MakeVisible(parent, true);
+  if (services_.lastChildMoved) services_.lastChildMoved(parent);
 }
 
 // ---- Font and outline ------------------------------------------------------------------------------

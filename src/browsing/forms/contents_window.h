@@ -168,6 +168,10 @@ class TContents final : public QWidget {
   // The category registry's answer to "To a category": the element moves as the last
   // child of the category's hook and takes the category.
   void MoveToCategoryReply(std::int32_t element, std::int32_t category);
+  // A category move took the element that the element window shows from its parent, whose
+  // only child it was: the element window shows the parent, which is made visible, and is
+  // told that the last child has gone.
+  void ShowParentOfMovedChild(std::int32_t parent);
   // The open browser's list moved under the target (with the category, 0 none); the
   // target is then shown.
   void MoveBrowserListTo(std::int32_t target, std::int32_t category);

@@ -227,7 +227,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   units->addSeparator();
   AddItem(units, "MITimeToSpeed", QStringLiteral("Time to speed"), "", [core] { TimeToSpeed(*core); });
 
-  // Search.
+  // Search: the web for the selection or the component's text (any component: without a
+  // text of its own the first text of the element serves), and the text itself.
+  AddItem(menu, "MIWebSearch", QStringLiteral("&Web search"), "Ctrl+F3", [core] { WebSearchClick(*core); }, displayed);
   QAction* search = AddItem(menu, "MISearch", QStringLiteral("Search"), "F3", [core] { SearchClick(*core); },
                             displayed);
   search->setVisible(t == ctText || t == ctRTF || html);

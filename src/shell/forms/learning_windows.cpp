@@ -156,10 +156,18 @@ void InstallLearningWindows(TProgramMainForm& main) {
       e->RefreshElement();
     };
     window.moveToCategory = [m, &db](std::int32_t n, std::int32_t category, std::int32_t member) {
+      const std::int32_t parent = db.GetParent(n);
+      const bool onlyChild = parent > 0 && db.GetChildrenCount(parent) == 1;
       if (!MoveElementToCategory(db, n, category, member, true)) return;
       if (TElWind* e = m->ElWind(); e && e->DisplayedElement() == n) {
-        e->RequestReload(true);
-        e->RefreshElement();
+        TContents* contents = m->ContentsWindow();
+        if (onlyChild && contents != nullptr) {
+          // The parent it left without children is shown, with the warning.
+          contents->ShowParentOfMovedChild(parent);
+        } else {
+          e->RequestReload(true);
+          e->RefreshElement();
+        }
       }
       m->PostElementUpdate(n);
     };

@@ -46,6 +46,12 @@
 #include "shell/collection_files.h"
 #include "shell/forms/category_wizard_windows.h"
 #include "browsing/forms/node_dialog.h"
+#include "browsing/forms/category_wizard.h"
+#include "browsing/forms/task_manager.h"
+#include "element_window/forms/text_menu.h"
+#include "exchange/forms/qa_import_dialog.h"
+#include "plan_sleep/forms/plan_dlg.h"
+#include "scheduling/forms/rep_sort_dlg.h"
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
@@ -115,6 +121,31 @@ class TMenuBarWatch final : public QObject {
   QPointer<TProgramMainForm> main_;
   QMenuBar* bar_;
 };
+
+// The shown window of the dialog class among the program's windows (nullptr: none).
+template <typename Dialog>
+QWidget* ShownWindowOf() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (dynamic_cast<Dialog*>(w) != nullptr && w->isVisible()) return w;
+  return nullptr;
+}
+
+// The open window of the kind that decides where the element window's BringWindowToFront
+// goes.
+QWidget* OpenProgramWindow(TProgramWindow window) {
+  switch (window) {
+    case TProgramWindow::SpellCheck: return ShownWindowOf<TSpellDlg>();
+    case TProgramWindow::Password: return ShownWindowOf<TPasswordDlg>();
+    case TProgramWindow::TaskManager: return ShownWindowOf<TTaskManager>();
+    case TProgramWindow::RepetitionSort: return ShownWindowOf<TRepSortDlg>();
+    case TProgramWindow::TextImport: return ShownWindowOf<TImportTXTDlg>();
+    case TProgramWindow::Options: return OptionsDialogIsOpen() ? ShownWindowOf<TOptions>() : nullptr;
+    case TProgramWindow::Plan: return TPlanDlg::Instance();
+    case TProgramWindow::MessageBox: return OpenMessageBox();
+    case TProgramWindow::CategoryWizard: return ShownWindowOf<TCatWizDlg>();
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -797,6 +828,9 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
   s.bringElementWindowToFront = [m] {
     if (TElWind* w = m->ElWind()) w->BringWindowToFront();
   };
+  s.lastChildMoved = [m](std::int32_t parent) {
+    if (TElWindForm* form = m->ElementWindowForm()) form->PostMessage(UM_LASTCHILDMOVED, 0, parent);
+  };
   s.displayedElement = [m]() -> std::int32_t {
     TElWind* w = m->ElWind();
     return w ? w->DisplayedElement() : 0;
@@ -985,6 +1019,14 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
       editor.exec();
     };
     s.mainFormHidden = [m] { return !m->isVisible(); };
+    s.programWindowOpen = [](TProgramWindow window) { return OpenProgramWindow(window) != nullptr; };
+    s.programWindowToFront = [](TProgramWindow window) {
+      if (QWidget* open = OpenProgramWindow(window)) {
+        if (open->isMinimized()) open->showNormal();
+        open->raise();
+        open->activateWindow();
+      }
+    };
     // A picture of the element made the program's about or background picture is shown.
     s.showProgramPicture = [m](int number, const std::string& installed) {
       if (number == kAboutPicture) {

@@ -301,6 +301,56 @@ TEST_F(ContentsEditingTest, ToACategoryMovesUnderItsHookAndTransferBranchHandsOn
   EXPECT_EQ(transferred, alphaOne);
 }
 
+// Deleting the only child of a parent that is not memorized, or moving the only child
+// that the element window shows to a category, leaves the element window on the parent
+// and tells it that the last child has gone; a memorized parent, a child with a sibling
+// or a child the element window does not show tells nothing.
+TEST_F(ContentsEditingTest, TheElementWindowIsToldWhenTheLastChildOfItsParentHasGone) {
+  const std::int32_t geo = AddCategoryAtAlpha();
+  struct Case {
+    const char* what;
+    bool toCategory, memorizedParent, sibling, shown;
+    bool told;
+  } cases[] = {
+      {"delete, parent not memorized", false, false, false, true, true},
+      {"delete, parent memorized", false, true, false, true, false},
+      {"delete, a sibling left", false, false, true, true, false},
+      {"to a category, shown", true, false, false, true, true},
+      {"to a category, memorized parent", true, true, false, true, true},
+      {"to a category, a sibling left", true, false, true, true, false},
+      {"to a category, not shown", true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t parent = Add(beta, "Parent");
+    const std::int32_t child = Add(parent, "Child");
+    if (c.sibling) Add(parent, "Sibling");
+    if (c.memorizedParent) SetStatus(parent, esMemorized);
+    std::vector<std::int32_t> told;
+    TContentsWindowServices services;
+    services.goToElement = [this](std::int32_t n) { displayed = n; };
+    services.displayedElement = [this] { return displayed; };
+    services.requestCategory = [geo](std::function<void(std::int32_t)> accept) { accept(geo); };
+    services.lastChildMoved = [&told](std::int32_t n) { told.push_back(n); };
+    window = std::make_unique<TContents>(db, services);
+    window->UpdateCaption();
+    window->ApplyLevel(amFull, 3);
+    window->MakeVisible(child, true);
+    displayed = c.shown ? child : alpha;
+    if (c.toCategory) {
+      Action("MIMoveToCategory")->trigger();
+      ASSERT_EQ(Node(child).Parent, alpha) << c.what;
+    } else {
+      boxes.answers = {idYes};
+      Action("MIDelete")->trigger();
+      ASSERT_TRUE(db.IsDeleted(child)) << c.what << ::testing::PrintToString(boxes.Texts());
+    }
+    EXPECT_EQ(told, c.told ? std::vector<std::int32_t>{parent} : std::vector<std::int32_t>{}) << c.what;
+    if (c.told) {
+      EXPECT_EQ(displayed, parent) << c.what;
+    }
+  }
+}
+
 TEST_F(ContentsEditingTest, MovesOpenedFromABrowserMoveTheBrowsersListAndEndWhenTheWindowIsLeft) {
   const std::int32_t geo = AddCategoryAtAlpha();
   std::vector<std::pair<std::int32_t, std::int32_t>> moves;

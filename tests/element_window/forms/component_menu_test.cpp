@@ -986,6 +986,17 @@ TEST_F(ComponentMenuTest, ReferenceItemsShowTheirKeysInOrder) {
   EXPECT_EQ(shown, expected);
 }
 
+// The component menu's Web search offers the component's text, trimmed of blanks and
+// punctuation at its ends, for the search tools.
+TEST_F(ComponentMenuTest, WebSearchOffersTheComponentsTextTrimmed) {
+  const std::int32_t n = AddItem(u" +quantum, ", u"answer");
+  Core().GoToElement(n);
+  boxes.inputs = {"\x1b"};
+  Component(1, "MIWebSearch");
+  ASSERT_EQ(boxes.proposals.size(), 1u);
+  EXPECT_EQ(boxes.proposals[0], "quantum");
+}
+
 // Each type's component menu offers only what applies to it: Transparent belongs to a
 // Text label alone (the flag set on the others does not show), Plain text to the rich
 // texts, the file of a text or a rich text can be viewed, and an image's menu hides
