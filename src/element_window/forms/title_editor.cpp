@@ -93,6 +93,9 @@ void TTitleEdit::PlaceAboveWindow() {
 
 void TTitleEdit::Float() {
   if (!Docked()) return;
+  // The dock's window lets go of the editor's focus before the editor leaves it: a focus
+  // left pointing into a widget that moved to another window would outlive that widget.
+  if (QWidget* focused = window()->focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
   setParent(&form_, Qt::Tool | Qt::WindowStaysOnTopHint);
   resize(form_.width() + panelWidth_, height());
   PlaceAboveWindow();

@@ -423,6 +423,12 @@ TEST_F(ToolbarsTest, TitleEditorDocksWithTheToolbarsAndKeepsItsKeys) {
   QTest::keyClick(editor->Memo(), Qt::Key_Escape);
   EXPECT_EQ(TitleEditor(), nullptr);
   EXPECT_EQ(db().GetTitleText(element), u"Docked title");
+  // The editor let out of the dock and gone, the dock docks the toolbars again.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  main.Commands().Run(C::DockToolbars);
+  EXPECT_TRUE(dock->DockShown());
+  EXPECT_EQ(panel->count(), 5);
+  dock->ShowToolbarDock(false);
 
   // Docked as the dock's only page, its end hides the dock.
   for (QToolBar* bar : dock->All())
