@@ -360,23 +360,37 @@ void TElWind::SaveElement() {
         own.Save(n);
       }
       if ((modified_ & kModifiedTemplate) && hasTemplate) {
-        // The window shows the element's own template flags; the template keeps its own,
-        // unless the change is one that skips the source's extras.
-        const std::uint8_t templateFlags = templateData.Parameters().ChangeMark;
-        Merge(templateData, *componentData_, false);
-        if ((modified_ & kModifiedTemplateSkip) == 0) {
-          TElementParameters parameters = templateData.Parameters();
-          parameters.ChangeMark = templateFlags;
-          templateData.SetParameters(parameters);
-        }
-        // Skipping the source's extras: components the element appended to the template's
-        // are not written into the template.
-        if (modified_ & kModifiedTemplateSkip)
-          for (int i = templateData.ComponentCount(); i >= 1; --i)
-            if (templateData.GetSExtMark(i)) DeleteComponent(templateData, i);
-        templateData.SetElementNumber(0);
-        templateData.SetModified();
-        templateData.SaveAsTemplate(record.Template);
+        // The template takes the window's layout: its components as placed, sized,
+        // coloured, lettered and styled, the element colour, AutoPlay and scaling. What the
+        // components hold stays the template's own: one element's texts, pictures and
+        // sounds never become those of every element made with the template. The template
+        // keeps its background and its flags too, unless the change is one that skips the
+        // source's extras; then the components the element appended are not written either.
+        const bool skipExtras = (modified_ & kModifiedTemplateSkip) != 0;
+        TComponentData rewritten(db_);
+        TDisposeOnExit disposeRewritten(rewritten);
+        rewritten.SetParameters(templateData.Parameters());
+        Merge(rewritten, *componentData_, false);
+        // The copies start their slots afresh: the components the element appended are
+        // known from the window's.
+        for (int i = 1; i <= rewritten.ComponentCount(); ++i)
+          rewritten.GetSlotForUpdate(i)->sExtMark = componentData_->GetSExtMark(i) ? 1 : 0;
+        TElementParameters parameters = rewritten.Parameters();
+        parameters.BackgroundImage = templateData.Parameters().BackgroundImage;
+        parameters.BackgroundStyle = templateData.Parameters().BackgroundStyle;
+        if (!skipExtras) parameters.ChangeMark = templateData.Parameters().ChangeMark;
+        rewritten.SetParameters(parameters);
+        TakeTemplateContents(rewritten, templateData, skipExtras);
+        rewritten.SetElementNumber(0);
+        // The template joins the members it now holds (its fonts, say) before it leaves
+        // those of its old data, so that a member both hold never loses its last use.
+        RegisterUsers(rewritten);
+        rewritten.SetModified();
+        rewritten.SaveAsTemplate(record.Template);
+        if (rewritten.IsModified())
+          UnregisterUsers(rewritten);
+        else
+          UnregisterUsers(templateData);
       }
     }
     componentData_->ClearModified();

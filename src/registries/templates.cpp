@@ -33,6 +33,17 @@ int FirstUnused(const TComponentData& target, const std::array<bool, kMaxCompone
   return 0;
 }
 
+// The target component that the merge fills with a source component of the type: the
+// first unfilled text-like one for a text-like type, else the first unfilled one of the
+// type; 0 when none.
+int MergeCounterpart(const TComponentData& target, const std::array<bool, kMaxComponents + 1>& used,
+                     std::uint8_t type) {
+  int c = 0;
+  if (IsMergeTextLike(type)) c = FirstUnused(target, used, IsMergeTextLike);
+  if (c == 0) c = FirstUnused(target, used, [type](std::uint8_t t) { return t == type; });
+  return c;
+}
+
 void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t offset, std::size_t count) {
   std::memcpy(to + offset, from + offset, count);
 }
@@ -165,10 +176,7 @@ void TakeOwnBackground(TElementParameters& shown, const TElementParameters& own)
 void MergeComponentFrom(TComponentData& target, const TComponentData& source, int a,
                         const TTemplateMergeOptions& options, std::array<bool, kMaxComponents + 1>& used) {
   target.SetModified();
-  const std::uint8_t type = source.GetComponentType(a);
-  int c = 0;
-  if (IsMergeTextLike(type)) c = FirstUnused(target, used, IsMergeTextLike);
-  if (c == 0) c = FirstUnused(target, used, [type](std::uint8_t t) { return t == type; });
+  const int c = MergeCounterpart(target, used, source.GetComponentType(a));
   if (c != 0) {
     FillComponentFrom(target, source, a, c);
     used[static_cast<std::size_t>(c)] = true;
@@ -186,6 +194,52 @@ void MergeComponentFrom(TComponentData& target, const TComponentData& source, in
   slot->tExtMark = 0;
   slot->sourceNumber = static_cast<std::uint8_t>(a);
   used[static_cast<std::size_t>(b)] = true;
+}
+
+void TakeTemplateContents(TComponentData& target, const TComponentData& source, bool dropSourceExtras) {
+  if (dropSourceExtras)
+    for (int c = target.ComponentCount(); c >= 1; --c)
+      if (target.GetSExtMark(c)) RemoveComponent(target, c);
+  ClearMembers(target);
+  std::array<bool, kMaxComponents + 1> used{};
+  for (int a = 1; a <= source.ComponentCount(); ++a) {
+    const int c = MergeCounterpart(target, used, source.GetComponentType(a));
+    if (c == 0) continue;
+    used[static_cast<std::size_t>(c)] = true;
+    std::uint8_t* to = target.GetComponentRecord(c);
+    const std::uint8_t* from = source.GetComponentRecord(a);
+    if (to == nullptr || from == nullptr) continue;
+    const std::uint8_t type = target.GetComponentType(c);
+    switch (type) {
+      case ctText:
+      case ctSpell:
+      case ctRTF:
+      case ctHTML:
+        // A text-like component may show the text of a text-like component of another type.
+        StoreMember(to, static_cast<std::size_t>(TextMemberOffset(type)), source.GetTextMember(a));
+        break;
+      case ctImage:
+        CopyBytes(to, from, offsetof(TImageComponent, ImageMember), 4);
+        break;
+      case ctVideo:
+        CopyBytes(to, from, offsetof(TVideoComponent, VideoMember), 4);
+        break;
+      case ctOLE:
+        CopyBytes(to, from, offsetof(TOleComponent, OleMember), 4);
+        break;
+      case ctSound:
+        CopyBytes(to, from, offsetof(TSoundComponent, SoundMember), 4);
+        CopyBytes(to, from, offsetof(TSoundComponent, TextMember), 4);
+        break;
+      case ctScript:
+      case ctBinary:
+        CopyBytes(to, from, offsetof(TScriptComponent, Member), 4);
+        break;
+      default:
+        break;
+    }
+  }
+  target.SetModified();
 }
 
 void FillComponentFrom(TComponentData& target, const TComponentData& source, int a, int c) {

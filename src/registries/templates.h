@@ -73,6 +73,16 @@ void TakeOwnBackground(TElementParameters& shown, const TElementParameters& own)
 void MergeComponentFrom(TComponentData& target, const TComponentData& source, int a,
                         const TTemplateMergeOptions& options, std::array<bool, kMaxComponents + 1>& used);
 
+// Gives the target (a template's data rewritten from what an element shows with it) the
+// contents of the template's stored data `source`: every member the target's components
+// refer to (text, picture, sound and its caption, video, script, binary, OLE object) is
+// cleared, then each source component hands its members to the target component the merge
+// would fill with it. A target component that no source component fills keeps none. The
+// target keeps its components, their layout, fonts, stylesheets and colours; with
+// `dropSourceExtras` the components a merge appended from an element (S.Ext) are removed
+// first. No user list changes.
+void TakeTemplateContents(TComponentData& target, const TComponentData& source, bool dropSourceExtras);
+
 // Fills target component c from source component a: c keeps its layout and takes a's
 // contents by c's type, and then a's display-at mask, hyperlink and multiple-choice mark;
 // its source number becomes a. When a was itself appended by an earlier merge (its S.Ext

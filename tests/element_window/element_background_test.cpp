@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "element_window/element_players.h"
 #include "element_window/element_window_fixture.h"
 #include "registries/member_files.h"
 
@@ -150,6 +151,33 @@ TEST_F(ElementBackground, AnElementWithATemplateShowsAndKeepsItsOwnPicture) {
   EXPECT_EQ(images.GetReferenceCount(shared), sharedUses);
   window->GoToElement(n);
   EXPECT_EQ(window->ComponentData().Parameters().BackgroundImage, shared);
+}
+
+// A change for every element that uses the template (AutoPlay) rewrites the template, which
+// keeps its own picture: one element's picture never becomes the one of every element made
+// with the template, and the pictures' uses stay as they were.
+TEST_F(ElementBackground, ATemplateChangeLeavesTheTemplateItsOwnPicture) {
+  const std::int32_t shared = Picture("shared.gif"), own = Picture("own.gif");
+  const std::int32_t layout = TemplateWithPicture(db, shared);
+  ASSERT_GT(layout, 0);
+  const std::int32_t n = AddItem(u"Q"), fresh = db.AddElement(0, 1, etItem, 0);
+  db.SetTemplate(n, layout);
+  db.SetTemplate(fresh, layout);
+  window->GoToElement(n);
+  SetBackgroundImage(*window, OwnBackground(*window), own);
+  SetBackgroundStyle(*window, kBackgroundTopLeft);
+  TRegistry& images = *db.GetRegistry(rkImage);
+  const std::int32_t sharedUses = images.GetReferenceCount(shared), ownUses = images.GetReferenceCount(own);
+  window->Players().SetAutoPlay(false);
+  window->GoToElement(fresh);
+  EXPECT_FALSE(window->ComponentData().GetAutoPlay());
+  EXPECT_EQ(window->ComponentData().Parameters().BackgroundImage, shared);
+  EXPECT_EQ(window->ComponentData().Parameters().BackgroundStyle, kBackgroundCenter);
+  EXPECT_EQ(images.GetReferenceCount(shared), sharedUses);
+  EXPECT_EQ(images.GetReferenceCount(own), ownUses);
+  window->GoToElement(n);
+  EXPECT_EQ(window->ComponentData().Parameters().BackgroundImage, own);
+  EXPECT_EQ(window->ComponentData().Parameters().BackgroundStyle, kBackgroundTopLeft);
 }
 
 // Each background command stores the element's parameters with the registry's use before

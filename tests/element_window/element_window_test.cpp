@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "element_window/component_commands.h"
 #include "element_window/component_controls.h"
+#include "element_window/element_players.h"
 #include "element_window/element_window_fixture.h"
 #include "registries/templates.h"
 
@@ -90,6 +92,88 @@ TEST_F(ElWindTest, BackgroundChangeOfAnElementWithATemplateIsSaved) {
   window->GoToElement(1);
   EXPECT_EQ(StoredParameters(a).BackgroundStyle, 3);
   EXPECT_EQ(db.GetTemplate(a), member);
+}
+
+// A change for every element that uses the template (a colour, AutoPlay, a stylesheet, a
+// change that skips the source's extras) rewrites the template in the window's layout with
+// the template's own contents: the element keeps its texts, another element made with the
+// template shows none of them, and a component the template did not have is written
+// without contents (or not at all when the source's extras are skipped).
+TEST_F(ElWindTest, ATemplateChangeKeepsTheElementsTextsOutOfTheTemplate) {
+  struct Case {
+    const char* how;
+    std::function<void()> change;
+    int templateComponents;
+    bool autoPlayOff;
+  };
+  auto colour = [&](std::uint8_t flags) {
+    return [this, flags] {
+      window->ComponentData().SetComponentColor(1, 0x00FF00);
+      window->SetModified(flags);
+    };
+  };
+  const Case cases[] = {
+      {"colour for all elements", colour(kModifiedTemplate), 2, false},
+      {"stylesheet", colour(kModifiedTemplate | kModifiedOwn), 2, false},
+      {"source extras skipped", colour(kModifiedTemplateSkip), 1, false},
+      {"AutoPlay", [this] { window->Players().SetAutoPlay(false); }, 2, true},
+  };
+  auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+  const std::int32_t other = AddItem(u"other");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    // The template's one Text holds a text of its own; the element brings a question
+    // for it and an answer the template has no component for.
+    const std::int32_t templateText = Texts().AddText(u"template question");
+    TComponentData layout(db);
+    layout.NewComponent(1, ctText);
+    layout.SetTextMember(1, templateText, false);
+    const std::int32_t member = templates.AddTemplate(c.how, 0, true, layout);
+    layout.DisposeComponents();
+    ASSERT_GT(member, 0);
+    const int templateTextUses = Texts().GetReferenceCount(templateText);
+    const std::int32_t a = AddItem(u"own question", u"own answer");
+    db.SetTemplate(a, member);
+    window->GoToElement(a);
+    ASSERT_EQ(window->ComponentData().ComponentCount(), 2);
+    c.change();
+    window->GoToElement(other);
+
+    const std::int32_t b = db.AddElement(0, 1, etItem, 0);
+    db.SetTemplate(b, member);
+    TComponentData own(db), stored(db), merged(db);
+    TDisposeOnExit disposeOwn(own), disposeStored(stored), disposeMerged(merged);
+    db.MergeComponentData(b, own, stored, merged);
+    ASSERT_EQ(stored.ComponentCount(), c.templateComponents);
+    EXPECT_EQ(stored.GetTextMember(1), templateText);
+    if (c.templateComponents == 2) {
+      EXPECT_EQ(stored.GetTextMember(2), 0);
+    }
+    EXPECT_EQ(Texts().GetReferenceCount(templateText), templateTextUses);
+    // The layout went into the template.
+    if (c.autoPlayOff)
+      EXPECT_FALSE(stored.GetAutoPlay());
+    else
+      EXPECT_EQ(stored.GetComponentColor(1), 0x00FF00);
+
+    window->GoToElement(b);
+    auto shown = [&](int n) {
+      std::int32_t text = window->ComponentData().GetTextMember(n);
+      return text > 0 ? Texts().GetMemberText(text) : u"";
+    };
+    for (int n = 1; n <= window->ComponentData().ComponentCount(); ++n)
+      EXPECT_EQ(shown(n), n == 1 ? u"template question" : u"") << n;
+    // The element shows its own texts (its answer is one of the extras a template that
+    // skips them leaves out) and keeps them stored.
+    window->GoToElement(a);
+    ASSERT_EQ(window->ComponentData().ComponentCount(), c.templateComponents);
+    EXPECT_EQ(shown(1), u"own question");
+    if (c.templateComponents == 2) {
+      EXPECT_EQ(shown(2), u"own answer");
+    }
+    EXPECT_EQ(StoredText(a, 2), u"own answer");
+    window->GoToElement(other);
+  }
 }
 
 TEST_F(ElWindTest, ModifiedFlagRules) {

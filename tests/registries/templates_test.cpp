@@ -379,6 +379,50 @@ TEST_F(Templates, ModeThreeRemovesUncoveredTargetComponentsModeFourKeepsThem) {
   }
 }
 
+// A template rewritten from what an element shows with it: each shown component takes the
+// members of the template component the merge fills it with and keeps its own layout; one
+// the template has none for keeps no member; the element's appended components go when
+// they are skipped.
+TEST_F(Templates, ARewrittenTemplateKeepsItsOwnContentsInTheShownLayout) {
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    TComponentData stored(db), shown(db);
+    Add(stored, ctText);
+    stored.SetTextMember(1, 4, false);
+    Add(stored, ctImage);
+    Add(stored, ctSound);
+    stored.SetSoundMember(3, 6);
+    stored.SetTextMember(3, 7, false);
+    // The element's contents in every component, the template's moved and coloured.
+    Add(shown, ctHTML, {2, 2, 2, 2});
+    shown.SetTextMember(1, 40, false);
+    Add(shown, ctImage);
+    shown.SetImageMember(2, 41);
+    Add(shown, ctSound);
+    shown.SetSoundMember(3, 42);
+    shown.SetTextMember(3, 43, false);
+    shown.SetComponentColor(3, 0x123456);
+    Add(shown, ctScript);
+    shown.SetScriptMember(4, 44);
+    shown.GetSlotForUpdate(4)->sExtMark = 1;
+
+    TakeTemplateContents(shown, stored, skip);
+
+    ASSERT_EQ(shown.ComponentCount(), skip ? 3 : 4);
+    EXPECT_EQ(shown.GetComponentType(1), ctHTML);
+    EXPECT_EQ(shown.GetTextMember(1), 4);
+    EXPECT_EQ(StoredRect(shown, 1), (TRect{2, 2, 2, 2}));
+    EXPECT_EQ(shown.GetImageMember(2), 0);
+    EXPECT_EQ(shown.GetSoundMember(3), 6);
+    EXPECT_EQ(shown.GetTextMember(3), 7);
+    EXPECT_EQ(shown.GetComponentColor(3), 0x123456);
+    if (!skip) {
+      EXPECT_EQ(shown.GetScriptMember(4), 0);
+    }
+    EXPECT_TRUE(shown.IsModified());
+  }
+}
+
 TEST_F(Templates, AComponentAppendedEarlierFillsAsAWholeCopy) {
   // Showing appends the element's own image (S.Ext); the shown data is then saved into
   // data that has an image of its own at another place.
