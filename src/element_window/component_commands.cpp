@@ -746,8 +746,10 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
       TRegistryFilesScope scope(fonts);
       fonts->StoreFont(member, font, kind);
     } else {
+      // The collection's default font of the kind: on disk as the command returns.
       TFont& target = data.IsAnswerComponent(n) ? CollectionOptions().answerFont : CollectionOptions().questionFont;
       target = font;
+      w.Database().WriteCollectionOptions();
     }
     // Every text component showing that font takes it.
     for (int k = 1; k <= data.ComponentCount(); ++k) {

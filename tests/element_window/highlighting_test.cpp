@@ -7,6 +7,7 @@
 
 #include "element_window/element_window_fixture.h"
 #include "foundation/cp1252.h"
+#include "platform/ini_file.h"
 
 namespace qv::test {
 namespace {
@@ -98,6 +99,10 @@ TEST_F(Highlighting, ATextTakesTheHighlightFontAndNoReadPoint) {
   // Without a font member the collection's question font is the component's font.
   EXPECT_EQ(CollectionOptions().questionFont.name, "Highlight Sans");
   EXPECT_EQ(CollectionOptions().questionFont.Color(), 255);
+  // ... and it is on disk as the command returns.
+  TIniFile ini(db.CollectionFile("collection.ini"));
+  EXPECT_EQ(ini.ReadString("Defaults", "Question Font Name", ""), "Highlight Sans");
+  EXPECT_EQ(ini.ReadInteger("Defaults", "Question Font Color", 0), 255);
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
 }
 
