@@ -87,7 +87,11 @@ void TTitleEdit::PlaceAboveWindow() {
   // panel to the left of its edge; never above or left of the screen's corner.
   const QRect window = form_.isWindow() ? form_.frameGeometry()
                                         : QRect(form_.mapToGlobal(QPoint(0, 0)), form_.size());
-  const int ownHeight = frameGeometry().height();
+  int ownHeight = frameGeometry().height();
+  // Just shown, the editor may not know its frame yet: the window manager frames it as it
+  // frames the element window, so that window's frame stands in for its own.
+  if (isWindow() && ownHeight == height() && form_.isWindow())
+    ownHeight += form_.frameGeometry().height() - form_.height();
   move(std::max(0, window.left() - panelWidth_), std::max(0, window.top() - ownHeight));
 }
 
