@@ -32,6 +32,7 @@
 #include "shell/collection_files.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/pickers.h"
 #include "foundation/strings.h"
 #include "foundation/desktop.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -595,6 +596,19 @@ void OpenRegistrySearchDialog(TRegistryForm* form, std::uint8_t kind) {
 
 void InstallBrowserWindows(TQVMain& main) {
   State().main = &main;
+  // The web search's own collection tool: the open collection's elements that hold the
+  // text (UTF-8), in a browser, as Find selection shows them.
+  InstallCollectionSearch([](const std::string& text) {
+    if (!Database()) return;
+    if (AccessMode() == amRead) {
+      MessageBoxes().MsgDialogInformation("Cannot search in Read-Only mode");
+      return;
+    }
+    const TSearchState& s = SearchState();
+    TakeSimpleFindValues(Utf8ToWide(text), s.caseSensitive, s.matchWords);
+    SearchState().searchKind = skElements;
+    SearchElements();
+  });
   using C = TMenuCommand;
   TCommandRegistry& commands = main.Commands();
   auto kindCommand = [&commands](C command, std::uint8_t kind) {

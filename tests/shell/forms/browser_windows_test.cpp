@@ -583,6 +583,18 @@ TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
   EXPECT_EQ(boxes.LastText(), "No elements containing text \"MADRID\" found");
 }
 
+// The web search's collection tool shows the collection's elements that hold the text.
+TEST_F(BrowserWindowsTest, TheWebSearchsCollectionToolShowsTheElementsThatHoldTheText) {
+  std::string failure;
+  const std::string file = SearchToolsFile();
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  ASSERT_TRUE(ReplaceWholeFile(file, "&Collection, SearchQuelvaron+%TheText%\r\n", failure));
+  boxes.choices = {'A'};
+  SearchSelectedText("Oslo");
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(Titles(CurrentBrowser()), std::vector<std::string>{"Oslo"});
+}
+
 // The element search dialog's context menu: each item with its key, and what it does.
 TEST_F(BrowserWindowsTest, TheFindDialogsContextMenuRestoresChoosesEditsAndCloses) {
   form.ActionNamed("MIFindelements")->trigger();
