@@ -254,7 +254,9 @@ void TElWind::ExecuteRepetition(bool flag) {
       if (!uncounted) {
         TItemInfo record{};
         db_.ReadElementData(n, record);
-        db_.CommitTopicRepetition(n, -1, record, false);
+        // The review stores the interval its preview drew and showed; without a preview
+        // the collection draws one.
+        db_.CommitTopicRepetition(n, topicInterval_ > 0 ? topicInterval_ : -1, record, false);
       }
       if (drill) drill->RemoveElement(n);
     }

@@ -333,6 +333,43 @@ TEST_F(LearningCycleTest, LeavingAGradedItemCommitsItsGradeButDropsATopicsReview
   EXPECT_EQ(window->ElementMode(), emPresentation);
 }
 
+// A topic's review stores the next repetition its preview showed: the interval is drawn
+// once, when the topic opens graded, not again when Next Repetition or Stop commits it. The
+// program's own generator (seeded, so the run repeats) spreads the interval, and a long
+// interval gives the spread room.
+TEST_F(LearningCycleTest, ATopicsReviewStoresThePreviewedNextRepetition) {
+  InstallRandomSource(nullptr);
+  Randomize(20240315);
+  struct TCase {
+    const char* name;
+    bool stop;
+  };
+  const TCase cases[] = {{"Next Repetition", false}, {"Stop", true}};
+  int day = 1;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::int32_t topic = AddTopic();
+    ASSERT_TRUE(db.CommitElement(topic, 300, false));
+    db.CutDrills();
+    day += 300;
+    GoToDay(day);
+    window->LearnClick();
+    ASSERT_EQ(window->DisplayedElement(), topic);
+    ASSERT_EQ(window->ElementMode(), emGraded);
+    const std::int32_t previewed = window->TopicInterval();
+    ASSERT_GT(previewed, 300);
+    if (k.stop)
+      window->StopButtonClick();
+    else
+      window->NextRepetitionClick();
+    const TItemInfo after = Record(topic);
+    EXPECT_EQ(after.LastRepetition, db.Today());
+    EXPECT_EQ(after.Interval, previewed);
+    window->StopLearning(true);
+    db.DismissElement(topic);  // out of the way of the next case
+  }
+}
+
 TEST_F(LearningCycleTest, CancelOnATopicsReviewEndsLearning) {
   const std::int32_t topic = AddTopic();
   Memorize(topic);
