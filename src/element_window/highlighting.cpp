@@ -55,9 +55,13 @@ void HighlightHTMLSelection(TElWind& w) {
   }
   TComponentControl* view = w.Components().Control(n);
   if (view == nullptr) return;
-  // With nothing selected there is nothing to highlight: an empty span would only go
-  // into the text unseen.
-  const std::u16string selected = view->HtmlSelectedHtml();
+  // With nothing selected the whole text is highlighted, as any font command takes it;
+  // an empty text has nothing to highlight (an empty span would only go in unseen).
+  std::u16string selected = view->HtmlSelectedHtml();
+  if (selected.empty()) {
+    view->SetHtmlSelection(0, 1 << 29);
+    selected = view->HtmlSelectedHtml();
+  }
   if (!selected.empty()) {
     TCommandStore store(w);
     // The markup goes in as it stands: the editing engine's paste would turn the span's

@@ -403,6 +403,13 @@ TEST_F(TextCommandsWeb, AHighlightIsDrawnByTheStylesheetsRule) {
   EXPECT_EQ(stored.find("style="), std::string::npos) << stored;
   EXPECT_EQ(View(1)->RunScript("getComputedStyle(document.querySelector('span.Highlight')).fontWeight").toString(),
             QStringLiteral("700"));
+  // With nothing selected, the whole text.
+  ASSERT_TRUE(View(1)->RunScript("(function () { document.body.innerHTML = '<p>all of it</p>'; return true; })()")
+                  .toBool());
+  Select(0, 0);
+  HighlightText(Core());
+  EXPECT_NE(StoredQuestion().find("<span class=\"Highlight\">"), std::string::npos) << StoredQuestion();
+  EXPECT_NE(StoredQuestion().find("all of it"), std::string::npos) << StoredQuestion();
 }
 
 TEST_F(TextCommandsWeb, TheSpellingDialogTakesTheClickedSuggestion) {
