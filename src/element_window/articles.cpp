@@ -7,10 +7,13 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/tasklist.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/element_window.h"
 #include "element_window/references.h"
+#include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
+#include "foundation/code_filters.h"
 #include "foundation/cp1252.h"
 #include "foundation/html_text.h"
 #include "foundation/progress_box.h"
@@ -78,6 +81,32 @@ std::int32_t AddTextTask(TElWind& w) {
     w.Database().GetTaskData(n, task, tasklist);
     const std::u16string title = w.Database().GetTaskDescription(tasklist, task);
     if (!title.empty()) w.SetElementTitle(title);
+  } catch (const std::exception& e) {
+    ReportException("Error adding new text topic", &e);
+  }
+  return n;
+}
+
+std::int32_t AddArticleFromClipboard(TElWind& w, std::uint8_t type, std::uint8_t categorySource) {
+  if (AccessMode() == amRead) return 0;
+  w.BringWindowToFront();
+  // The article and its clean-up: one store operation.
+  TCommandStore store(w);
+  const std::int32_t n = type == etTask ? AddTextTask(w) : w.AddTextTopic(type, categorySource);
+  if (n == 0 || w.DisplayedElement() != n) return n;
+  try {
+    TComponentData& data = w.ComponentData();
+    if (data.ComponentCount() < 1) return n;
+    if (data.GetComponentType(1) == ctRTF) ConvertToPlainText(w, 1, false);
+    if (data.GetComponentType(1) == ctHTML) {
+      const THtmlFilterOptions previous = HtmlFilterOptions();
+      HtmlFilterOptions().letters = "FPE";
+      w.FilterHTMLFile(1);
+      HtmlFilterOptions() = previous;
+    }
+    SetMailTitle(w, 1);
+    w.SetComponentState(1, emPresentation);
+    ClearTextSelections(w);
   } catch (const std::exception& e) {
     ReportException("Error adding new text topic", &e);
   }

@@ -18,6 +18,11 @@ std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uin
 bool GiveDisplayedElementTask(TElWind& w, const std::u16string& description, double value, double time);
 // The clipboard's text as a task of the current tasklist.
 std::int32_t AddTextTask(TElWind& w);
+// A mail copied from the mail program, as an article (type 0, with the category source)
+// or as a task of the current tasklist (type 2): the clipboard's text as for any new
+// article, then cleaned: a rich text made plain, an HTML text filtered (fonts, spacing
+// and the mail header), the title made from the mail's subject, no text left selected.
+std::int32_t AddArticleFromClipboard(TElWind& w, std::uint8_t type, std::uint8_t categorySource);
 // A new task of the current tasklist (Add a new task); `cancelled` tells whether its
 // parameters dialog was cancelled.
 std::int32_t AddNewTask(TElWind& w, bool* cancelled = nullptr);

@@ -499,6 +499,31 @@ void TitleClick(TElWind& w) {
   w.ChooseTitle();
 }
 
+void SetMailTitle(TElWind& w, int n) {
+  try {
+    const std::uint8_t t = TypeOf(w, n);
+    if (!IsReadingText(t) || AccessMode() == amRead) return;
+    // The headers are read from the text as UTF-8, so that a subject in any script keeps
+    // its letters; an HTML text is read as its plain text.
+    TRegistry* texts = w.Database().GetRegistry(rkText);
+    const std::int32_t member = w.ComponentData().GetTextMember(n);
+    const bool html = texts != nullptr && member > 0 && texts->GetMemberFormat(member) == mfHtml;
+    const std::string text =
+        html ? HtmlToTextUtf8(GetComponentHTML(w.ComponentData(), n)) : WideToUtf8(w.GetComponentText(n));
+    TReference r;
+    ParseReferences(r, text, "", "");
+    std::string title = r.Title;
+    // A subject cut to its length limit may end inside a letter: the broken end goes.
+    std::u16string wide;
+    for (int k = 0; k < 4 && !title.empty() && !DecodeUtf8(title, wide); ++k) title.pop_back();
+    if (title.empty() || !DecodeUtf8(title, wide)) return;
+    w.SetTitleComponent(0);
+    w.SetElementTitle(wide);
+  } catch (const std::exception& e) {
+    ReportException("Error generating e-mail tag", &e);
+  }
+}
+
 void MarkReferenceLabel(TElWind& w, const std::string& label) {
   const int n = Current(w);
   if (n == 0 || AccessMode() != amFull) return;

@@ -61,6 +61,10 @@ void InsertCitationClick(TElWind& w);
 // Marks the selection of the current HTML component with the label ("Title", "Author",
 // "Date", "Source", "E-mail", "Link").
 void MarkReferenceLabel(TElWind& w, const std::string& label);
+// A mail (or a text with a "#Title:" label) in component n gives the element its title:
+// the subject (the label first), which the title then keeps: it no longer follows the
+// component's text. Any other text leaves the title as it is.
+void SetMailTitle(TElWind& w, int n);
 // Edit > Title (Alt+T): a text selected in the current HTML component being edited
 // becomes the "Title" reference; otherwise the user chooses the title.
 void TitleClick(TElWind& w);

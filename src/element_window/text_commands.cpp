@@ -463,6 +463,30 @@ void ConvertToPlainText(TElWind& w, int n, bool ask) {
   }
 }
 
+bool ClearTextSelections(TElWind& w) {
+  bool had = false;
+  try {
+    for (int n = 1; n <= w.ComponentData().ComponentCount(); ++n) {
+      const std::uint8_t t = TypeOf(w, n);
+      TComponentControl* control = t == ctRTF || t == ctHTML ? w.Components().Control(n) : nullptr;
+      if (!control) continue;
+      int start = 0, length = 0;
+      if (t == ctRTF) {
+        control->TextSelection(start, length);
+        control->SetTextSelection(0, 0);
+      } else {
+        if (!control->HtmlSelection(start, length)) length = 0;
+        control->SetHtmlSelection(0, 0);
+      }
+      had = had || length > 0;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Error removing text selections", &e);
+    return false;
+  }
+  return had;
+}
+
 void PlainTextClick(TElWind& w) {
   int n = Current(w);
   const std::uint8_t t = TypeOf(w, n);

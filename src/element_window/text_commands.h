@@ -128,6 +128,9 @@ std::u16string ConvertCase(const std::u16string& text, int mode);
 void ChangeCase(TElWind& w, int mode);
 // "Plain text" (Ctrl+Shift+F12).
 void ConvertToPlainText(TElWind& w, int n, bool ask);
+// The selection of every rich text and HTML component goes (the caret to the start);
+// true when any of them had a selection.
+bool ClearTextSelections(TElWind& w);
 void PlainTextClick(TElWind& w);
 // "deHTML-ize" (Ctrl+Shift+1).
 void DeHtmlize(TElWind& w);

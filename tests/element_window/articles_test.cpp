@@ -58,6 +58,42 @@ TEST_F(Articles, ClipboardTextBecomesATaskOfTheCurrentTasklist) {
   EXPECT_EQ(dialogs, 1);
 }
 
+// A mail from the clipboard is titled by its subject, which the title keeps when the
+// texts are looked at again; other texts keep the title any article gets.
+TEST_F(Articles, AMailArticleIsTitledByItsSubject) {
+  struct Case {
+    const char16_t* mail;
+    const char16_t* title;
+  } cases[] = {
+      {u"From: Bob Smith <bob@example.com>\r\nSubject: Meeting tomorrow\r\nDate: Mon, 1 Jan 2024\r\n\r\nHello Ann.",
+       u"Meeting tomorrow"},
+      {u"From: Ann Lee [mailto:ann@example.org]\nSent: Tuesday, May 3, 2005 9:12 AM\nTo: Bob\nSubject: RE: Flood "
+       u"report\n\nThe river rose.",
+       u"RE: Flood report"},
+      {u"From: J\u00f3zef <j@example.pl>\nDate: 2 Feb 2024\nSubject: Spotkanie w \u0141odzi \u0105\u0119\n\nTre\u015b\u0107",
+       u"Spotkanie w \u0141odzi \u0105\u0119"},
+      {u"#Title: Flood atlas\nFrom: Ann\nSubject: Fwd: atlas\nDate: May 3\n\nMaps.", u"Flood atlas"},
+      {u"The river rose overnight.", u"The river rose overnight."},
+  };
+  for (const Case& c : cases) {
+    window->CommandWindows().clipboardText = [&c] { return std::u16string(c.mail); };
+    const std::int32_t n = AddArticleFromClipboard(*window, etTopic, 0);
+    ASSERT_GT(n, 0) << boxes.LastText();
+    EXPECT_EQ(db.GetElementType(n), etTopic);
+    EXPECT_EQ(window->ComponentData().GetDisplayState(1), emPresentation);
+    EXPECT_EQ(db.GetTitleText(n), c.title);
+    window->AdjustTitle();
+    EXPECT_EQ(db.GetTitleText(n), c.title);
+  }
+  // As a task: the task keeps its description, the element takes the subject.
+  window->CommandWindows().clipboardText = [&cases] { return std::u16string(cases[0].mail); };
+  const std::int32_t task = AddArticleFromClipboard(*window, etTask, 1);
+  ASSERT_GT(task, 0);
+  EXPECT_EQ(db.GetElementType(task), etTask);
+  EXPECT_EQ(TaskDescription(task), u"Meeting tomorrow (Bob Smith)");
+  EXPECT_EQ(db.GetTitleText(task), u"Meeting tomorrow");
+}
+
 TEST_F(Articles, NewTaskGetsAReadingTextHoldingItsDescription) {
   const std::int32_t n = AddNewTask(*window);
   ASSERT_GT(n, 0);

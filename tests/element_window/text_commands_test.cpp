@@ -137,6 +137,19 @@ TEST_F(TextCommands, TimeToSpeedPutsTheSpeedAfterTheTime) {
   EXPECT_EQ(boxes.LastText(), "Wrong time: \"+Done\"\r\nUse the following format: h:min:sec.ms");
 }
 
+TEST_F(TextCommands, TextSelectionsAreClearedInRichTexts) {
+  ShowComponents({{ctText, u"plain"}, {ctRTF, u"rich text"}});
+  TMemoryControl& rich = *Control(2);
+  rich.SetText(u"rich text");
+  rich.SetTextSelection(2, 3);
+  EXPECT_TRUE(ClearTextSelections(*window));
+  int start = -1, length = -1;
+  rich.TextSelection(start, length);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_FALSE(ClearTextSelections(*window));
+}
+
 TEST_F(TextCommands, ConvertedUnitsAndSpeedsGoInAsProcessedText) {
   // In a rich text component the result is processed text: Arial, italic, 10 points.
   for (const bool speed : {false, true}) {

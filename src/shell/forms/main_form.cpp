@@ -598,8 +598,10 @@ void TQVMain::InstallElementCommands() {
   };
   onElement(C::AddNewArticle, addArticle);
   onElement(C::CategoryArticle, addArticle);
-  // A mail copied from the mail program is pasted the same way: its text is the article.
-  onElement(C::CategoryEmail, addArticle);
+  // A mail copied from the mail program: an article titled by its subject, due tomorrow.
+  onElement(C::CategoryEmail, [](TElWind& w) {
+    if (AddArticleFromClipboard(w, etTopic, 0) != 0) w.SetNextRepetition(1);
+  });
   onElement(C::DeleteElement, [](TElWind& w) { w.DeleteCurrentElement(); });
   commands_.SetCommand(C::Ancestors, [this] {
     if (elwind_ != nullptr && OpenDatabase() != nullptr) elwind_->MIPathClick();
@@ -637,7 +639,7 @@ void TQVMain::InstallElementCommands() {
   onElement(C::CategoryWikipedia, [](TElWind& w) { ImportWikipediaArticles(w); });
   ReadingWindows().openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
   onElement(C::TasklistArticle, [](TElWind& w) { AddTextTask(w); });
-  onElement(C::TasklistEmail, [](TElWind& w) { AddTextTask(w); });
+  onElement(C::TasklistEmail, [](TElWind& w) { AddArticleFromClipboard(w, etTask, 1); });
   onElement(C::CategoryHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 0, etTopic); });
   onElement(C::TasklistHtmlFile, [](TElWind& w) { ImportHTMLArticle(w, 1, etTask); });
   onElement(C::Swap, [](TElWind& w) { w.MISwapClick(); });
