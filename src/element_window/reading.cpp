@@ -575,7 +575,11 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     if (reference.empty()) reference = GetReferenceText(w, n);
     const std::u16string text = PlainOf(w.GetComponentText(n));
     const int total = static_cast<int>(text.size());
-    if (start >= total) return 0;
+    // A selection past the stored text extracts nothing; the window repaints again.
+    if (start >= total) {
+      w.RestoreWindowUpdates(locked);
+      return 0;
+    }
     if (start + length > total) length = total - start;
     std::u16string passage = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
     child = MakeChild(w, kind == etTask ? etTask : etTopic);
