@@ -683,11 +683,12 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
   try {
     if (html) {
       // The question is the document with the passage replaced by the cloze marker; the
-      // parent's document is given back afterwards.
+      // parent's text is put back into the shown document (not loaded again: the view
+      // keeps its widgets, its right click and the keys).
       const std::string before = control->HtmlText(false);
       control->HtmlCommand(THtmlCommand::ReplaceSelection, u"<span class=cloze>[...]</span>");
       questionText = Wide(control->HtmlText(false));
-      control->LoadHtmlText(Wide(before));
+      control->HtmlCommand(THtmlCommand::SetBodyHtml, Wide(before));
       if (questionText.find(u"[...]") == std::u16string::npos) throw std::runtime_error("The cloze marker was not placed");
     }
     const double ordinal = ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));
