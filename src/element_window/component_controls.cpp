@@ -82,6 +82,10 @@ std::string TMemoryControl::HtmlText(bool whole) {
 void TMemoryControl::HtmlCommand(THtmlCommand command, const std::u16string& value) {
   htmlCommands.emplace_back(command, value);
   modified = true;
+  if (command == THtmlCommand::SetBodyHtml) {
+    text = value;
+    return;
+  }
   if (command != THtmlCommand::PasteHtml && command != THtmlCommand::ReplaceSelection &&
       command != THtmlCommand::PasteParagraph)
     return;

@@ -62,6 +62,9 @@ enum class THtmlCommand : std::uint8_t {
   // The HTML (paragraphs) pasted at the caret as paragraphs of their own: the paragraph
   // that holds the caret is split there, never run on into.
   PasteParagraph,
+  // The body's HTML replaced by the given HTML in the shown document itself: nothing is
+  // loaded again, so the view keeps its document, its address and its editing state.
+  SetBodyHtml,
 };
 
 // How a paste into an HTML view went: pasted; not pasted (no selection, or the engine

@@ -575,7 +575,11 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     if (reference.empty()) reference = GetReferenceText(w, n);
     const std::u16string text = PlainOf(w.GetComponentText(n));
     const int total = static_cast<int>(text.size());
-    if (start >= total) return 0;
+    // A selection past the stored text extracts nothing; the window repaints again.
+    if (start >= total) {
+      w.RestoreWindowUpdates(locked);
+      return 0;
+    }
     if (start + length > total) length = total - start;
     std::u16string passage = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
     child = MakeChild(w, kind == etTask ? etTask : etTopic);
@@ -679,11 +683,12 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
   try {
     if (html) {
       // The question is the document with the passage replaced by the cloze marker; the
-      // parent's document is given back afterwards.
+      // parent's text is put back into the shown document (not loaded again: the view
+      // keeps its widgets, its right click and the keys).
       const std::string before = control->HtmlText(false);
       control->HtmlCommand(THtmlCommand::ReplaceSelection, u"<span class=cloze>[...]</span>");
       questionText = Wide(control->HtmlText(false));
-      control->LoadHtmlText(Wide(before));
+      control->HtmlCommand(THtmlCommand::SetBodyHtml, Wide(before));
       if (questionText.find(u"[...]") == std::u16string::npos) throw std::runtime_error("The cloze marker was not placed");
     }
     const double ordinal = ComputeNewOrdinal(db.GetElementCount(), db.GetChildrenCount(parent), db.GetOrdinal(parent));

@@ -161,6 +161,16 @@ TEST_F(Reading, NothingSelectedOrReadAccessChangesNothing) {
   EXPECT_EQ(ClozeSelection(*window, true, false), 0);
   EXPECT_TRUE(boxes.shown.empty());
 
+  // A selection the editor counts past the stored text makes nothing either, and the
+  // window repaints again.
+  ShowAndSelect(article, 0, 0);
+  auto* memo = dynamic_cast<TMemoryControl*>(window->Components().Editor(1)->Memo());
+  ASSERT_NE(memo, nullptr);
+  memo->selStart = 40;
+  memo->selLength = 3;
+  EXPECT_EQ(ExtractSelection(*window, 0, true, false), 0);
+  EXPECT_FALSE(window->WindowUpdatesLocked());
+
   ShowAndSelect(article, 0, 4);
   SetAccessMode(amRead);
   EXPECT_EQ(ExtractSelection(*window, 0, true, false), 0);

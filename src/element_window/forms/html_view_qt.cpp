@@ -203,6 +203,12 @@ void TQtHtmlControl::HtmlCommand(THtmlCommand command, const std::u16string& val
                       .arg(JsString(QString::fromStdU16String(value))),
                   "Error pasting HTML");
       break;
+    case THtmlCommand::SetBodyHtml:
+      RunReported(QStringLiteral("(function (v) { if (!document.body) return false; document.body.innerHTML = v;"
+                                 " return true; })(%1)")
+                      .arg(JsString(QString::fromStdU16String(value))),
+                  "Error replacing texts in an HTML string");
+      break;
     case THtmlCommand::PasteParagraph:
       PasteScript(QStringLiteral("qvPasteParagraph(%1)").arg(JsString(QString::fromStdU16String(value))), value);
       return;

@@ -839,13 +839,15 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
       // The new component and its file are stored together when the command returns.
       TCommandStore store(w);
       if (!w.Components().AddComponent(add.type, add.state, add.scale)) return;
+      // The new component is the current one: a text takes the keys for editing, and the
+      // commands of the current component (the cloze key among them) act on it.
+      const int n = w.ComponentData().ComponentCount();
+      w.Components().SetCurrentComponent(n);
       // A picture or a sound component is nothing without its file: it is asked for at
       // once. A cancelled choice leaves the empty component, which Import file fills
       // later; a file chosen and then not taken (its name cancelled, its import failed)
       // takes the new component away again, so that the command adds nothing.
       if (add.type == ctImage || add.type == ctSound) {
-        const int n = w.ComponentData().ComponentCount();
-        w.Components().SetCurrentComponent(n);
         bool chosen = false;
         if (ImportFileIntoComponent(w, n, false, &chosen) == 0 && chosen) w.Components().RemoveComponent(n);
       }

@@ -97,6 +97,15 @@ TEST_F(ToolbarsTest, AddComponentsMenuAndKeysReachTheElement) {
   EXPECT_TRUE(CollectionOptions().questionFont.style & fsBold);
 }
 
+// A component added from Edit > Add components is the current one, so that the commands
+// of the current component (Alt+Z among them) act on the text that took the keys.
+TEST_F(ToolbarsTest, AnAddedComponentIsTheCurrentOne) {
+  for (const char* action : {"MIAddText", "MIAddRichText", "MIAddScript"}) {
+    main.ActionNamed(action)->trigger();
+    EXPECT_EQ(Core().CurrentComponent(), StoredCount()) << action;
+  }
+}
+
 // Edit > Delete components is offered exactly while the displayed element has components,
 // and deletes them all.
 TEST_F(ToolbarsTest, DeleteComponentsFollowsTheDisplayedElementsComponents) {

@@ -81,9 +81,18 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   EXPECT_EQ(p.ReadPointComponent, 1);
   EXPECT_EQ(p.ReadPointStart, 9);
 
+  // The cloze gives the article's text back to the shown document without loading it
+  // again (a new load would leave the view without its right click and keys), and ends on
+  // the passage's last character.
   Select(0, 5);
+  int loads = 0;
+  QObject::connect(View(1)->View(), &QWebEngineView::loadStarted, [&loads] { ++loads; });
   const std::int32_t cloze = ClozeSelection(Core(), true, false);
   ASSERT_GT(cloze, 0);
+  EXPECT_EQ(loads, 0);
+  int start = 0, length = 0;
+  ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+  EXPECT_EQ(std::pair(start, length), std::pair(4, 1));
   EXPECT_EQ(db.GetElementType(cloze), etItem);
   const std::string question = StoredHtml(cloze, 1);
   EXPECT_NE(question.find("[...]"), std::string::npos) << question;
