@@ -157,6 +157,8 @@ bool TComponentWindows::AddComponent(std::uint8_t type, std::uint8_t state, doub
   int choice = kTileNone;
   if (!AskTileComponents(type, choice)) return false;
   TComponentData& data = Data();
+  // The first component of an element keeps its place at the top left, inside the window.
+  const bool first = data.ComponentCount() == 0;
   const int paintWidth = host_.PaintBoxWidth();
   const int paintHeight = host_.PaintBoxHeight();
   TComponentRect r = ComputeTypedArea(data, type);
@@ -169,7 +171,7 @@ bool TComponentWindows::AddComponent(std::uint8_t type, std::uint8_t state, doub
   host_.ImposeTemplate();
   switch (choice) {
     case kTileNone:
-      OffsetComponent(data, n);
+      if (!first) OffsetComponent(data, n);
       break;
     case kTileMakeRoom:
       MakeRoomForLast(data, paintWidth, paintHeight, scale);
@@ -219,9 +221,10 @@ int TComponentWindows::ChooseComponentForData(int preferred, std::uint8_t type, 
   std::int32_t member = data.GetComponentMember(chosen, kind);
   TRegistry* registry = data.Collection().GetRegistry(kind);
   const std::string description = registry ? registry->DescribeMember(member) : "#" + std::to_string(member);
-  const char answer = MessageBoxes().Choices(
-      "How do you want to add data?",
-      {{'N', "Create a &new component"}, {'O', "&Overwrite component " + description}, {'C', "&Cancel"}});
+  TChoice overwrite{'O', "&Overwrite component " + DoubleAmpersands(description)};
+  overwrite.preselected = true;
+  const char answer = MessageBoxes().Choices("How do you want to add data?",
+                                             {{'N', "Create a &new component"}, overwrite, {'C', "&Cancel"}});
   if (answer == 'N') return addNew(u" (Component ", u")");
   if (answer != 'O') return 0;
   name = (registry ? registry->GetMemberText(member) : std::u16string()) + u" (1)";
@@ -636,19 +639,29 @@ void TComponentWindows::MITileComponentsClick() {
 
 std::string TComponentWindows::DescribeComponent(int n) const {
   try {
-    std::string text = "Component #" + std::to_string(n) + " (" + TypeName(Data().GetComponentType(n)) + "): \"" +
-                       Data().GetRegisteredName(n, true);
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' || text[i] == '\n') {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        line += '|';
+    const TComponentData& data = Data();
+    // The registered name is taken as the registry's wide text and the line is built and
+    // cut in characters, so that the UTF-8 description never splits a letter.
+    std::u16string name;
+    if (TRegistry* registry = data.GetComponentRegistry(n)) {
+      std::int32_t member = data.GetComponentMember(n, data.GetComponentRegistryKind(n));
+      if (member != 0) name = registry->GetMemberText(member);
+    }
+    const std::u16string text =
+        Utf8ToWide("Component #" + std::to_string(n) + " (" + TypeName(data.GetComponentType(n)) + "): \"") + name;
+    std::u16string line;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size() && characters < 90; ++i, ++characters) {
+      const char16_t c = text[i];
+      if (c == u'\r' || c == u'\n') {
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        line += u'|';
       } else {
-        line += text[i];
+        line += c;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) line += text[++i];
       }
     }
-    if (line.size() > 90) line.resize(90);
-    return line + "\" ";
+    return WideToUtf8(line) + "\" ";
   } catch (const std::exception& e) {
     ReportException("Cannot get component data", &e);
     return "";

@@ -654,9 +654,9 @@ void TElWind::ChooseTitle() {
   }
   if (current == first) current = text1;
   const char choice = ChoicesCentered(
-      "Which title should be used?", {{'E', "&Edit current title: " + DoubleAmpersands(WideToCp1252(title))},
-                                      {'F', "Use &first text: " + DoubleAmpersands(WideToCp1252(first))},
-                                      {'C', "Use &current text: " + DoubleAmpersands(WideToCp1252(current))}});
+      "Which title should be used?", {{'E', "&Edit current title: " + DoubleAmpersands(WideToUtf8(title))},
+                                      {'F', "Use &first text: " + DoubleAmpersands(WideToUtf8(first))},
+                                      {'C', "Use &current text: " + DoubleAmpersands(WideToUtf8(current))}});
   switch (choice) {
     case 'E':
       SetTitleComponent(0);

@@ -471,7 +471,7 @@ std::string CleanLabelValue(const std::string& label, const std::string& selecti
 
 std::string ChooseReferenceValue(const std::string& old, const std::string& value) {
   const auto caption = [](char digit, const std::string& text) {
-    return std::string("&") + digit + " \"" + DoubleAmpersands(text) + "\"";
+    return std::string("&") + digit + " \"" + DoubleAmpersands(Cp1252ToUtf8(text)) + "\"";
   };
   const std::vector<TChoice> choices = {
       {'J', caption('1', ShortenAnsiString(old, 40) + " : " + ShortenAnsiString(value, 40))},

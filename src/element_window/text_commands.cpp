@@ -565,7 +565,7 @@ void UnicodeConversionClick(TElWind& w) {
     const char* const labels[] = {"No change: ", "Unicode: ", "Decoded UTF-8: ", "Both conversions: "};
     std::vector<TChoice> choices;
     for (std::size_t k = 0; k < candidates.size(); ++k)
-      choices.push_back({candidates[k].first, labels[k] + Ansi(Shortened(candidates[k].second))});
+      choices.push_back({candidates[k].first, labels[k] + WideToUtf8(Shortened(candidates[k].second))});
     const char chosen = MessageBoxes().Choices("Choose the correct conversion:", choices);
     const auto it = std::find_if(candidates.begin(), candidates.end(), [chosen](const auto& c) { return c.first == chosen; });
     if (it == candidates.end()) return;

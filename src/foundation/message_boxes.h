@@ -20,10 +20,13 @@ enum : int { idCancel = 2, idYes = 6, idNo = 7, idAll = 8 };
 // where a stored format holds nothing else.
 enum class TTextForm { Utf8, CodePage };
 
-// One entry of a pick-one box: the key letter returned when chosen, and its caption.
+// One entry of a pick-one box: the key letter returned when chosen, and its caption
+// (shown as messages are: UTF-8 when it is well-formed UTF-8, else the code page). The
+// box starts on the preselected entry, on the first when none is.
 struct TChoice {
   char key;
   std::string caption;
+  bool preselected = false;
 };
 
 class TMessageBoxes {
@@ -52,7 +55,8 @@ class TMessageBoxes {
   // The box itself: the proposal in, the typed text out, both UTF-8.
   virtual bool InputLine(const std::string& caption, const std::string& prompt, std::string& utf8) = 0;
   // The pickers (foundation/pickers.h); each answers "cancelled" unless a window shows it.
-  // The checklist: one box per caption, `checked` in and out; false when cancelled.
+  // The checklist: one box per caption (shown as the captions of a pick-one box),
+  // `checked` in and out; false when cancelled.
   virtual bool Checklist(const std::string& message, const std::vector<std::string>& captions,
                          std::vector<bool>& checked) {
     return false;

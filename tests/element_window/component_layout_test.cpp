@@ -60,11 +60,10 @@ TEST_F(ComponentLayout, AddingComponentsPlacesThem) {
   const std::int32_t e = MakeElement([](TComponentData&) {});
   Show(e);
   ASSERT_TRUE(windows.AddComponent(ctText, 2, 0.4));
-  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{12 + 30, 8 + 20, 768, 576}))
-      << "alone: no tiling, moved 30 right and 20 down";
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{12, 8, 768, 576})) << "alone: not moved out of the window";
   EXPECT_EQ(host.mode, 2);
   ASSERT_TRUE(windows.AddComponent(ctImage, 1, 0.4));
-  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{25, 28, 461, 576})) << "left and width times 0.6";
+  EXPECT_EQ(GetComponentRect(host.data, 1), (TComponentRect{7, 8, 461, 576})) << "left and width times 0.6";
   EXPECT_EQ(GetComponentRect(host.data, 2), (TComponentRect{490, 10, 300, 580}));
   EXPECT_EQ(windows.GetComponentState(2), 1);
   EXPECT_TRUE(boxes.shown.empty()) << "no question without components of the type";
@@ -82,6 +81,12 @@ TEST_F(ComponentLayout, AddingComponentsPlacesThem) {
   const TComponentRect a = GetComponentRect(host.data, 1), b = GetComponentRect(host.data, 3);
   EXPECT_EQ(a.Left, b.Left);
   EXPECT_LT(a.Top + a.Height, b.Top) << "one above the other, in their common area";
+  // No to the question: the new text takes the texts' area, moved 30 right and 20 down.
+  host.batch = false;
+  boxes.answers = {idNo};
+  const TComponentRect area = ComputeTypedArea(host.data, ctText);
+  ASSERT_TRUE(windows.AddComponent(ctText, 2, 0.4));
+  EXPECT_EQ(GetComponentRect(host.data, 4), (TComponentRect{area.Left + 30, area.Top + 20, area.Width, area.Height}));
 }
 
 TEST_F(ComponentLayout, DrawnComponentsAndTheLimit) {
@@ -329,6 +334,56 @@ TEST_F(ComponentLayout, DeletingRenumbersControlsAndEditors) {
   windows.DeleteComponent(2, false);
   EXPECT_EQ(host.clipComponent, 0) << "this very component leaves the ClipBox";
   EXPECT_EQ(windows.GetComponentNo(), 1);
+}
+
+// A component's description is one line of at most 90 characters, cut between letters,
+// in UTF-8 whatever the letters of its registered name: the delete question and the
+// check-lists show it as typed.
+TEST_F(ComponentLayout, DescriptionsAreOneLineOfWholeLetters) {
+  struct Case {
+    std::u16string name;
+    std::string description;
+  } const cases[] = {
+      {u"two", "Component #1 (Text): \"two\" "},
+      {u"line one\r\nline two\nthree", "Component #1 (Text): \"line one|line two|three\" "},
+      {u"caf\u00e9 \u0141\u00f3d\u017a", "Component #1 (Text): \"café Łódź\" "},
+      // 22 characters before the name leave 68 of it: "abc" and 65 letters of two bytes.
+      {u"abc" + std::u16string(100, u'\u0105'), "Component #1 (Text): \"abc" + [] {
+         std::string letters;
+         for (int i = 0; i < 65; ++i) letters += "ą";
+         return letters;
+       }() + "\" "},
+      // A letter beyond the 16-bit range counts as one character.
+      {std::u16string(67, u'x') + u"\U0001F600y", "Component #1 (Text): \"" + std::string(67, 'x') + "\U0001F600\" "},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t member = Registry(rkText).AddText(c.name);
+    const std::int32_t e = MakeElement([&](TComponentData& d) { d.SetTextMember(Put(d, ctText, {0, 0, 10, 10}), member, false); });
+    Show(e, 0);
+    EXPECT_EQ(windows.DescribeComponent(1), c.description);
+    host.checklistAnswer = nullptr;
+    windows.MIDeleteAllClick();
+    EXPECT_EQ(host.checklistLines, std::vector<std::string>{c.description});
+  }
+}
+
+// New data for a component type that already holds a member: the user is asked how to add
+// it, with Overwrite preselected; Overwrite names the data after the member.
+TEST_F(ComponentLayout, NewDataOffersToOverwriteFirst) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) { d.SetTextMember(Put(d, ctText, {0, 0, 10, 10}), AddText("one"), false); });
+  Show(e, 2);
+  boxes.choices = {'O'};
+  std::u16string name;
+  bool created = true;
+  EXPECT_EQ(windows.ChooseComponentForData(0, ctText, 0.4, name, created), 1);
+  EXPECT_EQ(boxes.LastText(), "How do you want to add data?");
+  ASSERT_EQ(boxes.lastChoices.size(), 3u);
+  EXPECT_FALSE(boxes.lastChoices[0].preselected);
+  EXPECT_EQ(boxes.lastChoices[1].key, 'O');
+  EXPECT_TRUE(boxes.lastChoices[1].preselected);
+  EXPECT_FALSE(boxes.lastChoices[2].preselected);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(name, u"one (1)");
 }
 
 TEST_F(ComponentLayout, DeletingEveryComponentDismissesTheElement) {

@@ -106,7 +106,7 @@ TChoicesDlg::TChoicesDlg(const std::string& message, const std::vector<TChoice>&
   group->setObjectName(QStringLiteral("RadioGroup"));
   auto* options = new QVBoxLayout(group);
   for (const TChoice& choice : choices_) {
-    auto* option = new QRadioButton(ToQString(choice.caption), group);
+    auto* option = new QRadioButton(ScreenTextToQString(choice.caption), group);
     option->setObjectName(QString(QLatin1Char(choice.key)));
     options->addWidget(option);
     options_.push_back(option);
@@ -116,8 +116,11 @@ TChoicesDlg::TChoicesDlg(const std::string& message, const std::vector<TChoice>&
   QPushButton* cancel = nullptr;
   layout->addLayout(OkCancelRow(this, ok, cancel, QStringLiteral("OK"), QStringLiteral("Cancel")));
   if (!options_.empty()) {
-    options_.front()->setChecked(true);
-    options_.front()->setFocus();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < choices_.size(); ++i)
+      if (choices_[i].preselected) start = i;
+    options_[start]->setChecked(true);
+    options_[start]->setFocus();
   }
   PlaceAtChoicePosition(*this);
 }
@@ -172,7 +175,7 @@ TChecksDlg::TChecksDlg(const std::string& message, const std::vector<std::string
   // A marked letter in the message takes the keyboard to the list, as a caption's does.
   label->setBuddy(list_);
   for (std::size_t i = 0; i < captions_.size(); ++i) {
-    auto* item = new QListWidgetItem(ToQString(captions_[i]), list_);
+    auto* item = new QListWidgetItem(ScreenTextToQString(captions_[i]), list_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(i < checked.size() && checked[i] ? Qt::Checked : Qt::Unchecked);
   }

@@ -629,7 +629,7 @@ TEST_F(ElementWindowForm, ClipboardKeysCopyTheTextsAndPastePlainText) {
 
 // Edit > Title (Alt+T): when the title may come from another text, the user chooses.
 TEST_F(ElementWindowForm, TitleCommandOffersTheTextsToChooseFrom) {
-  const std::int32_t n = AddPlacedItem(u"alpha question", u"beta answer");
+  const std::int32_t n = AddPlacedItem(u"alpha question", u"beta \u0141\u00f3d\u017a \u0105\u0119");
   db.SetTitleText(n, u"old title");
   Core().GoToElement(n);
   Settle();
@@ -648,16 +648,17 @@ TEST_F(ElementWindowForm, TitleCommandOffersTheTextsToChooseFrom) {
   ASSERT_EQ(boxes.lastChoices.size(), 3u);
   EXPECT_EQ(boxes.lastChoices[0].caption, "&Edit current title: old title");
   EXPECT_EQ(boxes.lastChoices[1].caption, "Use &first text: alpha question");
-  EXPECT_EQ(boxes.lastChoices[2].caption, "Use &current text: beta answer");
+  EXPECT_EQ(boxes.lastChoices[2].caption, "Use &current text: beta \xC5\x81\xC3\xB3" "d\xC5\xBA \xC4\x85\xC4\x99")
+      << "the text whole, in UTF-8";
   EXPECT_EQ(db.GetTitleText(n), u"old title");
   boxes.choices = {'C'};
   title();
-  EXPECT_EQ(db.GetTitleText(n), u"beta answer");
+  EXPECT_EQ(db.GetTitleText(n), u"beta \u0141\u00f3d\u017a \u0105\u0119");
   // Edit current title opens the title editor on the caption.
   boxes.choices = {'E'};
   title();
   ASSERT_NE(TitleEditor(), nullptr);
-  EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString("beta answer"));
+  EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString::fromUtf16(u"beta \u0141\u00f3d\u017a \u0105\u0119"));
   // The editor takes the keyboard: what is typed goes into the title, not into the
   // element window's component.
   ASSERT_TRUE(QTest::qWaitForWindowActive(TitleEditor()));

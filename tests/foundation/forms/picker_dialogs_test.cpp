@@ -138,12 +138,14 @@ TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
 // A choice's underlined letter, typed alone, picks it as Alt+letter does (the title
 // choice's E, F and C; the reference choice's digits); Return then takes the choice and
 // Esc still cancels. A letter no option underlines leaves the pick as it was; where two
-// options share a letter, each press picks the next.
+// options share a letter, each press picks the next. The box starts on the preselected
+// option (the first when none is), which Return takes and Esc does not.
 TEST_F(PickerDialogsTest, AChoicesLetterTypedAlonePicksItsOption) {
   const std::vector<TChoice> title{{'E', "&Edit current title: Old"}, {'F', "Use &first text: First"},
                                    {'C', "Use &current text: Current"}};
   const std::vector<TChoice> references{{'J', "&1 \"a : b\""}, {'N', "&2 \"b\""}, {'O', "&3 \"a\""}};
   const std::vector<TChoice> shared{{'A', "&Apple"}, {'B', "&Banana"}, {'V', "A&vocado"}, {'P', "&Apricot"}};
+  const std::vector<TChoice> data{{'N', "Create a &new component"}, {'O', "&Overwrite component", true}, {'C', "&Cancel"}};
   struct Case {
     const std::vector<TChoice>* choices;
     std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
@@ -162,6 +164,9 @@ TEST_F(PickerDialogsTest, AChoicesLetterTypedAlonePicksItsOption) {
       {&shared, {{Qt::Key_A, Qt::NoModifier}}, Qt::Key_Return, 'P'},
       {&shared, {{Qt::Key_A, Qt::NoModifier}, {Qt::Key_A, Qt::NoModifier}}, Qt::Key_Return, 'A'},
       {&shared, {{Qt::Key_V, Qt::NoModifier}}, Qt::Key_Return, 'V'},
+      {&data, {}, Qt::Key_Return, 'O'},
+      {&data, {}, Qt::Key_Escape, 0},
+      {&data, {{Qt::Key_N, Qt::NoModifier}}, Qt::Key_Return, 'N'},
   };
   for (const Case& c : cases) {
     std::string trace = c.choices->front().caption + ":";
@@ -176,6 +181,24 @@ TEST_F(PickerDialogsTest, AChoicesLetterTypedAlonePicksItsOption) {
     QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, c.close);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.ChosenKey(), c.chosen);
+  }
+}
+
+// The captions of the pick-one and check-list boxes show their letters whole: names and
+// texts in UTF-8, code-page texts as before.
+TEST_F(PickerDialogsTest, CaptionsShowTheirLettersWhole) {
+  const std::pair<std::string, QString> captions[] = {
+      {"Use &current text: Paris \xC5\x81\xC3\xB3" "d\xC5\xBA \xC4\x85\xC4\x99",
+       QString::fromUtf8("Use &current text: Paris \xC5\x81\xC3\xB3" "d\xC5\xBA \xC4\x85\xC4\x99")},
+      {"Component #1 (HTML): \"a\xC4\x85\xC4\x85\" ", QString::fromUtf8("Component #1 (HTML): \"a\xC4\x85\xC4\x85\" ")},
+      {"Caf\xE9 cr\xE8me", QString::fromUtf8("Caf\xC3\xA9 cr\xC3\xA8me")},
+  };
+  for (const auto& [caption, shown] : captions) {
+    SCOPED_TRACE(shown.toStdString());
+    TChoicesDlg choices("Which title should be used?", {{'C', caption}});
+    EXPECT_EQ(choices.Option(0)->text(), shown);
+    TChecksDlg checks("Choose components to delete", {caption}, {true});
+    EXPECT_EQ(checks.List()->item(0)->text(), shown);
   }
 }
 
