@@ -18,7 +18,9 @@
 #include "foundation/cp1252.h"
 #include "foundation/file_choosing.h"
 #include "foundation/folders.h"
+#include "foundation/fonts.h"
 #include "foundation/file_ops.h"
+#include "platform/ini_file.h"
 #include "exchange/element_clipboard.h"
 #include "exchange/element_text.h"
 #include "foundation/message_boxes.h"
@@ -749,7 +751,11 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
       // The collection's default font of the kind: on disk as the command returns.
       TFont& target = data.IsAnswerComponent(n) ? CollectionOptions().answerFont : CollectionOptions().questionFont;
       target = font;
-      w.Database().WriteCollectionOptions();
+      // Only the fonts: a write of every option would also settle the day's counters.
+      w.Database().WriteOptionGroup([](TIniFile& ini) {
+        WriteFontToIni(ini, CollectionOptions().questionFont, "Defaults", "Question Font");
+        WriteFontToIni(ini, CollectionOptions().answerFont, "Defaults", "Answer Font");
+      });
     }
     // Every text component showing that font takes it.
     for (int k = 1; k <= data.ComponentCount(); ++k) {

@@ -95,6 +95,7 @@ TEST_F(Highlighting, ATextTakesTheHighlightFontAndNoReadPoint) {
   TComponentEditor* editor = window->Components().Editor(1);
   ASSERT_TRUE(editor && editor->Memo());
   editor->Memo()->SetTextSelection(2, 3);
+  CollectionOptions().maxOutstanding = 7;
   HighlightText(*window);
   // Without a font member the collection's question font is the component's font.
   EXPECT_EQ(CollectionOptions().questionFont.name, "Highlight Sans");
@@ -103,6 +104,8 @@ TEST_F(Highlighting, ATextTakesTheHighlightFontAndNoReadPoint) {
   TIniFile ini(db.CollectionFile("collection.ini"));
   EXPECT_EQ(ini.ReadString("Defaults", "Question Font Name", ""), "Highlight Sans");
   EXPECT_EQ(ini.ReadInteger("Defaults", "Question Font Color", 0), 255);
+  // The fonts alone: the day's counters are not settled by it.
+  EXPECT_EQ(CollectionOptions().maxOutstanding, 7);
   EXPECT_EQ(window->ComponentData().Parameters().ReadPointComponent, 0);
 }
 
