@@ -400,7 +400,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   // A document that did not load (the engine's error page stands in the view) is neither
   // edited nor stored: nothing of it is the text. Nor is a view without an engine that
   // kept no copy: nothing can change its text, which stays as last stored.
-  bool IsModified() const override { return modified_ && !loadFailed_ && (!engineGone_ || kept_.has_value()); }
+  // A page the view went to by a link is never the component's text to store.
+  bool IsModified() const override {
+    return modified_ && !navigated_ && !loadFailed_ && (!engineGone_ || kept_.has_value());
+  }
   bool LoadFailed() const { return loadFailed_; }
   // The engine's process ended again before the text could be shown: the view has no engine
   // until the program loads a text into it again, and its text is the kept copy.

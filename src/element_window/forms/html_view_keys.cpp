@@ -140,7 +140,8 @@ bool TElWindForm::HtmlMouseDown(int n, TQtHtmlControl& view, const QMouseEvent* 
   }
   if (button != Qt::LeftButton) return false;
   // A link is followed by the engine; the window neither edits nor selects the component.
-  if (view.IsLinkClick(at)) return false;
+  // A view showing a page it went to is not the component's text: it is never edited.
+  if (view.Navigated() || view.IsLinkClick(at)) return false;
   // The scroll bars scroll, without a caret or the window hearing of it.
   int scrollTop = 0;
   if (view.IsScrollBarClick(at, scrollTop)) return false;

@@ -569,6 +569,24 @@ TEST_F(TextCommandsWeb, BackFromAFollowedLinkTheTextIsShownAgain) {
   }
 }
 
+// The page a link led to is not the question's text: a click and keys on it neither edit
+// the component nor store that page over the text when the element is left.
+TEST_F(TextCommandsWeb, AClickAndKeysOnAFollowedLinksPageStoreNothing) {
+  const std::int32_t n = NewItemWithLink(LinkedPage());
+  const std::string stored = StoredQuestion();
+  ClickAnchor();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return View(1)->Navigated() && Plain(1).find(u"linked page") != std::u16string::npos; }, 20000));
+  QWidget* surface = View(1)->View()->focusProxy();
+  QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(surface->width() / 2, surface->height() / 2));
+  EXPECT_NE(Core().Components().GetComponentState(1), emEditing);
+  QTest::keyClicks(surface, "xyz");
+  Settle();
+  Core().GoToElement(1);
+  Core().GoToElement(n);
+  EXPECT_EQ(StoredQuestion(), stored);
+}
+
 // Insert HTML link > Element number asks through the main window's element number prompt,
 // proposing the number in the selection (blanks, "#" and "." around it dropped), else the
 // one on the clipboard, else the element visited last; a cancelled prompt inserts nothing.
