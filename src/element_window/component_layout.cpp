@@ -670,8 +670,6 @@ std::string TComponentWindows::DescribeComponent(int n) const {
 
 void TComponentWindows::DeleteComponent(int n, bool ask) {
   if (!FullAccess() || !ValidNumber(n)) return;
-  // The question names the component by the text it shows: what was typed is stored first.
-  if (ask) SaveEditors();
   const std::string description = DescribeComponent(n);
   try {
     if (ask && AskYesNoCancel("Delete " + TypeName(GetType(n)) + " component?\r\n" + description) != idYes) return;
@@ -764,8 +762,6 @@ void TComponentWindows::DeleteAllComponents() {
 bool TComponentWindows::ChooseComponents(const std::string& message, TComponentChoice& choices, int& count) {
   count = 0;
   try {
-    // The list names the components by the texts they show: what was typed is stored first.
-    SaveEditors();
     const int components = GetComponentNo();
     std::vector<std::string> lines;
     std::vector<bool> checks;

@@ -304,23 +304,6 @@ TEST_F(ComponentLayout, TabSelectsNeighboursOnlyFromEditing) {
   EXPECT_EQ(host.current, 1) << "wraps round";
 }
 
-// The delete question and the list name a component by the text it shows, typed or not.
-TEST_F(ComponentLayout, DeletingNamesAComponentByTheTextItShows) {
-  const std::int32_t e = MakeElement([&](TComponentData& d) {
-    d.SetTextMember(Put(d, ctText, {0, 0, 10, 10}), AddText("one"), false);
-    d.SetTextMember(Put(d, ctText, {0, 20, 10, 10}), AddText("two"), false);
-  });
-  Show(e, 0);
-  ASSERT_TRUE(windows.Editor(2) && windows.Editor(2)->Memo());
-  windows.Editor(2)->Memo()->SetText(u"two typed");
-  windows.Editor(2)->Memo()->SetModified(true);
-  boxes.answers = {idNo};
-  host.current = 2;
-  windows.MIDeleteComponentClick();
-  EXPECT_EQ(boxes.LastText(), "Delete Text component?\r\nComponent #2 (Text): \"two typed\" ");
-  EXPECT_EQ(windows.GetComponentNo(), 2);
-}
-
 TEST_F(ComponentLayout, DeletingRenumbersControlsAndEditors) {
   std::int32_t second = 0;
   const std::int32_t e = MakeElement([&](TComponentData& d) {
