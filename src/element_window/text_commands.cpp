@@ -50,6 +50,21 @@ namespace {
 constexpr int kProcessedUnits = 8;
 
 std::string Ansi(const std::u16string& text) { return WideToCp1252(text); }
+
+// The text's 8-bit bytes, when every letter of it has one: a text holding a letter
+// outside the 8-bit set is no byte string misread, and no reading of it as bytes is made.
+bool AsBytes(const std::u16string& text, std::string& bytes) {
+  bytes = Ansi(text);
+  return Cp1252ToWide(bytes) == text;
+}
+
+// The text read as UTF-8 bytes; the text itself when it is not such bytes.
+std::u16string DecodedUtf8(const std::u16string& text) {
+  std::string bytes;
+  std::u16string decoded;
+  if (!AsBytes(text, bytes) || !DecodeUtf8(bytes, decoded)) return text;
+  return decoded;
+}
 std::u16string Wide(const std::string& text) { return Cp1252ToWide(text); }
 
 void Inform(const std::string& text) { MessageBoxes().MsgDialogInformation(text); }
@@ -285,6 +300,8 @@ void DeleteComponentText(TElWind& w) {
     return;
   }
   if (!(IsMemoType(t) || t == ctRTF || t == ctHTML)) return;
+  // The text left and the component that holds it reach the disk together.
+  TCommandStore store(w);
   TTemporaryEditing editing(w, n);
   TComponentControl* control = SelectionControl(w, n);
   if (!control) return;
@@ -304,6 +321,7 @@ void UndoComponentText(TElWind& w) {
   const int n = Current(w);
   const std::uint8_t t = TypeOf(w, n);
   if (n == 0 || !(IsMemoType(t) || t == ctRTF || t == ctHTML)) return;
+  TCommandStore store(w);
   TTemporaryEditing editing(w, n);
   TComponentControl* control = SelectionControl(w, n);
   if (!control) return;
@@ -393,8 +411,12 @@ void PasteHtml(TElWind& w) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
   ToEditing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n))
+  if (TComponentControl* control = SelectionControl(w, n)) {
+    TCommandStore store(w);
     control->HtmlCommand(THtmlCommand::PasteHtml, ClipboardText());
+    // The pasted text is stored as the command returns.
+    w.Components().SaveComponentEditor(n);
+  }
 }
 
 // ---- Conversions ---------------------------------------------------------------------------
@@ -519,14 +541,13 @@ void DecodeUtf8Click(TElWind& w) {
   try {
     const std::u16string text = w.GetComponentText(n);
     if (text.empty()) return;
-    std::u16string decoded;
-    if (!DecodeUtf8(Ansi(text), decoded)) decoded = text;
+    const std::u16string decoded = DecodedUtf8(text);
     if (decoded == text) {
-      Inform("UTF-8 decoding yields no change\r\nText: " + Ansi(Shortened(text)));
+      Inform("UTF-8 decoding yields no change\r\nText: " + WideToUtf8(Shortened(text)));
       return;
     }
-    if (AskYesNo("Do you want to convert?\r\nFrom: " + Ansi(Shortened(text)) + "\r\nTo: " + Ansi(Shortened(decoded)) +
-                 "\r\n") != idYes)
+    if (AskYesNo("Do you want to convert?\r\nFrom: " + WideToUtf8(Shortened(text)) + "\r\nTo: " +
+                 WideToUtf8(Shortened(decoded)) + "\r\n") != idYes)
       return;
     if (StoreComponentText(w, n, decoded)) return;
     // Refused: the member that holds the old text gets the decoded one.
@@ -534,7 +555,7 @@ void DecodeUtf8Click(TElWind& w) {
     TRegistry* texts = w.Database().GetRegistry(rkText);
     std::int32_t member = data.GetTextMember(n);
     if (texts && member > 0 && AccessMode() == amFull) {
-      texts->RenameMember(member, Ansi(decoded), false);
+      texts->RenameMember(member, texts->StoredNameForMember(member, WideToUtf8(decoded)), false);
       w.Components().ReloadComponent(n);
     }
   } catch (const std::exception& e) {
@@ -553,11 +574,13 @@ void UnicodeConversionClick(TElWind& w) {
     int codePage = 1252;
     if (!GetIntValue("Provide Code Page for Unicode conversions", codePage, 37, 65001)) return;
     const std::u16string text = w.GetComponentText(n);
-    std::u16string decoded;
-    if (!DecodeUtf8(Ansi(text), decoded)) decoded = text;
-    // An unknown code page reads nothing: that candidate is the text itself.
+    const std::u16string decoded = DecodedUtf8(text);
+    // An unknown code page reads nothing, and a text that is no byte string has nothing
+    // to read: that candidate is the text itself.
     const auto read = [codePage](const std::u16string& t) {
-      std::u16string wide = AnsiToWideCodePage(Ansi(t), codePage);
+      std::string bytes;
+      if (!AsBytes(t, bytes)) return t;
+      std::u16string wide = AnsiToWideCodePage(bytes, codePage);
       return wide.empty() ? t : wide;
     };
     const std::vector<std::pair<char, std::u16string>> candidates = {
@@ -569,8 +592,8 @@ void UnicodeConversionClick(TElWind& w) {
     const char chosen = MessageBoxes().Choices("Choose the correct conversion:", choices);
     const auto it = std::find_if(candidates.begin(), candidates.end(), [chosen](const auto& c) { return c.first == chosen; });
     if (it == candidates.end()) return;
-    if (AskYesNo("Do you want to convert?\r\nFrom: " + Ansi(Shortened(text)) + "\r\nTo: " + Ansi(Shortened(it->second)) +
-                 "\r\n") != idYes)
+    if (AskYesNo("Do you want to convert?\r\nFrom: " + WideToUtf8(Shortened(text)) + "\r\nTo: " +
+                 WideToUtf8(Shortened(it->second)) + "\r\n") != idYes)
       return;
     ToEditing(w, n);
     TComponentControl* view = w.Components().Control(n);
@@ -595,8 +618,8 @@ void EncodeUtf8Click(TElWind& w) {
       Inform("UTF-8 encoding yields no change");
       return;
     }
-    if (AskYesNo("Do you want to convert?\r\nFrom: " + Ansi(Shortened(text)) + "\r\nTo: " + Ansi(Shortened(encoded)) +
-                 "\r\n") != idYes)
+    if (AskYesNo("Do you want to convert?\r\nFrom: " + WideToUtf8(Shortened(text)) + "\r\nTo: " +
+                 WideToUtf8(Shortened(encoded)) + "\r\n") != idYes)
       return;
     ConvertToPlainText(w, n, false);
     StoreComponentText(w, n, encoded);

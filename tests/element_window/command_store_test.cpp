@@ -295,6 +295,35 @@ TEST_F(CommandStore, CollectionValuesACommandKeepsAreOnDiskWhenItReturns) {
 // element that uses one, it stays off when the element is shown again.
 // Deleting a component, or the components chosen in the check list, stores what was
 // changed before and every removal in one store operation.
+// Cut, Delete and Undo in a text: the text left and the component holding it are one
+// store operation, never a text stored without its component.
+TEST_F(CommandStore, CutDeleteAndUndoInATextAreOneStoreOperation) {
+  const std::int32_t n = ShowElement();
+  const struct {
+    const char* command;
+    void (*run)(TElWind&);
+    const char16_t* text;
+  } rows[] = {{"Cut", CutComponentText, u"hello World"},
+              {"Delete", DeleteComponentText, u"good Night"},
+              {"Undo", UndoComponentText, u"nice Day"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    EditQuestion(row.text, 5, 4);
+    std::set<std::uint64_t> operations;
+    int writes = 0;
+    InstallStoreWriteProbe([&](std::int64_t) {
+      ++writes;
+      if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+    });
+    row.run(*window);
+    InstallStoreWriteProbe(nullptr);
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(operations.size(), 1u);
+    // The stored element holds the text the window shows, not a member the text left.
+    EXPECT_EQ(Stored(n)->merged.GetTextMember(kQuestion), window->ComponentData().GetTextMember(kQuestion));
+  }
+}
+
 TEST_F(CommandStore, DeletingComponentsIsOneStoreOperation) {
   const std::int32_t n = ShowElement();
   const struct {

@@ -93,6 +93,29 @@ TEST_F(TextCommands, CaseChangesOnlyTheLettersAToZ) {
   for (const Case& c : cases) EXPECT_EQ(ConvertCase(c.text, c.mode), c.result) << int(c.mode);
 }
 
+// Decode UTF-8 reads the text's bytes as UTF-8: a text with letters outside the 8-bit set
+// is no such byte string and stays as it is, its letters shown whole.
+TEST_F(TextCommands, DecodeUtf8ChangesOnlyATextOfMisreadBytes) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* stored;
+    const char* message;  // the start of the last message
+  } const cases[] = {
+      {u"caf\u00c3\u00a9", u"caf\u00e9", "Do you want to convert?\r\nFrom: caf\u00c3\u00a9\r\nTo: caf\u00e9"},
+      {u"cat \u041f\u0440\u0438", u"cat \u041f\u0440\u0438", "UTF-8 decoding yields no change\r\nText: cat \u041f\u0440\u0438"},
+      {u"plain", u"plain", "UTF-8 decoding yields no change\r\nText: plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.text));
+    ShowItem(c.text);
+    window->StoreCurrentComponent(1);
+    boxes.answers = {idYes};
+    DecodeUtf8Click(*window);
+    EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
+    EXPECT_EQ(Stored(1), c.stored);
+  }
+}
+
 TEST_F(TextCommands, UppercaseReplacesTheSelectionInTheStoredText) {
   ShowItem(u"the big cat");
   TMemoryControl& memo = EditedMemo(1);

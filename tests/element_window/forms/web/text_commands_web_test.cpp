@@ -190,6 +190,9 @@ TEST_F(TextCommandsWeb, ListsCaseAndPasteHtmlReachTheStoredText) {
   QApplication::clipboard()->setText(QStringLiteral("<i>pasted</i>"));
   Select(11, 5);  // gamma
   PasteHtml(Core());
+  // On disk as the command returns, before the element is saved.
+  const std::int32_t member = Core().ComponentData().GetTextMember(1);
+  EXPECT_NE(GetTextMemberHTML(db, member).find("<i>pasted</i>"), std::string::npos) << GetTextMemberHTML(db, member);
   stored = StoredQuestion();
   EXPECT_NE(stored.find("<i>pasted</i>"), std::string::npos) << stored;
   EXPECT_EQ(stored.find("gamma"), std::string::npos) << stored;
