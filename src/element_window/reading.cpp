@@ -830,18 +830,6 @@ void IgnoreTextClick(TElWind& w) {
 
 // ---- Whole articles --------------------------------------------------------------------------------
 
-std::string BodyInnerHtml(const std::string& html) {
-  const std::size_t body = FindTextFrom(html, "<body");
-  if (body == std::string::npos) return html;
-  const std::size_t open = html.find('>', body);
-  if (open == std::string::npos) return html;
-  std::size_t close = std::string::npos;
-  for (std::size_t at = FindTextFrom(html, "</body", open); at != std::string::npos;
-       at = FindTextFrom(html, "</body", at + 1))
-    close = at;
-  return html.substr(open + 1, (close == std::string::npos ? html.size() : close) - open - 1);
-}
-
 std::vector<std::string> SplitAtMarks(const std::string& html) {
   std::vector<std::string> portions;
   const std::string_view mark = kSplitMark;
@@ -974,7 +962,7 @@ void SplitArticle(TElWind& w) {
   TElementModeScope modeScope(w);
   try {
     w.SaveEditors();
-    const std::string html = BodyInnerHtml(GetComponentHTML(w.ComponentData(), n));
+    const std::string html = HtmlBodyContent(GetComponentHTML(w.ComponentData(), n));
     const std::string reference = GetReferenceText(w, n);
     w.SaveElement();
     for (std::int32_t child : MakeSplitPortions(db, SourceOf(w), n, html, reference))

@@ -67,8 +67,6 @@ std::vector<std::string> SplitAtMarks(const std::string& html);
 std::vector<std::string> ParseEnumeration(const std::string& html);
 // The HTML without the ranges from "<FONT class=extract" to their matching "</FONT>" and
 // without the spans the HTML view paints with the extract background.
-// What a document's body holds, without the body's tags; a fragment without a body as it is.
-std::string BodyInnerHtml(const std::string& html);
 std::string WithoutProcessedText(const std::string& html);
 
 // The parent of new children: its number, category and caption (the children's titles

@@ -327,22 +327,6 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
 
 namespace {
 
-// What a whole document's body holds, without the document around it (html, head and
-// the body tags, case-insensitive); a text without a body tag comes back as it is.
-std::string HtmlBodyContent(std::string_view html) {
-  constexpr std::size_t npos = std::string::npos;
-  std::size_t body = FindTextFrom(html, "<body");
-  // "<body" begins a body tag only when the name ends there.
-  while (body != npos && body + 5 < html.size() && html[body + 5] != '>' && html[body + 5] != ' ' &&
-         html[body + 5] != '\t' && html[body + 5] != '\r' && html[body + 5] != '\n')
-    body = FindTextFrom(html, "<body", body + 5);
-  if (body == npos) return std::string(html);
-  const std::size_t open = html.find('>', body);
-  if (open == npos) return {};
-  const std::size_t close = FindTextFrom(html, "</body", open + 1);
-  return std::string(html.substr(open + 1, close == npos ? npos : close - open - 1));
-}
-
 // The stored text of component n: HTML when allowed, else plain text; in UTF-8 when
 // asked, else in the code page.
 std::string StoredComponentText(TDatabase& db, const TComponentData& data, int n, bool allowHtml, bool utf8) {

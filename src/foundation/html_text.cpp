@@ -323,6 +323,20 @@ std::u16string EscapeHtmlText(std::u16string_view text) {
 
 // ---- Simplifying stored HTML --------------------------------------------------------------------
 
+std::string HtmlBodyContent(std::string_view html) {
+  constexpr std::size_t npos = std::string::npos;
+  std::size_t body = FindTextFrom(html, "<body");
+  // "<body" begins a body tag only when the name ends there.
+  while (body != npos && body + 5 < html.size() && html[body + 5] != '>' && html[body + 5] != ' ' &&
+         html[body + 5] != '\t' && html[body + 5] != '\r' && html[body + 5] != '\n')
+    body = FindTextFrom(html, "<body", body + 5);
+  if (body == npos) return std::string(html);
+  const std::size_t open = html.find('>', body);
+  if (open == npos) return {};
+  const std::size_t close = FindTextFrom(html, "</body", open + 1);
+  return std::string(html.substr(open + 1, close == npos ? npos : close - open - 1));
+}
+
 bool NormalizeBodyTag(std::string& html) {
   static constexpr std::string_view kMarker = "[xxxBodyxxx]";
   std::string removed;

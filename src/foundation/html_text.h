@@ -79,6 +79,9 @@ std::u16string EscapeHtmlText(std::u16string_view text);
 
 // The whole simplification before a text is stored; true when it changed the text.
 bool PeelHtml(std::string& html);
+// What a whole document's body holds, without the document around it (html, head and
+// the body tags, case-insensitive); a text without a body tag comes back as it is.
+std::string HtmlBodyContent(std::string_view html);
 // An editable BODY tag becomes a plain one keeping only its direction.
 bool NormalizeBodyTag(std::string& html);
 // The fixed highlight styles become the stylesheet's class names.
