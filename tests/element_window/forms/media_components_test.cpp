@@ -1253,6 +1253,11 @@ TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   const std::int32_t n = AddMediaElement({{ctImage, picture}});
   Core().GoToElement(n);
   Settle();
+  // The component's crop is given back and stored when the command returns.
+  Core().ImageZoom().SetImageMargins(1, {10, 0, 90, 100});
+  std::array<std::uint8_t, 4> crop{};
+  Core().ComponentData().GetImageScaling(1, crop);
+  ASSERT_NE(crop, (std::array<std::uint8_t, 4>{}));
   bool shown = false;
   std::filesystem::create_directories(ProgramBinFolder());  // where the program's own settings go
   EXPECT_FALSE(HasSavedWindowPlacement("Scaler"));
@@ -1285,6 +1290,12 @@ TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   // Half of 160 x 120 is 80 x 60; from 25 % to 50 % of the width stays.
   EXPECT_EQ(result.size(), QSize(20, 60));
   EXPECT_EQ(fs::path(file).extension(), ".jpg");
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(n));
+  std::array<std::uint8_t, 4> storedCrop{};
+  stored.GetImageScaling(1, storedCrop);
+  EXPECT_EQ(storedCrop, crop);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   // The dialog keeps its place for the next time.
   EXPECT_TRUE(HasSavedWindowPlacement("Scaler"));
