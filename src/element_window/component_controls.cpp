@@ -1183,6 +1183,14 @@ void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
   // shows the edit. Else a plain copy's text replaces the member's text. The copy goes
   // only once the member holds it on disk; a copy that could not be taken in stays for
   // the user, and the failure is said.
+  // A copy still as it was written holds no edit: it goes, and the member stays as it is.
+  for (const char* extension : {".rtf", ".txt"}) {
+    const std::string written = TempTextFile(n, extension);
+    const auto it = writtenCopies_.find(written);
+    if (it == writtenCopies_.end() || !FileFound(written)) continue;
+    if (ReadWholeFile(written) == it->second) RemoveFile(written);
+    writtenCopies_.erase(it);
+  }
   std::string copy = TempTextFile(n, ".rtf");
   bool taken = false;
   if (FileFound(copy)) {
@@ -1213,6 +1221,16 @@ void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
   else ReportError("The edited text was not taken back; its copy stays in:\r\n" + copy);
 }
 
+void TComponentWindows::DropUneditedCopies(int n) {
+  if (host_.DisplayedElement() <= 0) return;
+  for (const char* extension : {".rtf", ".txt"}) {
+    const std::string copy = TempTextFile(n, extension);
+    const auto it = writtenCopies_.find(copy);
+    if (FileFound(copy) && (it == writtenCopies_.end() || ReadWholeFile(copy) == it->second)) RemoveFile(copy);
+    if (it != writtenCopies_.end()) writtenCopies_.erase(it);
+  }
+}
+
 void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string& path, std::string& name) {
   path.clear();
   name.clear();
@@ -1234,6 +1252,7 @@ void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string&
       const std::string file = TempTextFile(n, format == 1 ? ".rtf" : ".txt");
       const std::string bytes = format == 1 ? ReadMemberRTF(*registry, member) : registry->GetMemberRawText(member);
       if (!WriteWholeFile(file, bytes)) throw std::runtime_error("Cannot write " + file);
+      writtenCopies_[file] = bytes;
       path = file;
       return;
     }

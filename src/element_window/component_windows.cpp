@@ -438,6 +438,7 @@ void TComponentWindows::SaveComponentEditor(int n) {
     if (memo && memo->IsModified() && !host_.IsShowingAlternative(n)) {
       SetTextMember(n, texts->AddText(memo->Text()), false);
       memo->SetModified(false);
+      DropUneditedCopies(n);
       host_.AdjustTitle(n);
     }
   } else if (type == ctHTML) {
@@ -450,6 +451,7 @@ void TComponentWindows::SaveComponentEditor(int n) {
       if (member > 0) IntegrateRTFText(Data().Collection(), *texts, member, edit->RichText(), true);
       SetTextMember(n, member, false);
       edit->SetModified(false);
+      DropUneditedCopies(n);
       host_.AdjustTitle(n);
     }
   }
