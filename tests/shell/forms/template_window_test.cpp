@@ -47,6 +47,7 @@
 #include "foundation/store_journal.h"
 #include "registries/component_geometry.h"
 #include "registries/forms/registry_form.h"
+#include "support/scripted_chooser.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
 #include "shell/forms/main_form.h"
@@ -302,6 +303,14 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
       EXPECT_TRUE(submenu->isEnabled()) << name;
     }
     EXPECT_TRUE(menu->findChild<QAction*>("ComponentOrder1")->isEnabled());
+  }
+  {
+    // The template's look goes to a template file.
+    test::TScriptedChooser chooser;
+    const std::string file = home.File("alpha.tpl");
+    chooser.files = {file};
+    Trigger(form->BuildElementMenu(), "MISaveToFile");
+    EXPECT_NE(test::ReadBytes(file).find("ComponentNo=2"), std::string::npos) << test::ReadBytes(file);
   }
   // The element type of a template is its member's format.
   Trigger(form->BuildElementMenu(), "MIItem");
