@@ -604,6 +604,8 @@ void TQtRichControl::SetRichText(const std::string& rtf) {
   rtf_ = rtf;
   if (!widget_) return;
   FillTextDocument(*Edit()->document(), document);
+  // The loaded text is no step of the user's: an undo right after it has nothing to take.
+  Edit()->document()->clearUndoRedoStacks();
   Edit()->document()->setModified(false);
 }
 

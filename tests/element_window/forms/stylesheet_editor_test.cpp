@@ -90,6 +90,10 @@ TEST(RichEditForm, FormattedTextIsShownAndWrittenBack) {
   TQtRichControl control(nullptr);
   control.SetRichText(WriteRtf(doc));
   EXPECT_EQ(control.Text(), u"Bold and italic \u20ac\ncentred");
+  // The loaded text is no step to undo: an undo at once leaves it whole and unchanged.
+  control.Edit()->undo();
+  EXPECT_EQ(control.Edit()->toPlainText(), QString::fromStdU16String(doc.PlainText()));
+  EXPECT_FALSE(control.IsModified());
   QTextCursor cursor(control.Edit()->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(QStringLiteral("!"));
