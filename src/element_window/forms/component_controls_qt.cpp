@@ -953,7 +953,8 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   // The engine's error page of a failed load is never edited.
   QString code = editing_ && !loadFailed_ ? "document.designMode = 'on';" + KeyCountScript()
                                           : QStringLiteral("document.designMode = 'off';");
-  code += BorderScript();
+  // The program-wide search text is marked whenever editing is switched on or off.
+  code += BorderScript() + SearchHighlightScript();
   if (editing_ && placeCaret)
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
   const std::shared_ptr<bool> alive = alive_;

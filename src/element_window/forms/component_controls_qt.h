@@ -557,6 +557,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   int keysToEngine_ = 0;
   // The document's own count of keys (the editing scripts install it).
   static QString KeyCountScript();
+  // A script that marks the program-wide search text in the document (empty without one).
+  static QString SearchHighlightScript();
+  // A script function of a text that marks its every occurrence in the document.
+  static QString HighlightFunction();
   // Before a read: waits until the document has seen every key handed to the engine.
   void WaitForEngineKeys();
   // A waiting key is being handed to the engine: it is not held again.

@@ -7,6 +7,7 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include "browsing/element_search.h"
 #include "element_window/component_windows.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/forms/web/html_view_fixture.h"
@@ -102,6 +103,26 @@ TEST_F(TextSearchWeb, AnHtmlViewHighlightsEveryHitAndEachSearchSelectsTheNext) {
   SearchClick(Core());
   FindNext(QStringLiteral("purple"));
   EXPECT_EQ(boxes.LastText().rfind("Search string not found: \"purple\"", 0), 0u) << boxes.LastText();
+}
+
+// The program-wide search text is marked when a view starts being edited; the marks never
+// reach the stored text.
+TEST_F(TextSearchWeb, StartingToEditMarksTheProgramsSearchText) {
+  const std::u16string searched = SearchState().wideSearchText;
+  SearchState().wideSearchText.clear();
+  NewItemWithQuestion("red blue");
+  Core().SetComponentState(1, emPresentation);
+  Settle();
+  EXPECT_FALSE(View(1)->HtmlHighlighted());
+  SearchState().wideSearchText = u"BLUE";
+  Core().SetComponentState(1, emEditing);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->HtmlHighlighted(); }, 20000));
+  EXPECT_EQ(Plain(1), u"red blue");
+  Core().SaveElement();
+  std::int32_t member = Core().ComponentData().GetTextMember(1);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Texts().GetMemberText(member), u"red blue");
+  SearchState().wideSearchText = searched;
 }
 
 }  // namespace
