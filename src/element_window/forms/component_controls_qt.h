@@ -559,6 +559,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   static QString KeyCountScript();
   // A script that marks the program-wide search text in the document (empty without one).
   static QString SearchHighlightScript();
+  // A script that takes away the search mark at the caret before anything is typed there.
+  static QString UnmarkWhereTypedScript();
   // A script function of a text that marks its every occurrence in the document.
   static QString HighlightFunction();
   // Before a read: waits until the document has seen every key handed to the engine.

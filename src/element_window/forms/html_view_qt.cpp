@@ -411,6 +411,23 @@ QString TQtHtmlControl::SearchHighlightScript() {
            JsString(QString::fromStdU16String(text)));
 }
 
+QString TQtHtmlControl::UnmarkWhereTypedScript() {
+  // Typed text would join a mark it stands at (the engine types into the span before the
+  // caret): the mark goes first, and the caret stays where it was.
+  return QStringLiteral(
+             "if (!window.quelvaronUnmark) { window.quelvaronUnmark = true;"
+             " document.addEventListener('beforeinput', function (e) {"
+             "  if (!e.inputType || e.inputType.indexOf('insert') !== 0) return;"
+             "  var s = window.getSelection(); if (!s.rangeCount) return;"
+             "  var n = s.anchorNode; var e1 = n && (n.nodeType === 1 ? n : n.parentElement);"
+             "  var span = e1 && e1.closest ? e1.closest('span.%1') : null; if (!span) return;"
+             "  var a = [s.anchorNode, s.anchorOffset, s.focusNode, s.focusOffset]; var next = span.nextSibling;"
+             "  if (next && next.nodeType === 8 && next.data === 'EndHighlight') next.remove();"
+             "  while (span.firstChild) span.parentNode.insertBefore(span.firstChild, span); span.remove();"
+             "  s.setBaseAndExtent(a[0], a[1], a[2], a[3]); }, true); }")
+      .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size())));
+}
+
 QString TQtHtmlControl::HighlightFunction() {
   return QStringLiteral(
              "(function (t) { var body = document.body; if (!body || !t) return false; var needle = t.toLowerCase();"

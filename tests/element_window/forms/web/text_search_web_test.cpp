@@ -105,8 +105,8 @@ TEST_F(TextSearchWeb, AnHtmlViewHighlightsEveryHitAndEachSearchSelectsTheNext) {
   EXPECT_EQ(boxes.LastText().rfind("Search string not found: \"purple\"", 0), 0u) << boxes.LastText();
 }
 
-// The program-wide search text is marked when a view starts being edited; the marks never
-// reach the stored text.
+// The program-wide search text is marked when a view starts being edited; typing at a mark
+// takes it away; the marks never reach the stored text.
 TEST_F(TextSearchWeb, StartingToEditMarksTheProgramsSearchText) {
   const std::u16string searched = SearchState().wideSearchText;
   SearchState().wideSearchText.clear();
@@ -118,10 +118,17 @@ TEST_F(TextSearchWeb, StartingToEditMarksTheProgramsSearchText) {
   Core().SetComponentState(1, emEditing);
   EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->HtmlHighlighted(); }, 20000));
   EXPECT_EQ(Plain(1), u"red blue");
+  // What is typed at a mark does not take its look: the mark goes.
+  View(1)->SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" sky"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"red blue sky"; }, 20000));
+  EXPECT_FALSE(View(1)->HtmlHighlighted());
   Core().SaveElement();
   std::int32_t member = Core().ComponentData().GetTextMember(1);
   ASSERT_GT(member, 0);
-  EXPECT_EQ(Texts().GetMemberText(member), u"red blue");
+  EXPECT_EQ(Texts().GetMemberText(member), u"red blue sky");
   SearchState().wideSearchText = searched;
 }
 
