@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "browsing/element_search.h"
+#include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/forms/web/html_view_fixture.h"
@@ -129,6 +130,26 @@ TEST_F(TextSearchWeb, StartingToEditMarksTheProgramsSearchText) {
   std::int32_t member = Core().ComponentData().GetTextMember(1);
   ASSERT_GT(member, 0);
   EXPECT_EQ(Texts().GetMemberText(member), u"red blue sky");
+  SearchState().wideSearchText = searched;
+}
+
+// A shown text is marked too, once its document is in; a read-only one never is.
+TEST_F(TextSearchWeb, AShownTextIsMarkedUnlessItIsReadOnly) {
+  const std::u16string searched = SearchState().wideSearchText;
+  SearchState().wideSearchText.clear();
+  const std::int32_t n = NewItemWithQuestion("red blue");
+  SearchState().wideSearchText = u"blue";
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly);
+    SetReadOnly(Core(), 1, readOnly);
+    Core().SaveElement();
+    Core().GoToElement(1);
+    Settle();
+    Core().GoToElement(n);
+    Settle();
+    ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+    EXPECT_EQ(View(1)->HtmlHighlighted(), !readOnly);
+  }
   SearchState().wideSearchText = searched;
 }
 
