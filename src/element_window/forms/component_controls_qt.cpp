@@ -953,9 +953,12 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   if (!widget_ || loading_) return;  // the end of the load applies it
   // The document itself stays as it was: no attribute of the program's is saved with it.
   // The engine's error page of a failed load is never edited.
-  QString code = editing_ && !loadFailed_ ? "document.designMode = 'on';" + KeyCountScript()
+  QString code = editing_ && !loadFailed_ ? "document.designMode = 'on';" + KeyCountScript() + UnmarkWhereTypedScript()
                                           : QStringLiteral("document.designMode = 'off';");
+  // The program-wide search text is marked whenever editing is switched on or off (not in a
+  // read-only view, nor on the engine's error page).
   code += BorderScript();
+  if (!settings_.locked && !loadFailed_) code += SearchHighlightScript();
   if (editing_ && placeCaret)
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
   const std::shared_ptr<bool> alive = alive_;

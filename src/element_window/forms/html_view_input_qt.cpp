@@ -65,7 +65,7 @@ void TQtHtmlControl::SetKeyHook(bool on) {
 
 bool TQtHtmlControl::ComponentMenuTakesRightClick() const {
   return events_ && events_->htmlKey && AccessMode() == amFull && !UsesTranslatedInterface() &&
-         settings_.componentMenuOn && !settings_.locked && !navigated_;
+         settings_.componentMenuOn && !settings_.locked && !navigated_ && !browserMenuOnce_;
 }
 
 bool TQtHtmlControl::IsScrollBarClick(const QPoint& at, int& scrollTop) {
@@ -96,6 +96,7 @@ void TQtHtmlControl::RestoreScrollTop(int top) {
 
 void TQtHtmlControl::ContextMenu(const QPoint& at) {
   if (!widget_ || ComponentMenuTakesRightClick()) return;
+  browserMenuOnce_ = false;
   QWebEngineView* view = View();
   QMenu* menu = view->createStandardContextMenu();
   if (menu == nullptr) return;

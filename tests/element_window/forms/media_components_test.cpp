@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QMediaPlayer>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QSlider>
@@ -38,6 +39,7 @@
 #include "element_window/text_commands.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/forms/video_picture.h"
 #include "foundation/image_files.h"
@@ -318,6 +320,23 @@ TEST_F(MediaComponents, TheExtractDialogShowsTheFrameAtItsPosition) {
     EXPECT_TRUE(Shows(picture, atPosition)) << ShownFrame(picture) << " at " << player->Position();
   }
   dialog.reject();
+}
+
+// The extract dialog takes the main window's font, not that of the window in front.
+TEST_F(MediaComponents, TheExtractDialogTakesTheMainWindowsFont) {
+  QMainWindow main;
+  QFont big = main.font();
+  big.setPointSize(big.pointSize() + 7);
+  main.setFont(big);
+  ASSERT_EQ(MainWindowQFont().pointSize(), big.pointSize());
+  QFont small = form->font();
+  small.setPointSize(5);
+  form->setFont(small);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  TExtracter dialog(VideoFixture(), true, 0, 0);
+  EXPECT_EQ(dialog.font().pointSize(), big.pointSize());
 }
 
 TEST_F(MediaComponents, AnExtractEndBeyondTheFileIsCutToItsLength) {
