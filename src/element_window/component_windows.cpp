@@ -568,7 +568,10 @@ void TComponentWindows::ReloadNewMember(int n, std::uint8_t kind) {
       ReloadEditorMember(n, member, true, kind);
     if (Control(n)) {
       ReloadControlMember(n, member, true, kind);
-      ShowComponent(n, true);
+      // A text, spell pad or sound being edited is edited in its editor's memo: its control
+      // stays hidden under the editor.
+      const bool memoEdited = data.IsEditorShown(n) && (type == ctText || type == ctSpell || type == ctSound);
+      ShowComponent(n, !memoEdited);
     }
   } catch (const std::exception& e) {
     ReportException("Cannot reload new member at position #" + std::to_string(member), &e);
