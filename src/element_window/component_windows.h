@@ -129,6 +129,9 @@ class TComponentWindows {
   void SaveComponentEditor(int n);
   void SaveEditors();
   void HideComponent(int n);
+  // Asks (by a message) for OLE component n's object to be opened: only in the editing
+  // state and only when the component holds an object file (an empty one never is).
+  void RequestOleActivation(int n);
 
   // ---- Reloads ----------------------------------------------------------------------------
 

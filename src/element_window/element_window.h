@@ -338,6 +338,8 @@ class TElWind : public TComponentHost {
   // A script component's click runs or stops its script; other players start.
   void ActivateComponent(int n) override;
   void RequestOleActivation(int n) override { view_.PostMessage(UM_ACTIVATEOLE, n, displayed_); }
+  // Takes back the object openings still waiting (Insert OLE object asks after its choice).
+  void DropOleActivations() { view_.RemovePendingMessages(UM_ACTIVATEOLE); }
   // The middle-click translation, then the multiple-choice test, the hit test and the
   // drag-and-match exercise.
   bool TakeImageClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;
