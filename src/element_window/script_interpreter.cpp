@@ -275,12 +275,14 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
       CheckNoMore(command, rest);
       host_.StartLearning();
     } else if (command == "LEVEL") {
-      const std::string word = UpperCase(ExtractToken(rest, ' '));
+      // The keyword is compared in capitals; a wrong one is shown as written.
+      const std::string word = ExtractToken(rest, ' ');
+      const std::string key = UpperCase(word);
       CheckNoMore(command, rest);
       static const char* const kLevels[] = {"BEGINNER", "BASIC", "MIDDLE", "PROFESSIONAL"};
       int level = -1;
       for (int i = 0; i < 4; ++i)
-        if (word == kLevels[i]) level = i;
+        if (key == kLevels[i]) level = i;
       if (level < 0) Error("Wrong LEVEL parameter: " + word);
       else host_.SetLevel(level);
     } else if (command == "MAILTO") {

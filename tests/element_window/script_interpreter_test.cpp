@@ -113,7 +113,7 @@ TEST_F(ScriptInterpreterTest, CommandsHaveTheirEffectsAndTheirMessages) {
       {"ELEMENT 12", {"element 12"}, {}},
       {"TOPIC 51", {}, {"Too high TOPIC parameter: \"51\""}},
       {"LEVEL middle", {"level 2"}, {}},
-      {"LEVEL expert", {}, {"Wrong LEVEL parameter: EXPERT"}},
+      {"LEVEL expert", {}, {"Wrong LEVEL parameter: expert"}},
       {"MODE learn", {"mode 1"}, {}},
       {"MODE Full", {"mode 2"}, {}},
       {"MODE foo", {}, {"Wrong MODE parameter: foo"}},
