@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
-#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -82,11 +81,9 @@ std::string AddressIn(const std::string& text) {
 // paragraph, a division, a list item, a heading and the other blocks) made CR LF: the HTML
 // view stores a line typed with Enter as a block of its own.
 std::string BlockEndsToLineEnds(const std::string& html) {
-  static const std::set<std::string, std::less<>> kBlocks = {
-      "address", "article", "aside", "blockquote", "br",  "center", "dd",     "div",     "dl",
-      "dt",      "fieldset", "figure", "footer",   "form", "h1",    "h2",     "h3",      "h4",
-      "h5",      "h6",       "header", "hr",       "li",   "main",  "nav",    "ol",      "p",
-      "pre",     "section",  "table",  "tbody",    "td",   "th",    "thead",  "tr",      "ul"};
+  const auto endsLine = [](const std::string& name) {
+    return IsHtmlLineBlock(name) || name == "br" || name == "p" || name == "td" || name == "th";
+  };
   std::string out;
   out.reserve(html.size());
   std::size_t i = 0;
@@ -97,8 +94,7 @@ std::string BlockEndsToLineEnds(const std::string& html) {
       std::size_t end = name;
       while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
       const std::size_t close = html.find('>', end);
-      if (end > name && close != std::string::npos &&
-          kBlocks.count(LowerCase(html.substr(name, end - name))) > 0) {
+      if (end > name && close != std::string::npos && endsLine(LowerCase(html.substr(name, end - name)))) {
         out += kCrLf;
         i = close + 1;
         continue;
