@@ -830,10 +830,13 @@ void SendElementMail(TElWind& w, int mode) {
     state.reference = r;
     const int component = current;
     if (mode == 3) {
+      // The dialog sends the answer itself; only an answer that went out is recorded, with
+      // the address and the subject it went with.
       auto& open = MailWindows().openFaqDialog;
-      const bool sent = open && open(w, selection, state.reference);
-      AddMailComment(w.Database(), element, address, subject, selection);
-      if (sent) HandleMarkMail(w, component, element);
+      TSentMail sent;
+      if (!open || !open(w, selection, state.reference, sent)) return;
+      AddMailComment(w.Database(), element, sent.address, sent.subject, selection);
+      HandleMarkMail(w, component, element);
       return;
     }
     if (!HandMailToDesktop(address, subject, body, attachments)) return;
