@@ -872,9 +872,24 @@ void MarkMail(TElWind& w, const TReference& reference) {
     std::string address = Settings().addressee;
     if (!MessageBoxes().InputQuery("Mail has been sent to:", "Addressee", address, TTextForm::CodePage)) return;
     const std::string rule = CharString(50, '_');
-    if (!reference.Answer.empty()) InsertMarked(w, n, rule + kCrLf + reference.Answer + kCrLf + rule + kCrLf, 7);
-    if (!reference.Question.empty()) InsertMarked(w, n, kCrLf + rule + kCrLf + reference.Question + kCrLf, 6);
-    InsertMarked(w, n, "---[mailto:" + address + "](" + FormatDateTime("dddddd, tt", Now()) + ")", 3);
+    // The pieces written after the passage, one after the other, each with its kind.
+    std::vector<std::pair<std::string, int>> pieces;
+    if (!reference.Answer.empty()) pieces.emplace_back(rule + kCrLf + reference.Answer + kCrLf + rule + kCrLf, 7);
+    if (!reference.Question.empty()) pieces.emplace_back(kCrLf + rule + kCrLf + reference.Question + kCrLf, 6);
+    pieces.emplace_back("---[mailto:" + address + "](" + FormatDateTime("dddddd, tt", Now()) + ")", 3);
+    // In the HTML view the end of an inserted piece is the end of its last letters, before
+    // a line break that closes it, so the next piece would go in front of that break: there
+    // a piece's closing line breaks open the next piece instead (the same text in the end).
+    if (t == ctHTML) {
+      for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+        std::string& piece = pieces[k].first;
+        while (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, kCrLf) == 0) {
+          piece.resize(piece.size() - 2);
+          pieces[k + 1].first.insert(0, kCrLf);
+        }
+      }
+    }
+    for (const auto& [text, kind] : pieces) InsertMarked(w, n, text, kind);
     int start = 0, length = 0;
     GetTextSelection(w, n, start, length);
     SelectText(w, n, start + length, 0);
