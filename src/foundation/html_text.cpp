@@ -261,10 +261,13 @@ namespace {
 
 // A tag at `at` ("<", an optional "/", a name of letters and digits, then a blank, "/" or
 // ">", and a closing ">"): its lower-case name, whether it closes, and the position after it.
+// `close` keeps the last ">" found (npos once none is left), so that reading the tags of
+// a text, front to back, looks at each character a few times only.
 struct THtmlTag {
   std::string name;
   bool closing = false;
   std::size_t end = 0;
+  std::size_t close = 0;
 };
 bool ReadHtmlTag(std::string_view text, std::size_t at, THtmlTag& tag) {
   if (at >= text.size() || text[at] != '<') return false;
@@ -278,11 +281,11 @@ bool ReadHtmlTag(std::string_view text, std::size_t at, THtmlTag& tag) {
   if (end == name || end >= text.size()) return false;
   const char after = text[end];
   if (after != '>' && after != '/' && after != ' ' && after != '\t' && after != '\r' && after != '\n') return false;
-  const std::size_t close = text.find('>', end);
-  if (close == npos) return false;
+  if (tag.close != npos && tag.close < end) tag.close = text.find('>', end);
+  if (tag.close == npos) return false;
   tag.name.clear();
   for (std::size_t k = name; k < end; ++k) tag.name.push_back(Low(text[k]));
-  tag.end = close + 1;
+  tag.end = tag.close + 1;
   return true;
 }
 
