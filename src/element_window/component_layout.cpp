@@ -760,7 +760,6 @@ void TComponentWindows::DeleteAllComponents() {
     host_.ImposeTemplate();
     for (int n = GetComponentNo(); n >= 1; --n) DeleteComponent(n, false);
     titleComponent_ = 0;
-    host_.SetTitleComponent(0);
   } catch (const std::exception& e) {
     ReportException("Error deleting components", &e);
   }

@@ -352,6 +352,25 @@ TEST_F(ElementCommandsTestCase, TitleKeepsTheTextOfTheComponentItFollowedWhenTha
   for (const std::string& text : boxes.Texts()) EXPECT_EQ(text.find("deleted registry member"), std::string::npos) << text;
 }
 
+// "Delete components" leaves the title following no component, even when a component
+// that is left holds the title's text: editing that text later keeps the title.
+TEST_F(ElementCommandsTestCase, DeletingChosenComponentsLeavesTheTitleFollowingNone) {
+  const std::int32_t n = AddItem(u"alpha question", u"beta answer");
+  window->GoToElement(n);
+  window->StoreCurrentComponent(2);
+  boxes.choices = {'C'};
+  window->ChooseTitle();
+  ASSERT_EQ(window->TitleComponent(), 2);
+  boxes.checklists = {{true, false}};
+  boxes.answers = {idYes};
+  window->Components().MIDeleteAllClick();
+  ASSERT_EQ(window->Components().GetComponentNo(), 1);
+  EXPECT_EQ(window->TitleComponent(), 0);
+  SetComponentText(window->ComponentData(), 1, u"beta answer revised");
+  window->AdjustTitle();
+  EXPECT_EQ(db.GetTitleText(n), u"beta answer");
+}
+
 // The reading still ahead: the text that holds the read-point from the read-point on;
 // without a read-point (or with one past the components) the first text whole.
 TEST_F(ElementCommandsTestCase, ReadingTimeCountsTheTextsFromTheReadPoint) {
