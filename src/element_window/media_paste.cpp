@@ -6,6 +6,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/titles.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
@@ -89,7 +90,9 @@ std::string PastedFileName(TElWind& w, const std::string& extension) {
 }
 
 bool PasteImageFile(TElWind& w, int n, const std::string& file, int width) {
-  TStoreOperation operation;
+  // The new member, the component that links it and the name the user gives it reach the
+  // disk together as the paste returns.
+  TCommandStore store(w);
   try {
     if (AccessMode() != amFull || w.DisplayedElement() == 0) return false;
     if (TypeOf(w, n) == ctHTML && w.Components().GetComponentState(n) == emEditing) {
@@ -256,6 +259,9 @@ int MatchPictureTemplate(TElWind& w) {
 }
 
 bool PasteSoundFile(TElWind& w, int n, const std::string& file) {
+  // The new member, the component that links it, the caption it shows and the name the
+  // user gives it reach the disk together as the paste returns.
+  TCommandStore store(w);
   try {
     if (AccessMode() != amFull || w.DisplayedElement() == 0) return false;
     std::u16string name;
