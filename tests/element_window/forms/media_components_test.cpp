@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSlider>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QToolButton>
 #include <QtTest/QtTest>
 #include <QScreen>
@@ -1408,6 +1410,24 @@ TEST_F(MediaComponents, PasteTakesSoundBeforeText) {
       EXPECT_NE(GetComponentHTML(data, 1).find("plain words"), std::string::npos);
     }
   }
+}
+
+// A video frame that cannot be made a picture is said once, however often it is painted.
+TEST_F(MediaComponents, AVideoFrameThatCannotBeShownIsReportedOnce) {
+  TVideoPicture picture;
+  picture.resize(80, 60);
+  picture.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picture));
+  // A compressed frame without any data in it.
+  const QVideoFrame broken(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_Jpeg));
+  ASSERT_TRUE(broken.isValid());
+  picture.Sink()->setVideoFrame(broken);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.Count("MsgDialogError") > 0; }, 2000));
+  EXPECT_EQ(boxes.Texts("MsgDialogError"), std::vector<std::string>{"Cannot show video image"});
+  picture.repaint();
+  picture.Sink()->setVideoFrame(broken);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
 }
 
 }  // namespace
