@@ -9,6 +9,8 @@
 #include <QMediaPlayer>
 #include <QtTest/QtTest>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
