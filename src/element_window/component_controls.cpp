@@ -240,12 +240,14 @@ void TComponentWindows::LoadComponentContent(int n) {
         break;
       case ctSound:
         // The player itself is the sound components' own; here its label.
-        if (TComponentControl* control = Control(n)) {
+        if (TComponentControl* control = Control(n)) try {
           control->SetText(MemberText(TextRegistry(Data()), Data().GetTextMember(n)));
           ReloadFont(*control, n);
           control->SetAlignment(Data().GetAlignment(n));
           control->SetTransparent(Data().GetTransparent(n));
           control->SetPlayerPanel(Data().GetPanel(n));
+        } catch (const std::exception& e) {
+          ReportException("Error loading sound object at component #" + std::to_string(n), &e);
         }
         break;
       case ctImage:
@@ -278,7 +280,11 @@ void TComponentWindows::LoadComponentContent(int n) {
         }
         break;
       case ctVideo:
-        if (TComponentControl* control = Control(n)) control->SetPlayerPanel(Data().GetPanel(n));
+        if (TComponentControl* control = Control(n)) try {
+          control->SetPlayerPanel(Data().GetPanel(n));
+        } catch (const std::exception& e) {
+          ReportException("Error reading from video component buffer", &e);
+        }
         break;
       case ctOLE:
         if (TComponentControl* control = Control(n)) try {
