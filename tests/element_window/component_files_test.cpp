@@ -34,6 +34,23 @@ class ComponentFiles : public ElementWindowTest {
     boxes.inputs.push_back(name);
     return ImportRegistryFile(db, *db.GetRegistry(kind), file, "", false, true, 0);
   }
+  // A new topic of one component of the type holding the member, shown with that component
+  // current.
+  std::int32_t ShowTopicOf(std::uint8_t type, std::int32_t member) {
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    {
+      TComponentData data(db);
+      data.SetElementNumber(n);
+      data.NewComponent(1, type);
+      data.SetComponentMember(1, member, ComponentRegistryKind(type));
+      data.SetModified();
+      data.Save(n);
+      data.DisposeComponents();
+    }
+    window->GoToElement(n);
+    window->StoreCurrentComponent(1);
+    return n;
+  }
 };
 
 TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
@@ -59,18 +76,7 @@ TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.type));
     ASSERT_GT(row.member, 0);
-    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
-    {
-      TComponentData data(db);
-      data.SetElementNumber(n);
-      data.NewComponent(1, row.type);
-      data.SetComponentMember(1, row.member, ComponentRegistryKind(row.type));
-      data.SetModified();
-      data.Save(n);
-      data.DisposeComponents();
-    }
-    window->GoToElement(n);
-    window->StoreCurrentComponent(1);
+    ShowTopicOf(row.type, row.member);
     const std::string last = home.File("last" + std::to_string(k));
     const std::string chosen = home.File("chosen" + std::to_string(k++));
     std::filesystem::create_directories(chosen);
@@ -112,20 +118,9 @@ TEST_F(ComponentFiles, SaveFileStartsInTheLastFolderOfItsKindWithItsFilter) {
 TEST_F(ComponentFiles, DeleteFileAsksYesOrNo) {
   std::int32_t page = Texts().AddText(u"page");
   ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>page</p>", page));
-  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
-  {
-    TComponentData data(db);
-    data.SetElementNumber(n);
-    data.NewComponent(1, ctHTML);
-    data.SetTextMember(1, page, false);
-    data.SetModified();
-    data.Save(n);
-    data.DisposeComponents();
-  }
+  ShowTopicOf(ctHTML, page);
   std::string path;
   ASSERT_EQ(MemberFile(db, Texts(), page, stPrimary, path), 0);
-  window->GoToElement(n);
-  window->StoreCurrentComponent(1);
   const struct {
     int answer;
     bool kept;
@@ -144,18 +139,7 @@ TEST_F(ComponentFiles, DeleteFileAsksYesOrNo) {
 // outside: a copy left as it was written, or left by an earlier run, never takes the text
 // back over what was typed in the program since.
 TEST_F(ComponentFiles, OnlyACopyEditedOutsideComesBackOverTheText) {
-  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
-  {
-    TComponentData data(db);
-    data.SetElementNumber(n);
-    data.NewComponent(1, ctText);
-    data.SetTextMember(1, Texts().AddText(u"original"), false);
-    data.SetModified();
-    data.Save(n);
-    data.DisposeComponents();
-  }
-  window->GoToElement(n);
-  window->StoreCurrentComponent(1);
+  ShowTopicOf(ctText, Texts().AddText(u"original"));
   TComponentWindows& components = window->Components();
   const std::string copy = components.TempTextFile(1, ".txt");
   const struct {
