@@ -1,5 +1,6 @@
 // The "Download images" dialog (see image_download_dialog.h).
 #include "element_window/forms/image_download_dialog.h"
+#include "foundation/forms/fonts_qt.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ TImgDown::TImgDown(TElWindForm& form, TQtHtmlControl& view, int n, std::string h
     : QDialog(&form), form_(form), view_(view), component_(n), htmlFile_(std::move(htmlFile)) {
   setObjectName("ImgDown");
   setWindowTitle(QStringLiteral("Download images"));
+  setFont(MainWindowQFont());
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
   // What the view shows goes into the collection first.
   form.Core().SaveElement();

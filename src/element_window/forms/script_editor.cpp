@@ -1,5 +1,6 @@
 // The script editor (see script_editor.h).
 #include "element_window/forms/script_editor.h"
+#include "foundation/forms/fonts_qt.h"
 
 #include <QHBoxLayout>
 #include <QGuiApplication>
@@ -30,6 +31,7 @@ TScriptEditor::TScriptEditor(TDatabase& db, std::int32_t member, QWidget* parent
     : QDialog(parent), db_(db), member_(member) {
   setObjectName(QStringLiteral("ScriptEditor"));
   setWindowTitle(QStringLiteral("Script Editor"));
+  setFont(MainWindowQFont());
   setToolTip(QStringLiteral(
       "Right-click to open the set of commands for controlling the programmed behavior of topic components"));
   resize(459, 413);

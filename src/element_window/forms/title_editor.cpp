@@ -1,5 +1,6 @@
 // The title editor (title_editor.h).
 #include "element_window/forms/title_editor.h"
+#include "foundation/forms/fonts_qt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -65,6 +66,8 @@ TTitleEdit::TTitleEdit(TElWindForm& form, std::int32_t element, const std::u16st
   layout->addWidget(panel);
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName("TitleMemo");
+  // The memo writes in the main window's font, and its height follows it.
+  memo_->setFont(MainWindowQFont());
   memo_->setToolTip(QStringLiteral("New title for the current element"));
   memo_->setPlainText(ToQ(title));
   memo_->installEventFilter(this);

@@ -10,6 +10,8 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include "foundation/forms/fonts_qt.h"
 #include "element_window/element_scripts.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/hit_editor.h"
@@ -206,7 +208,14 @@ TEST_F(ScriptEditorTest, CtrlXInsertsTextOutTheEditorOpensMidScreenAndMenuHintsR
   form->setGeometry(0, 0, 320, 240);
   const QPoint middle = form->screen()->availableGeometry().center();
   const std::int32_t member = AddScript("Keys", "", 1);
+  // The editor writes in the main window's font.
+  QMainWindow main;
+  QFont big = main.font();
+  big.setPointSize(big.pointSize() + 7);
+  main.setFont(big);
+  ASSERT_EQ(MainWindowQFont().pointSize(), big.pointSize());
   TScriptEditor editor(db, member, form.get());
+  EXPECT_EQ(editor.Memo()->font().pointSize(), big.pointSize());
   editor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
   EXPECT_LT((editor.geometry().center() - middle).manhattanLength(), 40);

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include <QMainWindow>
+#include "foundation/forms/fonts_qt.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/learning_queues.h"
@@ -619,6 +621,14 @@ TEST_F(TemplateWindowTest, TheTitleEditorFloatsJustAboveTheElementWindowAndNever
     QPoint window;
   } const cases[] = {{QPoint(0, 0)}, {QPoint(5, 8)}, {QPoint(300, 400)}, {QPoint(-1, 300)}};
   const QRect screen = elementWindow->screen()->availableGeometry();
+  // The memo writes in the main window's font, its height following it.
+  QWidget* mainWindow = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (!mainWindow && qobject_cast<QMainWindow*>(widget)) mainWindow = widget;
+  ASSERT_NE(mainWindow, nullptr);
+  QFont big = mainWindow->font();
+  big.setPointSize(big.pointSize() + 7);
+  mainWindow->setFont(big);
   for (auto c : cases) {
     // -1: the window reaches past the screen's right edge.
     if (c.window.x() < 0) c.window.setX(screen.right() - elementWindow->frameGeometry().width() / 2);
@@ -637,6 +647,7 @@ TEST_F(TemplateWindowTest, TheTitleEditorFloatsJustAboveTheElementWindowAndNever
       EXPECT_LE(placed.right(), screen.right()) << c.window.x();
     }
     EXPECT_EQ(placed.top(), std::max(0, below.top() - placed.height())) << c.window.y();
+    EXPECT_EQ(editor->Memo()->font().pointSize(), big.pointSize());
     // Its one line fits: the memo neither scrolls nor shows a scroll bar.
     QScrollBar* vertical = editor->Memo()->verticalScrollBar();
     EXPECT_FALSE(vertical->isVisible());

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <utility>
 
+#include <QMainWindow>
+#include "foundation/forms/fonts_qt.h"
 #include "collection/collection_days.h"
 #include "collection/filespace.h"
 #include "element_window/component_windows.h"
@@ -426,7 +428,14 @@ TEST_F(HtmlPictures, DownloadFetchesEachKindOfAddress) {
   std::string html;
   for (const auto& c : cases) html += "<img src=\"" + c.address + "\" alt=\"" + c.name + "\">";
   ItemWithPictures(html);
+  // The dialog takes the main window's font.
+  QMainWindow main;
+  QFont big = main.font();
+  big.setPointSize(big.pointSize() + 7);
+  main.setFont(big);
+  ASSERT_EQ(MainWindowQFont().pointSize(), big.pointSize());
   TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  EXPECT_EQ(dialog.font().pointSize(), big.pointSize());
   ASSERT_EQ(dialog.Entries().size(), std::size(cases));
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) Check(dialog, i);
   QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
