@@ -217,7 +217,8 @@ void TQtMediaPlayer::StartPlaying() {
   heldAt_ = -1;
   stopped_ = false;
   player_->play();
-  StartSilentClock();
+  // A silent sound played again while it plays goes on where it is.
+  if (!silentClock_.isActive()) StartSilentClock();
 }
 
 void TQtMediaPlayer::Pause() {

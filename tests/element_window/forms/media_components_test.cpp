@@ -685,6 +685,12 @@ TEST_F(MediaComponents, ASoundStoppedByAnothersPlayGoesOnFromWhereItStopped) {
   players.PlayComponent(1, false);
   ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
   EXPECT_GE(player->Position(), held);
+  // Played again while it plays, it goes on where it is.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->Position() >= held + 300; }, 5000));
+  const std::int64_t before = player->Position();
+  players.PlayComponent(1, false);
+  EXPECT_GE(player->Position(), before);
+  EXPECT_TRUE(player->IsPlaying());
   players.StopOtherPlayers(0);
 }
 
