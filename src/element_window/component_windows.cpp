@@ -289,7 +289,8 @@ void TComponentWindows::ShowComponent(int n, bool show) {
         if (state <= 7 && (data.GetPlayAt(n) >> state) & 1) host_.PlayComponent(n, false);
         break;
       case ctRTF:
-        if (control && control->Text().empty() && control->RichText().empty()) {
+        // An empty document still writes its frame as rich text: the letters tell.
+        if (control && control->Text().empty()) {
           control->SetSelectionFont(GetComponentFont(n));
           if (control->Focused()) host_.FocusDefaultButton();
         }

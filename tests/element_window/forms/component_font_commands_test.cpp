@@ -3,6 +3,12 @@
 // members, the whole-element font keys and the keys while a text is typed in.
 #include "element_window/forms/component_menu_fixture.h"
 
+#include <cmath>
+
+#include "element_window/forms/component_controls_qt.h"
+#include "foundation/rtf.h"
+#include "registries/rich_members.h"
+
 namespace qv {
 namespace {
 
@@ -297,4 +303,29 @@ TEST_F(ComponentMenuTest, FontKeysWhileTypingActOnTheTextTypedIn) {
 }
 
 }  // namespace
+// Text typed into an empty rich text takes the question font (the answer font in an
+// answer component), and is stored in that size.
+TEST_F(ComponentMenuTest, TextTypedIntoAnEmptyRichTextTakesTheQuestionFontAndKeepsItsSize) {
+  const std::int32_t n = AddElementOf({ctRTF});
+  Core().GoToElement(n);
+  Settle();
+  Core().StoreCurrentComponent(1);
+  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  ASSERT_NE(rich, nullptr);
+  Core().SetComponentState(1, emEditing);
+  Settle();
+  rich->Edit()->insertPlainText(QStringLiteral("typed"));
+  rich->SetModified(true);
+  Core().SaveEditors();
+  const TFont& question = CollectionOptions().questionFont;
+  ASSERT_NE(question.height, 0);
+  const std::int32_t member = Core().ComponentData().GetTextMember(1);
+  ASSERT_GT(member, 0);
+  const TRtfDocument stored = ReadRtf(ReadMemberRTF(*db.GetRegistry(rkText), member));
+  ASSERT_EQ(stored.paragraphs.size(), 1u);
+  ASSERT_FALSE(stored.paragraphs[0].runs.empty());
+  EXPECT_EQ(stored.paragraphs[0].runs[0].halfPoints, static_cast<int>(std::abs(question.height) * 1.5 + 0.5));
+  EXPECT_EQ(stored.paragraphs[0].runs[0].font, question.name);
+}
+
 }  // namespace qv
