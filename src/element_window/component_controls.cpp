@@ -1184,11 +1184,11 @@ void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
   if (!texts) return;
   TDatabase& db = Data().Collection();
   // An RTF copy (edited or filtered outside) becomes the member's document whatever form
-  // the member had (an HTML member only when the user agrees to lose its HTML); a member
-  // that was not RTF takes the document's text as its name, so that every user of it
-  // shows the edit. Else a plain copy's text replaces the member's text. The copy goes
-  // only once the member holds it on disk; a copy that could not be taken in stays for
-  // the user, and the failure is said.
+  // the member had (an HTML member only when the user agrees to lose its HTML), and the
+  // document's text becomes the member's name, so that every user of it shows the edit
+  // and its text is the document's. Else a plain copy's text replaces the member's text.
+  // The copy goes only once the member holds it on disk; a copy that could not be taken
+  // in stays for the user, and the failure is said.
   // A copy still as it was written holds no edit: it goes, and the member stays as it is.
   for (const char* extension : {".rtf", ".txt"}) {
     const std::string written = TempTextFile(n, extension);
@@ -1208,7 +1208,7 @@ void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
       TStoreOperation operation;
       if (format == mfHtml) ConvertHTMLToText(db, *texts, member);
       taken = IntegrateRTFFile(db, *texts, member, copy, false);
-      if (taken && format != mfRtf) {
+      if (taken) {
         const std::u16string text = TRegistry::TrimMemberText(RichTextFileToPlainText(copy));
         if (!text.empty())
           taken = texts->RenameMember(member, texts->StoredNameForMember(member, WideToUtf8(text)), false) > 0;

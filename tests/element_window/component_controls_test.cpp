@@ -184,6 +184,8 @@ TEST_F(ComponentContent, AnEditedCopyComesBackIntoTheMember) {
       {"both copies: the RTF one", kPlain, rtf.c_str(), "stale", 0, mfRtf,
        u"edited in a word processor, with enough words to fill a document", false, true, false},
       {"RTF text, plain copy", kRtf, nullptr, "plain again", 0, mfRtf, u"plain again", false, false, false},
+      {"RTF text, RTF copy", kRtf, rtf.c_str(), nullptr, 0, mfRtf,
+       u"edited in a word processor, with enough words to fill a document", false, false, false},
       {"HTML text, plain copy", kHtml, nullptr, "plain", 0, mfHtml, u"page", false, true, true},
       {"HTML text, RTF copy refused", kHtml, rtf.c_str(), nullptr, idNo, mfHtml, u"page", true, false, true},
       {"HTML text, RTF copy taken", kHtml, rtf.c_str(), nullptr, idYes, mfRtf,
