@@ -932,6 +932,7 @@ void TQtHtmlControl::DocumentReady() {
   if (!navigated_) ownIndex_ = index;
   else if (index <= ownIndex_) navigated_ = false;
   ApplyStylesheet();
+  HookCopy();
   ApplyEditing(editing_ && View() && View()->hasFocus());
 }
 

@@ -320,6 +320,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The selection's text and source, and the document's direction (text_selection_qt.cpp).
   std::u16string HtmlSelectedText() override;
   std::u16string HtmlSelectedHtml() override;
+  bool CopyHtmlToClipboard() override;
+  // The script functions of the selection's source without the search's highlights
+  // (qvSource) and of what a copy takes (qvCopyData).
+  static QString SelectionSourceScript();
   std::string HtmlTextDirection() override;
   void SetHtmlTextDirection(const std::string& direction) override;
   // Fonts at the selection and the border that shows the component's state (html_view_qt.cpp).
@@ -416,6 +420,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   void DocumentReady();
   // Disables the document's own style sheets and puts the view's stylesheet first.
   void ApplyStylesheet();
+  // The engine's own Copy of the document takes what the program's Copy takes.
+  void HookCopy();
   // The script that draws the border of the view's state: editing, else the configured
   // border state (shown only with the collection's "Mark status borders").
   QString BorderScript() const;
