@@ -755,8 +755,9 @@ class TQtHtmlControl::TWatch final : public QObject {
         break;
       }
       case QEvent::FocusIn:
-        // Typing into an edited document without a caret goes to its end.
-        if (owner_.editing_ && !owner_.loading_ && !owner_.engineGone_ && owner_.View())
+        // Typing into an edited document without a caret goes to its end (a press that
+        // starts editing puts the caret at its point instead).
+        if (owner_.editing_ && !owner_.loading_ && !owner_.engineGone_ && owner_.View() && !owner_.clickPoint_)
           owner_.View()->page()->runJavaScript(
               "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
               " s.selectAllChildren(document.body); s.collapseToEnd(); } true;",
@@ -955,8 +956,12 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   QString code = editing_ && !loadFailed_ ? "document.designMode = 'on';" + KeyCountScript()
                                           : QStringLiteral("document.designMode = 'off';");
   code += BorderScript();
-  if (editing_ && placeCaret)
+  if (editing_ && clickPoint_) {
+    code += CaretAtClickScript();
+    if (std::exchange(clickAfterLoad_, false)) ForgetClickPoint();
+  } else if (editing_ && placeCaret) {
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
+  }
   const std::shared_ptr<bool> alive = alive_;
   const bool editing = editing_;
   View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld, [this, alive, editing](const QVariant&) {

@@ -358,6 +358,13 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool IsScrollBarClick(const QPoint& at, int& scrollTop);
   // The document goes back to the scroll position, without waiting for the engine.
   void RestoreScrollTop(int top);
+  // A left press at the point (in the view's coordinates) that may start editing: when
+  // editing goes on, the caret goes there, not to the text's end.
+  void SetClickPoint(const QPoint& at);
+  void ForgetClickPoint() { clickPoint_.reset(); }
+  // The caret goes to the point of the press (in an edited view; after the load when the
+  // document is loading), without waiting for the engine.
+  void MoveCaretToPoint();
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   std::string HtmlFile() const override { return file_; }
@@ -539,6 +546,12 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The hint area shows the address of a link under the mouse in this view.
   bool linkHinted_ = false;
   int ownIndex_ = 0;  // the history index of the view's own document
+  // The point of the press that starts editing, in the document's coordinates, until the
+  // caret is there; `clickAfterLoad_`: the document was loading, its end places the caret.
+  std::optional<QPointF> clickPoint_;
+  bool clickAfterLoad_ = false;
+  // The script that puts the caret at the press's point (empty without one).
+  QString CaretAtClickScript() const;
   // The document has taken the editing state (the program's script has run on it).
   bool editApplied_ = false;
   // Keys typed into an edited view that wait for its document: all keys until it can take
