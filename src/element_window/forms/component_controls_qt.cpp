@@ -5,6 +5,7 @@
 #include "element_window/html_view.h"
 
 #include <chrono>
+#include "foundation/stylesheets.h"
 #include "foundation/fonts.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/access_mode.h"
@@ -780,6 +781,9 @@ class TQtHtmlControl::TWatch final : public QObject {
 TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     : TQtComponentControl(ctHTML, new QWebEngineView(parent)), events_(events), watch_(std::make_unique<TWatch>(*this)) {
   QWebEngineView* view = View();
+  // Every view shows its documents in the program's stylesheet, until its owner names
+  // another (the element window names the component's style).
+  settings_.stylesheetPath = DefaultStylesheetFile();
   // Links to elements, registry members and filespace files are the program's own; any
   // other link is followed only while the view is shown, not edited, and without Shift.
   view->setPage(new TInternalLinkPage(
