@@ -857,9 +857,12 @@ TQtHtmlControl::~TQtHtmlControl() {
 QWebEngineView* TQtHtmlControl::View() const { return static_cast<QWebEngineView*>(widget_.data()); }
 
 void TQtHtmlControl::WatchWidget(QWidget* widget) {
+  // The engine's menu, a window of its own, keeps its keys (Esc closes it) and its clicks.
+  if (widget->isWindow()) return;
   widget->installEventFilter(watch_.get());
   if (events_ && events_->mouseFilter) widget->installEventFilter(events_->mouseFilter);
   for (QWidget* child : widget->findChildren<QWidget*>()) {
+    if (child->isWindow()) continue;
     child->installEventFilter(watch_.get());
     if (events_ && events_->mouseFilter) child->installEventFilter(events_->mouseFilter);
   }
