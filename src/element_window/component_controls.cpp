@@ -240,12 +240,14 @@ void TComponentWindows::LoadComponentContent(int n) {
         break;
       case ctSound:
         // The player itself is the sound components' own; here its label.
-        if (TComponentControl* control = Control(n)) {
+        if (TComponentControl* control = Control(n)) try {
           control->SetText(MemberText(TextRegistry(Data()), Data().GetTextMember(n)));
           ReloadFont(*control, n);
           control->SetAlignment(Data().GetAlignment(n));
           control->SetTransparent(Data().GetTransparent(n));
           control->SetPlayerPanel(Data().GetPanel(n));
+        } catch (const std::exception& e) {
+          ReportException("Error loading sound object at component #" + std::to_string(n), &e);
         }
         break;
       case ctImage:
@@ -278,7 +280,11 @@ void TComponentWindows::LoadComponentContent(int n) {
         }
         break;
       case ctVideo:
-        if (TComponentControl* control = Control(n)) control->SetPlayerPanel(Data().GetPanel(n));
+        if (TComponentControl* control = Control(n)) try {
+          control->SetPlayerPanel(Data().GetPanel(n));
+        } catch (const std::exception& e) {
+          ReportException("Error reading from video component buffer", &e);
+        }
         break;
       case ctOLE:
         if (TComponentControl* control = Control(n)) try {
@@ -1183,6 +1189,14 @@ void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
   // shows the edit. Else a plain copy's text replaces the member's text. The copy goes
   // only once the member holds it on disk; a copy that could not be taken in stays for
   // the user, and the failure is said.
+  // A copy still as it was written holds no edit: it goes, and the member stays as it is.
+  for (const char* extension : {".rtf", ".txt"}) {
+    const std::string written = TempTextFile(n, extension);
+    const auto it = writtenCopies_.find(written);
+    if (it == writtenCopies_.end() || !FileFound(written)) continue;
+    if (ReadWholeFile(written) == it->second) RemoveFile(written);
+    writtenCopies_.erase(it);
+  }
   std::string copy = TempTextFile(n, ".rtf");
   bool taken = false;
   if (FileFound(copy)) {
@@ -1213,6 +1227,16 @@ void TComponentWindows::TakeBackTemporaryText(int n, std::int32_t member) {
   else ReportError("The edited text was not taken back; its copy stays in:\r\n" + copy);
 }
 
+void TComponentWindows::DropUneditedCopies(int n) {
+  if (host_.DisplayedElement() <= 0) return;
+  for (const char* extension : {".rtf", ".txt"}) {
+    const std::string copy = TempTextFile(n, extension);
+    const auto it = writtenCopies_.find(copy);
+    if (FileFound(copy) && (it == writtenCopies_.end() || ReadWholeFile(copy) == it->second)) RemoveFile(copy);
+    if (it != writtenCopies_.end()) writtenCopies_.erase(it);
+  }
+}
+
 void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string& path, std::string& name) {
   path.clear();
   name.clear();
@@ -1234,6 +1258,7 @@ void TComponentWindows::GetComponentFile(int n, bool copyToPrimary, std::string&
       const std::string file = TempTextFile(n, format == 1 ? ".rtf" : ".txt");
       const std::string bytes = format == 1 ? ReadMemberRTF(*registry, member) : registry->GetMemberRawText(member);
       if (!WriteWholeFile(file, bytes)) throw std::runtime_error("Cannot write " + file);
+      writtenCopies_[file] = bytes;
       path = file;
       return;
     }

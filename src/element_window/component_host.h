@@ -111,6 +111,8 @@ class TComponentHost {
   virtual void AdjustTitle(int n) {}
   // Whether component n is the title component, whose text the title follows.
   virtual bool TitleFollowsComponent(int n) { return false; }
+  // The component the title follows, as found again after components went (0: none).
+  virtual void SetTitleComponent(std::uint8_t n) {}
   // The template: its data imposed on the element's own data without questions, and
   // given back after a removal (`flags` are the modified flags of the change).
   virtual void ImposeTemplate() {}

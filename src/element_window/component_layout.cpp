@@ -703,6 +703,10 @@ void TComponentWindows::RemoveComponent(int n) {
       TComponentData& data = Data();
       const int count = data.ComponentCount();
       ::qv::DeleteComponent(data, n);
+      // The imposed data is the element's own now, with the component's members released:
+      // it is stored without the component before the template comes back, else the own
+      // data would keep naming members the element no longer counts as a user of.
+      if (templateMember != 0 && host_.DisplayedElement() > 0) data.Save(host_.DisplayedElement());
       for (int k = n; k < count; ++k) {
         controls_[k] = std::move(controls_[k + 1]);
         editors_[k] = std::move(editors_[k + 1]);
@@ -719,6 +723,7 @@ void TComponentWindows::RemoveComponent(int n) {
     host_.SetComponentMenuOn(GetComponentNo() > 0);
     HasCurrentComponent();
     FindTitleComponent();
+    host_.SetTitleComponent(titleComponent_);
     if (!(flags & 32)) host_.RestoreTemplate(templateMember, flags);
     host_.SaveElement();
   } catch (const std::exception& e) {
@@ -742,6 +747,7 @@ void TComponentWindows::DeleteListedComponents(const TComponentChoice& choices) 
     for (int n = GetComponentNo(); n >= 1; --n)
       if (choices[n]) DeleteComponent(n, false);
     titleComponent_ = 0;
+    host_.SetTitleComponent(0);
   } catch (const std::exception& e) {
     ReportException("Error deleting listed component", &e);
   }

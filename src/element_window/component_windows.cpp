@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "element_window/command_store.h"
@@ -205,7 +206,7 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
     // An HTML view is edited in place exactly in the editing state.
     if (data.GetComponentType(n) == ctHTML)
       if (TComponentControl* view = Control(n)) view->SetHtmlEditing(state == 0 && !data.GetReadOnly(n));
-    if (data.GetComponentType(n) == ctOLE && state == 0 && data.GetOLEMember(n) > 0) host_.RequestOleActivation(n);
+    if (state == 0) RequestOleActivation(n);
     if (leavesEditor) host_.SaveElement();
   } catch (const std::exception& e) {
     ReportException("Error setting the state of component #" + std::to_string(n), &e);
@@ -213,6 +214,14 @@ void TComponentWindows::SetComponentState(int n, std::uint8_t state) {
 }
 
 std::uint8_t TComponentWindows::GetComponentState(int n) const { return Data().GetDisplayState(n); }
+
+void TComponentWindows::RequestOleActivation(int n) {
+  if (n < 1 || n > GetComponentNo() || Data().GetComponentType(n) != ctOLE || Data().GetDisplayState(n) != 0) return;
+  // A member whose file is gone leaves the container empty.
+  std::string path, name;
+  GetComponentFile(n, false, path, name);
+  if (!path.empty() && FileFound(path)) host_.RequestOleActivation(n);
+}
 
 void TComponentWindows::CreateDisplayControl(int n) {
   try {
@@ -438,6 +447,7 @@ void TComponentWindows::SaveComponentEditor(int n) {
     if (memo && memo->IsModified() && !host_.IsShowingAlternative(n)) {
       SetTextMember(n, texts->AddText(memo->Text()), false);
       memo->SetModified(false);
+      DropUneditedCopies(n);
       host_.AdjustTitle(n);
     }
   } else if (type == ctHTML) {
@@ -450,6 +460,7 @@ void TComponentWindows::SaveComponentEditor(int n) {
       if (member > 0) IntegrateRTFText(Data().Collection(), *texts, member, edit->RichText(), true);
       SetTextMember(n, member, false);
       edit->SetModified(false);
+      DropUneditedCopies(n);
       host_.AdjustTitle(n);
     }
   }
@@ -559,7 +570,10 @@ void TComponentWindows::ReloadNewMember(int n, std::uint8_t kind) {
       ReloadEditorMember(n, member, true, kind);
     if (Control(n)) {
       ReloadControlMember(n, member, true, kind);
-      ShowComponent(n, true);
+      // A text, spell pad or sound being edited is edited in its editor's memo: its control
+      // stays hidden under the editor.
+      const bool memoEdited = data.IsEditorShown(n) && (type == ctText || type == ctSpell || type == ctSound);
+      ShowComponent(n, !memoEdited);
     }
   } catch (const std::exception& e) {
     ReportException("Cannot reload new member at position #" + std::to_string(member), &e);

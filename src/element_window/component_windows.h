@@ -129,6 +129,9 @@ class TComponentWindows {
   void SaveComponentEditor(int n);
   void SaveEditors();
   void HideComponent(int n);
+  // Asks (by a message) for OLE component n's object to be opened: only in the editing
+  // state and only when the component holds an object file (an empty one never is).
+  void RequestOleActivation(int n);
 
   // ---- Reloads ----------------------------------------------------------------------------
 
@@ -389,6 +392,10 @@ class TComponentWindows {
   // element + "-" + n + ".rtf", else ".txt") into the member itself and deletes it; a copy
   // that cannot be taken in is kept and reported.
   void TakeBackTemporaryText(int n, std::int32_t member);
+  // Removes the outside editor's copies of component n's text that hold no edit made
+  // outside: the program's own store of the text is newer than a copy it wrote and that
+  // stayed as it was written, or than one left behind by an earlier run.
+  void DropUneditedCopies(int n);
   // Makes n (wrapped into 1..count) the current component even when it is already.
   void MakeCurrent(int n);
   // The hint of image n's picture file: its member's name in double quotes, then the
@@ -413,6 +420,9 @@ class TComponentWindows {
   // editor still there was not moved, whatever the scroll box's size or scroll position
   // did meanwhile, and stores nothing.
   std::unordered_map<const TComponentEditor*, TComponentRect> placedEditors_;
+  // What each copy of a text written for an outside program held when it was written: a
+  // copy that still holds it brings no edit back.
+  std::unordered_map<std::string, std::string> writtenCopies_;
   // Drawing a new component with the mouse.
   bool drawing_ = false;
   std::uint8_t drawingType_ = 0;

@@ -338,6 +338,8 @@ class TElWind : public TComponentHost {
   // A script component's click runs or stops its script; other players start.
   void ActivateComponent(int n) override;
   void RequestOleActivation(int n) override { view_.PostMessage(UM_ACTIVATEOLE, n, displayed_); }
+  // Takes back the object openings still waiting (Insert OLE object asks after its choice).
+  void DropOleActivations() { view_.RemovePendingMessages(UM_ACTIVATEOLE); }
   // The middle-click translation, then the multiple-choice test, the hit test and the
   // drag-and-match exercise.
   bool TakeImageClick(int n, TMouseButtonCode button, int x, int y, std::uint8_t shift) override;
@@ -665,9 +667,9 @@ class TElWind : public TComponentHost {
   // The title choice of MITitleClick without an HTML selection.
   void ChooseTitle();
   // The component whose text the title follows (0 none): the one found when the element
-  // was loaded until a title command chooses another.
+  // was loaded or after a component went, until a title command chooses another.
   std::uint8_t TitleComponent();
-  void SetTitleComponent(std::uint8_t n);
+  void SetTitleComponent(std::uint8_t n) override;
   // The component's text (its text member's), or the element's title when it has none.
   std::u16string GetComponentText(int n);
   // The reading-time estimate of the displayed element in minutes: its texts from the

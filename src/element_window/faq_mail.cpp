@@ -169,6 +169,8 @@ std::string FaqEntry(const TFaqAnswer& a, const std::string& date, const std::st
   return entry;
 }
 
+std::string FaqMailSubject(const TFaqAnswer& a) { return "FAQ #" + std::to_string(a.element) + ": " + a.subject; }
+
 bool SendFaqAnswer(TDatabase& db, TFaqAnswer& a, const TReference& reference) {
   try {
     const std::string date = a.date.empty() ? FormatDateTime("mmm dd, yyyy, hh:nn:ss", Now()) : a.date;
@@ -179,7 +181,7 @@ bool SendFaqAnswer(TDatabase& db, TFaqAnswer& a, const TReference& reference) {
     if (GetTempFolder(db, temp) && !AppendLine(temp + "/faq.htm", entry))
       ReportError("Error writing FAQ reponse\r\nFile: " + temp + "/faq.htm");
     const std::string body = FaqMailBody(a, FormatReferences(reference, 1, &db));
-    return HandMailToDesktop(a.address, "FAQ #" + std::to_string(a.element) + ": " + a.subject, body, {});
+    return HandMailToDesktop(a.address, FaqMailSubject(a), body, {});
   } catch (const std::exception& e) {
     ReportException("Error writing FAQ reponse\r\nFile: " + a.faqPath, &e);
   }

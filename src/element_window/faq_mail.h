@@ -36,6 +36,8 @@ std::vector<std::string> FaqSupportAddresses();
 std::string FaqAskerName(const TFaqAnswer& a);
 // The mail text: who asked, the question, who responded, the answer and the reference.
 std::string FaqMailBody(const TFaqAnswer& a, const std::string& references);
+// The answer's mail subject: "FAQ #" + element + ": " + subject.
+std::string FaqMailSubject(const TFaqAnswer& a);
 // The FAQ file's line for the answer (question and answer escaped); `anchor` names it.
 std::string FaqEntry(const TFaqAnswer& a, const std::string& date, const std::string& anchor);
 

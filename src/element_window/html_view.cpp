@@ -115,21 +115,8 @@ std::u16string MarkedDocumentText(std::string_view bodyHtml) {
   std::size_t open = 0, close = 0;
   const std::string source = FirstPicture(html, open, close);
   if (close > open) html.replace(open, close + 1 - open, "[img " + source + "]");
-  // Each line the view's editing starts (a block, "<div>") and each paragraph begins on a
-  // line of its own, as the plain text shows it.
-  for (std::size_t at = 0; (at = html.find('<', at)) != std::string::npos;) {
-    const std::size_t close = html.find('>', at);
-    if (close == std::string::npos) break;
-    const std::string tag = UpperCase(html.substr(at, std::min<std::size_t>(close - at, 5)));
-    const bool block = tag.rfind("<DIV", 0) == 0 && (tag.size() == 4 || tag[4] == ' ' || tag[4] == '\t');
-    const bool paragraph = tag == "<P" || (tag.size() >= 3 && tag[1] == 'P' && (tag[2] == ' ' || tag[2] == '\t'));
-    if (block || paragraph) {
-      html.replace(at, close + 1 - at, "<br>");
-      at += 4;
-    } else {
-      at = close + 1;
-    }
-  }
+  // Each line the view's editing starts (a block, "<div>") and each paragraph stands on a
+  // line of its own, as the plain text shows it (the plain text's own line ends).
   return Utf8ToWide(HtmlToTextUtf8(html));
 }
 

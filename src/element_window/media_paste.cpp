@@ -6,6 +6,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/titles.h"
+#include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
@@ -33,6 +34,28 @@ std::uint8_t TypeOf(TElWind& w, int n) {
   return n >= 1 && n <= w.ComponentData().ComponentCount() ? w.ComponentData().GetComponentType(n) : std::uint8_t{ctNone};
 }
 
+// Imports the file under the name into the registry of the component's kind and links the
+// new member to the component; a new picture is stretched to the component with its
+// proportions kept. The member (0 when none resulted).
+std::int32_t ImportMediaFile(TElWind& w, int n, const std::string& file, const std::string& name, TRegistryKind kind) {
+  TRegistry* registry = w.Database().GetRegistry(kind);
+  if (registry == nullptr) return 0;
+  std::int32_t member = 0;
+  {
+    // Imported under the name as it is, without a question: the user names the member once
+    // it shows in the element, and a cancel there keeps the pasted picture or sound.
+    TQuietRegistries quiet;
+    member = ImportRegistryFile(w.Database(), *registry, file, name, false, true, 0);
+  }
+  if (member == 0 || member == w.ComponentData().GetComponentMember(n, kind)) return member;
+  w.Components().LinkRegistryMember(n, member, kind);
+  if (kind == rkImage) {
+    w.ComponentData().SetStretch(n, kStretchProportional);
+    if (TComponentControl* control = w.Components().Control(n)) control->SetPictureMode(kStretchProportional);
+  }
+  return member;
+}
+
 // Imports the file under the name into the component's registry, links it, lets the user
 // name the member and shows a new component as the current one.
 bool PasteToElement(TElWind& w, int target, bool created, const std::string& file, const std::string& name,
@@ -43,23 +66,10 @@ bool PasteToElement(TElWind& w, int target, bool created, const std::string& fil
   if (kind == rkSound && created) HalveWidths(w.ComponentData());
   TRegistry* registry = w.Database().GetRegistry(kind);
   if (registry == nullptr) return false;
-  std::int32_t member = 0;
-  {
-    // Imported under the name as it is, without a question: the user names the member once
-    // it shows in the element, and a cancel there keeps the pasted picture or sound.
-    TQuietRegistries quiet;
-    member = ImportRegistryFile(w.Database(), *registry, file, name, false, true, 0);
-  }
+  const std::int32_t member =
+      kind == rkSound ? ImportSoundFile(w, target, file, name) : ImportMediaFile(w, target, file, name, kind);
   RemoveFile(file);
   if (member == 0) return false;
-  if (member != w.ComponentData().GetComponentMember(target, kind)) {
-    w.Components().LinkRegistryMember(target, member, kind);
-    // A new picture is stretched to the component with its proportions kept.
-    if (kind == rkImage) {
-      w.ComponentData().SetStretch(target, kStretchProportional);
-      if (TComponentControl* control = w.Components().Control(target)) control->SetPictureMode(kStretchProportional);
-    }
-  }
   registry->AskRenameMember(member, false);
   if (created) {
     w.Components().SetCurrentComponent(target);
@@ -72,6 +82,14 @@ bool PasteToElement(TElWind& w, int target, bool created, const std::string& fil
 }
 
 }  // namespace
+
+std::int32_t ImportSoundFile(TElWind& w, int n, const std::string& file, const std::string& name) {
+  if (TypeOf(w, n) != ctSound) {
+    ReportBug("ImportSoundFile called on non-sound component");
+    return 0;
+  }
+  return ImportMediaFile(w, n, file, name, rkSound);
+}
 
 std::string WithoutSourcePart(std::string name) {
   const std::size_t from = name.find(" (source=http://");
@@ -89,7 +107,9 @@ std::string PastedFileName(TElWind& w, const std::string& extension) {
 }
 
 bool PasteImageFile(TElWind& w, int n, const std::string& file, int width) {
-  TStoreOperation operation;
+  // The new member, the component that links it and the name the user gives it reach the
+  // disk together as the paste returns.
+  TCommandStore store(w);
   try {
     if (AccessMode() != amFull || w.DisplayedElement() == 0) return false;
     if (TypeOf(w, n) == ctHTML && w.Components().GetComponentState(n) == emEditing) {
@@ -256,6 +276,9 @@ int MatchPictureTemplate(TElWind& w) {
 }
 
 bool PasteSoundFile(TElWind& w, int n, const std::string& file) {
+  // The new member, the component that links it, the caption it shows and the name the
+  // user gives it reach the disk together as the paste returns.
+  TCommandStore store(w);
   try {
     if (AccessMode() != amFull || w.DisplayedElement() == 0) return false;
     std::u16string name;

@@ -4,6 +4,7 @@
 // one made for it); the user then names the new member.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -31,6 +32,10 @@ int AskPictureTemplate(TElWind& w, std::int32_t element, std::int32_t& templateM
 // template for its type) is imposed and, when chosen, its picture template applied.
 // idCancel stops the paste.
 int MatchPictureTemplate(TElWind& w);
+// Imports the file under the name into the sound registry (without a question) and links
+// the new member to sound component n, whose caption then follows the member's name. The
+// member (0 when none resulted, and for a component that is no sound).
+std::int32_t ImportSoundFile(TElWind& w, int n, const std::string& file, const std::string& name);
 // The wave file (written by the caller) goes into sound component n or the one chosen.
 bool PasteSoundFile(TElWind& w, int n, const std::string& file);
 // The file the pasted data is written to: the temp folder, "pasted-", the element, "-",

@@ -29,7 +29,8 @@ class TMediaPlayer {
   // Plays from the position, or from the start with `rewind`.
   virtual void Play(bool rewind) = 0;
   virtual void Pause() = 0;
-  // Stops and goes back to the start (a video that already stands stopped stays where it is).
+  // Stops: a sound stays where it stopped (the next play without a rewind goes on from
+  // there); a video goes back to the start, unless it already stands stopped.
   virtual void Stop() = 0;
   virtual bool IsPlaying() const = 0;
   // Position and length in milliseconds.

@@ -52,8 +52,15 @@ void InsertOleObject(TElWind& w) {
   const int n = w.CurrentComponent();
   if (!IsOle(w, n) || AccessMode() != amFull) return;
   try {
-    if (ImportFileIntoComponent(w, n) == 0) return;
-    w.Components().SetComponentState(n, 0);
+    TComponentWindows& components = w.Components();
+    // The component is edited while its object is chosen, also when none is taken.
+    if (components.GetComponentState(n) != 0) {
+      components.SetComponentState(n, 0);
+      // Its object is offered once, after the choice, not over it.
+      w.DropOleActivations();
+    }
+    ImportFileIntoComponent(w, n);
+    components.RequestOleActivation(n);
   } catch (const std::exception& e) {
     ReportException("OLE Error in Quelvaron", &e);
   }

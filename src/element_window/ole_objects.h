@@ -16,8 +16,8 @@ std::u16string OleObjectCaption(const std::u16string& name, const std::string& f
 // UM_ACTIVATEOLE: asks and opens the object's file with the desktop's handler. False
 // when the component holds no object file (the caller reports the failure).
 bool ActivateOleObject(TElWind& w, int n);
-// "Insert OLE object": a file becomes the object of the current OLE component, which is
-// then put into the editing state (where its program is offered).
+// "Insert OLE object": the current OLE component goes into the editing state, a chosen
+// file becomes its object, and the object it then holds is offered to its program.
 void InsertOleObject(TElWind& w);
 // "OLE properties": the object's name, file and size; "No object associated" without.
 void ShowOleProperties(TElWind& w);

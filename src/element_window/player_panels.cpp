@@ -145,7 +145,10 @@ void PlayerPanelCommand(TElWind& w, int n, TPanelCommand command, std::int64_t v
       if (player->IsOpen()) player->SetPosition(player->Length());
       break;
     case TPanelCommand::Previous:
-      if (player->IsOpen()) player->SetPosition(0);
+      // Back to the start of the extract (the extract holds for every seek to the start).
+      if (!player->IsOpen()) break;
+      player->SetPosition(0);
+      players.SetPlayerExtraction(n);
       break;
     case TPanelCommand::Step:
       if (player->IsOpen()) player->SetPosition(std::min(player->Position() + StepLength(w, n), player->Length()));
@@ -157,9 +160,11 @@ void PlayerPanelCommand(TElWind& w, int n, TPanelCommand command, std::int64_t v
       players.PlayComponent(n, false);
       break;
     case TPanelCommand::SliderStop:
-      // The device ends stopped at the start of the extract.
+      // The device ends stopped at the start of the extract (a stop keeps the place where
+      // the play had got to, however short it ran).
       players.PlayComponent(n, true);
       players.StopPlayer(n);
+      if (player->IsOpen()) player->SetPosition(0);
       players.SetPlayerExtraction(n);
       break;
     case TPanelCommand::Seek:

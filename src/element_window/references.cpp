@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
-#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -82,11 +81,9 @@ std::string AddressIn(const std::string& text) {
 // paragraph, a division, a list item, a heading and the other blocks) made CR LF: the HTML
 // view stores a line typed with Enter as a block of its own.
 std::string BlockEndsToLineEnds(const std::string& html) {
-  static const std::set<std::string, std::less<>> kBlocks = {
-      "address", "article", "aside", "blockquote", "br",  "center", "dd",     "div",     "dl",
-      "dt",      "fieldset", "figure", "footer",   "form", "h1",    "h2",     "h3",      "h4",
-      "h5",      "h6",       "header", "hr",       "li",   "main",  "nav",    "ol",      "p",
-      "pre",     "section",  "table",  "tbody",    "td",   "th",    "thead",  "tr",      "ul"};
+  const auto endsLine = [](const std::string& name) {
+    return IsHtmlLineBlock(name) || name == "br" || name == "p" || name == "td" || name == "th";
+  };
   std::string out;
   out.reserve(html.size());
   std::size_t i = 0;
@@ -97,8 +94,7 @@ std::string BlockEndsToLineEnds(const std::string& html) {
       std::size_t end = name;
       while (end < html.size() && std::isalnum(static_cast<unsigned char>(html[end]))) ++end;
       const std::size_t close = html.find('>', end);
-      if (end > name && close != std::string::npos &&
-          kBlocks.count(LowerCase(html.substr(name, end - name))) > 0) {
+      if (end > name && close != std::string::npos && endsLine(LowerCase(html.substr(name, end - name)))) {
         out += kCrLf;
         i = close + 1;
         continue;
@@ -834,10 +830,13 @@ void SendElementMail(TElWind& w, int mode) {
     state.reference = r;
     const int component = current;
     if (mode == 3) {
+      // The dialog sends the answer itself; only an answer that went out is recorded, with
+      // the address and the subject it went with.
       auto& open = MailWindows().openFaqDialog;
-      const bool sent = open && open(w, selection, state.reference);
-      AddMailComment(w.Database(), element, address, subject, selection);
-      if (sent) HandleMarkMail(w, component, element);
+      TSentMail sent;
+      if (!open || !open(w, selection, state.reference, sent)) return;
+      AddMailComment(w.Database(), element, sent.address, sent.subject, selection);
+      HandleMarkMail(w, component, element);
       return;
     }
     if (!HandMailToDesktop(address, subject, body, attachments)) return;
@@ -873,9 +872,24 @@ void MarkMail(TElWind& w, const TReference& reference) {
     std::string address = Settings().addressee;
     if (!MessageBoxes().InputQuery("Mail has been sent to:", "Addressee", address, TTextForm::CodePage)) return;
     const std::string rule = CharString(50, '_');
-    if (!reference.Answer.empty()) InsertMarked(w, n, rule + kCrLf + reference.Answer + kCrLf + rule + kCrLf, 7);
-    if (!reference.Question.empty()) InsertMarked(w, n, kCrLf + rule + kCrLf + reference.Question + kCrLf, 6);
-    InsertMarked(w, n, "---[mailto:" + address + "](" + FormatDateTime("dddddd, tt", Now()) + ")", 3);
+    // The pieces written after the passage, one after the other, each with its kind.
+    std::vector<std::pair<std::string, int>> pieces;
+    if (!reference.Answer.empty()) pieces.emplace_back(rule + kCrLf + reference.Answer + kCrLf + rule + kCrLf, 7);
+    if (!reference.Question.empty()) pieces.emplace_back(kCrLf + rule + kCrLf + reference.Question + kCrLf, 6);
+    pieces.emplace_back("---[mailto:" + address + "](" + FormatDateTime("dddddd, tt", Now()) + ")", 3);
+    // In the HTML view the end of an inserted piece is the end of its last letters, before
+    // a line break that closes it, so the next piece would go in front of that break: there
+    // a piece's closing line breaks open the next piece instead (the same text in the end).
+    if (t == ctHTML) {
+      for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+        std::string& piece = pieces[k].first;
+        while (piece.size() >= 2 && piece.compare(piece.size() - 2, 2, kCrLf) == 0) {
+          piece.resize(piece.size() - 2);
+          pieces[k + 1].first.insert(0, kCrLf);
+        }
+      }
+    }
+    for (const auto& [text, kind] : pieces) InsertMarked(w, n, text, kind);
     int start = 0, length = 0;
     GetTextSelection(w, n, start, length);
     SelectText(w, n, start + length, 0);

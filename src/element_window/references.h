@@ -101,11 +101,18 @@ struct TMailState {
 };
 TMailState& MailState();
 
+// What a mail that went out carried: the address it went to and its subject.
+struct TSentMail {
+  std::string address;
+  std::string subject;
+};
+
 // What the mail commands ask of windows; a hook left empty answers "cancelled".
 struct TMailWindows {
   // The "E-mail Response" dialog on the question; afterwards the reference's Question
-  // and Answer hold its texts. True when the answer was sent.
-  std::function<bool(TElWind& w, const std::string& question, TReference& reference)> openFaqDialog;
+  // and Answer hold its texts. True when the answer was sent; `sent` then tells where
+  // it went and under which subject.
+  std::function<bool(TElWind& w, const std::string& question, TReference& reference, TSentMail& sent)> openFaqDialog;
 };
 TMailWindows& MailWindows();
 

@@ -200,10 +200,12 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
     } else if (command == "DRAGMATCH") {
       DragMatch(rest);
     } else if (command == "DRAGTEXTMODE") {
-      const std::string word = UpperCase(ExtractToken(rest, ' '));
+      // The keyword is compared in capitals; a wrong one is shown as written.
+      const std::string word = ExtractToken(rest, ' ');
+      const std::string key = UpperCase(word);
       CheckNoMore(command, rest);
-      if (word == "TRANSPARENT") exercise_.dragTextMode = true;
-      else if (word == "OPAQUE") exercise_.dragTextMode = false;
+      if (key == "TRANSPARENT") exercise_.dragTextMode = true;
+      else if (key == "OPAQUE") exercise_.dragTextMode = false;
       else Error("Wrong argument: " + word);
     } else if (command == "ELEMENT" || command == "TOPIC") {
       const std::string token = ExtractToken(rest, ' ');
@@ -273,12 +275,14 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
       CheckNoMore(command, rest);
       host_.StartLearning();
     } else if (command == "LEVEL") {
-      const std::string word = UpperCase(ExtractToken(rest, ' '));
+      // The keyword is compared in capitals; a wrong one is shown as written.
+      const std::string word = ExtractToken(rest, ' ');
+      const std::string key = UpperCase(word);
       CheckNoMore(command, rest);
       static const char* const kLevels[] = {"BEGINNER", "BASIC", "MIDDLE", "PROFESSIONAL"};
       int level = -1;
       for (int i = 0; i < 4; ++i)
-        if (word == kLevels[i]) level = i;
+        if (key == kLevels[i]) level = i;
       if (level < 0) Error("Wrong LEVEL parameter: " + word);
       else host_.SetLevel(level);
     } else if (command == "MAILTO") {
@@ -296,11 +300,12 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
       text = blank == std::string::npos ? std::string() : text.substr(blank + 1);
       host_.Message(text);
     } else if (command == "MODE") {
-      const std::string word = UpperCase(ExtractToken(rest, ' '));
+      const std::string word = ExtractToken(rest, ' ');
+      const std::string key = UpperCase(word);
       CheckNoMore(command, rest);
-      if (word == "READ") host_.SetAccessMode(0);
-      else if (word == "LEARN") host_.SetAccessMode(1);
-      else if (word == "FULL") host_.SetAccessMode(2);
+      if (key == "READ") host_.SetAccessMode(0);
+      else if (key == "LEARN") host_.SetAccessMode(1);
+      else if (key == "FULL") host_.SetAccessMode(2);
       else Error("Wrong MODE parameter: " + word);
     } else if (command == "MOVE") {
       const int n = ComponentArg(command, ExtractToken(rest, ' '));
@@ -384,6 +389,7 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
         }
       }
     } else if (command == "WAITGRADE") {
+      CheckNoMore(command, rest);
       // The script's own component, or the current one for a script started from a link;
       // with neither, component 1 still marks the wait, so that the grade resumes it.
       int waiting = component_ > 0 ? component_ : host_.CurrentComponent();

@@ -346,7 +346,7 @@ std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects) {
 }
 
 void SaveTemplateToFile(TElWind& w) {
-  if (w.DisplayedElement() == 0) return;
+  if (w.DisplayedElement() == 0 && !(w.IsTemplateWindow() && w.ShowsComponents())) return;
   w.SaveElement();
   const std::string file = ChooseTemplateFileName(w.Database().CollectionFile("files"));
   if (file.empty() || !ConfirmOverwrite(file)) return;

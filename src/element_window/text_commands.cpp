@@ -283,8 +283,8 @@ void CopyComponentText(TElWind& w) {
       return;
     }
     std::u16string selected = SelectedOf(w, n, false);
-    // Nothing selected: the whole text.
-    if (selected.empty()) selected = w.GetComponentText(n);
+    // Nothing selected: the whole text, as the editor shows it when typed into and not yet stored.
+    if (selected.empty()) selected = control->IsModified() ? control->Text() : w.GetComponentText(n);
     SetClipboardText(selected);
   } catch (const std::exception& e) {
     ReportException("Cannot copy to clipboard", &e);
@@ -781,15 +781,21 @@ void CopyPath(TElWind& w) {
       const std::int32_t member = w.ComponentData().GetOLEMember(n);
       if (registry && member > 0) MemberFile(w.Database(), *registry, member, 2, path);
     } else {
-      w.Components().GetComponentFile(n, false, path, name);
+      TRegistry* texts = w.Database().GetRegistry(rkText);
+      const std::int32_t member = w.ComponentData().GetTextMember(n);
+      // A text member without a file of its own has no path: nothing is written for it.
+      if (t != ctHTML || (texts && member > 0 && texts->GetMemberFormat(member) == mfHtml))
+        w.Components().GetComponentFile(n, false, path, name);
     }
-    SetClipboardText(Wide(path));
+    SetClipboardText(Utf8ToWide(path));  // paths are UTF-8 bytes
   } catch (const std::exception& e) {
     ReportException("Cannot copy the path", &e);
   }
 }
 
-std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) {
+namespace {
+// The element's texts with the closing line, in the code page or, with `utf8`, in UTF-8.
+std::string ElementTexts(TElWind& w, bool qaOnly, bool utf8) {
   w.SaveEditors();
   TComponentData& data = w.ComponentData();
   bool answerText = false;
@@ -797,15 +803,20 @@ std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) {
     const std::uint8_t t = data.GetComponentType(k);
     if ((IsMemoType(t) || t == ctRTF || t == ctHTML) && data.IsAnswerComponent(k)) answerText = true;
   }
-  const std::vector<std::string> lines = ComponentsToTexts(data, !(qaOnly && answerText), false, false);
+  const bool all = !(qaOnly && answerText);
+  const std::vector<std::string> lines = utf8 ? ComponentsToUtf8Texts(data, all) : ComponentsToTexts(data, all, false, false);
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text + std::string(25, '=') + "ElNo=" + std::to_string(w.DisplayedElement()) + std::string(25, '=') + "\r\n";
 }
+}  // namespace
+
+std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) { return ElementTexts(w, qaOnly, false); }
 
 void CopyTextsToClipboard(TElWind& w, bool qaOnly) {
   try {
-    SetClipboardText(Wide(ElementTextsForClipboard(w, qaOnly)));
+    // Built in UTF-8 to the end: the clipboard carries every letter whole.
+    SetClipboardText(Utf8ToWide(ElementTexts(w, qaOnly, true)));
   } catch (const std::exception& e) {
     ReportException("Error copying element texts to clipboard", &e);
   }

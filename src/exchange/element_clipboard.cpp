@@ -72,6 +72,39 @@ void ClearComponents(TComponentData& data, std::int32_t n) {
   data.SetElementNumber(n);
 }
 
+// Holds one more use of every member element n's components name, from construction to
+// destruction. A list that names the element's own files (its look saved to a template
+// file, its own copy pasted back) finds them still there while the old components let go
+// of theirs; a member no new component takes is released when the hold ends.
+class TMemberHold {
+ public:
+  TMemberHold(TDatabase& db, std::int32_t n) : held_(db) {
+    held_.LoadElement(n);
+    for (int i = 1; i <= held_.ComponentCount(); ++i) RegisterComponentUsers(held_, i);
+  }
+  ~TMemberHold() {
+    for (int i = 1; i <= held_.ComponentCount(); ++i) UnregisterComponentUsers(held_, i);
+    held_.DisposeComponents();
+  }
+  TMemberHold(const TMemberHold&) = delete;
+  TMemberHold& operator=(const TMemberHold&) = delete;
+
+ private:
+  TComponentData held_;
+};
+
+// Element n's components replaced by those the list names from `pos`, and stored.
+void ReplaceComponents(TDatabase& db, std::int32_t n, const std::vector<std::string>& lines, std::size_t pos,
+                       const TComponentReadContext& context) {
+  TMemberHold hold(db, n);
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ClearComponents(data, n);
+  LoadComponentsFromList(data, lines, pos, context);
+  data.SetModified();
+  data.Save(n);
+}
+
 }  // namespace
 
 bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& e, bool keepTask,
@@ -90,13 +123,7 @@ bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferred
     *fault = ComponentListFault(db, e.lines, e.componentsAt, context);
     if (!fault->empty()) return false;
   }
-  TComponentData data(db);
-  TDisposeOnExit dispose(data);
-  ClearComponents(data, n);
-  std::size_t pos = e.componentsAt;
-  LoadComponentsFromList(data, e.lines, pos, context);
-  data.SetModified();
-  data.Save(n);
+  ReplaceComponents(db, n, e.lines, e.componentsAt, context);
   return true;
 }
 
@@ -110,13 +137,7 @@ bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std:
   fault = ComponentListFault(db, lines, 0, context);
   if (!fault.empty()) return false;
   TQuietRegistries quiet;
-  TComponentData data(db);
-  TDisposeOnExit dispose(data);
-  ClearComponents(data, n);
-  std::size_t pos = 0;
-  LoadComponentsFromList(data, lines, pos, context);
-  data.SetModified();
-  data.Save(n);
+  ReplaceComponents(db, n, lines, 0, context);
   return true;
 }
 

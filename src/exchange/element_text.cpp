@@ -479,7 +479,15 @@ class TComponentReader {
 
   std::int32_t TextMember(const TBlockPairs& b, bool plainOnly) {
     TRegistry* texts = db_.GetRegistry(rkText);
-    if (!texts || context_.checkOnly) return 0;
+    if (!texts) return 0;
+    if (context_.checkOnly) {
+      // A document the text names must be there to be read, as the reading proper says.
+      if (!plainOnly && !b.Find("Text"))
+        for (const char* key : {"HTMFile", "RTFFile"})
+          if (const std::string* file = b.Find(key); file && !file->empty() && !Allowed(*file))
+            ReportError("File not found: " + *file);
+      return 0;
+    }
     if (const std::string* text = b.Find("Text")) {
       if (text->empty()) return 0;
       const std::u16string decoded = Utf8ToWide(OneLineToText(*text));
@@ -585,11 +593,12 @@ class TComponentReader {
   // The member of a registry object named by a name and file pair.
   std::int32_t ObjectMember(TRegistryKind kind, const std::string* name, const std::string* file) {
     TRegistry* reg = db_.GetRegistry(kind);
-    if (!reg || !file || file->empty() || context_.checkOnly) return 0;
+    if (!reg || !file || file->empty()) return 0;
     if (!Allowed(*file)) {
       ReportError("File not found: " + *file);
       return 0;
     }
+    if (context_.checkOnly) return 0;
     return Integrated(*file, [&] { return TakeInObject(*reg, kind, name, *file); });
   }
 

@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 
 constexpr char Up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr char Low(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool HasDoubleBlankAt(std::string_view s, std::size_t k) { return k + 1 < s.size() && s[k] == ' ' && s[k + 1] == ' '; }
 
@@ -244,11 +245,109 @@ std::string DecodeCharEntities(std::string_view text, bool utf8) {
   return utf8 ? WideToUtf8(result) : WideToCp1252(result);
 }
 
+bool IsHtmlLineBlock(std::string_view name) {
+  static constexpr std::string_view kBlocks[] = {
+      "address", "article", "aside",  "blockquote", "caption", "center", "dd",     "details", "div",
+      "dl",      "dt",      "fieldset", "figcaption", "figure", "footer", "form",  "h1",      "h2",
+      "h3",      "h4",      "h5",     "h6",         "header",  "hr",     "li",     "main",    "nav",
+      "ol",      "pre",     "section", "summary",   "table",   "tbody",  "tfoot",  "thead",   "tr",
+      "ul"};
+  for (std::string_view block : kBlocks)
+    if (block.size() == name.size() && FindTextFrom(name, block) == 0) return true;
+  return false;
+}
+
+namespace {
+
+// A tag at `at` ("<", an optional "/", a name of letters and digits, then a blank, "/" or
+// ">", and a closing ">"): its lower-case name, whether it closes, and the position after it.
+// `close` keeps the last ">" found (npos once none is left), so that reading the tags of
+// a text, front to back, looks at each character a few times only.
+struct THtmlTag {
+  std::string name;
+  bool closing = false;
+  std::size_t end = 0;
+  std::size_t close = 0;
+};
+bool ReadHtmlTag(std::string_view text, std::size_t at, THtmlTag& tag) {
+  if (at >= text.size() || text[at] != '<') return false;
+  std::size_t name = at + 1;
+  tag.closing = name < text.size() && text[name] == '/';
+  if (tag.closing) ++name;
+  std::size_t end = name;
+  while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z') ||
+                               (end > name && text[end] >= '0' && text[end] <= '9')))
+    ++end;
+  if (end == name || end >= text.size()) return false;
+  const char after = text[end];
+  if (after != '>' && after != '/' && after != ' ' && after != '\t' && after != '\r' && after != '\n') return false;
+  if (tag.close != npos && tag.close < end) tag.close = text.find('>', end);
+  if (tag.close == npos) return false;
+  tag.name.clear();
+  for (std::size_t k = name; k < end; ++k) tag.name.push_back(Low(text[k]));
+  tag.end = tag.close + 1;
+  return true;
+}
+
+bool IsBlankRun(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+// The line ends of the HTML view as line breaks: a line break tag and the start of a
+// paragraph each make one; the start or the end of another block (a division, as the view
+// stores a line typed with Enter, a list item, a table row, a heading ...) ends the line
+// unless it has just ended; blanks and source line breaks between such a block tag and the
+// next tag are layout of the source and go. Other tags stay for the tag removal.
+std::string TagsToLineBreaks(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  bool lineStart = true;        // nothing but line breaks since the last line end
+  bool afterBlock = false;      // the last tag read ended or began a block
+  std::size_t i = 0;
+  THtmlTag tag;
+  while (i < html.size()) {
+    if (html[i] == '<' && ReadHtmlTag(html, i, tag)) {
+      if (tag.name == "br" || (tag.name == "p" && !tag.closing)) {
+        out += kLineBreak;
+        lineStart = true;
+        afterBlock = false;
+      } else if (IsHtmlLineBlock(tag.name)) {
+        if (!lineStart) out += kLineBreak;
+        lineStart = true;
+        afterBlock = true;
+      } else {
+        out.append(html, i, tag.end - i);
+        afterBlock = false;
+      }
+      i = tag.end;
+      continue;
+    }
+    // A run of text up to the next tag.
+    std::size_t next = i + 1;
+    while (next < html.size() && !(html[next] == '<' && ReadHtmlTag(html, next, tag))) ++next;
+    const std::string_view run = html.substr(i, next - i);
+    i = next;
+    if (IsBlankRun(run)) {
+      const bool beforeBlock = next < html.size() && ReadHtmlTag(html, next, tag) && IsHtmlLineBlock(tag.name);
+      if (afterBlock || beforeBlock) continue;
+      out += run;
+      if (run.find('\n') != std::string_view::npos) lineStart = true;
+      continue;
+    }
+    out += run;
+    lineStart = run.back() == '\n';
+    afterBlock = false;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string HtmlToPlainText(std::string_view html, bool utf8) {
   TWaitCursor cursor;
-  std::string text(html);
-  ReplaceAll(text, "<br>", kLineBreak);
-  ReplaceAll(text, "<p>", kLineBreak);
+  std::string text = TagsToLineBreaks(html);
   RemoveTaggedText(text, "<", ">");
   for (int k = 0; k < 2; ++k) ReplaceAllEx(text, "\r\n\r\n\r\n", kLineBreak, frMatchCase);
   ReplaceAll(text, "&amp;", "&");

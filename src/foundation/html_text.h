@@ -54,10 +54,16 @@ int ReplaceWithinTags(std::string& text, std::string_view tagOpener, std::string
 
 // ---- HTML and plain text ------------------------------------------------------------------
 
-// Paragraphs and line breaks become line breaks, tags go, entities are decoded (numeric
-// ones UTF-8 encoded when `utf8`), unknown "&...;" ranges go, line breaks trimmed.
+// Line break tags and the starts of paragraphs become line breaks, and so does the start
+// or end of any other block (IsHtmlLineBlock) that does not stand at a line's start; tags
+// go, entities are decoded (numeric ones UTF-8 encoded when `utf8`), unknown "&...;"
+// ranges go, line breaks trimmed.
 std::string HtmlToPlainText(std::string_view html, bool utf8);
 std::string HtmlToText(std::string_view html);
+// True for the name (any case) of a block other than a paragraph whose start and end end
+// a line in the HTML view: a division (a line typed with Enter), a list item, a table
+// row, a heading, a rule and the like.
+bool IsHtmlLineBlock(std::string_view name);
 std::string HtmlToTextUtf8(std::string_view html);
 // Every "&#number;" becomes the character of that decimal code; a number that cannot be
 // read gives "?". The text is Windows-1252 (UTF-8 when `utf8` and the whole text is

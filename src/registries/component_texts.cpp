@@ -176,7 +176,9 @@ std::string GetComponentHTML(TComponentData& data, int n) {
   return html;
 }
 
-std::string GetComponentPlainText(TComponentData& data, int n) {
+namespace {
+// Component n's plain text, in the code page or, with `utf8`, in UTF-8 with every letter whole.
+std::string PlainTextOf(TComponentData& data, int n, bool utf8) {
   TRegistry* texts = Texts(data);
   if (!InRange(data, n) || !texts) return {};
   std::int32_t member = data.GetTextMember(n);
@@ -184,24 +186,26 @@ std::string GetComponentPlainText(TComponentData& data, int n) {
   const std::string file = HtmlMemberFile(data, member);
   std::string text;
   if (file.empty()) {
-    text = WideToCp1252(texts->GetMemberText(member));
+    const std::u16string wide = texts->GetMemberText(member);
+    text = utf8 ? WideToUtf8(wide) : WideToCp1252(wide);
   } else {
     std::string html = ReadHtmlMemberFile(file);
     RemoveReferenceTags(html);
-    text = HtmlToText(html);
+    // The document is read in the code page; its references decode to UTF-8 in a UTF-8 text.
+    text = utf8 ? HtmlToTextUtf8(WideToUtf8(Cp1252ToWide(html))) : HtmlToText(html);
   }
-  TComponentTextFilter::Apply(text);
+  if (!utf8) TComponentTextFilter::Apply(text);
   return text;
 }
 
-std::string ExtractElementTexts(TComponentData& data) {
+std::string ElementTextsOf(TComponentData& data, bool utf8) {
   std::string all;
   try {
     bool first = true;
     for (int k = 1; k <= data.ComponentCount(); ++k) {
       if (!IsTextOrSpell(data.GetComponentType(k))) continue;
       if (!first) all += std::string(30, '_') + "\r\n";
-      all += GetComponentPlainText(data, k) + "\r\n";
+      all += PlainTextOf(data, k, utf8) + "\r\n";
       first = false;
     }
   } catch (const std::exception& e) {
@@ -209,6 +213,11 @@ std::string ExtractElementTexts(TComponentData& data) {
   }
   return all;
 }
+}  // namespace
+
+std::string GetComponentPlainText(TComponentData& data, int n) { return PlainTextOf(data, n, false); }
+
+std::string ExtractElementTexts(TComponentData& data) { return ElementTextsOf(data, false); }
 
 void ExtractQuestionAndAnswer(TComponentData& data, bool asHtml, std::string& question, std::string& answer) {
   question.clear();
@@ -275,6 +284,28 @@ std::vector<std::string> ComponentsToTexts(TComponentData& data, bool allTexts, 
       if (!texts.empty()) lines.push_back(texts);
     }
     if (withNumber && !lines.empty()) lines.insert(lines.begin(), "E: " + IntToStr(data.ElementNumber()));
+  } catch (const std::exception& e) {
+    ReportException("Error converting components to texts", &e);
+  }
+  return lines;
+}
+
+std::vector<std::string> ComponentsToUtf8Texts(TComponentData& data, bool allTexts) {
+  std::vector<std::string> lines;
+  try {
+    if (!allTexts) {
+      int q = 0, a = 0;
+      FindQuestionAndAnswer(data, q, a);
+      const std::string question = q == 0 ? std::string() : PlainTextOf(data, q, true);
+      const std::string answer = a == 0 ? std::string() : PlainTextOf(data, a, true);
+      if (!question.empty() && !answer.empty()) {
+        lines.push_back("Q: " + question);
+        lines.push_back("A: " + answer);
+      }
+    } else {
+      const std::string texts = HtmlToTextUtf8(ElementTextsOf(data, true));
+      if (!texts.empty()) lines.push_back(texts);
+    }
   } catch (const std::exception& e) {
     ReportException("Error converting components to texts", &e);
   }

@@ -73,6 +73,8 @@ void SetQuestionAndAnswer(TComponentData& data, const std::u16string& question, 
 // entry; with `withNumber` an "E: " line with the element number goes first when there
 // are lines.
 std::vector<std::string> ComponentsToTexts(TComponentData& data, bool allTexts, bool asHtml, bool withNumber);
+// The plain lines of ComponentsToTexts in UTF-8: letters outside the code page stay whole.
+std::vector<std::string> ComponentsToUtf8Texts(TComponentData& data, bool allTexts);
 // The characters of the member texts of all Text, Spell, Sound, RTF and HTML components.
 std::int64_t ComponentTextSize(TComponentData& data);
 // The first Text, Sound, RTF or HTML component whose text on one line equals the element's

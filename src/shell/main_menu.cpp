@@ -1098,10 +1098,15 @@ std::string HelpTopicForContext(int context) {
 bool HelpCommandHandled(int command) { return command != 13 && command != 2; }
 
 std::string StatusBarHint(const std::string& hint) {
+  // Each line break (CR LF, or a bare LF or CR) becomes one blank.
   std::string text = " ";
-  for (char c : hint) {
-    if (c == '\r') text += ' ';
-    else if (c != '\n') text += c;
+  for (std::size_t i = 0; i < hint.size(); ++i) {
+    if (hint[i] == '\r' || hint[i] == '\n') {
+      text += ' ';
+      if (hint[i] == '\r' && i + 1 < hint.size() && hint[i + 1] == '\n') ++i;
+    } else {
+      text += hint[i];
+    }
   }
   return text;
 }

@@ -299,7 +299,7 @@ std::string HelpTopicForContext(int context);
 // True when a help request with this command is answered by the program's help (every
 // command but 13, the pop-up position, and 2, quit).
 bool HelpCommandHandled(int command);
-// The status bar's text for a hint: each CR a blank, each LF removed, one blank in front.
+// The status bar's text for a hint: each line break (CR LF, LF or CR) a blank, one blank in front.
 std::string StatusBarHint(const std::string& hint);
 // True when the status bar's hint area shows something worth the yellow colour.
 bool HintShowsText(const std::string& statusText);

@@ -13,6 +13,7 @@
 #include "element_window/element_players.h"
 #include "element_window/element_window_fixture.h"
 #include "element_window/image_zoom.h"
+#include "element_window/media_paste.h"
 #include "element_window/player_links.h"
 #include "element_window/player_panels.h"
 #include "element_window/reading.h"
@@ -26,6 +27,7 @@
 #include "platform/ini_file.h"
 #include "foundation/fonts.h"
 #include "registries/font_registry.h"
+#include "support/tone_wav.h"
 
 namespace qv::test {
 namespace {
@@ -417,6 +419,56 @@ TEST_F(CommandStore, TheElementColorKeepsTheTextTypedInAnOpenEditor) {
   EXPECT_EQ(stored->merged.GetElementColor(), 0x654321);
   answer = stored->merged.GetTextMember(kAnswer);
   EXPECT_EQ(Texts().GetMemberText(answer), u"typed answer");
+}
+
+// A sound or a picture pasted from the clipboard (into the empty component of its kind,
+// into a new one, over the one a component shows) is one store operation: the component's
+// link and the caption a sound shows are stored as the paste returns, the name question
+// answered or not.
+TEST_F(CommandStore, APastedSoundOrPictureIsStoredWithWhatItShows) {
+  const std::int32_t n = ShowElement();
+  const struct {
+    const char* paste;
+    bool picture;
+    char choice;       // the answer to "How do you want to add data?" (0: not asked)
+    const char* name;  // the answer to the name question ("\x1b": cancelled)
+    int target;
+  } rows[] = {{"a sound into the empty sound", false, 0, "first tone", kSound},
+              {"a sound into a new component", false, 'N', "second tone", kScript + 1},
+              {"a sound over the sound", false, 'O', "\x1b", kSound},
+              {"a picture into the empty picture", true, 0, "first picture", kImage},
+              {"a picture over the picture", true, 'O', "second picture", kImage}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.paste);
+    const std::string file = PastedFileName(*window, row.picture ? ".jpg" : ".wav");
+    ASSERT_FALSE(file.empty());
+    WriteBytes(file, row.picture ? std::string("\xFF\xD8\xFF\xE0 picture") : ToneWav());
+    if (row.choice != 0) boxes.choices = {row.choice};
+    boxes.answers = {idNo, idNo};  // no picture template; a new sound is not tiled with the other
+    boxes.texts = {row.name};
+    const int current = row.picture ? kImage : kSound;
+    Current(current);
+    std::set<std::uint64_t> operations;
+    int writes = 0;
+    InstallStoreWriteProbe([&](std::int64_t) {
+      ++writes;
+      if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+    });
+    const bool pasted = row.picture ? PasteImageFile(*window, current, file, 64) : PasteSoundFile(*window, current, file);
+    InstallStoreWriteProbe(nullptr);
+    EXPECT_TRUE(pasted) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(operations.size(), 1u);
+    TComponentData& shown = window->ComponentData();
+    const TRegistryKind kind = row.picture ? rkImage : rkSound;
+    ASSERT_GT(shown.GetComponentMember(row.target, kind), 0);
+    const auto stored = Stored(n);
+    EXPECT_EQ(stored->merged.GetComponentMember(row.target, kind), shown.GetComponentMember(row.target, kind));
+    if (row.picture) continue;
+    const std::u16string caption = GetComponentText(shown, row.target);
+    EXPECT_FALSE(caption.empty());
+    EXPECT_EQ(GetComponentText(stored->merged, row.target), caption);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "element_window/element_window_fixture.h"
 #include "foundation/file_choosing.h"
 #include "foundation/file_ops.h"
+#include "foundation/strings.h"
 #include "registries/member_files.h"
 #include "registries/rich_members.h"
 
@@ -136,6 +137,64 @@ TEST_F(ComponentFiles, DeleteFileAsksYesOrNo) {
     window->Components().MIDeleteFileClick();
     EXPECT_EQ(boxes.Texts("MsgDialogYesNo"), std::vector<std::string>{"Delete " + path});
     EXPECT_EQ(std::filesystem::exists(path), row.kept);
+  }
+}
+
+// A copy of a text written for an outside program brings back only what was edited
+// outside: a copy left as it was written, or left by an earlier run, never takes the text
+// back over what was typed in the program since.
+TEST_F(ComponentFiles, OnlyACopyEditedOutsideComesBackOverTheText) {
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctText);
+    data.SetTextMember(1, Texts().AddText(u"original"), false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->GoToElement(n);
+  window->StoreCurrentComponent(1);
+  TComponentWindows& components = window->Components();
+  const std::string copy = components.TempTextFile(1, ".txt");
+  const struct {
+    const char* name;
+    bool written;        // written by the program now (else left by an earlier run)
+    const char* outside; // what an outside program saved into the copy (nullptr: nothing)
+    bool typed;          // typed in the program and stored before the reload
+    std::u16string shown;
+  } rows[] = {
+      {"written, typed in the program", true, nullptr, true, u"typed 0"},
+      {"left by an earlier run, typed in the program", false, nullptr, true, u"typed 1"},
+      {"written, not edited anywhere", true, nullptr, false, u"typed 1"},
+      {"written, edited outside", true, "edited outside", false, u"edited outside"},
+  };
+  int k = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.written) {
+      std::string path, name;
+      components.GetComponentFile(1, false, path, name);
+      ASSERT_EQ(path, copy);
+    } else {
+      WriteBytes(copy, "original");
+    }
+    if (row.outside) WriteBytes(copy, row.outside);
+    if (row.typed) {
+      window->SetComponentState(1, emEditing);
+      auto* editor = dynamic_cast<TMemoryEditor*>(components.Editor(1));
+      ASSERT_TRUE(editor && editor->memo);
+      editor->memo->SetText(u"typed " + Utf8ToWide(std::to_string(k)));
+      editor->memo->SetModified(true);
+      window->SaveEditors();
+      window->SetComponentState(1, emPresentation);
+    }
+    ++k;
+    components.ReloadComponents(true);
+    EXPECT_EQ(window->GetComponentText(1), row.shown);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   }
 }
 

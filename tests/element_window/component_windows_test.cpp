@@ -231,6 +231,36 @@ TEST_F(ComponentStates, EditedTextBecomesANewMemberWhenTheEditorCloses) {
   EXPECT_EQ(Uses(rkText, original), 0);
 }
 
+// A reload while the components are edited or dragged puts the members into the editors'
+// memos and leaves the labels, spell pads and sound players hidden behind them; a picture
+// is shown inside its editor.
+TEST_F(ComponentStates, AReloadInEditingKeepsTheEditorsInFront) {
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctText, {0, 0, 100, 20}), AddText("Plain note"), false);
+    d.SetTextMember(Put(d, ctSpell, {0, 30, 100, 20}), AddText("Lima"), false);
+    d.SetTextMember(Put(d, ctSound, {0, 60, 100, 40}), AddText("Bell"), false);
+    Put(d, ctImage, {0, 110, 100, 80});
+  });
+  Show(e, 2);
+  for (const std::uint8_t state : {0, 1}) {
+    SCOPED_TRACE(int(state));
+    SetAll(state);
+    windows.ReloadComponents(true);
+    const char16_t* const memos[] = {u"Plain note", u"Lima", u"Bell"};
+    for (int n = 1; n <= 3; ++n) {
+      ASSERT_NE(Editor(n), nullptr);
+      EXPECT_EQ(Editor(n)->memo->text, memos[n - 1]) << n;
+      EXPECT_FALSE(Control(n).visible) << n;
+    }
+    EXPECT_TRUE(Control(4).visible);
+    EXPECT_EQ(Editor(4)->hosted, windows.Control(4));
+  }
+  SetAll(2);
+  EXPECT_TRUE(Control(1).visible);
+  EXPECT_EQ(Control(1).text, u"Plain note");
+  EXPECT_TRUE(Control(2).visible);
+}
+
 TEST_F(ComponentStates, AnswerAndEditableQueries) {
   const std::int32_t e = MakeElement([&](TComponentData& d) {
     Put(d, ctText, {0, 0, 10, 10}, 0xFF);       // question

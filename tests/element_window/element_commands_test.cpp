@@ -17,6 +17,7 @@
 #include "foundation/strings.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
+#include "registries/template_registry.h"
 
 namespace qv {
 namespace {
@@ -298,6 +299,76 @@ TEST_F(ElementCommandsTestCase, TitleFromTheFirstTextFollowsTheCurrentComponent)
   SetComponentText(window->ComponentData(), 2, u"gamma answer");
   window->AdjustTitle();
   EXPECT_EQ(db.GetTitleText(n), u"gamma answer");
+}
+
+// The title may share its text member with the component it follows. Deleting that
+// component of an element that keeps its template (a change for this element only) takes
+// it out of the element's own stored data too, so the member stays with the title alone:
+// the title keeps its text and follows no component, and deleting the other component and
+// adding a text afterwards neither warns of a deleted member nor empties the title.
+TEST_F(ElementCommandsTestCase, TitleKeepsTheTextOfTheComponentItFollowedWhenThatIsDeleted) {
+  const std::int32_t n = AddItem(u"alpha question", u"beta answer");
+  {
+    TComponentData layout(db);
+    TDisposeOnExit dispose(layout);
+    layout.NewComponent(1, ctText);
+    layout.NewComponent(2, ctText);
+    layout.MakeAnswerComponent(2);
+    auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+    db.SetTemplate(n, templates.AddTemplate("Two texts", 0, false, layout));
+  }
+  window->GoToElement(n);
+  window->StoreCurrentComponent(2);
+  boxes.choices = {'C'};
+  window->ChooseTitle();
+  const std::int32_t title = Record(n).Title;
+  ASSERT_EQ(db.GetTitleText(n), u"beta answer");
+  ASSERT_EQ(title, window->ComponentData().GetTextMember(2)) << "the title shares the component's member";
+
+  auto deleteComponent = [&](std::uint8_t k) {
+    window->StoreCurrentComponent(k);
+    boxes.answers = {idYes};
+    boxes.choices = {'L'};  // this element only: the template stays
+    window->Components().MIDeleteComponentClick();
+  };
+  deleteComponent(2);
+  EXPECT_EQ(window->TitleComponent(), 0) << "no component holds the title's text now";
+  EXPECT_EQ(Texts().GetReferenceCount(title), 1) << "the title's own use";
+  {
+    TComponentData own(db);
+    TDisposeOnExit dispose(own);
+    own.LoadElement(n);
+    for (int k = 1; k <= own.ComponentCount(); ++k) EXPECT_NE(own.GetTextMember(k), title) << k;
+  }
+  deleteComponent(1);
+  boxes.choices = {'L'};
+  ASSERT_TRUE(window->Components().AddComponent(ctText, 2, 0.4));
+  SetComponentText(window->ComponentData(), 1, u"gamma");
+  window->AdjustTitle();
+  window->SaveElement();
+  EXPECT_EQ(Record(n).Title, title);
+  EXPECT_FALSE(Texts().IsDeleted(title));
+  EXPECT_EQ(db.GetTitleText(n), u"beta answer");
+  for (const std::string& text : boxes.Texts()) EXPECT_EQ(text.find("deleted registry member"), std::string::npos) << text;
+}
+
+// "Delete components" leaves the title following no component, even when a component
+// that is left holds the title's text: editing that text later keeps the title.
+TEST_F(ElementCommandsTestCase, DeletingChosenComponentsLeavesTheTitleFollowingNone) {
+  const std::int32_t n = AddItem(u"alpha question", u"beta answer");
+  window->GoToElement(n);
+  window->StoreCurrentComponent(2);
+  boxes.choices = {'C'};
+  window->ChooseTitle();
+  ASSERT_EQ(window->TitleComponent(), 2);
+  boxes.checklists = {{true, false}};
+  boxes.answers = {idYes};
+  window->Components().MIDeleteAllClick();
+  ASSERT_EQ(window->Components().GetComponentNo(), 1);
+  EXPECT_EQ(window->TitleComponent(), 0);
+  SetComponentText(window->ComponentData(), 1, u"beta answer revised");
+  window->AdjustTitle();
+  EXPECT_EQ(db.GetTitleText(n), u"beta answer");
 }
 
 // The reading still ahead: the text that holds the read-point from the read-point on;

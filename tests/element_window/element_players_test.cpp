@@ -15,6 +15,8 @@
 #include "element_window/player_links.h"
 #include "element_window/player_panels.h"
 #include "element_window/element_window_fixture.h"
+#include "element_window/media_paste.h"
+#include "foundation/reporting.h"
 #include "element_window/script_interpreter.h"
 #include "registries/member_files.h"
 
@@ -565,6 +567,49 @@ TEST_F(ElementPlayers, FramesSetHowFarStepAndBackMoveAVideo) {
   boxes.inputs = {"\x1b"};
   FramesClick(*window, 1);
   EXPECT_EQ(window->Players().FramesPerStep(1), 10);
+}
+
+// A sound or video whose player window cannot be loaded says which kind failed; a sound
+// file goes into sound components alone.
+TEST_F(ElementPlayers, SoundAndVideoFailuresSayWhatFailed) {
+  struct TPanelRefused final : TMemoryControl {
+    using TMemoryControl::TMemoryControl;
+    void SetPlayerPanel(std::uint8_t) override { throw std::runtime_error("no panel"); }
+  };
+  struct TFactory final : TComponentControlFactory {
+    std::unique_ptr<TComponentControl> CreateControl(std::uint8_t type, int n) override {
+      if (type != ctSound && type != ctVideo) return TComponentControlFactory::CreateControl(type, n);
+      return std::make_unique<TPanelRefused>(type);
+    }
+  } factory;
+  const std::int32_t member = Sound("tone.wav");
+  const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    const std::uint8_t types[] = {ctSound, ctVideo, ctText};
+    for (int k = 1; k <= 3; ++k) data.NewComponent(k, types[k - 1]);
+    data.SetSoundMember(1, member);
+    data.SetModified();
+    data.Save(n);
+  }
+  boxes.shown.clear();
+  TComponentControlFactory* previous = InstallComponentControlFactory(&factory);
+  window->GoToElement(n);
+  InstallComponentControlFactory(previous);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error loading sound object at component #1\r\nno panel",
+                                                     "Error reading from video component buffer\r\nno panel"}));
+  // Importing a sound into the text is an internal error (shown with the debugging option).
+  SetDebuggingOption(true);
+  const std::string file = home.File("other.wav");
+  WriteBytes(file, "RIFF....WAVEfmt ");
+  EXPECT_EQ(ImportSoundFile(*window, 3, file, "other"), 0);
+  SetDebuggingOption(false);
+  EXPECT_NE(boxes.LastText().find("ImportSoundFile called on non-sound component"), std::string::npos)
+      << boxes.LastText();
+  std::int32_t found = 0;
+  EXPECT_FALSE(db.GetRegistry(rkSound)->FindMember("other", found) && found != 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "element_window/component_commands.h"
@@ -96,6 +97,53 @@ TEST_F(OleObjects, AnImportedObjectIsOfferedToItsProgramWhenEdited) {
   view.posts.clear();
   window->Components().SetComponentState(1, 0);
   EXPECT_FALSE(view.Posted(UM_ACTIVATEOLE, empty));
+  // Nor is one whose object file is gone: entering editing asks nothing and says nothing.
+  ASSERT_TRUE(std::filesystem::remove(file));
+  window->GoToElement(n);
+  EXPECT_EQ(window->Components().Control(1)->Text(), u"OLE object (empty)");
+  view.posts.clear();
+  boxes.shown.clear();
+  window->Components().SetComponentState(1, 2);
+  window->Components().SetComponentState(1, 0);
+  EXPECT_FALSE(view.Posted(UM_ACTIVATEOLE, n));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
+// "Insert OLE object" puts the component into editing before the choice opens, whether a
+// file is taken or not; the object the component then holds is offered once, after the
+// choice.
+TEST_F(OleObjects, InsertOleObjectEditsTheComponentBeforeTheChoice) {
+  struct {
+    bool holds;   // the component holds an object before
+    bool chosen;  // a file is taken
+    int offers;   // activations asked for after the command
+  } const cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 1}, {true, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.holds) + std::to_string(c.chosen));
+    const std::int32_t n = ElementOf(ctOLE);
+    window->GoToElement(n);
+    window->StoreCurrentComponent(1);
+    if (c.holds) {
+      ASSERT_GT(Import("old.odt", "old object"), 0) << boxes.LastText();
+    }
+    ASSERT_EQ(window->Components().GetComponentState(1), 2);
+    const std::string file = home.File("new.ods");
+    WriteBytes(file, "new object");
+    std::uint8_t stateAtChoice = 255;
+    bool offeredAtChoice = true;
+    ComponentCommandWindows().chooseImportFile = [&](std::uint8_t, const std::string&) {
+      stateAtChoice = window->Components().GetComponentState(1);
+      offeredAtChoice = view.Posted(UM_ACTIVATEOLE, n);
+      return c.chosen ? file : std::string();
+    };
+    if (c.chosen) boxes.inputs.push_back("new.ods");
+    view.posts.clear();
+    InsertOleObject(*window);
+    EXPECT_EQ(stateAtChoice, 0);
+    EXPECT_FALSE(offeredAtChoice);
+    EXPECT_EQ(window->Components().GetComponentState(1), 0);
+    EXPECT_EQ(std::count(view.posts.begin(), view.posts.end(), std::make_pair(UM_ACTIVATEOLE, n)), c.offers);
+  }
 }
 
 // The object's stored file keeps the extension of the file it came from, so that the

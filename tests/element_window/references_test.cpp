@@ -214,30 +214,46 @@ TEST_F(ElementMail, AMailedSelectionIsMarkedWithTheSentLine) {
 }
 
 // E-mail FAQ: the dialog answers the selected question; the answer and the question are
-// then written after the passage, followed by the sent line, and the comment records it.
+// then written after the passage, followed by the sent line, and the comment records the
+// mail as it went (the address typed in the dialog, the answer's subject). A dialog
+// closed without sending leaves the comment and the text as they were.
 TEST_F(ElementMail, AnAnsweredQuestionIsWrittenAfterThePassage) {
   const std::int32_t n = AddItem(u"#Author: Ann [mailto:ann@rivers.example] Why do rivers rise?", u"");
   SelectPassage(n, u"Why do rivers rise?");
   std::string asked;
-  MailWindows().openFaqDialog = [&asked](TElWind&, const std::string& question, TReference& r) {
+  bool send = false;
+  MailWindows().openFaqDialog = [&](TElWind&, const std::string& question, TReference& r, TSentMail& sent) {
     asked = question;
+    if (!send) return false;
     r.Question = question;
     r.Answer = "Rain.";
+    sent = TSentMail{"asker@uni.pl", "FAQ #" + std::to_string(n) + ": Rivers"};
     return true;
   };
-  boxes.inputs = {"ann@rivers.example"};
+  SendElementMail(*window, 3);
+  EXPECT_EQ(asked, "Why do rivers rise?");
+  EXPECT_EQ(db.GetCommentText(n), u"");
+  EXPECT_EQ(EditedText().find(u"---[mailto:"), std::u16string::npos) << WideToCp1252(EditedText());
+
+  send = true;
+  boxes.inputs = {"asker@uni.pl"};
+  SelectPassage(n, u"Why do rivers rise?");
   SendElementMail(*window, 3);
   MailWindows().openFaqDialog = nullptr;
-  EXPECT_EQ(asked, "Why do rivers rise?");
   // The dialog sends the mail itself; no address is asked before it.
   EXPECT_TRUE(desktop.mails.empty());
   const std::u16string text = EditedText();
   const std::size_t answer = text.find(u"Rain.");
-  const std::size_t line = text.find(u"---[mailto:ann@rivers.example](");
+  const std::size_t line = text.find(u"---[mailto:asker@uni.pl](");
   ASSERT_NE(answer, std::u16string::npos) << WideToCp1252(text);
   ASSERT_NE(line, std::u16string::npos) << WideToCp1252(text);
   EXPECT_LT(answer, line);
-  EXPECT_NE(WideToCp1252(db.GetCommentText(n)).find("    Text: Why do rivers rise?"), std::string::npos);
+  const std::string comment = WideToCp1252(db.GetCommentText(n));
+  EXPECT_EQ(comment.rfind("Mail sent on ", 0), 0u) << comment;
+  EXPECT_NE(comment.find("\r\n    To: asker@uni.pl\r\n    Subject: FAQ #" + std::to_string(n) +
+                         ": Rivers\r\n    Text: Why do rivers rise?"),
+            std::string::npos)
+      << comment;
 }
 
 // A rich text goes as an attached copy of its own: the component's work copy, which a

@@ -113,8 +113,10 @@ TEST_F(ScriptInterpreterTest, CommandsHaveTheirEffectsAndTheirMessages) {
       {"ELEMENT 12", {"element 12"}, {}},
       {"TOPIC 51", {}, {"Too high TOPIC parameter: \"51\""}},
       {"LEVEL middle", {"level 2"}, {}},
-      {"LEVEL expert", {}, {"Wrong LEVEL parameter: EXPERT"}},
+      {"LEVEL expert", {}, {"Wrong LEVEL parameter: expert"}},
       {"MODE learn", {"mode 1"}, {}},
+      {"MODE Full", {"mode 2"}, {}},
+      {"MODE foo", {}, {"Wrong MODE parameter: foo"}},
       {"STATUS on\nSTATUS ON", {"status off", "status on"}, {}},
       {"NAVIGATION on", {"navigation on"}, {}},
       {"MESSAGE Well  done!", {"message Well  done!"}, {}},
@@ -123,7 +125,7 @@ TEST_F(ScriptInterpreterTest, CommandsHaveTheirEffectsAndTheirMessages) {
       {"URL file:///etc/passwd", {}, {"Wrong URL parameter: \"file:///etc/passwd\""}},
       {"START 3\nSTOP", {"start 3", "stop"}, {}},
       {"START 1", {}, {"Component cannot be played: 1"}},
-      {"DRAGTEXTMODE sideways", {}, {"Wrong argument: SIDEWAYS"}},
+      {"DRAGTEXTMODE sideways", {}, {"Wrong argument: sideways"}},
       {"LEARN\nDISMISS\nTIPS", {"learn", "dismiss", "tips"}, {}},
       {"; a comment\nHIDEPROGRAM x y\nLABEL Here", {}, {}},
       {"FLY 3", {}, {"Unknown command FLY"}},
@@ -191,16 +193,24 @@ TEST_F(ScriptInterpreterTest, OneLinePerTickAndTheWaitsSetTheTimer) {
 // and the grade resumes it in every case.
 TEST_F(ScriptInterpreterTest, WaitGradeFromALinkWaitsOnTheCurrentComponent) {
   struct {
+    const char* line;
     int scriptComponent, current, marked;
-  } const cases[] = {{5, 3, 5}, {0, 3, 3}, {0, 0, 1}};
+    const char* error;  // the wait still runs after it
+  } const cases[] = {{"WAITGRADE", 5, 3, 5, nullptr},
+                     {"WAITGRADE", 0, 3, 3, nullptr},
+                     {"WAITGRADE", 0, 0, 1, nullptr},
+                     {"WAITGRADE ;graded", 5, 3, 5, nullptr},
+                     {"WAITGRADE x", 5, 3, 5, "Too many parameters in WAITGRADE"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.scriptComponent * 10 + c.current);
+    SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.scriptComponent * 10 + c.current));
     host_.effects.clear();
+    host_.errors.clear();
     host_.current = c.current;
-    script_.Load("WAITGRADE\nHIDE 4", c.scriptComponent);
+    script_.Load(std::string(c.line) + "\nHIDE 4", c.scriptComponent);
     script_.Run();
     EXPECT_EQ(host_.armed, -1);
     EXPECT_EQ(exercise_.waitGradeComponent, c.marked);
+    EXPECT_EQ(host_.errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
     script_.GradeShown();
     EXPECT_EQ(exercise_.waitGradeComponent, 0);
     script_.Tick();

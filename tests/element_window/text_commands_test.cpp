@@ -16,6 +16,7 @@
 #include "registries/registry_kinds.h"
 #include "collection/filespace.h"
 #include "foundation/file_ops.h"
+#include "registries/component_texts.h"
 #include "registries/member_files.h"
 #include "registries/rich_members.h"
 
@@ -626,6 +627,42 @@ TEST_F(TextCommands, CopyWithoutASelectionTakesTheWholeText) {
   memo.SetTextSelection(6, 4);
   CopyComponentText(*window);
   EXPECT_EQ(clipboard, u"text");
+}
+
+// Right after typing, with nothing selected, Copy takes the text as the editor shows it.
+TEST_F(TextCommands, CopyRightAfterTypingTakesTheEditorsText) {
+  ShowItem(u"whole text");
+  TMemoryControl& memo = EditedMemo(1);
+  memo.SetText(u"whole text typed");
+  memo.SetModified(true);
+  memo.SetTextSelection(16, 0);
+  CopyComponentText(*window);
+  EXPECT_EQ(clipboard, u"whole text typed");
+}
+
+// Copy > Q&A and Copy > Texts carry letters outside the code page whole, from a plain
+// member and from an HTML document, which keeps them as character references.
+TEST_F(TextCommands, CopiedTextsKeepLettersOutsideTheCodePage) {
+  const auto line = [this] {
+    return Utf8ToWide(std::string(25, '=') + "ElNo=" + std::to_string(window->DisplayedElement()) +
+                      std::string(25, '=') + "\r\n");
+  };
+  ShowItem(u"Привет");
+  CopyTextsToClipboard(*window, true);
+  EXPECT_EQ(clipboard, u"Q: Привет\r\nA: answer\r\n" + line());
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  TComponentData data(db);
+  data.SetElementNumber(n);
+  data.NewComponent(1, ctHTML);
+  SetComponentHtml(data, 1, u"<p>\u0434rger &amp; co</p>");
+  data.NewComponent(2, ctText);
+  data.SetTextMember(2, Texts().AddText(u"ωmega"), false);
+  data.SetModified();
+  data.Save(n);
+  data.DisposeComponents();
+  window->NewElement(n, emPresentation, 0);
+  CopyTextsToClipboard(*window, false);
+  EXPECT_EQ(clipboard, u"\u0434rger & co\r\n" + std::u16string(30, u'_') + u"\r\nωmega\r\n" + line());
 }
 
 // Undo from the menu reaches the rich edit and the HTML view from the presentation state

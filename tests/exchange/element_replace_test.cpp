@@ -8,16 +8,21 @@
 #include <vector>
 
 #include "exchange/element_clipboard.h"
+#include "exchange/element_text.h"
 #include "exchange/element_transfer.h"
 #include "exchange/exchange_collection.h"
 #include "foundation/binary_records.h"
+#include "collection/filespace.h"
 #include "foundation/strings.h"
 #include "registries/component_geometry.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
+#include "registries/rich_members.h"
 #include "registries/template_registry.h"
 #include "registries/templates.h"
+#include "support/item_texts.h"
 #include "support/registry_rebuild.h"
+#include "support/temp_home.h"
 
 namespace qv {
 namespace {
@@ -117,6 +122,64 @@ TEST_F(ElementReplaceTest, APastedElementKeepsItsRectanglesOverATemplate) {
   ASSERT_TRUE(FillElementFromText(db, target, element));
   EXPECT_EQ(cors(target), cors(source));
   EXPECT_EQ(db.GetTemplate(target), 0);
+}
+
+// An element's own look loaded back from a template file, or its own copy pasted back as
+// its template, names the element's own files: the replacement finds them there, keeps
+// the texts, and leaves the registries' use counts as they should be.
+TEST_F(ElementReplaceTest, AnElementsOwnComponentsComeBackOverItWithTheirFiles) {
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  TRegistry& texts = *db.GetRegistry(rkText);
+  const std::string page = home.File("answer.htm");
+  test::WriteBytes(page, "<html><body><b>First answer line</b><br>second line</body></html>");
+  const std::int32_t member = ImportHTMLFile(db, texts, page, true);
+  ASSERT_GT(member, 0);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    ASSERT_TRUE(data.NewComponent(1, ctText));
+    data.SetTextMember(1, texts.AddText(u"own question"), false);
+    ASSERT_TRUE(data.NewComponent(2, ctHTML));
+    data.SetTextMember(2, member, false);
+    data.SetModified();
+    data.Save(n);
+  }
+  const auto fileOf = [&](std::int32_t m) { return db.GetSlotPath(texts.GetFilespaceSlot(m), "htm", stPrimary); };
+  const std::string file = fileOf(member);
+  const std::string body = test::ReadBytes(file);
+  ASSERT_FALSE(body.empty());
+  const auto answerMember = [&] {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    EXPECT_TRUE(data.LoadElement(n));
+    return data.GetTextMember(2);
+  };
+  const std::vector<std::u16string> before = test::ComponentTexts(db, n);
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "template file" : "pasted template");
+    std::string fault;
+    if (fromFile) {
+      TComponentData own(db);
+      TDisposeOnExit dispose(own);
+      ASSERT_TRUE(own.LoadElement(n));
+      const std::string tpl = home.File("own.tpl");
+      ASSERT_TRUE(SaveComponentsToTextFile(own, tpl));
+      EXPECT_TRUE(ReplaceComponentsFromTemplateFile(db, n, tpl, fault)) << fault;
+    } else {
+      TTransferredElement element;
+      ASSERT_TRUE(ReadElementText(ElementClipboardText(db, n), element));
+      EXPECT_TRUE(ReplaceComponentsFromText(db, n, element, true, &fault)) << fault;
+    }
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(test::ComponentTexts(db, n), before);
+    const std::int32_t now = answerMember();
+    ASSERT_GT(now, 0);
+    EXPECT_FALSE(texts.IsDeleted(now));
+    EXPECT_EQ(test::ReadBytes(fileOf(now)), body);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  }
+  EXPECT_EQ(test::RegistryRebuildFindings(db), "");
 }
 
 }  // namespace

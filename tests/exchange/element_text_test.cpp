@@ -548,6 +548,13 @@ TEST_F(ElementTextTest, ADamagedComponentListReplacesNothing) {
        "Wrong component count"},
       {{"ComponentNo=1", "Begin Component #1", "Type=Text", "Text=new", "DisplayAt=999", "End Component #1"},
        "Cannot read Display At parameters"},
+      // A document or a picture the list names that is gone.
+      {{"ComponentNo=1", "Begin Component #1", "Type=HTML", "HTMName=gone", "HTMFile=" + home_.File("gone.htm"),
+        "End Component #1"},
+       "File not found"},
+      {{"ComponentNo=1", "Begin Component #1", "Type=Image", "ImageName=gone", "ImageFile=" + home_.File("gone.png"),
+        "End Component #1"},
+       "File not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -90,6 +90,15 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
       {"<br><br><br><br>x<br><br><br><br>", "x"},
       {"&#", "&#"},
       {"", ""},
+      // Lines typed with Enter in the HTML view are blocks of their own; an empty one holds
+      // a line break alone.
+      {"From: Ann<div>Subject: Rivers</div><div>Body</div>", "From: Ann\r\nSubject: Rivers\r\nBody"},
+      {"<DIV>a</DIV><div><br></div><div>c</div>", "a\r\n\r\nc"},
+      {"<div>a<br></div><div>b</div>", "a\r\nb"},
+      {"<ul>\r\n <li>one</li>\r\n <li class=x>two</li>\r\n</ul>after", "one\r\ntwo\r\nafter"},
+      {"<h1>Head</h1>text<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "Head\r\ntext\r\nab\r\nc"},
+      {"one<br/>two<BR class=x>three<p align=left>four<hr>five", "one\r\ntwo\r\nthree\r\nfour\r\nfive"},
+      {"<b>bold</b> <i>it</i><divx>y</divx>", "bold ity"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);

@@ -507,8 +507,9 @@ TEST_F(RichMembers, AnImportedPageBringsItsFilesFolder) {
   const std::int32_t member = ImportHTMLFile(db, Texts(), page, true);
   ASSERT_GT(member, 0);
   EXPECT_EQ(Texts().GetMemberFormat(member), mfHtml);
-  // Named by the page's plain text as it came, before the filter.
-  EXPECT_EQ(Text(rkText, member), u"Headingsteal() text");
+  // Named by the page's plain text as it came, before the filter (the heading a line of
+  // its own).
+  EXPECT_EQ(Text(rkText, member), u"Heading\r\nsteal() text");
   std::string path;
   ASSERT_EQ(MemberFile(db, Texts(), member, stSearch, path), 0);
   const std::string stored = ReadTextFile(path);

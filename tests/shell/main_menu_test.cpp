@@ -278,6 +278,8 @@ TEST(MainMenuEvents, HelpTopicsAndHintText) {
   EXPECT_FALSE(HelpCommandHandled(2));
   EXPECT_TRUE(HelpCommandHandled(1));
   EXPECT_EQ(StatusBarHint("Open\r\na file"), " Open a file");
+  // A picture's hint comes back from its control with bare line breaks: its lines stay apart.
+  EXPECT_EQ(StatusBarHint("\"Quad\"\nSize=8 bytes\nDate=1.2.2026"), " \"Quad\" Size=8 bytes Date=1.2.2026");
   EXPECT_EQ(StatusBarHint(""), " ");
   EXPECT_FALSE(HintShowsText(StatusBarHint("")));
   EXPECT_TRUE(HintShowsText(StatusBarHint("x")));

@@ -605,6 +605,8 @@ void TQtRichControl::SetRichText(const std::string& rtf) {
   rtf_ = rtf;
   if (!widget_) return;
   FillTextDocument(*Edit()->document(), document);
+  // The loaded text is no step of the user's: an undo right after it has nothing to take.
+  Edit()->document()->clearUndoRedoStacks();
   Edit()->document()->setModified(false);
 }
 
@@ -960,9 +962,12 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   if (!widget_ || loading_) return;  // the end of the load applies it
   // The document itself stays as it was: no attribute of the program's is saved with it.
   // The engine's error page of a failed load is never edited.
-  QString code = editing_ && !loadFailed_ ? "document.designMode = 'on';" + KeyCountScript()
+  QString code = editing_ && !loadFailed_ ? "document.designMode = 'on';" + KeyCountScript() + UnmarkWhereTypedScript()
                                           : QStringLiteral("document.designMode = 'off';");
+  // The program-wide search text is marked whenever editing is switched on or off (not in a
+  // read-only view, nor on the engine's error page).
   code += BorderScript();
+  if (!settings_.locked && !loadFailed_) code += SearchHighlightScript();
   if (editing_ && clickPoint_) {
     code += CaretAtClickScript();
     if (std::exchange(clickAfterLoad_, false)) ForgetClickPoint();

@@ -353,6 +353,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   // A right click on the view shows the element window's component menu (full access with
   // the untranslated interface, the view neither read-only nor gone to a linked page).
   bool ComponentMenuTakesRightClick() const;
+  // The next right click shows the browser's own menu in place of the component menu.
+  void UseBrowserMenuOnce() { browserMenuOnce_ = true; }
   // A press at the point falls on the document's scroll bars (or the two pixels beside
   // them), which are the engine's; `scrollTop` gets the document's scroll position.
   bool IsScrollBarClick(const QPoint& at, int& scrollTop);
@@ -543,6 +545,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool readFailed_ = false;
   bool contentPasted_ = false;
   bool navigated_ = false;
+  bool browserMenuOnce_ = false;
   // The hint area shows the address of a link under the mouse in this view.
   bool linkHinted_ = false;
   int ownIndex_ = 0;  // the history index of the view's own document
@@ -573,6 +576,12 @@ class TQtHtmlControl final : public TQtComponentControl {
   int keysToEngine_ = 0;
   // The document's own count of keys (the editing scripts install it).
   static QString KeyCountScript();
+  // A script that marks the program-wide search text in the document (empty without one).
+  static QString SearchHighlightScript();
+  // A script that takes away the search mark at the caret before anything is typed there.
+  static QString UnmarkWhereTypedScript();
+  // A script function of a text that marks its every occurrence in the document.
+  static QString HighlightFunction();
   // Before a read: waits until the document has seen every key handed to the engine.
   void WaitForEngineKeys();
   // A waiting key is being handed to the engine: it is not held again.

@@ -299,8 +299,9 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   source->setCheckable(true);
   source->setChecked(s.viewSourceChecked);
   templates->addSeparator();
+  // A template window writes the look of the template it shows.
   AddItem(templates, "MISaveToFile", QStringLiteral("Save to file"), "", [core] { SaveTemplateToFile(*core); },
-          core->DisplayedElement() != 0);
+          core->DisplayedElement() != 0 || core->IsTemplateWindow());
   AddItem(templates, "MILoadTemplateFromFile", QStringLiteral("Load from file"), "",
           [core] { LoadTemplateFromFile(*core); }, own);
   // The flags steer the merge of the element with a template; they can be set before one

@@ -1,4 +1,5 @@
 #include "element_window/forms/extract_dialog.h"
+#include "foundation/forms/fonts_qt.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -33,7 +34,7 @@ TExtracter::TExtracter(const std::string& file, bool video, std::int32_t start, 
     : QDialog(parent), player_(MakeMediaPlayer(video)), start_(start), end_(end) {
   setObjectName("Extracter");
   setWindowTitle(QStringLiteral("Extracting track sections"));
-  if (QWidget* main = QApplication::activeWindow()) setFont(main->font());
+  setFont(MainWindowQFont());
   auto* layout = new QVBoxLayout(this);
   posit_ = new QLabel(QStringLiteral("Time: 0"), this);
   posit_->setObjectName("Posit");

@@ -101,6 +101,7 @@ void TFAQDlg::OKBtnClick() {
   if (!SendFaqAnswer(db_, a, reference_)) return;
   reference_.Question = a.question;
   reference_.Answer = a.answer;
+  mail_ = TSentMail{a.address, FaqMailSubject(a)};
   sent_ = true;
   accept();
 }
@@ -114,9 +115,10 @@ void TFAQDlg::done(int result) {
 }
 
 bool OpenFAQDialog(TDatabase& db, std::int32_t element, const std::string& question, TReference& reference,
-                   QWidget* owner) {
+                   QWidget* owner, TSentMail& sent) {
   TFAQDlg dialog(db, element, question, reference, owner);
   dialog.exec();
+  if (dialog.Sent()) sent = dialog.Mail();
   return dialog.Sent();
 }
 

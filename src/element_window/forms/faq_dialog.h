@@ -22,8 +22,9 @@ class TFAQDlg final : public QDialog {
           QWidget* parent = nullptr);
   // OK: the answer written to the FAQ files and handed to the mail program.
   void OKBtnClick();
-  // True once the answer went out.
+  // True once the answer went out; Mail() then tells its address and subject.
   bool Sent() const { return sent_; }
+  const TSentMail& Mail() const { return mail_; }
 
  protected:
   void done(int result) override;
@@ -44,10 +45,12 @@ class TFAQDlg final : public QDialog {
   QLineEdit* faqPath_;
   std::string questionAtStart_;
   bool sent_ = false;
+  TSentMail mail_;
 };
 
-// Shows the dialog modally for the displayed element; true when the answer went out.
+// Shows the dialog modally for the displayed element; true when the answer went out,
+// `sent` then holding its address and subject.
 bool OpenFAQDialog(TDatabase& db, std::int32_t element, const std::string& question, TReference& reference,
-                   QWidget* owner);
+                   QWidget* owner, TSentMail& sent);
 
 }  // namespace qv

@@ -65,7 +65,7 @@ void TQtHtmlControl::SetKeyHook(bool on) {
 
 bool TQtHtmlControl::ComponentMenuTakesRightClick() const {
   return events_ && events_->htmlKey && AccessMode() == amFull && !UsesTranslatedInterface() &&
-         settings_.componentMenuOn && !settings_.locked && !navigated_;
+         settings_.componentMenuOn && !settings_.locked && !navigated_ && !browserMenuOnce_;
 }
 
 bool TQtHtmlControl::IsScrollBarClick(const QPoint& at, int& scrollTop) {
@@ -127,6 +127,7 @@ void TQtHtmlControl::MoveCaretToPoint() {
 
 void TQtHtmlControl::ContextMenu(const QPoint& at) {
   if (!widget_ || ComponentMenuTakesRightClick()) return;
+  browserMenuOnce_ = false;
   QWebEngineView* view = View();
   QMenu* menu = view->createStandardContextMenu();
   if (menu == nullptr) return;

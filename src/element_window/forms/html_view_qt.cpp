@@ -12,6 +12,7 @@
 #include "element_window/forms/component_controls_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "collection/collection_options.h"
+#include "browsing/element_search.h"
 #include "element_window/html_view.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/reporting.h"
@@ -393,24 +394,60 @@ bool TQtHtmlControl::HtmlWordText(std::u16string& text, std::vector<int>& breaks
   return true;
 }
 
+QString TQtHtmlControl::SearchHighlightScript() {
+  const std::u16string& text = SearchState().wideSearchText;
+  if (text.empty()) return {};
+  // A document already marked for the same text keeps its marks; other marks go first.
+  return QStringLiteral(
+             "(function (t) { if (!document.body) return; var needle = t.toLowerCase();"
+             " var spans = document.body.querySelectorAll('span.%1');"
+             " if (spans.length && window.quelvaronHighlight === needle) return;"
+             " spans.forEach(function (span) { var next = span.nextSibling;"
+             "  if (next && next.nodeType === 8 && next.data === 'EndHighlight') next.remove();"
+             "  while (span.firstChild) span.parentNode.insertBefore(span.firstChild, span); span.remove(); });"
+             " if (spans.length) document.body.normalize();"
+             " if (%2(t)) window.quelvaronHighlight = needle; })(%3);")
+      .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size())), HighlightFunction(),
+           JsString(QString::fromStdU16String(text)));
+}
+
+QString TQtHtmlControl::UnmarkWhereTypedScript() {
+  // Typed text would join a mark it stands at (the engine types into the span before the
+  // caret): the mark goes first, and the caret stays where it was.
+  return QStringLiteral(
+             "if (!window.quelvaronUnmark) { window.quelvaronUnmark = true;"
+             " document.addEventListener('beforeinput', function (e) {"
+             "  if (!e.inputType || e.inputType.indexOf('insert') !== 0) return;"
+             "  var s = window.getSelection(); if (!s.rangeCount) return;"
+             "  var n = s.anchorNode; var e1 = n && (n.nodeType === 1 ? n : n.parentElement);"
+             "  var span = e1 && e1.closest ? e1.closest('span.%1') : null; if (!span) return;"
+             "  var a = [s.anchorNode, s.anchorOffset, s.focusNode, s.focusOffset]; var next = span.nextSibling;"
+             "  if (next && next.nodeType === 8 && next.data === 'EndHighlight') next.remove();"
+             "  while (span.firstChild) span.parentNode.insertBefore(span.firstChild, span); span.remove();"
+             "  s.setBaseAndExtent(a[0], a[1], a[2], a[3]); }, true); }")
+      .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size())));
+}
+
+QString TQtHtmlControl::HighlightFunction() {
+  return QStringLiteral(
+             "(function (t) { var body = document.body; if (!body || !t) return false; var needle = t.toLowerCase();"
+             " var w = document.createTreeWalker(body, NodeFilter.SHOW_TEXT); var nodes = [];"
+             " while (w.nextNode()) nodes.push(w.currentNode); var found = false;"
+             " nodes.forEach(function (node) { var cur = node; var i = cur.data.toLowerCase().indexOf(needle);"
+             "  while (i >= 0) { var match = cur.splitText(i); cur = match.splitText(t.length);"
+             "   var span = document.createElement('span'); span.className = '%1';"
+             "   span.setAttribute('style', 'color: black; background-color: yellow');"
+             "   match.parentNode.insertBefore(span, match); span.appendChild(match);"
+             "   span.parentNode.insertBefore(document.createComment('EndHighlight'), span.nextSibling);"
+             "   found = true; i = cur.data.toLowerCase().indexOf(needle); } });"
+             " return found; })")
+      .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size())));
+}
+
 bool TQtHtmlControl::HighlightHtmlText(const std::u16string& text, bool keepSelection) {
   if (text.empty() || !widget_ || !WaitForDocument()) return false;
   RemoveHtmlHighlights();
-  const QVariant found = RunScript(
-      QStringLiteral(
-          "(function (t) { var body = document.body; if (!body || !t) return false; var needle = t.toLowerCase();"
-          " var w = document.createTreeWalker(body, NodeFilter.SHOW_TEXT); var nodes = [];"
-          " while (w.nextNode()) nodes.push(w.currentNode); var found = false;"
-          " nodes.forEach(function (node) { var cur = node; var i = cur.data.toLowerCase().indexOf(needle);"
-          "  while (i >= 0) { var match = cur.splitText(i); cur = match.splitText(t.length);"
-          "   var span = document.createElement('span'); span.className = '%1';"
-          "   span.setAttribute('style', 'color: black; background-color: yellow');"
-          "   match.parentNode.insertBefore(span, match); span.appendChild(match);"
-          "   span.parentNode.insertBefore(document.createComment('EndHighlight'), span.nextSibling);"
-          "   found = true; i = cur.data.toLowerCase().indexOf(needle); } });"
-          " return found; })(%2)")
-          .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size())),
-               JsString(QString::fromStdU16String(text))));
+  const QVariant found = RunScript(HighlightFunction() + "(" + JsString(QString::fromStdU16String(text)) + ")");
   if (keepSelection) FindNextHtmlText(text);
   return found.toBool();
 }

@@ -259,27 +259,33 @@ void TImgDown::Fetch(int mode) {
     if (UpperCase(entry.address).rfind("FILE:///", 0) == 0) {
       if (FetchLocalImage(entry.address, file)) ShowSelected();
     } else if (mode == 0 && entry.checked && IsWebAddress(entry.address)) {
-      TCurrentProgress progress("Downloading " + entry.address, 0);
-      // The progress box's Cancel ends this transfer; the next checked pictures still come.
-      loader.SetCancelCheck([&progress] { return progress.Box().Break(); });
-      // The box shows how much of the picture has come.
-      loader.SetProgress([&progress](std::int64_t received, std::int64_t total) {
-        if (total > 0) progress.Box().SetTotal(total);
-        progress.Box().ShowDone(received);
-      });
-      // A cancelled picture keeps the part that had come: it shows as far as it goes.
-      const TWebFetchResult fetched = loader.Fetch(entry.address);
-      std::string failure;
-      if ((fetched.ok || loader.WasCancelled()) && !fetched.bytes.empty() &&
-          ReplaceWholeFile(file, fetched.bytes, failure, false)) {
-        entries_[static_cast<std::size_t>(i)].cutOff = loader.WasCancelled();
-        DetectFileFormat(file);
-        // The part that came is made a whole picture, so that it is inserted as it shows.
-        if (loader.WasCancelled()) CompleteCutOffPicture(EntryFile(i));
-        ShowSelected();
+      bool fetchedFile = false;
+      {
+        TCurrentProgress progress("Downloading " + entry.address, 0);
+        // The progress box's Cancel ends this transfer; the next checked pictures still come.
+        loader.SetCancelCheck([&progress] { return progress.Box().Break(); });
+        // The box shows how much of the picture has come.
+        loader.SetProgress([&progress](std::int64_t received, std::int64_t total) {
+          if (total > 0) progress.Box().SetTotal(total);
+          progress.Box().ShowDone(received);
+        });
+        // A cancelled picture keeps the part that had come: it shows as far as it goes.
+        const TWebFetchResult fetched = loader.Fetch(entry.address);
+        std::string failure;
+        if ((fetched.ok || loader.WasCancelled()) && !fetched.bytes.empty() &&
+            ReplaceWholeFile(file, fetched.bytes, failure, false)) {
+          entries_[static_cast<std::size_t>(i)].cutOff = loader.WasCancelled();
+          DetectFileFormat(file);
+          // The part that came is made a whole picture, so that it is inserted as it shows.
+          if (loader.WasCancelled()) CompleteCutOffPicture(EntryFile(i));
+          fetchedFile = true;
+        }
+        loader.SetCancelCheck(nullptr);
+        loader.SetProgress(nullptr);
       }
-      loader.SetCancelCheck(nullptr);
-      loader.SetProgress(nullptr);
+      // The transfer's box is gone before the picture shows: a question about a file that
+      // is no picture stands on its own, in front.
+      if (fetchedFile) ShowSelected();
     } else if (mode == 0 && entry.checked && IsDataAddress(entry.address)) {
       // A data address holds the picture itself: it is decoded here, under the size limit
       // of a download, and named by its media type.
@@ -358,6 +364,10 @@ void TImgDown::TakeNewName() {
   list_->item(i)->setCheckState(Qt::Checked);
   filling_ = false;
   entry.checked = true;
+  // The data panel shows the entry's name as it now stands.
+  nameLabel_->setText(newName_->text());
+  nameLabel_->setToolTip(newName_->text());
+  FitDataFonts();
   list_->setFocus();
   UpdateButtons();
 }

@@ -11,6 +11,7 @@
 
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "element_window/command_store.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "element_window/forms/media_menu.h"
@@ -150,7 +151,9 @@ void TImgScaler::ShowPreview(bool scaled) {
 void TImgScaler::OriginalClick() { ShowPreview(showingOriginal_); }
 
 void ScaleImage(TElWind& w, int n) {
-  TStoreOperation operation;
+  // The new picture and the component's crop given back: one store operation, on disk
+  // when the command returns.
+  TCommandStore store(w);
   try {
     TComponentData& data = w.ComponentData();
     if (AccessMode() != amFull || n < 1 || n > data.ComponentCount() || data.GetComponentType(n) != ctImage) return;
@@ -170,7 +173,10 @@ void ScaleImage(TElWind& w, int n) {
     if (ok && FileFound(dialog.ScaledFile()) && ReplaceMemberFile(w.Database(), *images, member, dialog.ScaledFile()))
       RemoveFile(dialog.ScaledFile());
     // A crop the component had is kept.
-    if (crop != std::array<std::uint8_t, 4>{}) data.SetImageScaling(n, crop);
+    if (crop != std::array<std::uint8_t, 4>{}) {
+      data.SetImageScaling(n, crop);
+      w.SetModified(kModifiedOwn);
+    }
     w.Components().ReloadComponent(n);
   } catch (const std::exception& e) {
     ReportException("Error scaling picture", &e);

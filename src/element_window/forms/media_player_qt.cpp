@@ -236,6 +236,16 @@ void TQtMediaPlayer::Stop() {
   // stays where it is: stopping it again, as one of the players another play stops, moves
   // neither its position nor its frame.
   if (isVideo_ && open_ && stopped_ && !IsPlaying()) return;
+  if (!isVideo_ && open_) {
+    // A sound stops where it is (the back end's own stop would take it back to the start):
+    // its next play without a rewind goes on from there. Its device is only paused, and
+    // stands stopped, which a pause does not resume.
+    if (silent_) silentAt_ = Position();
+    silentClock_.stop();
+    if (player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
+    stopped_ = player_->playbackState() == QMediaPlayer::PausedState;
+    return;
+  }
   silentClock_.stop();
   silentAt_ = 0;
   atEnd_ = false;

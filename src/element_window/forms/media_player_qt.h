@@ -78,8 +78,8 @@ class TQtMediaPlayer final : public QObject, public TMediaPlayer {
 
   // The last play reached the end of the file (not of an extract) and nothing moved since.
   bool atEnd_ = false;
-  // A video that stands stopped: its device is paused only so that it shows its frame, and
-  // Pause neither resumes nor pauses it.
+  // A player that stands stopped: its device is paused only so that a video shows its
+  // frame and a sound keeps its place, and Pause neither resumes nor pauses it.
   bool stopped_ = false;
   // The position of a video that does not play, as it was set (its device stands at the
   // start of the frame that holds it); -1 while the device's own position counts.

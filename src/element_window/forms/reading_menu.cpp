@@ -149,8 +149,9 @@ void InstallReadingCommands(TElWindForm& form) {
   core->Services().selectReadPoint = [core] { GoToReadPoint(*core); };
   if (form.IsTemplateWindow()) return;
   QWidget* owner = &form;
-  MailWindows().openFaqDialog = [owner](TElWind& w, const std::string& question, TReference& reference) {
-    return OpenFAQDialog(w.Database(), w.DisplayedElement(), question, reference, owner);
+  MailWindows().openFaqDialog = [owner](TElWind& w, const std::string& question, TReference& reference,
+                                        TSentMail& sent) {
+    return OpenFAQDialog(w.Database(), w.DisplayedElement(), question, reference, owner, sent);
   };
 }
 

@@ -266,6 +266,10 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
       ShowURLOpenDialog(core->Database(), core->DisplayedElement(), n, owner);
     }, displayed);
     Hint(open, QStringLiteral("Open all hyperlinks listed in an HTML text"));
+    // The view's next right click opens the browser's own menu in place of this one.
+    AddItem(menu, "MIBrowserMenu", QStringLiteral("Browser menu"), "", [core, n] {
+      if (auto* view = dynamic_cast<TQtHtmlControl*>(core->Components().Control(n))) view->UseBrowserMenuOnce();
+    });
     // The link the mouse was on when the menu was asked for, else the component's file.
     QAction* newWindow = AddItem(menu, "MIOpenInNewWindow", QStringLiteral("Open in &new window"), "",
                                  [core, link = HtmlLinkUnderMouse()] {

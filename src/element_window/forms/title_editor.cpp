@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,15 +85,24 @@ TTitleEdit::TTitleEdit(TElWindForm& form, std::int32_t element, const std::u16st
 
 void TTitleEdit::PlaceAboveWindow() {
   // Just above the element window (its frame, when it is a window of its own), the button
-  // panel to the left of its edge; never above or left of the screen's corner.
+  // panel to the left of its edge; never above or left of the screen's corner, nor past its
+  // right edge.
   const QRect window = form_.isWindow() ? form_.frameGeometry()
                                         : QRect(form_.mapToGlobal(QPoint(0, 0)), form_.size());
   int ownHeight = frameGeometry().height();
   // Just shown, the editor may not know its frame yet: the window manager frames it as it
   // frames the element window, so that window's frame stands in for its own.
-  if (isWindow() && ownHeight == height() && form_.isWindow())
+  int ownWidth = frameGeometry().width();
+  if (isWindow() && ownHeight == height() && form_.isWindow()) {
     ownHeight += form_.frameGeometry().height() - form_.height();
-  move(std::max(0, window.left() - panelWidth_), std::max(0, window.top() - ownHeight));
+    ownWidth += form_.frameGeometry().width() - form_.width();
+  }
+  // A window reaching past the screen's right edge: the editor ends at that edge (where the
+  // window manager would push it), still just above the window.
+  int left = window.left() - panelWidth_;
+  if (const QScreen* screen = isWindow() ? form_.screen() : nullptr)
+    left = std::min(left, screen->availableGeometry().right() + 1 - ownWidth);
+  move(std::max(0, left), std::max(0, window.top() - ownHeight));
 }
 
 void TTitleEdit::Float() {

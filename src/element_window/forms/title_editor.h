@@ -26,7 +26,8 @@ class TTitleEdit final : public QWidget {
   void SaveClick();
   void RestoreTitleClick();
   void CloseButtonClick();
-  // Just above the element window; a corner above or left of the screen becomes 0.
+  // Just above the element window; a corner above or left of the screen becomes 0, and an
+  // editor that would pass the screen's right edge ends there.
   void PlaceAboveWindow();
   // Docked: it sits on a page of the main window's dock, not in a window of its own.
   bool Docked() const { return !isWindow(); }

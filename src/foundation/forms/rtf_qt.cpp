@@ -69,7 +69,13 @@ TRtfDocument ReadTextDocument(const QTextDocument& document) {
       run.text = text.toStdU16String();
       const QStringList families = format.fontFamilies().toStringList();
       if (!families.isEmpty()) run.font = WideToCp1252(families.front().toStdU16String());
-      if (format.fontPointSize() > 0) run.halfPoints = static_cast<int>(format.fontPointSize() * 2 + 0.5);
+      if (format.fontPointSize() > 0) {
+        run.halfPoints = static_cast<int>(format.fontPointSize() * 2 + 0.5);
+      } else if (const int pixels = format.intProperty(QTextFormat::FontPixelSize); pixels > 0) {
+        // The program's fonts give their size in pixels, at 96 pixels to the inch as the font
+        // registry counts: a text typed in such a font keeps its size in the document.
+        run.halfPoints = static_cast<int>(pixels * 1.5 + 0.5);
+      }
       run.bold = format.fontWeight() >= QFont::Bold;
       run.italic = format.fontItalic();
       run.underline = format.fontUnderline();

@@ -4,7 +4,10 @@
 
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QVideoSink>
+
+#include "foundation/reporting.h"
 
 namespace qv {
 
@@ -33,7 +36,14 @@ void TVideoPicture::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), Qt::black);
   const QImage image = Frame();
+  // A frame that cannot be made a picture is said once (not at every paint), after the
+  // paint; a picture shown again may fail again.
+  if (image.isNull() && frame_.isValid() && !failureTold_) {
+    failureTold_ = true;
+    QTimer::singleShot(0, this, [] { ReportError("Cannot show video image"); });
+  }
   if (image.isNull()) return;
+  failureTold_ = false;
   QSize size = image.size();
   size.scale(this->size(), Qt::KeepAspectRatio);
   QRect target(QPoint(0, 0), size);

@@ -37,6 +37,8 @@ class TVideoPicture final : public QWidget {
   QVideoFrame frame_;
   mutable QImage image_;
   mutable bool converted_ = true;
+  // A frame that could not be shown was reported, and none was shown since.
+  bool failureTold_ = false;
 };
 
 }  // namespace qv

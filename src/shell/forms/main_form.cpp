@@ -752,7 +752,11 @@ TKeyResult TQVMain::RouteKey(TShortCut key, QWidget* receiver) {
   context.carrier = carrier_;
   context.modalDialog = QApplication::activeModalWidget() != nullptr;
   QWidget* window = receiver != nullptr ? receiver->window() : nullptr;
-  context.elementWindowActive = elementWindow_ && window == elementWindow_.data();
+  // The floating title editor edits the element window's title: its keys reach the menu
+  // the element window carries, as that window's own do.
+  TTitleEdit* titleEditor = TitleEditor();
+  context.elementWindowActive =
+      elementWindow_ && window != nullptr && (window == elementWindow_.data() || window == titleEditor);
   TKeyResult result = dispatcher_->Dispatch(key, context);
   if (result.outcome != TKeyOutcome::Unused) RefreshMenus();
   return result;

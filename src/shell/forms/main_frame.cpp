@@ -205,6 +205,11 @@ class THintFilter final : public QObject {
     } else if (e->type() == QEvent::Leave && watched->isWidgetType() &&
                !static_cast<QWidget*>(watched)->toolTip().isEmpty()) {
       ShowHint(QString());
+    } else if (e->type() == QEvent::Hide && watched->isWidgetType()) {
+      // A control that goes (a closed window's) leaves no hint of its own behind: the
+      // mouse never leaves it.
+      const QString tip = static_cast<QWidget*>(watched)->toolTip();
+      if (!tip.isEmpty() && FromQString(bar->HintText()) == StatusBarHint(FromQString(tip))) ShowHint(QString());
     }
     return false;
   }

@@ -47,6 +47,9 @@ TEST_F(FaqDialog, OkSendsTheAnswerAndClosingAsksBeforeDroppingIt) {
   ASSERT_EQ(desktop.mails.size(), 1u);
   EXPECT_EQ(desktop.mails[0].address, "ann@mit.edu");
   EXPECT_EQ(desktop.mails[0].subject, "FAQ #5: Rivers");
+  // What the dialog tells of the mail is what went out.
+  EXPECT_EQ(dialog.Mail().address, desktop.mails[0].address);
+  EXPECT_EQ(dialog.Mail().subject, desktop.mails[0].subject);
   EXPECT_EQ(desktop.mails[0].body.rfind("---------- Ann, .edu (USA Educational), asked:", 0), 0u);
   EXPECT_NE(desktop.mails[0].body.find("---------- Bob responded:"), std::string::npos);
   EXPECT_EQ(MailState().responder, "Bob");

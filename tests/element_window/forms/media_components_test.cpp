@@ -5,9 +5,12 @@
 #include <QClipboard>
 #include <QMediaPlayer>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QSlider>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QToolButton>
 #include <QtTest/QtTest>
 #include <QScreen>
@@ -28,7 +31,7 @@
 #include "element_window/element_players.h"
 #include "element_window/element_scripts.h"
 #include "element_window/image_zoom.h"
-#include "element_window/forms/element_window_form_fixture.h"
+#include "element_window/forms/media_components_fixture.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/forms/extract_dialog.h"
 #include "element_window/forms/image_scaler.h"
@@ -38,6 +41,7 @@
 #include "element_window/text_commands.h"
 #include "element_window/forms/media_player_qt.h"
 #include "element_window/forms/picture_view.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/forms/video_picture.h"
 #include "foundation/image_files.h"
@@ -53,94 +57,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-QMediaPlayer* QtPlayer(TMediaPlayer* player) {
-  auto* qt = dynamic_cast<TQtMediaPlayer*>(player);
-  return qt ? qt->Player() : nullptr;
-}
-
-class MediaComponents : public ElementWindowFormTest {
- public:
-  void SetUp() override {
-    previousMaker_ = SetMediaPlayerMaker({});
-    InstallQtMediaPlayers();
-    ElementWindowFormTest::SetUp();
-  }
-  void TearDown() override {
-    ElementWindowFormTest::TearDown();
-    SetMediaPlayerMaker(previousMaker_);
-  }
-
-  std::int32_t Import(TRegistryKind kind, const std::string& name, const std::string& bytes) {
-    const std::string file = home.File(name);
-    WriteBytes(file, bytes);
-    return ImportFile(kind, file);
-  }
-  // The member is named after the file (the import asks for the name).
-  std::int32_t ImportFile(TRegistryKind kind, const std::string& file) {
-    boxes.inputs.push_back(fs::path(file).stem().string());
-    const std::int32_t member = ImportRegistryFile(db, *db.GetRegistry(kind), file, "", false, true, 0);
-    boxes.shown.clear();
-    return member;
-  }
-  // An element with the components given as (type, member), side by side.
-  std::int32_t AddMediaElement(const std::vector<std::pair<std::uint8_t, std::int32_t>>& parts, int width = 180) {
-    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
-    TComponentData data(db);
-    data.SetElementNumber(n);
-    int k = 0;
-    for (const auto& [type, member] : parts) {
-      ++k;
-      data.NewComponent(k, type);
-      if (type == ctImage) data.SetImageMember(k, member);
-      if (type == ctSound) data.SetSoundMember(k, member);
-      if (type == ctVideo) data.SetVideoMember(k, member);
-      SetComponentRect(data, k, 10 + (width + 10) * (k - 1), 10, width, 140);
-    }
-    data.SetAutoPlay(false);
-    data.SetModified();
-    data.Save(n);
-    data.DisposeComponents();
-    return n;
-  }
-  static bool WaitForState(TMediaPlayer* player, QMediaPlayer::PlaybackState state) {
-    QMediaPlayer* qt = QtPlayer(player);
-    return qt && QTest::qWaitFor([&] { return qt->playbackState() == state; }, 5000);
-  }
-  std::string PicturePng() {
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(QColor(20, 120, 200));
-    const std::string path = home.File("sky.png");
-    image.save(QString::fromStdString(path));
-    return path;
-  }
-  static std::string VideoFixture() {
-    return (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "fixtures" / "clip.avi").string();
-  }
-  // Ten frames, five a second (scripts/make-numbered-clip.py): frame k has colour k.
-  static std::string NumberedVideo() {
-    return (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "fixtures" / "numbered.avi").string();
-  }
-  // The number of the numbered video's frame that the picture paints (-1: none of them).
-  static int ShownFrame(const TVideoPicture* picture) {
-    static const QColor kColours[] = {{200, 30, 30},  {30, 160, 30},  {30, 30, 200},  {200, 200, 30},  {200, 30, 200},
-                                      {30, 200, 200}, {120, 60, 0},   {0, 90, 120},   {110, 110, 110}, {240, 140, 20}};
-    const QImage frame = picture->Frame();
-    if (frame.isNull()) return -1;
-    const QColor c = frame.pixelColor(3, 3);
-    for (int k = 0; k < 10; ++k)
-      if (std::abs(c.red() - kColours[k].red()) + std::abs(c.green() - kColours[k].green()) +
-              std::abs(c.blue() - kColours[k].blue()) < 60)
-        return k;
-    return -1;
-  }
-  static bool Shows(const TVideoPicture* picture, const std::function<int()>& frame) {
-    return QTest::qWaitFor([&] { return ShownFrame(picture) == frame(); }, 3000);
-  }
-
- private:
-  TMediaPlayerMaker previousMaker_;
-};
 
 TEST_F(MediaComponents, AnElementShowsItsPictureAndPlaysItsSoundAndVideo) {
   const std::int32_t picture = ImportFile(rkImage, PicturePng());
@@ -171,7 +87,7 @@ TEST_F(MediaComponents, AnElementShowsItsPictureAndPlaysItsSoundAndVideo) {
   // Playing the video stops the sound.
   Core().PlayComponent(3, true);
   ASSERT_TRUE(WaitForState(players.GetPlayer(3), QMediaPlayer::PlayingState));
-  EXPECT_TRUE(WaitForState(players.GetPlayer(2), QMediaPlayer::StoppedState));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !players.IsBusy(2); }, 5000));
   // The video plays to its end (one second) and stops there.
   EXPECT_TRUE(WaitForState(players.GetPlayer(3), QMediaPlayer::StoppedState));
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
@@ -320,6 +236,23 @@ TEST_F(MediaComponents, TheExtractDialogShowsTheFrameAtItsPosition) {
   dialog.reject();
 }
 
+// The extract dialog takes the main window's font, not that of the window in front.
+TEST_F(MediaComponents, TheExtractDialogTakesTheMainWindowsFont) {
+  QMainWindow main;
+  QFont big = main.font();
+  big.setPointSize(big.pointSize() + 7);
+  main.setFont(big);
+  ASSERT_EQ(MainWindowQFont().pointSize(), big.pointSize());
+  QFont small = form->font();
+  small.setPointSize(5);
+  form->setFont(small);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  TExtracter dialog(VideoFixture(), true, 0, 0);
+  EXPECT_EQ(dialog.font().pointSize(), big.pointSize());
+}
+
 TEST_F(MediaComponents, AnExtractEndBeyondTheFileIsCutToItsLength) {
   const std::int32_t sound = Import(rkSound, "tone.wav", ToneWav());
   const std::int32_t n = AddMediaElement({{ctSound, sound}});
@@ -338,7 +271,7 @@ TEST_F(MediaComponents, AnExtractEndBeyondTheFileIsCutToItsLength) {
   EXPECT_EQ(start, 200);
   EXPECT_EQ(end, qt->duration());
   players.StopPlayer(1);
-  EXPECT_TRUE(WaitForState(players.GetPlayer(1), QMediaPlayer::StoppedState));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !players.IsBusy(1); }, 5000));
 }
 
 TEST_F(MediaComponents, TheBackgroundPictureIsPaintedInItsArrangement) {
@@ -722,6 +655,37 @@ TEST_F(MediaComponents, TheButtonsPanelsStopHoldsItsPlaceAndPreviousGoesBackToTh
   ASSERT_TRUE(QTest::qWaitFor([&] { return button("Previous")->isEnabled(); }, 2000));
   QTest::mouseClick(button("Previous"), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() == 0; }, 2000)) << player->Position();
+  // ...to the start of the extract when the sound has one.
+  Core().Players().SetExtraction(1, 400, 0);
+  QTest::mouseClick(button("Previous"), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player->Position() == 400; }, 2000)) << player->Position();
+}
+
+// A sound stopped because another one plays keeps its place: a pause does not start it
+// again, and a play without a rewind goes on from where it stopped.
+TEST_F(MediaComponents, ASoundStoppedByAnothersPlayGoesOnFromWhereItStopped) {
+  const std::int32_t first = Import(rkSound, "first.wav", ToneWav(3));
+  const std::int32_t second = Import(rkSound, "second.wav", ToneWav(3));
+  const std::int32_t n = AddMediaElement({{ctSound, first}, {ctSound, second}});
+  Core().GoToElement(n);
+  Settle();
+  TElementPlayers& players = Core().Players();
+  TMediaPlayer* player = players.GetPlayer(1);
+  ASSERT_NE(player, nullptr);
+  players.PlayComponent(1, false);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player->Position() >= 400; }, 5000));
+  players.PlayComponent(2, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying(); }, 2000));
+  const std::int64_t held = player->Position();
+  EXPECT_GE(held, 400);
+  EXPECT_LT(held, 3000);
+  players.PausePlayer(1);
+  EXPECT_FALSE(player->IsPlaying());
+  players.PlayComponent(1, false);
+  ASSERT_TRUE(WaitForState(player, QMediaPlayer::PlayingState));
+  EXPECT_GE(player->Position(), held);
+  players.StopOtherPlayers(0);
 }
 
 TEST_F(MediaComponents, TheButtonsPanelSaysWhenTheSoundsFileIsMissing) {
@@ -1253,6 +1217,11 @@ TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   const std::int32_t n = AddMediaElement({{ctImage, picture}});
   Core().GoToElement(n);
   Settle();
+  // The component's crop is given back and stored when the command returns.
+  Core().ImageZoom().SetImageMargins(1, {10, 0, 90, 100});
+  std::array<std::uint8_t, 4> crop{};
+  Core().ComponentData().GetImageScaling(1, crop);
+  ASSERT_NE(crop, (std::array<std::uint8_t, 4>{}));
   bool shown = false;
   std::filesystem::create_directories(ProgramBinFolder());  // where the program's own settings go
   EXPECT_FALSE(HasSavedWindowPlacement("Scaler"));
@@ -1285,6 +1254,12 @@ TEST_F(MediaComponents, ScaleReplacesThePictureWithTheScaledAndCutResult) {
   // Half of 160 x 120 is 80 x 60; from 25 % to 50 % of the width stays.
   EXPECT_EQ(result.size(), QSize(20, 60));
   EXPECT_EQ(fs::path(file).extension(), ".jpg");
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(n));
+  std::array<std::uint8_t, 4> storedCrop{};
+  stored.GetImageScaling(1, storedCrop);
+  EXPECT_EQ(storedCrop, crop);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
   // The dialog keeps its place for the next time.
   EXPECT_TRUE(HasSavedWindowPlacement("Scaler"));
@@ -1465,6 +1440,24 @@ TEST_F(MediaComponents, PasteTakesSoundBeforeText) {
       EXPECT_NE(GetComponentHTML(data, 1).find("plain words"), std::string::npos);
     }
   }
+}
+
+// A video frame that cannot be made a picture is said once, however often it is painted.
+TEST_F(MediaComponents, AVideoFrameThatCannotBeShownIsReportedOnce) {
+  TVideoPicture picture;
+  picture.resize(80, 60);
+  picture.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&picture));
+  // A compressed frame without any data in it.
+  const QVideoFrame broken(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_Jpeg));
+  ASSERT_TRUE(broken.isValid());
+  picture.Sink()->setVideoFrame(broken);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.Count("MsgDialogError") > 0; }, 2000));
+  EXPECT_EQ(boxes.Texts("MsgDialogError"), std::vector<std::string>{"Cannot show video image"});
+  picture.repaint();
+  picture.Sink()->setVideoFrame(broken);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ TEST(RichEditForm, FormattedTextIsShownAndWrittenBack) {
   TQtRichControl control(nullptr);
   control.SetRichText(WriteRtf(doc));
   EXPECT_EQ(control.Text(), u"Bold and italic \u20ac\ncentred");
+  // The loaded text is no step to undo: an undo at once leaves it whole and unchanged.
+  control.Edit()->undo();
+  EXPECT_EQ(control.Edit()->toPlainText(), QString::fromStdU16String(doc.PlainText()));
+  EXPECT_FALSE(control.IsModified());
   QTextCursor cursor(control.Edit()->document());
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(QStringLiteral("!"));
@@ -99,6 +103,24 @@ TEST(RichEditForm, FormattedTextIsShownAndWrittenBack) {
   EXPECT_EQ(edited.paragraphs[0].runs, doc.paragraphs[0].runs);
   EXPECT_EQ(edited.paragraphs[1].alignment, TRtfAlignment::Center);
   EXPECT_EQ(edited.PlainText(), u"Bold and italic \u20ac\ncentred!");
+
+  // Text typed in a font of the program's (its size in pixels) keeps that size.
+  TQtRichControl typed(nullptr);
+  typed.SetText(u"");
+  TFont font;
+  font.name = "Arial";
+  font.height = -16;  // 12 points
+  typed.SetSelectionFont(font);
+  typed.Edit()->insertPlainText(QStringLiteral("small"));
+  font.height = -20;  // 15 points
+  typed.SetSelectionFont(font);
+  typed.Edit()->insertPlainText(QStringLiteral("big"));
+  typed.SetModified(true);
+  const TRtfDocument written = ReadRtf(typed.RichText());
+  ASSERT_EQ(written.paragraphs.size(), 1u);
+  ASSERT_EQ(written.paragraphs[0].runs.size(), 2u);
+  EXPECT_EQ(written.paragraphs[0].runs[0].halfPoints, 24);
+  EXPECT_EQ(written.paragraphs[0].runs[1].halfPoints, 30);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "foundation/shell_hooks.h"
+#include "shell/main_menu.h"
 #include "plan_sleep/alarm.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/menu_commands.h"
@@ -595,6 +596,40 @@ TEST_F(MainFormTest, HintsOffShowNoToolTips) {
     hinted.requests = 0;
     ask();
     EXPECT_EQ(hinted.requests, on ? 1 : 0) << "hints " << on;
+  }
+  Settings().hints = saved;
+  form.SetFrame(nullptr);
+}
+
+// A control's hint shows while the mouse is on it and goes with the control: a window
+// closed under the mouse leaves no hint behind; another hint stays.
+TEST_F(MainFormTest, AControlsHintGoesWhenTheControlIsHidden) {
+  TProgramMainForm form;
+  TMainFrame frame(form);
+  form.SetFrame(&frame);
+  const bool saved = Settings().hints;
+  SetHints(form, true);
+  const auto [bar, area] = HintArea(form);
+  ASSERT_NE(bar, nullptr);
+  QWidget editor, other;
+  auto* hinted = new QWidget(&editor);
+  hinted->setToolTip("New title for the current element");
+  other.setToolTip("Another control");
+  const auto enter = [](QWidget* w) {
+    QEvent e(QEvent::Enter);
+    QApplication::sendEvent(w, &e);
+  };
+  for (const bool otherHint : {false, true}) {
+    editor.show();
+    enter(hinted);
+    ASSERT_TRUE(HintShowsText(bar->HintText().toStdString()));
+    if (otherHint) enter(&other);
+    const QString shown = bar->HintText();
+    editor.hide();
+    EXPECT_EQ(HintShowsText(bar->HintText().toStdString()), otherHint);
+    if (otherHint) {
+      EXPECT_EQ(bar->HintText(), shown);
+    }
   }
   Settings().hints = saved;
   form.SetFrame(nullptr);

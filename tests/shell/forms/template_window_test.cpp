@@ -47,6 +47,7 @@
 #include "foundation/store_journal.h"
 #include "registries/component_geometry.h"
 #include "registries/forms/registry_form.h"
+#include "support/scripted_chooser.h"
 #include "registries/registry_kinds.h"
 #include "registries/template_registry.h"
 #include "shell/forms/main_form.h"
@@ -302,6 +303,14 @@ TEST_F(TemplateWindowTest, TheTemplateWindowOffersNoTemplateCommandsAndLeavesThe
       EXPECT_TRUE(submenu->isEnabled()) << name;
     }
     EXPECT_TRUE(menu->findChild<QAction*>("ComponentOrder1")->isEnabled());
+  }
+  {
+    // The template's look goes to a template file.
+    test::TScriptedChooser chooser;
+    const std::string file = home.File("alpha.tpl");
+    chooser.files = {file};
+    Trigger(form->BuildElementMenu(), "MISaveToFile");
+    EXPECT_NE(test::ReadBytes(file).find("ComponentNo=2"), std::string::npos) << test::ReadBytes(file);
   }
   // The element type of a template is its member's format.
   Trigger(form->BuildElementMenu(), "MIItem");
@@ -602,13 +611,17 @@ TEST_F(TemplateWindowTest, AScaledTemplateIsLaidOutOnTheTemplateWindowsOwnCanvas
   EXPECT_LE(std::abs(units.Width - width), 30) << units.Width;
 }
 
+// ... nor past its right edge.
 TEST_F(TemplateWindowTest, TheTitleEditorFloatsJustAboveTheElementWindowAndNeverAboveTheScreen) {
   const std::int32_t element = db().AddElement(0, 1, etTopic, 0);
   elementWindow->Core().GoToElement(element);
   struct {
     QPoint window;
-  } const cases[] = {{QPoint(0, 0)}, {QPoint(5, 8)}, {QPoint(300, 400)}};
-  for (const auto& c : cases) {
+  } const cases[] = {{QPoint(0, 0)}, {QPoint(5, 8)}, {QPoint(300, 400)}, {QPoint(-1, 300)}};
+  const QRect screen = elementWindow->screen()->availableGeometry();
+  for (auto c : cases) {
+    // -1: the window reaches past the screen's right edge.
+    if (c.window.x() < 0) c.window.setX(screen.right() - elementWindow->frameGeometry().width() / 2);
     elementWindow->move(c.window);
     Settle();
     OpenTitleEditor(*elementWindow, element, u"Title");
@@ -618,7 +631,11 @@ TEST_F(TemplateWindowTest, TheTitleEditorFloatsJustAboveTheElementWindowAndNever
     const QRect below = elementWindow->frameGeometry();
     const QRect placed = editor->frameGeometry();
     EXPECT_EQ(editor->width(), elementWindow->width() + panel);
-    EXPECT_EQ(placed.left(), std::max(0, below.left() - panel)) << c.window.x();
+    EXPECT_EQ(placed.left(), std::max(0, std::min(below.left() - panel, screen.right() + 1 - placed.width())))
+        << c.window.x();
+    if (placed.width() <= screen.width()) {
+      EXPECT_LE(placed.right(), screen.right()) << c.window.x();
+    }
     EXPECT_EQ(placed.top(), std::max(0, below.top() - placed.height())) << c.window.y();
     // Its one line fits: the memo neither scrolls nor shows a scroll bar.
     QScrollBar* vertical = editor->Memo()->verticalScrollBar();

@@ -378,6 +378,26 @@ TEST_F(ToolbarsTest, TitleEditorPreviewsSavesOnEnterAndClosesWhenTheElementIsLef
 // Dock toolbars docks an open title editor too, on a page of its own that comes to the
 // front; docked it keeps its keys (Enter saves, Esc quits) and its page goes with it. A
 // dock that hides lets a docked editor float again, on top just above the element window.
+// With the dock hidden, the menu's keys typed in the floating title editor reach the menu
+// the element window carries: Alt+F5 docks the toolbars and the editor with them.
+TEST_F(ToolbarsTest, MenuKeysTypedInTheFloatingTitleEditorReachTheMenu) {
+  using C = TMenuCommand;
+  TToolbarDock* dock = main.Toolbars();
+  dock->ShowToolbarDock(false);
+  ASSERT_FALSE(dock->DockShown());
+  main.Commands().Run(C::EditTitle);
+  TTitleEdit* editor = TitleEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_FALSE(editor->Docked());
+  QTest::keyClick(editor->Memo(), Qt::Key_F5, Qt::AltModifier);
+  EXPECT_TRUE(dock->DockShown());
+  EXPECT_TRUE(editor->Docked());
+  QTest::keyClick(editor->Memo(), Qt::Key_Escape);
+  EXPECT_EQ(TitleEditor(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  dock->ShowToolbarDock(false);
+}
+
 TEST_F(ToolbarsTest, TitleEditorDocksWithTheToolbarsAndKeepsItsKeys) {
   using C = TMenuCommand;
   TToolbarDock* dock = main.Toolbars();

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
@@ -105,10 +106,13 @@ class TPictureServer : public QObject {
             return;
           }
           const bool picture = path.contains(".png");
-          const QByteArray body =
-              picture ? Png(8, 6, path.contains("/other/") ? Qt::blue : Qt::red) : QByteArray("missing");
-          s->write("HTTP/1.1 " + QByteArray(picture ? "200 OK" : "404 Not Found") + "\r\nContent-Type: " +
-                   (picture ? "image/png" : "text/plain") + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+          // Under "/page/" a web page comes, whatever the name says.
+          const bool page = path.contains("/page/");
+          const QByteArray body = picture ? Png(8, 6, path.contains("/other/") ? Qt::blue : Qt::red)
+                                  : page  ? QByteArray("<html><body>No picture here</body></html>")
+                                          : QByteArray("missing");
+          s->write("HTTP/1.1 " + QByteArray(picture || page ? "200 OK" : "404 Not Found") + "\r\nContent-Type: " +
+                   (picture ? "image/png" : page ? "text/html" : "text/plain") + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                    "\r\nConnection: close\r\n\r\n" + body);
           s->disconnectFromHost();
         });
@@ -470,6 +474,52 @@ TEST_F(HtmlPictures, ASecondRunNeverTakesAPictureFetchedForAnotherAddress) {
   EXPECT_EQ(ExtractExtension(blue), "png") << blue;  // the picture kind of the file kept
   EXPECT_TRUE(second.EntryFile(1).empty()) << second.EntryFile(1);
   EXPECT_EQ(server.requests, 2);
+}
+
+// A fetched file that is no picture is asked about once its transfer's progress box has
+// gone, so that the question stands in front; the entry can no longer be inserted.
+TEST_F(HtmlPictures, AFetchedFileThatIsNoPictureIsAskedAboutWithoutTheTransfersBox) {
+  TPictureServer server;
+  ItemWithPictures("<img src=\"" + server.Url("/page/a.jpg") + "\" alt=\"Page\">");
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), 1u);
+  Check(dialog, 0);
+  int asked = 0;
+  bool underBox = false;
+  boxes.onQuestion = [&] {
+    if (boxes.LastText().rfind("Invalid image file", 0) != 0) return;
+    ++asked;
+    underBox = CurrentProgressBox() != nullptr;
+  };
+  boxes.answers = {idNo};
+  QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+  boxes.onQuestion = nullptr;
+  EXPECT_EQ(server.requests, 1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(underBox);
+  EXPECT_FALSE(dialog.Entries()[0].enabled);
+}
+
+// Enter in "New name" renames the selected entry and checks it; the data panel's name
+// shows the new name at once.
+TEST_F(HtmlPictures, EnterInNewNameRenamesTheEntryWhereverItShows) {
+  TPictureServer server;
+  ItemWithPictures("<img src=\"" + server.Url("/pic/a.png") + "\" alt=\"Alpha\">");
+  TImgDown dialog(*form, *View(1), 1, HtmlFile());
+  ASSERT_EQ(dialog.Entries().size(), 1u);
+  auto* list = dialog.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+  list->setCurrentRow(0);
+  auto* name = dialog.findChild<QLabel*>(QStringLiteral("NameLabel"));
+  auto* newName = dialog.findChild<QLineEdit*>(QStringLiteral("NewName"));
+  ASSERT_TRUE(name && newName);
+  ASSERT_EQ(name->text().toStdString(), dialog.Entries()[0].caption);
+  newName->setText(QStringLiteral("Red square"));
+  QTest::keyClick(newName, Qt::Key_Return);
+  EXPECT_EQ(dialog.Entries()[0].caption, "Red square");
+  EXPECT_TRUE(dialog.Entries()[0].checked);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Red square"));
+  EXPECT_EQ(name->text(), QStringLiteral("Red square"));
+  EXPECT_EQ(name->toolTip(), QStringLiteral("Red square"));
 }
 
 // The progress box's Cancel, clicked once the box counts a quarter of the picture as come.

@@ -283,6 +283,31 @@ TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {
   SetAccessMode(access);
 }
 
+// "Browser menu" hands the view's next right click, and only that one, to the engine's menu.
+TEST_F(HtmlView, TheBrowserMenuItemGivesTheNextRightClickTheEnginesMenu) {
+  NewItemWithQuestion("one two");
+  TQtHtmlControl* view = View(1);
+  Core().SetElementMode(emPresentation);
+  Settle();
+  {
+    std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
+    QAction* item = menu->findChild<QAction*>(QStringLiteral("MIBrowserMenu"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isVisible());
+    item->trigger();
+  }
+  for (const bool engines : {true, false}) {
+    QTest::mouseClick(Input(view), Qt::RightButton, Qt::NoModifier, QPoint(20, 12));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 20000)) << engines;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName() == QStringLiteral("ComponentMenu"), !engines);
+    EXPECT_EQ(menu->actions().contains(view->View()->pageAction(QWebEnginePage::SelectAll)), engines);
+    menu->close();
+    Settle();
+  }
+}
+
 // When the engine's process that draws an edited text ends, the text typed before is shown
 // again from the copy the view kept and is stored when the element is left, with one
 // message; a process that ends again at once leaves the view without an engine, and its

@@ -326,6 +326,27 @@ TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
   EXPECT_EQ(title.find(u"kkk"), std::u16string::npos) << QString::fromStdU16String(title).toStdString();
 }
 
+// An answered question marked after the mailed words of an HTML text: the answer between
+// its rules, an empty line, the question under its rule, and the sent line on a line of
+// its own, as in a plain text; the rest of the text follows the sent line.
+TEST_F(ReadingWeb, AMarkedMailKeepsItsLinesInAnHtmlText) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma");
+  Select(6, 4);
+  TReference r;
+  r.Question = "Why?";
+  r.Answer = "Rain.";
+  boxes.inputs = {"asker@uni.pl"};
+  MarkMail(Core(), r);
+  ASSERT_EQ(boxes.Count("InputQuery"), 1);
+  const std::string rule(50, '_');
+  const std::string text = HtmlToText(StoredHtml(article, 1));
+  EXPECT_NE(text.find("alpha beta" + rule + "\r\nRain.\r\n" + rule + "\r\n\r\n" + rule +
+                      "\r\nWhy?\r\n---[mailto:asker@uni.pl]("),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(") gamma"), std::string::npos) << text;
+}
+
 // A second Source label in a text stored as a file with a picture beside it: the choice
 // between the values comes before anything is stored; then the new label, the first
 // label's removal and the text are stored once, in the text's own member, which keeps its

@@ -350,6 +350,13 @@ TEST_F(TextCommandsWeb, ViewSourceAndCopyPathNameTheMembersFile) {
   ASSERT_EQ(desktop.edited.size(), 2u);
   EXPECT_EQ(ReadTextFile(desktop.edited[1]), "plain answer");
   EXPECT_NE(desktop.edited[1].find(std::to_string(n) + "-2.txt"), std::string::npos);
+  // Copy path writes nothing: such a member has no file of its own, so no path either.
+  ASSERT_EQ(Core().ComponentData().GetComponentType(2), ctHTML);
+  std::filesystem::remove(std::filesystem::path(desktop.edited[1]));
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  CopyPath(Core());
+  EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(desktop.edited[1])));
 }
 
 // The word changed is the one the scan found, also when its letters stand earlier in

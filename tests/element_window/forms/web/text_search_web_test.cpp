@@ -7,6 +7,8 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include "browsing/element_search.h"
+#include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/forms/text_menu.h"
 #include "element_window/forms/web/html_view_fixture.h"
@@ -102,6 +104,53 @@ TEST_F(TextSearchWeb, AnHtmlViewHighlightsEveryHitAndEachSearchSelectsTheNext) {
   SearchClick(Core());
   FindNext(QStringLiteral("purple"));
   EXPECT_EQ(boxes.LastText().rfind("Search string not found: \"purple\"", 0), 0u) << boxes.LastText();
+}
+
+// The program-wide search text is marked when a view starts being edited; typing at a mark
+// takes it away; the marks never reach the stored text.
+TEST_F(TextSearchWeb, StartingToEditMarksTheProgramsSearchText) {
+  const std::u16string searched = SearchState().wideSearchText;
+  SearchState().wideSearchText.clear();
+  NewItemWithQuestion("red blue");
+  Core().SetComponentState(1, emPresentation);
+  Settle();
+  EXPECT_FALSE(View(1)->HtmlHighlighted());
+  SearchState().wideSearchText = u"BLUE";
+  Core().SetComponentState(1, emEditing);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return View(1)->HtmlHighlighted(); }, 20000));
+  EXPECT_EQ(Plain(1), u"red blue");
+  // What is typed at a mark does not take its look: the mark goes.
+  View(1)->SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" sky"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Plain(1) == u"red blue sky"; }, 20000));
+  EXPECT_FALSE(View(1)->HtmlHighlighted());
+  Core().SaveElement();
+  std::int32_t member = Core().ComponentData().GetTextMember(1);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(Texts().GetMemberText(member), u"red blue sky");
+  SearchState().wideSearchText = searched;
+}
+
+// A shown text is marked too, once its document is in; a read-only one never is.
+TEST_F(TextSearchWeb, AShownTextIsMarkedUnlessItIsReadOnly) {
+  const std::u16string searched = SearchState().wideSearchText;
+  SearchState().wideSearchText.clear();
+  const std::int32_t n = NewItemWithQuestion("red blue");
+  SearchState().wideSearchText = u"blue";
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly);
+    SetReadOnly(Core(), 1, readOnly);
+    Core().SaveElement();
+    Core().GoToElement(1);
+    Settle();
+    Core().GoToElement(n);
+    Settle();
+    ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+    EXPECT_EQ(View(1)->HtmlHighlighted(), !readOnly);
+  }
+  SearchState().wideSearchText = searched;
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(LastMenuItemsTest, EditFileButtonsOpenTheComponentsFileAndTheFaqButtonAns
   // The FAQ answer: the mailed question goes to the FAQ dialog.
   int asked = 0;
   auto saved = MailWindows().openFaqDialog;
-  MailWindows().openFaqDialog = [&](TElWind&, const std::string&, TReference&) { return ++asked > 0; };
+  MailWindows().openFaqDialog = [&](TElWind&, const std::string&, TReference&, TSentMail&) { return ++asked > 0; };
   QTest::mouseClick(Button("SendFAQ"), Qt::LeftButton);
   MailWindows().openFaqDialog = saved;
   EXPECT_EQ(asked, 1);
