@@ -253,6 +253,10 @@ class TComponentControl {
   // document's direction ("ltr", "rtl" or "") and setting it.
   virtual std::u16string HtmlSelectedText() { return {}; }
   virtual std::u16string HtmlSelectedHtml() { return {}; }
+  // HTML views: the selection's HTML and text go onto the clipboard; with nothing
+  // selected the whole text does, and the caret goes to its start. False when no text
+  // went.
+  virtual bool CopyHtmlToClipboard() { return false; }
   virtual std::string HtmlTextDirection() { return {}; }
   virtual void SetHtmlTextDirection(const std::string& direction) {}
   // HTML views: the font at the selection (name, size in points, colour, bold, italic and

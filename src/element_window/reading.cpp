@@ -15,6 +15,7 @@
 #include "element_window/command_store.h"
 #include "element_window/element_command_windows.h"
 #include "element_window/element_window.h"
+#include "element_window/html_view.h"
 #include "element_window/references.h"
 #include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
@@ -687,7 +688,8 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
       // keeps its widgets, its right click and the keys).
       const std::string before = control->HtmlText(false);
       control->HtmlCommand(THtmlCommand::ReplaceSelection, u"<span class=cloze>[...]</span>");
-      questionText = Wide(control->HtmlText(false));
+      // The search's highlights are no part of the question.
+      questionText = Wide(StripHighlights(control->HtmlText(false)));
       control->HtmlCommand(THtmlCommand::SetBodyHtml, Wide(before));
       if (questionText.find(u"[...]") == std::u16string::npos) throw std::runtime_error("The cloze marker was not placed");
     }

@@ -279,7 +279,7 @@ void CopyComponentText(TElWind& w) {
     TComponentControl* control = SelectionControl(w, n);
     if (!control) return;
     if (t == ctHTML) {
-      SetClipboardText(control->HtmlSelectedText());
+      control->CopyHtmlToClipboard();
       return;
     }
     std::u16string selected = SelectedOf(w, n, false);

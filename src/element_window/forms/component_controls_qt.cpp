@@ -5,6 +5,7 @@
 #include "element_window/html_view.h"
 
 #include <chrono>
+#include "foundation/stylesheets.h"
 #include "foundation/fonts.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/access_mode.h"
@@ -759,8 +760,9 @@ class TQtHtmlControl::TWatch final : public QObject {
         break;
       }
       case QEvent::FocusIn:
-        // Typing into an edited document without a caret goes to its end.
-        if (owner_.editing_ && !owner_.loading_ && !owner_.engineGone_ && owner_.View())
+        // Typing into an edited document without a caret goes to its end (a press that
+        // starts editing puts the caret at its point instead).
+        if (owner_.editing_ && !owner_.loading_ && !owner_.engineGone_ && owner_.View() && !owner_.clickPoint_)
           owner_.View()->page()->runJavaScript(
               "if (document.body && window.getSelection().rangeCount === 0) { var s = window.getSelection();"
               " s.selectAllChildren(document.body); s.collapseToEnd(); } true;",
@@ -783,6 +785,9 @@ class TQtHtmlControl::TWatch final : public QObject {
 TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
     : TQtComponentControl(ctHTML, new QWebEngineView(parent)), events_(events), watch_(std::make_unique<TWatch>(*this)) {
   QWebEngineView* view = View();
+  // Every view shows its documents in the program's stylesheet, until its owner names
+  // another (the element window names the component's style).
+  settings_.stylesheetPath = DefaultStylesheetFile();
   // Links to elements, registry members and filespace files are the program's own; any
   // other link is followed only while the view is shown, not edited, and without Shift.
   view->setPage(new TInternalLinkPage(
@@ -856,9 +861,12 @@ TQtHtmlControl::~TQtHtmlControl() {
 QWebEngineView* TQtHtmlControl::View() const { return static_cast<QWebEngineView*>(widget_.data()); }
 
 void TQtHtmlControl::WatchWidget(QWidget* widget) {
+  // The engine's menu, a window of its own, keeps its keys (Esc closes it) and its clicks.
+  if (widget->isWindow()) return;
   widget->installEventFilter(watch_.get());
   if (events_ && events_->mouseFilter) widget->installEventFilter(events_->mouseFilter);
   for (QWidget* child : widget->findChildren<QWidget*>()) {
+    if (child->isWindow()) continue;
     child->installEventFilter(watch_.get());
     if (events_ && events_->mouseFilter) child->installEventFilter(events_->mouseFilter);
   }
@@ -936,6 +944,7 @@ void TQtHtmlControl::DocumentReady() {
   if (!navigated_) ownIndex_ = index;
   else if (index <= ownIndex_) navigated_ = false;
   ApplyStylesheet();
+  HookCopy();
   ApplyEditing(editing_ && View() && View()->hasFocus());
 }
 
@@ -961,8 +970,12 @@ void TQtHtmlControl::ApplyEditing(bool placeCaret) {
   // read-only view, nor on the engine's error page).
   code += BorderScript();
   if (!settings_.locked && !loadFailed_) code += SearchHighlightScript();
-  if (editing_ && placeCaret)
+  if (editing_ && clickPoint_) {
+    code += CaretAtClickScript();
+    if (std::exchange(clickAfterLoad_, false)) ForgetClickPoint();
+  } else if (editing_ && placeCaret) {
     code += "if (document.body) { var s = window.getSelection(); s.selectAllChildren(document.body); s.collapseToEnd(); }";
+  }
   const std::shared_ptr<bool> alive = alive_;
   const bool editing = editing_;
   View()->page()->runJavaScript(code + " true;", QWebEngineScript::ApplicationWorld, [this, alive, editing](const QVariant&) {

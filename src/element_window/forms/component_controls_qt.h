@@ -320,6 +320,10 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The selection's text and source, and the document's direction (text_selection_qt.cpp).
   std::u16string HtmlSelectedText() override;
   std::u16string HtmlSelectedHtml() override;
+  bool CopyHtmlToClipboard() override;
+  // The script functions of the selection's source without the search's highlights
+  // (qvSource) and of what a copy takes (qvCopyData).
+  static QString SelectionSourceScript();
   std::string HtmlTextDirection() override;
   void SetHtmlTextDirection(const std::string& direction) override;
   // Fonts at the selection and the border that shows the component's state (html_view_qt.cpp).
@@ -356,6 +360,13 @@ class TQtHtmlControl final : public TQtComponentControl {
   bool IsScrollBarClick(const QPoint& at, int& scrollTop);
   // The document goes back to the scroll position, without waiting for the engine.
   void RestoreScrollTop(int top);
+  // A left press at the point (in the view's coordinates) that may start editing: when
+  // editing goes on, the caret goes there, not to the text's end.
+  void SetClickPoint(const QPoint& at);
+  void ForgetClickPoint() { clickPoint_.reset(); }
+  // The caret goes to the point of the press (in an edited view; after the load when the
+  // document is loading), without waiting for the engine.
+  void MoveCaretToPoint();
   const THtmlViewSettings& Settings() const { return settings_; }
   const std::string& File() const { return file_; }
   std::string HtmlFile() const override { return file_; }
@@ -418,6 +429,8 @@ class TQtHtmlControl final : public TQtComponentControl {
   void DocumentReady();
   // Disables the document's own style sheets and puts the view's stylesheet first.
   void ApplyStylesheet();
+  // The engine's own Copy of the document takes what the program's Copy takes.
+  void HookCopy();
   // The script that draws the border of the view's state: editing, else the configured
   // border state (shown only with the collection's "Mark status borders").
   QString BorderScript() const;
@@ -536,6 +549,12 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The hint area shows the address of a link under the mouse in this view.
   bool linkHinted_ = false;
   int ownIndex_ = 0;  // the history index of the view's own document
+  // The point of the press that starts editing, in the document's coordinates, until the
+  // caret is there; `clickAfterLoad_`: the document was loading, its end places the caret.
+  std::optional<QPointF> clickPoint_;
+  bool clickAfterLoad_ = false;
+  // The script that puts the caret at the press's point (empty without one).
+  QString CaretAtClickScript() const;
   // The document has taken the editing state (the program's script has run on it).
   bool editApplied_ = false;
   // Keys typed into an edited view that wait for its document: all keys until it can take

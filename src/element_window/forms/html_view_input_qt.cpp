@@ -94,6 +94,37 @@ void TQtHtmlControl::RestoreScrollTop(int top) {
       QWebEngineScript::ApplicationWorld);
 }
 
+void TQtHtmlControl::SetClickPoint(const QPoint& at) {
+  clickAfterLoad_ = false;
+  if (!widget_) return;
+  const double zoom = View()->zoomFactor() > 0 ? View()->zoomFactor() : 1.0;
+  clickPoint_ = QPointF(at.x() / zoom, at.y() / zoom);
+}
+
+QString TQtHtmlControl::CaretAtClickScript() const {
+  if (!clickPoint_) return {};
+  return QStringLiteral("(function (x, y) { if (!document.body) return; var r = document.caretRangeFromPoint(x, y);"
+                        " if (!r || !document.body.contains(r.startContainer)) return; var s = window.getSelection();"
+                        " s.removeAllRanges(); s.addRange(r); })(%1, %2);")
+      .arg(clickPoint_->x())
+      .arg(clickPoint_->y());
+}
+
+void TQtHtmlControl::MoveCaretToPoint() {
+  if (!widget_ || !clickPoint_ || !editing_) {
+    ForgetClickPoint();
+    return;
+  }
+  if (loading_) {
+    clickAfterLoad_ = true;
+    return;
+  }
+  // After the scripts sent before (the editing state, the scroll position): the point is
+  // where the press was in the document as it showed then.
+  View()->page()->runJavaScript(CaretAtClickScript() + " true;", QWebEngineScript::ApplicationWorld);
+  ForgetClickPoint();
+}
+
 void TQtHtmlControl::ContextMenu(const QPoint& at) {
   if (!widget_ || ComponentMenuTakesRightClick()) return;
   browserMenuOnce_ = false;

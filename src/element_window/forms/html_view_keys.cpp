@@ -147,14 +147,22 @@ bool TElWindForm::HtmlMouseDown(int n, TQtHtmlControl& view, const QMouseEvent* 
   if (view.IsScrollBarClick(at, scrollTop)) return false;
   const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
   const QPointer<QWebEngineView> widget = view.View();
+  // Editing switched on by the press starts with the caret at its point.
+  view.SetClickPoint(at);
   MouseDown(n, Qt::LeftButton, at, ctrl ? Qt::ControlModifier : Qt::NoModifier);
-  if (ctrl || !widget || AsQtControl(components.Control(n)) != &view) return false;
+  if (!widget || AsQtControl(components.Control(n)) != &view) return false;
+  if (ctrl) {
+    view.ForgetClickPoint();
+    return false;
+  }
   // The view keeps the focus the window's default focus may have given to a button of the
-  // learning bar, at the place it showed; the engine puts the caret at the click.
+  // learning bar, at the place it showed, and the caret goes to the click: the engine's
+  // own press may reach the document before it is editable.
   if (widget->isVisible()) {
     widget->setFocus(Qt::MouseFocusReason);
     view.RestoreScrollTop(scrollTop);
   }
+  view.MoveCaretToPoint();
   return false;
 }
 

@@ -1,13 +1,19 @@
 // The selections of the text controls on the screen: the memo and spell-pad edits, the
-// rich edit and the HTML view's selection source and direction.
+// rich edit and the HTML view's selection source, its copy and direction.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <algorithm>
 
 #include "element_window/forms/component_controls_qt.h"
+#include "element_window/html_view.h"
 
 namespace qv {
 
@@ -82,15 +88,62 @@ std::u16string TQtHtmlControl::HtmlSelectedText() {
       .toStdU16String();
 }
 
+QString TQtHtmlControl::SelectionSourceScript() {
+  // The search's highlights only show where the searched text stands: a copy of the
+  // document's HTML loses them (the text they mark stays), as the saved document does.
+  return QStringLiteral(
+      "function qvWithoutHighlights(node) {"
+      " node.querySelectorAll('span.%1').forEach(function (s) {"
+      "  while (s.firstChild) s.parentNode.insertBefore(s.firstChild, s); s.remove(); });"
+      " var w = document.createTreeWalker(node, NodeFilter.SHOW_COMMENT), ends = [];"
+      " while (w.nextNode()) if (w.currentNode.data === 'EndHighlight') ends.push(w.currentNode);"
+      " ends.forEach(function (c) { c.remove(); }); return node; }"
+      "function qvSource(range) { var d = document.createElement('div'); d.appendChild(range.cloneContents());"
+      " return qvWithoutHighlights(d).innerHTML; }"
+      // What a copy takes: the selection's HTML and text; without a selection the whole
+      // text, after which the caret stands at the text's start.
+      "function qvCopyData() { var s = window.getSelection(); if (!document.body) return ['', ''];"
+      " if (s.rangeCount && !s.isCollapsed) return [qvSource(s.getRangeAt(0)), s.toString()];"
+      " var r = document.createRange(); r.selectNodeContents(document.body); s.removeAllRanges(); s.addRange(r);"
+      " var data = [qvSource(r), s.toString()]; s.collapse(document.body, 0); return data; }")
+      .arg(QString::fromLatin1(kHighlightClass.data(), static_cast<int>(kHighlightClass.size())));
+}
+
 std::u16string TQtHtmlControl::HtmlSelectedHtml() {
   if (!widget_ || loading_) return {};
-  return RunReported(
-             "(function () { var s = window.getSelection(); if (!s || !s.rangeCount) return '';"
-             " var d = document.createElement('div'); d.appendChild(s.getRangeAt(0).cloneContents());"
-             " return d.innerHTML; })()",
-             "This type of selection cannot be processed")
+  return RunReported(SelectionSourceScript() +
+                         "(function () { var s = window.getSelection(); if (!s || !s.rangeCount) return '';"
+                         " return qvSource(s.getRangeAt(0)); })()",
+                     "This type of selection cannot be processed")
       .toString()
       .toStdU16String();
+}
+
+void TQtHtmlControl::HookCopy() {
+  if (!widget_) return;
+  // The engine's own Copy (its key, its menu) takes what the program's Copy takes: the
+  // selection without highlights, or the whole text when nothing is selected (the copy
+  // is then possible with only a caret too).
+  View()->page()->runJavaScript(
+      SelectionSourceScript() +
+          "if (!window.qvCopyHooked) { window.qvCopyHooked = true;"
+          " document.addEventListener('beforecopy', function (e) { if (document.body) e.preventDefault(); }, true);"
+          " document.addEventListener('copy', function (e) { var d = qvCopyData(); if (!d[0] && !d[1]) return;"
+          "  e.clipboardData.setData('text/html', d[0]); e.clipboardData.setData('text/plain', d[1]);"
+          "  e.preventDefault(); }, true); } true;",
+      QWebEngineScript::ApplicationWorld);
+}
+
+bool TQtHtmlControl::CopyHtmlToClipboard() {
+  if (!widget_ || !WaitForDocument()) return false;
+  const QVariantList data =
+      RunReported(SelectionSourceScript() + "qvCopyData()", "Cannot copy to clipboard").toList();
+  if (data.size() != 2 || data[1].toString().isEmpty()) return false;
+  auto* mime = new QMimeData;
+  mime->setHtml(data[0].toString());
+  mime->setText(data[1].toString());
+  QGuiApplication::clipboard()->setMimeData(mime);
+  return true;
 }
 
 std::string TQtHtmlControl::HtmlTextDirection() {

@@ -222,6 +222,37 @@ TEST_F(HtmlView, ClicksKeepTheFocusInTheViewAndCtrlClickInAnEditedViewOpensNothi
   CollectionOptions().editOnClick = editOnClick;
 }
 
+// A click into a shown text that starts its editing puts the caret at the click, wherever
+// the engine's own press lands meanwhile: what is typed next goes there, not to the end.
+TEST_F(HtmlView, AClickThatStartsEditingPutsTheCaretAtTheClick) {
+  ASSERT_TRUE(CollectionOptions().editOnClick);
+  NewItemWithQuestion("alpha beta gamma delta epsilon zeta");
+  TQtHtmlControl* view = View(1);
+  for (int round = 0; round < 5; ++round) {
+    Core().SetElementMode(emPresentation);
+    Settle();
+    ASSERT_FALSE(view->HtmlEditing());
+    // The middle of the "t" of "beta".
+    const QVariantList at =
+        view->RunScript("(function () { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+                        " while (w.nextNode()) { var i = w.currentNode.data.indexOf('beta'); if (i < 0) continue;"
+                        "  var r = document.createRange(); r.setStart(w.currentNode, i + 2); r.setEnd(w.currentNode, i + 3);"
+                        "  var b = r.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; }"
+                        " return []; })()")
+            .toList();
+    ASSERT_EQ(at.size(), 2);
+    QTest::mouseClick(Input(view), Qt::LeftButton, Qt::NoModifier, QPoint(at[0].toInt(), at[1].toInt()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->HtmlEditing() && FocusIn(1); }, 20000)) << round;
+    QTest::keyClicks(QApplication::focusWidget(), "Q");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"Q") != std::u16string::npos; }, 20000)) << round;
+    const std::u16string text = Plain(1);
+    const std::size_t q = text.find(u"Q");
+    EXPECT_TRUE(q == 8 || q == 9) << round << ": " << WideToUtf8(text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"Q") == std::u16string::npos; }, 20000)) << round;
+  }
+}
+
 // A right click gives the component menu in full access, else the engine's own menu with
 // only what neither opens a window nor saves or shows the page's source.
 TEST_F(HtmlView, ARightClickShowsTheComponentMenuOrTheEnginesSafeMenu) {

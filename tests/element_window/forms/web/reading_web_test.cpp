@@ -111,6 +111,45 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
 }
 
+// The search's highlights only show where the searched text stands: the texts an extract
+// and a cloze store from the view never carry them.
+TEST_F(ReadingWeb, TheSearchsHighlightsStayOutOfExtractsAndClozes) {
+  const auto highlighted = [](const std::string& html) {
+    return html.find("SearchHighlight") != std::string::npos || html.find("EndHighlight") != std::string::npos;
+  };
+  NewItemWithQuestion("alpha gamma beta gamma");
+  ASSERT_TRUE(View(1)->HighlightHtmlText(u"gamma", false));
+  ASSERT_TRUE(highlighted(View(1)->HtmlText(false)));
+  Select(6, 10);
+  const std::int32_t extract = ExtractSelection(Core(), 0, true, false);
+  ASSERT_GT(extract, 0);
+  const std::string child = StoredHtml(extract, 1);
+  EXPECT_NE(child.find("gamma beta"), std::string::npos) << child;
+  EXPECT_FALSE(highlighted(child)) << child;
+
+  // The cloze's answer holds one highlighted occurrence, its question the other.
+  ASSERT_TRUE(View(1)->HighlightHtmlText(u"gamma", false));
+  ASSERT_TRUE(highlighted(View(1)->HtmlText(false)));
+  Select(0, 11);
+  const std::int32_t cloze = ClozeSelection(Core(), true, false);
+  ASSERT_GT(cloze, 0);
+  const std::string question = StoredHtml(cloze, 1);
+  EXPECT_NE(question.find("gamma"), std::string::npos) << question;
+  EXPECT_FALSE(highlighted(question)) << question;
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(cloze));
+  int answers = 0;
+  for (int i = 2; i <= data.ComponentCount(); ++i) {
+    if (!data.IsAnswerComponent(i)) continue;
+    ++answers;
+    const std::string answer = GetComponentHTML(data, i);
+    EXPECT_NE(answer.find("gamma"), std::string::npos) << answer;
+    EXPECT_FALSE(highlighted(answer)) << answer;
+  }
+  EXPECT_EQ(answers, 1);
+}
+
 // The cloze's question keeps the text around the passage as it stands, also next to a
 // passage marked before.
 TEST_F(ReadingWeb, AClozeQuestionKeepsTheTextAroundThePassage) {

@@ -7,8 +7,10 @@
 #include <QMimeData>
 #include <memory>
 #include <QMenu>
+#include <QWebEnginePage>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -420,6 +422,40 @@ TEST_F(TextCommandsWeb, AHighlightIsDrawnByTheStylesheetsRule) {
   HighlightText(Core());
   EXPECT_NE(StoredQuestion().find("<span class=\"Highlight\">"), std::string::npos) << StoredQuestion();
   EXPECT_NE(StoredQuestion().find("all of it"), std::string::npos) << StoredQuestion();
+}
+
+// Copy puts the selection's HTML and text on the clipboard, without the search's
+// highlights; with nothing selected the whole text, and the caret goes to its start. The
+// engine's own Copy (its key, its menu) takes the same.
+TEST_F(TextCommandsWeb, CopyTakesTheSelectionWithoutHighlightsOrElseTheWholeText) {
+  NewItemWithQuestion("alpha gamma beta");
+  ASSERT_TRUE(View(1)->HighlightHtmlText(u"gamma", false));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const auto copied = [clipboard](const QString& text) {
+    return QTest::qWaitFor([&] { return clipboard->text() == text; }, 10000);
+  };
+  const auto highlighted = [clipboard] {
+    const QMimeData* data = clipboard->mimeData();
+    return !data || !data->hasHtml() || data->html().contains(QStringLiteral("SearchHighlight")) ||
+           data->html().contains(QStringLiteral("EndHighlight"));
+  };
+  const std::function<void()> menuCopy = [this] { CopyComponentText(Core()); };
+  const std::function<void()> engineCopy = [this] { View(1)->View()->page()->triggerAction(QWebEnginePage::Copy); };
+  for (const auto& copy : {menuCopy, engineCopy}) {
+    clipboard->setText(QStringLiteral("before"));
+    Select(0, 11);
+    copy();
+    EXPECT_TRUE(copied(QStringLiteral("alpha gamma"))) << clipboard->text().toStdString();
+    EXPECT_FALSE(highlighted()) << clipboard->mimeData()->html().toStdString();
+    clipboard->setText(QStringLiteral("before"));
+    Select(8, 0);
+    copy();
+    EXPECT_TRUE(copied(QStringLiteral("alpha gamma beta"))) << clipboard->text().toStdString();
+    EXPECT_FALSE(highlighted()) << clipboard->mimeData()->html().toStdString();
+    int start = -1, length = -1;
+    ASSERT_TRUE(View(1)->HtmlSelection(start, length));
+    EXPECT_EQ(std::pair(start, length), std::pair(0, 0));
+  }
 }
 
 TEST_F(TextCommandsWeb, TheSpellingDialogTakesTheClickedSuggestion) {

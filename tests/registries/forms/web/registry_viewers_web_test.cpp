@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/settings.h"
+#include "foundation/stylesheets.h"
 #include "registries/component_data.h"
 #include "registries/forms/registry_form.h"
 #include "registries/member_files.h"
@@ -188,6 +192,43 @@ TEST_F(TextWindowWebTest, AnHtmlTextWhoseFileIsLostIsReportedOnceWhileItStaysSho
   window->GoToMember(other);
   window->GoToMember(page);
   EXPECT_EQ(reports(), 2);
+}
+
+// The text window's view shows a text in the program's stylesheet, as the element window
+// does: the document's own style is off, the program's classes are drawn; so while edited.
+TEST_F(TextWindowWebTest, TheViewShowsTextsInTheProgramsStylesheet) {
+  ASSERT_TRUE(CreateDefaultStylesheet());
+  const std::int32_t page = texts().AddText(u"qq styled page");
+  ASSERT_TRUE(WriteHTMLToMember(
+      db(), texts(),
+      "<html><head><style>p { color: red; }</style></head><body><p>qq styled <span class=\"Extract\">page</span></p>"
+      "</body></html>",
+      page));
+  TRegistryForm* window = OpenTexts();
+  ASSERT_NE(window, nullptr);
+  window->GoToMember(page);
+  TRegistryWebView* web = window->WebView();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return web->PlainText().find(u"qq styled") != std::u16string::npos; }, 20000));
+  auto* view = qobject_cast<QWebEngineView*>(web->Widget());
+  ASSERT_NE(view, nullptr);
+  // The colours the page shows: the paragraph's text, the extract's background.
+  const auto colours = [view] {
+    QString answer;
+    bool done = false;
+    view->page()->runJavaScript(
+        "getComputedStyle(document.querySelector('p')).color + '|' +"
+        " getComputedStyle(document.querySelector('span.Extract')).backgroundColor",
+        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+          answer = v.toString();
+          done = true;
+        });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    return answer;
+  };
+  const QString shown = QStringLiteral("rgb(0, 0, 0)|rgb(68, 194, 255)");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return colours() == shown; }, 20000)) << colours().toStdString();
+  window->EditTextClick();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return colours() == shown; }, 20000)) << colours().toStdString();
 }
 
 TEST_F(TextWindowWebTest, ReadAccessShowsTextsWithoutEditing) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
@@ -28,6 +29,7 @@
 #include "plan_sleep/forms/plan_dlg.h"
 #include "scheduling/forms/workload_window.h"
 #include "foundation/access_mode.h"
+#include "foundation/file_ops.h"
 #include "foundation/settings.h"
 #include "registries/component_geometry.h"
 #include "registries/component_texts.h"
@@ -548,6 +550,43 @@ TEST_F(ElementWindowInProgramTest, EscClosesTheOtherWindowsOneStepAtATime) {
   int start = 0, length = 0;
   text->TextSelection(start, length);
   EXPECT_EQ(length, 0);
+  EXPECT_EQ(w.DisplayedElement(), article);
+}
+
+// Esc answers the engine's menu of a page a link led to as Cancel: the menu closes and the
+// key goes no further (the view stays on the page); the next Esc takes the view back.
+TEST_F(ElementWindowInProgramTest, EscClosesTheEnginesMenuOfAFollowedLinkAndGoesNoFurther) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  Professional();
+  ASSERT_TRUE(Started(program));
+  const std::int32_t article = AddArticle(db, ctHTML);
+  TElWind& w = program.element->Core();
+  w.GoToElement(article);
+  Settle();
+  auto* view = dynamic_cast<TQtHtmlControl*>(AsQtControl(w.Components().Control(1)));
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->WaitForDocument());
+  ASSERT_FALSE(view->HtmlEditing());
+  const std::string page = home.File("linked.htm");
+  ASSERT_TRUE(WriteStringToTextFile(page, "<html><body><p>the linked page</p></body></html>"));
+  ASSERT_TRUE(view->FollowLink());
+  view->View()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+  const auto onPage = [view] { return view->HtmlPlainText().find(u"the linked page") != std::u16string::npos; };
+  ASSERT_TRUE(QTest::qWaitFor(onPage, 20000));
+  ASSERT_TRUE(view->Navigated());
+  QWidget* input = view->View()->focusProxy() ? view->View()->focusProxy() : view->View();
+  QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier, QPoint(30, 12));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 20000));
+  QPointer<QWidget> menu = QApplication::activePopupWidget();
+  QTest::keyClick(menu, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, 20000));
+  Settle();
+  EXPECT_TRUE(view->Navigated());
+  EXPECT_TRUE(onPage());
+  QTest::keyClick(program.element, Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view->Navigated(); }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view->HtmlPlainText().find(u"Alpha bravo") != std::u16string::npos; }, 20000));
   EXPECT_EQ(w.DisplayedElement(), article);
 }
 
