@@ -949,7 +949,8 @@ void TQtHtmlControl::DocumentReady() {
 }
 
 void TQtHtmlControl::SetHtmlEditing(bool on) {
-  on = on && !settings_.locked;
+  // Only full access stores what is typed: a view never takes typing it cannot keep.
+  on = on && !settings_.locked && AccessMode() == amFull;
   if (on == editing_) return;
   editing_ = on;
   if (!on) pendingKeys_.clear();

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/access_mode.h"
 #include "element_window/forms/component_controls_qt.h"
 #include "registries/component_data.h"
 #include "support/recording_boxes.h"
@@ -138,6 +139,22 @@ TEST(HtmlControl, KeysTypedBeforeTheDocumentIsEditableReachIt) {
   QTest::keyClick(typing, Qt::Key_Left);
   QTest::keyClicks(typing, "!");
   EXPECT_EQ(html->HtmlPlainText(), u"early words\nit's nextaaaa!a");
+}
+
+// A view is edited only in full access: learning or reading access cannot store what is
+// typed, so the view does not take it.
+TEST(HtmlControl, OnlyFullAccessEditsTheView) {
+  TShownHtml shown;
+  TQtHtmlControl* const html = shown.html;
+  ASSERT_NE(html, nullptr);
+  const TAccessMode saved = AccessMode();
+  for (const TAccessMode mode : {amRead, amLearn, amFull}) {
+    SetAccessMode(mode);
+    html->SetHtmlEditing(true);
+    EXPECT_EQ(html->HtmlEditing(), mode == amFull) << static_cast<int>(mode);
+    html->SetHtmlEditing(false);
+  }
+  SetAccessMode(saved);
 }
 
 // A whole document whose root carries a namespace is read without its root, and the
