@@ -590,11 +590,7 @@ void TQtRichControl::SetText(const std::u16string& text) {
 bool TQtRichControl::IsModified() const { return widget_ && Edit()->document()->isModified(); }
 
 void TQtRichControl::SetModified(bool on) {
-  if (!widget_) return;
-  Edit()->document()->setModified(on);
-  // A text taken as it stands (loaded or stored) is no step to undo: an undo after it would
-  // take back what is already stored, and the next store would keep the loss.
-  if (!on) Edit()->document()->clearUndoRedoStacks();
+  if (widget_) Edit()->document()->setModified(on);
 }
 
 std::string TQtRichControl::RichText() const {
@@ -609,7 +605,9 @@ void TQtRichControl::SetRichText(const std::string& rtf) {
   rtf_ = rtf;
   if (!widget_) return;
   FillTextDocument(*Edit()->document(), document);
-  SetModified(false);
+  // The loaded text is no step of the user's: an undo right after it has nothing to take.
+  Edit()->document()->clearUndoRedoStacks();
+  Edit()->document()->setModified(false);
 }
 
 void TQtRichControl::SetSelectionFont(const TFont& font) {

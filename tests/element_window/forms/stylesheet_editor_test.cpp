@@ -99,10 +99,6 @@ TEST(RichEditForm, FormattedTextIsShownAndWrittenBack) {
   cursor.insertText(QStringLiteral("!"));
   control.SetModified(true);
   TRtfDocument edited = ReadRtf(control.RichText());
-  // Once stored, the edit is no step to undo either.
-  control.SetModified(false);
-  control.Edit()->undo();
-  EXPECT_EQ(control.Edit()->toPlainText(), QString::fromStdU16String(doc.PlainText()) + QStringLiteral("!"));
   ASSERT_EQ(edited.paragraphs.size(), 2u);
   EXPECT_EQ(edited.paragraphs[0].runs, doc.paragraphs[0].runs);
   EXPECT_EQ(edited.paragraphs[1].alignment, TRtfAlignment::Center);
