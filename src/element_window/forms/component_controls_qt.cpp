@@ -573,6 +573,9 @@ TQtRichControl::TQtRichControl(QWidget* parent) : TQtComponentControl(ctRTF, new
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit->setFocusPolicy(Qt::StrongFocus);
   edit->setContextMenuPolicy(Qt::NoContextMenu);
+  QObject::connect(edit, &QTextEdit::textChanged, edit, [edit, held = emptyFormat_] {
+    if (*held && edit->document()->isEmpty()) edit->setCurrentCharFormat(**held);
+  });
 }
 
 QTextEdit* TQtRichControl::Edit() const { return static_cast<QTextEdit*>(widget_.data()); }
@@ -620,6 +623,7 @@ void TQtRichControl::SetSelectionFont(const TFont& font) {
   const QColor color = ToQColor(font.Color(), Edit()->palette());
   if (color.isValid()) format.setForeground(color);
   Edit()->setCurrentCharFormat(format);
+  if (Edit()->document()->isEmpty()) *emptyFormat_ = format;
 }
 
 bool TQtRichControl::RichSelectionFont(TFont& font) const {

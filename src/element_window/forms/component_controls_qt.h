@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QVariant>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -279,6 +280,10 @@ class TQtRichControl final : public TQtComponentControl {
 
  private:
   std::string rtf_;  // the document as loaded, given back while the text is unchanged
+  // The format given to typing in the empty document, given again whenever the document
+  // becomes empty, so that text typed after everything was deleted takes it too.
+  // Shared with the edit's change handler, which may outlive this control.
+  std::shared_ptr<std::optional<QTextCharFormat>> emptyFormat_ = std::make_shared<std::optional<QTextCharFormat>>();
 };
 
 // The link under the mouse in the HTML view last pointed at (empty when the mouse left

@@ -326,6 +326,20 @@ TEST_F(ComponentMenuTest, TextTypedIntoAnEmptyRichTextTakesTheQuestionFontAndKee
   ASSERT_FALSE(stored.paragraphs[0].runs.empty());
   EXPECT_EQ(stored.paragraphs[0].runs[0].halfPoints, static_cast<int>(std::abs(question.height) * 1.5 + 0.5));
   EXPECT_EQ(stored.paragraphs[0].runs[0].font, question.name);
+  // Everything deleted and typed again: the new text takes the font too.
+  Core().SetComponentState(1, emEditing);
+  Settle();
+  rich->Edit()->selectAll();
+  rich->Edit()->textCursor().removeSelectedText();
+  rich->Edit()->insertPlainText(QStringLiteral("fresh words"));
+  rich->SetModified(true);
+  Core().SaveEditors();
+  const TRtfDocument again = ReadRtf(ReadMemberRTF(*db.GetRegistry(rkText), Core().ComponentData().GetTextMember(1)));
+  ASSERT_EQ(again.paragraphs.size(), 1u);
+  ASSERT_FALSE(again.paragraphs[0].runs.empty());
+  EXPECT_EQ(again.PlainText(), u"fresh words");
+  EXPECT_EQ(again.paragraphs[0].runs[0].halfPoints, stored.paragraphs[0].runs[0].halfPoints);
+  EXPECT_EQ(again.paragraphs[0].runs[0].font, question.name);
 }
 
 }  // namespace qv
