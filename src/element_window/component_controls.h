@@ -253,6 +253,11 @@ class TComponentControl {
   // document's direction ("ltr", "rtl" or "") and setting it.
   virtual std::u16string HtmlSelectedText() { return {}; }
   virtual std::u16string HtmlSelectedHtml() { return {}; }
+  // HTML views: the selection drawn in to the letters it holds, so that it takes in no
+  // line end before its first letter or after its last (a line selected with a triple
+  // click runs on to the start of the next line); a paste over it then keeps the lines
+  // around it apart.
+  virtual void FitHtmlSelectionToLetters() {}
   virtual std::string HtmlTextDirection() { return {}; }
   virtual void SetHtmlTextDirection(const std::string& direction) {}
   // HTML views: the font at the selection (name, size in points, colour, bold, italic and

@@ -320,6 +320,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The selection's text and source, and the document's direction (text_selection_qt.cpp).
   std::u16string HtmlSelectedText() override;
   std::u16string HtmlSelectedHtml() override;
+  void FitHtmlSelectionToLetters() override;
   std::string HtmlTextDirection() override;
   void SetHtmlTextDirection(const std::string& direction) override;
   // Fonts at the selection and the border that shows the component's state (html_view_qt.cpp).
