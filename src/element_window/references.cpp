@@ -400,8 +400,7 @@ void ShowReferenceClick(TElWind& w) {
   std::string text = WindowReferenceText(w);
   if (text.empty()) text = ExtractReferences(w);
   if (text.empty()) text = WideToCp1252(w.Caption());
-  ReplaceAllEx(text, "<br>\r\n", kCrLf, false);
-  ReplaceAllEx(text, "<br>", kCrLf, false);
+  // Each "<br>" of the reference text ends a line.
   Inform(HtmlToText(text));
 }
 
@@ -618,7 +617,6 @@ namespace {
 
 // The reference text of a reference block as plain lines.
 std::string PlainReferenceText(std::string html) {
-  ReplaceAllEx(html, "<br>", "", false);
   return HtmlToText(html);
 }
 
