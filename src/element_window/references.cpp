@@ -106,9 +106,9 @@ std::string BlockEndsToLineEnds(const std::string& html) {
 }
 
 // The value of `tag` in the text, else in the member's text.
-std::string TagIn(const std::string& text, const std::string& member, const std::string& tag) {
-  std::string value = GetTagValue(text, tag);
-  if (value.empty()) value = GetTagValue(member, tag);
+std::string TagIn(const std::string& text, const std::string& member, const std::string& tag, bool utf8) {
+  std::string value = GetTagValue(text, tag, utf8);
+  if (value.empty()) value = GetTagValue(member, tag, utf8);
   return value;
 }
 
@@ -221,10 +221,10 @@ std::string ReferenceSender(const TReference& r) {
 }
 
 void ParseReferences(TReference& r, const std::string& text, const std::string& member,
-                     const std::string& defaultTitle, std::int32_t element, std::int32_t article) {
+                     const std::string& defaultTitle, std::int32_t element, std::int32_t article, bool utf8) {
   ClearReference(r);
   const bool mail = IsMailText(member.empty() ? text : member);
-  const auto tag = [&](const char* t) { return TagIn(text, member, t); };
+  const auto tag = [&](const char* t) { return TagIn(text, member, t, utf8); };
   if (mail) r.From = tag("From:");
   if (r.From.empty()) r.From = tag("#From:");
   if (r.From.empty()) r.From = tag("#Author:");
@@ -350,11 +350,14 @@ std::string GetReferenceText(TElWind& w, int n) {
     const std::uint8_t t = TypeOf(w, n);
     if (!IsReadingText(t) && t != ctSpell) return {};
     const std::string text = StoredText(w, n);
-    // Only labelled texts and mail carry a reference; a bare title is none.
+    // Only labelled texts and mail carry a reference; a bare title is none. The values of
+    // an HTML text come with every letter, written back as character references.
+    const bool html = t == ctHTML;
     TReference r;
-    ParseReferences(r, "", text, "", w.DisplayedElement(), w.ComponentData().Parameters().Hyperlink);
+    ParseReferences(r, "", text, "", w.DisplayedElement(), w.ComponentData().Parameters().Hyperlink, html);
     if (r.Title.empty() && r.From.empty() && r.Date.empty() && r.Source.empty() && r.Link.empty()) return {};
-    return ReferenceHtmlText(r, &w.Database());
+    const std::string lines = ReferenceHtmlText(r, &w.Database());
+    return html ? WideToHtmlEntities(Utf8ToWide(lines)) : lines;
   } catch (const std::exception& e) {
     ReportException("Error generating reference tag", &e);
     return {};
@@ -399,9 +402,9 @@ void CopyReferenceClick(TElWind& w) {
 void ShowReferenceClick(TElWind& w) {
   std::string text = WindowReferenceText(w);
   if (text.empty()) text = ExtractReferences(w);
-  if (text.empty()) text = WideToCp1252(w.Caption());
-  // Each "<br>" of the reference text ends a line.
-  Inform(HtmlToText(text));
+  if (text.empty()) text = WideToHtmlEntities(w.Caption());
+  // Each "<br>" of the reference text ends a line; every letter is shown.
+  Inform(HtmlToTextUtf8(text));
 }
 
 void ShowCitationClick(TElWind& w) {

@@ -36,9 +36,11 @@ std::string StripReferenceTags(const std::string& text);
 // The first non-empty of From, Author, FromEmail, AuthorEmail, bracketed parts removed.
 std::string ReferenceSender(const TReference& reference);
 // Fills the reference from the text and from `memberText` (each tag looked for first in
-// the text, then in the member's text); `element` and `article` name the element.
+// the text, then in the member's text); `element` and `article` name the element. With
+// `utf8` the values of HTML texts carry their letters as UTF-8.
 void ParseReferences(TReference& reference, const std::string& text, const std::string& memberText,
-                     const std::string& defaultTitle, std::int32_t element = 0, std::int32_t article = 0);
+                     const std::string& defaultTitle, std::int32_t element = 0, std::int32_t article = 0,
+                     bool utf8 = false);
 // mode 0: HTML lines for the reference block; mode 1: plain lines for a mail footer. `db`
 // names the element lines (none without it).
 std::string FormatReferences(const TReference& reference, int mode, TDatabase* db);

@@ -454,7 +454,7 @@ TEST_F(ElementMail, TheElementLineOfAReferenceHoldsTheWholeTitle) {
       << FormatReferences(r, 0, &db);
   boxes.shown.clear();
   ShowReferenceClick(*window);
-  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith & caf\xE9 #Date: 1999"),
+  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith & caf\xC3\xA9 #Date: 1999"),
             std::string::npos)
       << boxes.LastText();
 }

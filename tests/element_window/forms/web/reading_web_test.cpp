@@ -319,6 +319,12 @@ TEST_F(ReadingWeb, ALabelOverAWholeLineKeepsTheLinesApart) {
             "Some article text here.\r\n#Author: \xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87\r\n"
             "#Title: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nNature Journal");
   EXPECT_EQ(db.GetTitleText(article), u"\u041f\u0440\u0438\u0432\u0435\u0442");
+  // Show Reference reads the values back, each up to its line end, every letter whole.
+  ShowReferenceClick(Core());
+  EXPECT_NE(boxes.LastText().find("#Title: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n#Author: "
+                                  "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87\r\n"),
+            std::string::npos)
+      << boxes.LastText();
   // A second title over the last line: the choice shows both values whole.
   selectLine("Nature", false);
   boxes.choices = {'R'};
