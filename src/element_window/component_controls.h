@@ -257,6 +257,11 @@ class TComponentControl {
   // selected the whole text does, and the caret goes to its start. False when no text
   // went.
   virtual bool CopyHtmlToClipboard() { return false; }
+  // HTML views: the selection drawn in to the letters it holds, so that it takes in no
+  // line end before its first letter or after its last (a line selected with a triple
+  // click runs on to the start of the next line); a paste over it then keeps the lines
+  // around it apart.
+  virtual void FitHtmlSelectionToLetters() {}
   virtual std::string HtmlTextDirection() { return {}; }
   virtual void SetHtmlTextDirection(const std::string& direction) {}
   // HTML views: the font at the selection (name, size in points, colour, bold, italic and

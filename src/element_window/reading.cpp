@@ -587,9 +587,7 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     if (child == 0) throw std::runtime_error("No child element");
     std::u16string plainReference;
     if (!reference.empty()) {
-      std::string lines = reference;
-      ReplaceAllEx(lines, "<br>", "", false);
-      plainReference = Wide(HtmlToText(lines));
+      plainReference = Wide(HtmlToText(reference));
     }
     std::u16string stored = passage;
     if (!plainReference.empty()) stored += u"\r\n" + plainReference;

@@ -106,9 +106,9 @@ std::string BlockEndsToLineEnds(const std::string& html) {
 }
 
 // The value of `tag` in the text, else in the member's text.
-std::string TagIn(const std::string& text, const std::string& member, const std::string& tag) {
-  std::string value = GetTagValue(text, tag);
-  if (value.empty()) value = GetTagValue(member, tag);
+std::string TagIn(const std::string& text, const std::string& member, const std::string& tag, bool utf8) {
+  std::string value = GetTagValue(text, tag, utf8);
+  if (value.empty()) value = GetTagValue(member, tag, utf8);
   return value;
 }
 
@@ -151,6 +151,11 @@ std::string FirstYear(const std::string& text) {
   return {};
 }
 
+// A UTF-8 text shortened as ShortenString does, never inside a letter.
+std::string ShortenUtf8(const std::string& text, int maxLength) {
+  return WideToUtf8(ShortenString(Utf8ToWide(text), maxLength));
+}
+
 int Current(TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; }
 
 std::uint8_t TypeOf(TElWind& w, int n) {
@@ -175,7 +180,7 @@ bool IsMailText(const std::string& text) {
   return has("FROM:") && (has("TO:") || has("SUBJECT:")) && (has("SENT:") || has("DATE:"));
 }
 
-std::string GetTagValue(const std::string& text, const std::string& tag) {
+std::string GetTagValue(const std::string& text, const std::string& tag, bool utf8) {
   try {
     const std::size_t at = text.find(tag);
     if (at == std::string::npos || tag.empty()) return {};
@@ -190,7 +195,7 @@ std::string GetTagValue(const std::string& text, const std::string& tag) {
       const std::size_t src = FindTextFrom(img, "src=");
       value = src == std::string::npos ? std::string() : TrimChars(img.substr(src + 4), " \"'>");
     } else {
-      value = ShortenAnsiString(HtmlToText(rest), 300);
+      value = utf8 ? ShortenUtf8(HtmlToTextUtf8(rest), 300) : ShortenAnsiString(HtmlToText(rest), 300);
     }
     return TrimBlanks(value);
   } catch (const std::exception& e) {
@@ -216,10 +221,10 @@ std::string ReferenceSender(const TReference& r) {
 }
 
 void ParseReferences(TReference& r, const std::string& text, const std::string& member,
-                     const std::string& defaultTitle, std::int32_t element, std::int32_t article) {
+                     const std::string& defaultTitle, std::int32_t element, std::int32_t article, bool utf8) {
   ClearReference(r);
   const bool mail = IsMailText(member.empty() ? text : member);
-  const auto tag = [&](const char* t) { return TagIn(text, member, t); };
+  const auto tag = [&](const char* t) { return TagIn(text, member, t, utf8); };
   if (mail) r.From = tag("From:");
   if (r.From.empty()) r.From = tag("#From:");
   if (r.From.empty()) r.From = tag("#Author:");
@@ -345,11 +350,14 @@ std::string GetReferenceText(TElWind& w, int n) {
     const std::uint8_t t = TypeOf(w, n);
     if (!IsReadingText(t) && t != ctSpell) return {};
     const std::string text = StoredText(w, n);
-    // Only labelled texts and mail carry a reference; a bare title is none.
+    // Only labelled texts and mail carry a reference; a bare title is none. The values of
+    // an HTML text come with every letter, written back as character references.
+    const bool html = t == ctHTML;
     TReference r;
-    ParseReferences(r, "", text, "", w.DisplayedElement(), w.ComponentData().Parameters().Hyperlink);
+    ParseReferences(r, "", text, "", w.DisplayedElement(), w.ComponentData().Parameters().Hyperlink, html);
     if (r.Title.empty() && r.From.empty() && r.Date.empty() && r.Source.empty() && r.Link.empty()) return {};
-    return ReferenceHtmlText(r, &w.Database());
+    const std::string lines = ReferenceHtmlText(r, &w.Database());
+    return html ? WideToHtmlEntities(Utf8ToWide(lines)) : lines;
   } catch (const std::exception& e) {
     ReportException("Error generating reference tag", &e);
     return {};
@@ -394,10 +402,9 @@ void CopyReferenceClick(TElWind& w) {
 void ShowReferenceClick(TElWind& w) {
   std::string text = WindowReferenceText(w);
   if (text.empty()) text = ExtractReferences(w);
-  if (text.empty()) text = WideToCp1252(w.Caption());
-  ReplaceAllEx(text, "<br>\r\n", kCrLf, false);
-  ReplaceAllEx(text, "<br>", kCrLf, false);
-  Inform(HtmlToText(text));
+  if (text.empty()) text = WideToHtmlEntities(w.Caption());
+  // Each "<br>" of the reference text ends a line; every letter is shown.
+  Inform(HtmlToTextUtf8(text));
 }
 
 void ShowCitationClick(TElWind& w) {
@@ -434,7 +441,7 @@ std::string CleanLabelValue(const std::string& label, const std::string& selecti
   std::string value = selection;
   ReplaceAllEx(value, "<br>", ", ", false);
   ReplaceAllEx(value, "<p>", ", ", false);
-  value = HtmlToText(value);
+  value = HtmlToTextUtf8(value);
   ReplaceAllEx(value, "#" + label + ": ", "", false);
   const char* trim = " \r\n\",";
   value = TrimChars(value, trim);
@@ -467,13 +474,13 @@ std::string CleanLabelValue(const std::string& label, const std::string& selecti
 
 std::string ChooseReferenceValue(const std::string& old, const std::string& value) {
   const auto caption = [](char digit, const std::string& text) {
-    return std::string("&") + digit + " \"" + DoubleAmpersands(Cp1252ToUtf8(text)) + "\"";
+    return std::string("&") + digit + " \"" + DoubleAmpersands(text) + "\"";
   };
   const std::vector<TChoice> choices = {
-      {'J', caption('1', ShortenAnsiString(old, 40) + " : " + ShortenAnsiString(value, 40))},
-      {'N', caption('2', ShortenAnsiString(value, 75))},
-      {'O', caption('3', ShortenAnsiString(old, 75))},
-      {'R', caption('4', ShortenAnsiString(value, 40) + " : " + ShortenAnsiString(old, 40))},
+      {'J', caption('1', ShortenUtf8(old, 40) + " : " + ShortenUtf8(value, 40))},
+      {'N', caption('2', ShortenUtf8(value, 75))},
+      {'O', caption('3', ShortenUtf8(old, 75))},
+      {'R', caption('4', ShortenUtf8(value, 40) + " : " + ShortenUtf8(old, 40))},
       {'C', "Cancel"}};
   switch (ChoicesCentered("Which reference should be used?", choices)) {
     case 'J': return old + " : " + value;
@@ -529,7 +536,11 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
   try {
     TComponentControl* control = w.Components().Control(n);
     if (!control) return;
-    std::string value = CleanLabelValue(label, WideToCp1252(control->HtmlSelectedHtml()));
+    // The selection takes in no line end around its letters: the label pasted over it
+    // leaves the lines before and after it apart, and the value stays on its own line.
+    control->FitHtmlSelectionToLetters();
+    // The value, the title and the choice carry every letter as UTF-8.
+    std::string value = CleanLabelValue(label, WideToUtf8(control->HtmlSelectedHtml()));
     if (label == "Date" && value.empty()) value = FormatDateTime("mmm dd, yyyy - hh:mm", Now());
     if (value.empty()) {
       Inform("The selection is empty");
@@ -538,7 +549,7 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
     if (label == "Title" || label == "Source" || label == "Author" || label == "Date") {
       // The value already marked is read from the document as the view holds it: nothing
       // is stored before the choice.
-      const std::string old = GetTagValue(control->HtmlText(false), "#" + label + ":");
+      const std::string old = GetTagValue(control->HtmlText(false), "#" + label + ":", true);
       if (!old.empty() && old != value) value = ChooseReferenceValue(old, value);
     }
     {
@@ -547,22 +558,25 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
       if (label == "Title") {
         // A title marked in the text is the user's own: it no longer follows a component.
         w.SetTitleComponent(0);
-        w.SetElementTitle(Cp1252ToWide(value));
+        w.SetElementTitle(Utf8ToWide(value));
       }
       std::string shown = value;
       if (label == "E-mail") shown = "<a href=\"mailto:" + value + "\">" + value + "</a>";
       // The new label goes in under a marker; then every other label of its kind goes and
       // the marker becomes the label, so that each label stands once in a text. All of it
       // happens in the view, and only the text as it ends is stored.
-      const std::u16string labelText = Cp1252ToWide("#" + label + ": ");
-      const std::u16string marker = Cp1252ToWide("#" + label + "kkk: ");
+      const std::u16string labelText = Utf8ToWide("#" + label + ": ");
+      const std::u16string marker = Utf8ToWide("#" + label + "kkk: ");
+      // The value is HTML text: its own "<" and "&" are letters.
+      std::string escaped = shown;
+      if (label != "E-mail") HtmlEscape(escaped);
       const std::string html =
           "<b><font face=\"Arial\" size=\"3\" color=\"black\"><span style=\"background-color: #86C2FF\">" +
-          WideToCp1252(marker) + "</span></b><span style=\"background-color: #DDEEFF\"> " + shown + "</span></font>";
+          WideToUtf8(marker) + "</span></b><span style=\"background-color: #DDEEFF\"> " + escaped + "</span></font>";
       // Pasted over the selection itself (the same words may stand elsewhere in the text).
-      control->HtmlCommand(THtmlCommand::PasteHtml, Cp1252ToWide(html));
+      control->HtmlCommand(THtmlCommand::PasteHtml, Utf8ToWide(html));
       // A paste the view refused (reported) leaves the labels there as they were.
-      if (control->HtmlText(false).find(WideToCp1252(marker)) != std::string::npos) {
+      if (control->HtmlText(false).find(WideToUtf8(marker)) != std::string::npos) {
         control->HtmlReplaceText(labelText, u"");
         control->HtmlReplaceText(marker, labelText);
       }
@@ -575,7 +589,7 @@ void MarkReferenceLabel(TElWind& w, const std::string& label) {
     }
     if (TComponentControl* edited = w.Components().Control(n)) {
       edited->SetHtmlSelection(0, 0);
-      if (edited->FindNextHtmlText(Cp1252ToWide("#" + label + ":")) && edited->FindNextHtmlText(Cp1252ToWide(value))) {
+      if (edited->FindNextHtmlText(Utf8ToWide("#" + label + ":")) && edited->FindNextHtmlText(Utf8ToWide(value))) {
         int start = 0, length = 0;
         if (edited->HtmlSelection(start, length)) edited->SetHtmlSelection(start + length, 0);
       }
@@ -606,7 +620,6 @@ namespace {
 
 // The reference text of a reference block as plain lines.
 std::string PlainReferenceText(std::string html) {
-  ReplaceAllEx(html, "<br>", "", false);
   return HtmlToText(html);
 }
 

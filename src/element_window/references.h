@@ -28,16 +28,19 @@ void ClearReference(TReference& reference);
 // True when the upper-cased text holds "FROM:", "TO:" or "SUBJECT:", and "SENT:" or "DATE:".
 bool IsMailText(const std::string& text);
 // The value after the first occurrence of the tag (exact case), on its line, as plain text
-// of at most 300 characters ("#Image:" gives the first image tag's source attribute).
-std::string GetTagValue(const std::string& text, const std::string& tag);
+// of at most 300 characters ("#Image:" gives the first image tag's source attribute);
+// with `utf8` the letters the HTML writes as character references come as UTF-8.
+std::string GetTagValue(const std::string& text, const std::string& tag, bool utf8 = false);
 // The reference labels removed (any case); at most 300 characters.
 std::string StripReferenceTags(const std::string& text);
 // The first non-empty of From, Author, FromEmail, AuthorEmail, bracketed parts removed.
 std::string ReferenceSender(const TReference& reference);
 // Fills the reference from the text and from `memberText` (each tag looked for first in
-// the text, then in the member's text); `element` and `article` name the element.
+// the text, then in the member's text); `element` and `article` name the element. With
+// `utf8` the values of HTML texts carry their letters as UTF-8.
 void ParseReferences(TReference& reference, const std::string& text, const std::string& memberText,
-                     const std::string& defaultTitle, std::int32_t element = 0, std::int32_t article = 0);
+                     const std::string& defaultTitle, std::int32_t element = 0, std::int32_t article = 0,
+                     bool utf8 = false);
 // mode 0: HTML lines for the reference block; mode 1: plain lines for a mail footer. `db`
 // names the element lines (none without it).
 std::string FormatReferences(const TReference& reference, int mode, TDatabase* db);
@@ -84,9 +87,10 @@ std::string SourceLinkHint(TElWind& w);
 void RenewSourceLinkHint(TElWind& w);
 // The value to mark when the text already holds `old` for the label: the choice "Which
 // reference should be used?" between both (either order), the new and the old one;
-// Cancel keeps the new one.
+// Cancel keeps the new one. Both values are UTF-8.
 std::string ChooseReferenceValue(const std::string& old, const std::string& value);
-// The value a label holds after cleaning (step 2 and 3 of the marking).
+// The value a label holds after cleaning (step 2 and 3 of the marking), as UTF-8: the
+// selection's HTML is UTF-8, its character references made letters.
 std::string CleanLabelValue(const std::string& label, const std::string& value);
 
 // ---- Mail ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // HTML text helpers: marker cutting, HTML to text, references, escaping, peeling, colours.
 #include "foundation/html_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <stdexcept>
@@ -299,16 +300,32 @@ bool IsBlankRun(std::string_view text) {
 // paragraph each make one; the start or the end of another block (a division, as the view
 // stores a line typed with Enter, a list item, a table row, a heading ...) ends the line
 // unless it has just ended; blanks and source line breaks between such a block tag and the
-// next tag are layout of the source and go. Other tags stay for the tag removal.
+// next tag are layout of the source and go. A line break of the source inside a text (the
+// source wrapped across lines) is a blank, as the view shows it: with the blanks around it
+// it becomes one blank, and none at the start or the end of a line; inside a <pre> block
+// it stays a line break. A text that ends no line with a tag (a plain text with a stray
+// "<" or "&amp;", as a mail's headers) keeps its line breaks as lines. Other tags stay
+// for the tag removal.
 std::string TagsToLineBreaks(std::string_view html) {
   std::string out;
   out.reserve(html.size());
   bool lineStart = true;        // nothing but line breaks since the last line end
   bool afterBlock = false;      // the last tag read ended or began a block
+  int pre = 0;                  // depth of <pre> blocks around the text
   std::size_t i = 0;
   THtmlTag tag;
+  const auto endsLine = [](const THtmlTag& t) {
+    return t.name == "br" || t.name == "p" || IsHtmlLineBlock(t.name);
+  };
+  bool tagsEndLines = false;
+  {
+    THtmlTag scanned;  // a tag of its own: a tag remembers where it found the next ">"
+    for (std::size_t k = html.find('<'); k != std::string_view::npos && !tagsEndLines; k = html.find('<', k + 1))
+      tagsEndLines = ReadHtmlTag(html, k, scanned) && endsLine(scanned);
+  }
   while (i < html.size()) {
     if (html[i] == '<' && ReadHtmlTag(html, i, tag)) {
+      if (tag.name == "pre") pre = tag.closing ? std::max(0, pre - 1) : pre + 1;
       if (tag.name == "br" || (tag.name == "p" && !tag.closing)) {
         out += kLineBreak;
         lineStart = true;
@@ -327,17 +344,42 @@ std::string TagsToLineBreaks(std::string_view html) {
     // A run of text up to the next tag.
     std::size_t next = i + 1;
     while (next < html.size() && !(html[next] == '<' && ReadHtmlTag(html, next, tag))) ++next;
-    const std::string_view run = html.substr(i, next - i);
+    std::string_view run = html.substr(i, next - i);
     i = next;
+    const bool beforeLineEnd = next >= html.size() || (ReadHtmlTag(html, next, tag) && endsLine(tag));
     if (IsBlankRun(run)) {
-      const bool beforeBlock = next < html.size() && ReadHtmlTag(html, next, tag) && IsHtmlLineBlock(tag.name);
+      const bool beforeBlock = next < html.size() && beforeLineEnd && IsHtmlLineBlock(tag.name);
       if (afterBlock || beforeBlock) continue;
-      out += run;
-      if (run.find('\n') != std::string_view::npos) lineStart = true;
+      if (pre > 0 || !tagsEndLines || run.find_first_of("\r\n") == std::string_view::npos) {
+        out += run;
+        if (run.find('\n') != std::string_view::npos) lineStart = true;
+      } else if (!lineStart && !beforeLineEnd) {
+        out += ' ';
+      }
       continue;
     }
-    out += run;
-    lineStart = run.back() == '\n';
+    if (pre > 0 || !tagsEndLines) {
+      out += run;
+      lineStart = run.back() == '\n';
+      afterBlock = false;
+      continue;
+    }
+    // Each source line break with the blanks around it becomes one blank; none is left at
+    // the start of a line or before the tag that ends it.
+    std::string text;
+    for (std::size_t k = 0; k < run.size();) {
+      if (run[k] != '\r' && run[k] != '\n') {
+        text += run[k++];
+        continue;
+      }
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+      while (k < run.size() && (run[k] == ' ' || run[k] == '\t' || run[k] == '\r' || run[k] == '\n')) ++k;
+      const bool atStart = text.empty() && lineStart;
+      const bool atEnd = k == run.size() && beforeLineEnd;
+      if (!atStart && !atEnd) text += ' ';
+    }
+    out += text;
+    if (!text.empty()) lineStart = false;
     afterBlock = false;
   }
   return out;

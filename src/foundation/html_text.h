@@ -55,8 +55,8 @@ int ReplaceWithinTags(std::string& text, std::string_view tagOpener, std::string
 // ---- HTML and plain text ------------------------------------------------------------------
 
 // Line break tags and the starts of paragraphs become line breaks, and so does the start
-// or end of any other block (IsHtmlLineBlock) that does not stand at a line's start; tags
-// go, entities are decoded (numeric ones UTF-8 encoded when `utf8`), unknown "&...;"
+// or end of any other block (IsHtmlLineBlock) that does not stand at a line's start; a
+// line break of the source within a text is a blank (within <pre> a line break); tags go, entities are decoded (numeric ones UTF-8 encoded when `utf8`), unknown "&...;"
 // ranges go, line breaks trimmed.
 std::string HtmlToPlainText(std::string_view html, bool utf8);
 std::string HtmlToText(std::string_view html);

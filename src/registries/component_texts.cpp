@@ -280,7 +280,8 @@ std::vector<std::string> ComponentsToTexts(TComponentData& data, bool allTexts, 
       }
     } else {
       std::string texts = ExtractElementTexts(data);
-      if (!asHtml) texts = HtmlToText(texts);
+      // Plain texts already: their lines stay lines.
+      if (!asHtml) texts = HtmlToText(LineBreaksAsHtml(texts));
       if (!texts.empty()) lines.push_back(texts);
     }
     if (withNumber && !lines.empty()) lines.insert(lines.begin(), "E: " + IntToStr(data.ElementNumber()));
@@ -303,7 +304,7 @@ std::vector<std::string> ComponentsToUtf8Texts(TComponentData& data, bool allTex
         lines.push_back("A: " + answer);
       }
     } else {
-      const std::string texts = HtmlToTextUtf8(ElementTextsOf(data, true));
+      const std::string texts = HtmlToTextUtf8(LineBreaksAsHtml(ElementTextsOf(data, true)));
       if (!texts.empty()) lines.push_back(texts);
     }
   } catch (const std::exception& e) {

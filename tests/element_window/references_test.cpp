@@ -117,6 +117,9 @@ TEST(References, LabelValuesAreCleaned) {
       {"Title", "Subject: Floods", "Floods"},
       {"Title", "#Title: Old  title", "Old title"},
       {"Source", "\"Nature\"", "Nature"},
+      // Letters of any script, written as character references or as UTF-8, come as UTF-8.
+      {"Author", "By &#321;ukasz &#379;&#243;&#322;&#263;,", "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87"},
+      {"Title", "Subject: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanLabelValue(c.label, c.selection), c.value) << c.selection;
 }
@@ -451,7 +454,7 @@ TEST_F(ElementMail, TheElementLineOfAReferenceHoldsTheWholeTitle) {
       << FormatReferences(r, 0, &db);
   boxes.shown.clear();
   ShowReferenceClick(*window);
-  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith & caf\xE9 #Date: 1999"),
+  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith & caf\xC3\xA9 #Date: 1999"),
             std::string::npos)
       << boxes.LastText();
 }

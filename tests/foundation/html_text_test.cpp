@@ -99,6 +99,18 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
       {"<h1>Head</h1>text<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "Head\r\ntext\r\nab\r\nc"},
       {"one<br/>two<BR class=x>three<p align=left>four<hr>five", "one\r\ntwo\r\nthree\r\nfour\r\nfive"},
       {"<b>bold</b> <i>it</i><divx>y</divx>", "bold ity"},
+      // A line break of the source within a text is a blank: with the blanks around it one
+      // blank, none at the start or the end of a line; paragraphs and blocks written on
+      // lines of their own end their lines once; a <pre> block keeps its lines.
+      {"<P>This is a long\r\nsentence wrapped.</P>\r\n<P>Second <B>para</B>graph &amp; more.</P>"
+       "<UL><LI>item one</LI><LI>item two</LI></UL>",
+       "This is a long sentence wrapped.\r\nSecond paragraph & more.\r\nitem one\r\nitem two"},
+      {"<p>one  \n  two\rthree<b>\nfour</b>", "one two three four"},
+      {"<p>\r\n  lead\r\n<br>\r\nnext\r\n</p>", "lead\r\nnext"},
+      {"<p><i>a</i>\r\n<i>b</i>", "a b"},
+      {"<pre>x = 1\ny = 2</pre>after\nall", "x = 1\ny = 2\r\nafter all"},
+      // A text that ends no line with a tag keeps its lines.
+      {"From: Bob <i>Smith</i>\r\nSubject: Tom &amp; Jerry", "From: Bob Smith\r\nSubject: Tom & Jerry"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);

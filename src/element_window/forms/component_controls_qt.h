@@ -329,6 +329,7 @@ class TQtHtmlControl final : public TQtComponentControl {
   // The script functions of the selection's source without the search's highlights
   // (qvSource) and of what a copy takes (qvCopyData).
   static QString SelectionSourceScript();
+  void FitHtmlSelectionToLetters() override;
   std::string HtmlTextDirection() override;
   void SetHtmlTextDirection(const std::string& direction) override;
   // Fonts at the selection and the border that shows the component's state (html_view_qt.cpp).

@@ -146,6 +146,25 @@ bool TQtHtmlControl::CopyHtmlToClipboard() {
   return true;
 }
 
+void TQtHtmlControl::FitHtmlSelectionToLetters() {
+  if (!widget_ || !WaitForDocument()) return;
+  // The first and the last text node that hold selected letters give the new ends; the
+  // selection keeps its direction.
+  RunScript(
+      "(function () { var s = window.getSelection(); if (!s || !s.rangeCount || s.isCollapsed) return false;"
+      " var r = s.getRangeAt(0); var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+      " var first = null, from = 0, last = null, to = 0;"
+      " while (w.nextNode()) { var n = w.currentNode; if (!r.intersectsNode(n)) continue;"
+      "  var a = n === r.startContainer ? r.startOffset : 0, b = n === r.endContainer ? r.endOffset : n.data.length;"
+      "  if (b <= a) continue; if (!first) { first = n; from = a; } last = n; to = b; }"
+      " if (!first) return false;"
+      " var backward = s.anchorNode === r.endContainer && s.anchorOffset === r.endOffset &&"
+      "  !(r.startContainer === r.endContainer && r.startOffset === r.endOffset);"
+      " if (backward && (s.focusNode !== r.startContainer || s.focusOffset !== r.startOffset)) backward = false;"
+      " if (backward) s.setBaseAndExtent(last, to, first, from); else s.setBaseAndExtent(first, from, last, to);"
+      " return true; })()");
+}
+
 std::string TQtHtmlControl::HtmlTextDirection() {
   if (!widget_ || loading_) return {};
   return RunScript("(function () { return document.body ? (document.body.dir || document.dir || '') : ''; })()")

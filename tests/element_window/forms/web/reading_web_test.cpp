@@ -310,6 +310,71 @@ TEST_F(ReadingWeb, ReferenceLabelMarksTheSelectedOccurrenceOfAPlainText) {
   EXPECT_EQ(shown.find(u"Smith wrote it.\nBy"), 0u) << QString::fromStdU16String(shown).toStdString();
 }
 
+// A label marked over a whole line selected as a triple click selects it (up to the start
+// of the next line) or as the view restores a selection (from the end of the line above)
+// keeps the lines around it apart: each value stays on its own line, shown, stored and
+// read back; letters of any script stay whole in the value, the title and the choice.
+TEST_F(ReadingWeb, ALabelOverAWholeLineKeepsTheLinesApart) {
+  const std::int32_t article = AddTopic();
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(article);
+    data.NewComponent(1, ctHTML);
+    const std::string page = home.File("lines.htm");
+    test::WriteBytes(page, "<html><body>Some article text here.<div>By &#321;ukasz &#379;&#243;&#322;&#263;,</div>"
+                           "<div>&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;</div><div>Nature Journal</div></body></html>");
+    data.SetTextMember(1, ImportHTMLFile(db, Texts(), page, true), false);
+    SetComponentRect(data, 1, 10, 10, 400, 200);
+    data.SetModified();
+    data.Save(article);
+  }
+  Core().GoToElement(article);
+  Settle();
+  Core().SetComponentState(1, emEditing);
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  Core().StoreCurrentComponent(1);
+  // The selection over the line that holds `words`: from its start to the start of the
+  // next line, or from the end of the text before it to its end, as the script names.
+  const auto selectLine = [this](const char* words, bool fromLineAbove) {
+    const QString script = QStringLiteral(
+        "(function (words, above) { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+        " var prev = null, n = null; while (w.nextNode()) { if (w.currentNode.data.indexOf(words) >= 0) {"
+        "  n = w.currentNode; break; } if (w.currentNode.data.trim()) prev = w.currentNode; } if (!n) return false;"
+        " var s = window.getSelection(); var line = n.parentNode.closest('div');"
+        " if (above) s.setBaseAndExtent(prev, prev.data.length, n, n.data.length);"
+        " else if (line.nextElementSibling) s.setBaseAndExtent(n, 0, line.nextElementSibling, 0);"
+        " else s.setBaseAndExtent(n, 0, document.body, document.body.childNodes.length); return true; })('%1', %2)")
+                               .arg(QString::fromUtf8(words), fromLineAbove ? "true" : "false");
+    ASSERT_TRUE(View(1)->RunScript(script).toBool()) << words;
+  };
+  const auto lines = [&] { return HtmlToTextUtf8(StoredHtml(article, 1)); };
+  selectLine("By ", false);
+  MarkReferenceLabel(Core(), "Author");
+  selectLine("\u041f\u0440\u0438", true);
+  MarkReferenceLabel(Core(), "Title");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(lines(),
+            "Some article text here.\r\n#Author: \xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87\r\n"
+            "#Title: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nNature Journal");
+  EXPECT_EQ(db.GetTitleText(article), u"\u041f\u0440\u0438\u0432\u0435\u0442");
+  // Show Reference reads the values back, each up to its line end, every letter whole.
+  ShowReferenceClick(Core());
+  EXPECT_NE(boxes.LastText().find("#Title: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n#Author: "
+                                  "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87\r\n"),
+            std::string::npos)
+      << boxes.LastText();
+  // A second title over the last line: the choice shows both values whole.
+  selectLine("Nature", false);
+  boxes.choices = {'R'};
+  MarkReferenceLabel(Core(), "Title");
+  ASSERT_EQ(boxes.lastChoices.size(), 5u);
+  EXPECT_EQ(boxes.lastChoices[3].caption,
+            "&4 \"Nature Journal : \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\"");
+  EXPECT_EQ(db.GetTitleText(article), u"Nature Journal : \u041f\u0440\u0438\u0432\u0435\u0442");
+  EXPECT_NE(lines().find("\r\n#Title: Nature Journal : \xD0\x9F"), std::string::npos) << lines();
+}
+
 // A Date label at a caret, with nothing selected, marks the time of now; neither the text
 // nor the title the element takes from it keeps the marker the label went in under.
 TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
