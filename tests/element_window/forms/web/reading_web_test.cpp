@@ -47,6 +47,28 @@ class ReadingWeb : public HtmlViewFixture {
     if (!data.LoadElement(n)) return {};
     return GetComponentHTML(data, c);
   }
+  // A new topic whose one HTML component holds the page imported from a file of the name,
+  // shown and edited.
+  std::int32_t EditArticleOfPage(const std::string& name, const std::string& html) {
+    const std::int32_t article = AddTopic();
+    {
+      TComponentData data(db);
+      TDisposeOnExit dispose(data);
+      data.SetElementNumber(article);
+      data.NewComponent(1, ctHTML);
+      const std::string page = home.File(name);
+      test::WriteBytes(page, html);
+      data.SetTextMember(1, ImportHTMLFile(db, Texts(), page, true), false);
+      SetComponentRect(data, 1, 10, 10, 400, 200);
+      data.SetModified();
+      data.Save(article);
+    }
+    Core().GoToElement(article);
+    Settle();
+    Core().SetComponentState(1, emEditing);
+    EXPECT_TRUE(View(1) && View(1)->WaitForDocument());
+    return article;
+  }
 };
 
 // A new extract, a whole document that is no answer, is shown with the border of its
@@ -230,22 +252,8 @@ TEST_F(ReadingWeb, ReferenceLabelsMarkTheSelectedWords) {
 // Insert Citation puts the citation of the marked title and author at the caret as a
 // paragraph of its own, every letter of the title with it.
 TEST_F(ReadingWeb, ACitationIsInsertedAsAParagraphOfItsOwn) {
-  const std::int32_t article = AddTopic();
-  {
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    data.SetElementNumber(article);
-    data.NewComponent(1, ctHTML);
-    const std::string page = home.File("article.htm");
-    test::WriteBytes(page, "<html><body><p>John Smith</p><p>Journal of Cities</p><p>The article begins here.</p></body></html>");
-    data.SetTextMember(1, ImportHTMLFile(db, Texts(), page, true), false);
-    SetComponentRect(data, 1, 10, 10, 400, 200);
-    data.SetModified();
-    data.Save(article);
-  }
-  Core().GoToElement(article);
-  Settle();
-  Core().SetComponentState(1, emEditing);
+  const std::int32_t article = EditArticleOfPage(
+      "article.htm", "<html><body><p>John Smith</p><p>Journal of Cities</p><p>The article begins here.</p></body></html>");
   ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
   for (const auto& [words, label] : {std::pair{u"Journal of Cities", "Title"}, std::pair{u"John Smith", "Author"}}) {
     Select(0, 0);
@@ -315,23 +323,9 @@ TEST_F(ReadingWeb, ReferenceLabelMarksTheSelectedOccurrenceOfAPlainText) {
 // keeps the lines around it apart: each value stays on its own line, shown, stored and
 // read back; letters of any script stay whole in the value, the title and the choice.
 TEST_F(ReadingWeb, ALabelOverAWholeLineKeepsTheLinesApart) {
-  const std::int32_t article = AddTopic();
-  {
-    TComponentData data(db);
-    TDisposeOnExit dispose(data);
-    data.SetElementNumber(article);
-    data.NewComponent(1, ctHTML);
-    const std::string page = home.File("lines.htm");
-    test::WriteBytes(page, "<html><body>Some article text here.<div>By &#321;ukasz &#379;&#243;&#322;&#263;,</div>"
-                           "<div>&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;</div><div>Nature Journal</div></body></html>");
-    data.SetTextMember(1, ImportHTMLFile(db, Texts(), page, true), false);
-    SetComponentRect(data, 1, 10, 10, 400, 200);
-    data.SetModified();
-    data.Save(article);
-  }
-  Core().GoToElement(article);
-  Settle();
-  Core().SetComponentState(1, emEditing);
+  const std::int32_t article =
+      EditArticleOfPage("lines.htm", "<html><body>Some article text here.<div>By &#321;ukasz &#379;&#243;&#322;&#263;,</div>"
+                                     "<div>&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;</div><div>Nature Journal</div></body></html>");
   ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
   Core().StoreCurrentComponent(1);
   // The selection over the line that holds `words`: from its start to the start of the
