@@ -619,8 +619,9 @@ void SelectReferenceFromKey(TElWind& w) {
 namespace {
 
 // The reference text of a reference block as plain lines.
+// Every letter of the reference is kept: the hint and the messages show UTF-8.
 std::string PlainReferenceText(std::string html) {
-  return HtmlToText(html);
+  return HtmlToTextUtf8(html);
 }
 
 // The element forgets the article it was extracted from.

@@ -358,6 +358,10 @@ TEST_F(ReadingWeb, ALabelOverAWholeLineKeepsTheLinesApart) {
                                   "\xC5\x81ukasz \xC5\xBB\xC3\xB3\xC5\x82\xC4\x87\r\n"),
             std::string::npos)
       << boxes.LastText();
+  // So does the source-link button's hint.
+  EXPECT_NE(SourceLinkHint(Core()).find("#Title: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n"),
+            std::string::npos)
+      << SourceLinkHint(Core());
   // A second title over the last line: the choice shows both values whole.
   selectLine("Nature", false);
   boxes.choices = {'R'};
