@@ -170,6 +170,20 @@ std::string StoredText(TElWind& w, int n) {
   return WideToCp1252(w.GetComponentText(n));
 }
 
+// The references of component n with every letter of their values, in UTF-8.
+void ParseStoredReferences(TElWind& w, int n, TReference& r) {
+  const std::string text =
+      TypeOf(w, n) == ctHTML ? GetComponentHTML(w.ComponentData(), n) : WideToUtf8(w.GetComponentText(n));
+  ParseReferences(r, text, "", "", 0, 0, true);
+}
+
+// The citation of the references as HTML: the values are text, shown as typed.
+std::string CitationHtml(TReference r) {
+  for (std::string* value : {&r.Author, &r.Title, &r.Source, &r.Link})
+    *value = WideToUtf8(EscapeHtmlText(Utf8ToWide(*value)));
+  return FormatCitation(r, true);
+}
+
 }  // namespace
 
 void ClearReference(TReference& reference) { reference = TReference{}; }
@@ -410,7 +424,7 @@ void ShowReferenceClick(TElWind& w) {
 void ShowCitationClick(TElWind& w) {
   w.SaveEditors();
   TReference r;
-  ParseReferences(r, StoredText(w, Current(w)), "", "");
+  ParseStoredReferences(w, Current(w), r);
   if (r.Title.empty() && r.Author.empty() && r.From.empty()) {
     Inform("No fields marked with reference labels");
     return;
@@ -425,7 +439,7 @@ void InsertCitationClick(TElWind& w) {
   w.SaveEditors();
   if (w.Components().GetComponentState(n) != emEditing) w.SetComponentState(n, emEditing);
   TReference r;
-  ParseReferences(r, StoredText(w, n), "", "");
+  ParseStoredReferences(w, n, r);
   if (r.Title.empty()) {
     ReportError("Subject not specified");
     return;
@@ -433,7 +447,7 @@ void InsertCitationClick(TElWind& w) {
   TComponentControl* control = w.Components().Control(n);
   if (control == nullptr) return;
   // The citation stands as a paragraph of its own at the caret, stored with the command.
-  control->HtmlCommand(THtmlCommand::PasteParagraph, Cp1252ToWide("<p>" + FormatCitation(r, true) + "</p>"));
+  control->HtmlCommand(THtmlCommand::PasteParagraph, Utf8ToWide("<p>" + CitationHtml(r) + "</p>"));
   w.Components().SaveComponentEditor(n);
 }
 

@@ -253,9 +253,12 @@ TEST_F(ReadingWeb, ReferenceLabelsMarkTheSelectedWords) {
 // paragraph of its own, every letter of the title with it.
 TEST_F(ReadingWeb, ACitationIsInsertedAsAParagraphOfItsOwn) {
   const std::int32_t article = EditArticleOfPage(
-      "article.htm", "<html><body><p>John Smith</p><p>Journal of Cities</p><p>The article begins here.</p></body></html>");
+      "article.htm",
+      "<html><body><p>John Smith</p><p>Journal of &#321;&#243;d&#378; &amp; Cities</p><p>The article begins here.</p>"
+      "</body></html>");
   ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
-  for (const auto& [words, label] : {std::pair{u"Journal of Cities", "Title"}, std::pair{u"John Smith", "Author"}}) {
+  for (const auto& [words, label] :
+       {std::pair{u"Journal of \u0141\u00f3d\u017a & Cities", "Title"}, std::pair{u"John Smith", "Author"}}) {
     Select(0, 0);
     ASSERT_TRUE(View(1)->FindNextHtmlText(words));
     MarkReferenceLabel(Core(), label);
@@ -271,19 +274,20 @@ TEST_F(ReadingWeb, ACitationIsInsertedAsAParagraphOfItsOwn) {
     std::vector<std::string> texts;
     for (std::size_t at = html.find("<p"); at != std::string::npos; at = html.find("<p", at + 1)) {
       const std::size_t end = html.find("</p>", at);
-      texts.push_back(HtmlToText(html.substr(at, end == std::string::npos ? std::string::npos : end - at)));
+      texts.push_back(HtmlToTextUtf8(html.substr(at, end == std::string::npos ? std::string::npos : end - at)));
     }
     return texts;
   };
-  const std::string citation = "John Smith (" + FormatDateTime("yyyy", Now()) + ") Journal of Cities";
+  const std::string title = "Journal of \xC5\x81\xC3\xB3" "d\xC5\xBA & Cities";
+  const std::string citation = "John Smith (" + FormatDateTime("yyyy", Now()) + ") " + title;
   const std::string date = "#Date: " + FormatDateTime("mmm dd, yyyy - hh:mm", Now());
-  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"#Author: John Smith", "#Title: Journal of Cities",
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"#Author: John Smith", "#Title: " + title,
                                                     "The article begins here." + date, citation}));
   // Over a selection inside a paragraph, the paragraph is split there.
   Select(0, 0);
   ASSERT_TRUE(View(1)->FindNextHtmlText(u"begins "));
   InsertCitationClick(Core());
-  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"#Author: John Smith", "#Title: Journal of Cities",
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"#Author: John Smith", "#Title: " + title,
                                                     "The article ", citation, "here." + date, citation}));
 }
 
