@@ -1,6 +1,7 @@
 // References read from labelled texts and mail headers, written as reference blocks,
 // mail footers and citations; the label cleaning; and the element's mail handed to the
 // desktop with its comment recorded.
+#include "foundation/html_text.h"
 #include "element_window/references.h"
 
 #include <fstream>
@@ -87,6 +88,11 @@ TEST(References, LabelledTextGivesTheFieldsAndTheBlockWritesThemBack) {
   EXPECT_EQ(FormatCitation(r, false), "Ann Lee (1999) Rivers. Nature.");
   EXPECT_EQ(FormatCitation(r, true), "Ann Lee (1999) <a href=\"http://rivers.example\">Rivers</a>. <i>Nature</i>.");
   EXPECT_EQ(ReferenceBlock("x"), "<p><QuelvaronReference><FONT class=reference>x</FONT></QuelvaronReference>");
+  // The HTML form shows a value's marks as text; the plain form keeps them as they are.
+  r.Source = "Nature & <Journal>";
+  EXPECT_NE(FormatReferences(r, 0, nullptr).find("#Source: Nature &amp; &lt;Journal&gt;\r\n"), std::string::npos);
+  EXPECT_NE(HtmlToTextUtf8(FormatReferences(r, 0, nullptr)).find("#Source: Nature & <Journal>"), std::string::npos);
+  EXPECT_NE(FormatReferences(r, 1, nullptr).find("#Source: Nature & <Journal>\r\n"), std::string::npos);
 }
 
 TEST(References, MailHeadersGiveSubjectSenderAndDate) {

@@ -145,6 +145,12 @@ bool TTitleEdit::eventFilter(QObject* watched, QEvent* event) {
       CloseButtonClick();
       return true;
     }
+    // A letter with Alt is a command's key (Alt+T asks for this very editor), never a letter
+    // of the title; keys without a letter go on to the window's commands.
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = keyEvent->modifiers();
+    if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !keyEvent->text().isEmpty())
+      return true;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 // The main window's toolbars and dock, and the main menu's component commands, on a real
 // collection with the element window in place.
+#include <QTextCursor>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -360,6 +361,11 @@ TEST_F(ToolbarsTest, TitleEditorPreviewsSavesOnEnterAndClosesWhenTheElementIsLef
   EXPECT_EQ(Core().Caption(), u"New title") << "previewed in the caption";
   // Opening it again keeps what is typed.
   main.Commands().Run(TMenuCommand::EditTitle);
+  EXPECT_EQ(TitleEditor(), editor);
+  EXPECT_EQ(editor->Memo()->toPlainText(), "New title");
+  // Alt+T typed in it asks for it again: no letter goes into the title.
+  editor->Memo()->moveCursor(QTextCursor::End);
+  QTest::keyClick(editor->Memo(), Qt::Key_T, Qt::AltModifier);
   EXPECT_EQ(TitleEditor(), editor);
   EXPECT_EQ(editor->Memo()->toPlainText(), "New title");
   QTest::keyClick(editor->Memo(), Qt::Key_Return);
