@@ -287,20 +287,11 @@ std::string FormatReferences(const TReference& given, int mode, TDatabase* db) {
     // The HTML form shows each value as the text it is: its marks are escaped.
     TReference r = given;
     if (mode == 0) {
-      const auto escape = [](std::string& value) {
-        std::string escaped;
-        for (const char c : value) {
-          if (c == '&') escaped += "&amp;";
-          else if (c == '<') escaped += "&lt;";
-          else if (c == '>') escaped += "&gt;";
-          else if (c == '"') escaped += "&quot;";
-          else escaped += c;
-        }
-        value = escaped;
-      };
       for (std::string* value : {&r.Title, &r.From, &r.FromEmail, &r.Author, &r.AuthorEmail, &r.To, &r.ToEmail,
-                                 &r.CC, &r.Date, &r.Source, &r.Link})
-        escape(*value);
+                                 &r.CC, &r.Date, &r.Source, &r.Link}) {
+        HtmlEscape(*value);
+        ReplaceAll(*value, "\"", "&quot;");
+      }
     }
     const auto line = [&out](const std::string& s) { out += s + kCrLf; };
     if (!r.Title.empty()) line((mode == 0 ? "#Title: " : "#Subject: ") + r.Title);
