@@ -535,6 +535,12 @@ void DeHtmlize(TElWind& w) {
   view->HtmlDeHtmlize(AccessMode() == amFull ? u"SP" : u"", Wide(kSplitMark));
 }
 
+// "Do you want to convert?" with the text before and after, each shortened; Yes goes on.
+static bool ConfirmConversion(const std::u16string& from, const std::u16string& to) {
+  return AskYesNo("Do you want to convert?\r\nFrom: " + WideToUtf8(Shortened(from)) + "\r\nTo: " +
+                  WideToUtf8(Shortened(to)) + "\r\n") == idYes;
+}
+
 void DecodeUtf8Click(TElWind& w) {
   const int n = Current(w);
   if (n == 0) return;
@@ -546,9 +552,7 @@ void DecodeUtf8Click(TElWind& w) {
       Inform("UTF-8 decoding yields no change\r\nText: " + WideToUtf8(Shortened(text)));
       return;
     }
-    if (AskYesNo("Do you want to convert?\r\nFrom: " + WideToUtf8(Shortened(text)) + "\r\nTo: " +
-                 WideToUtf8(Shortened(decoded)) + "\r\n") != idYes)
-      return;
+    if (!ConfirmConversion(text, decoded)) return;
     if (StoreComponentText(w, n, decoded)) return;
     // Refused: the member that holds the old text gets the decoded one.
     TComponentData& data = w.ComponentData();
@@ -592,9 +596,7 @@ void UnicodeConversionClick(TElWind& w) {
     const char chosen = MessageBoxes().Choices("Choose the correct conversion:", choices);
     const auto it = std::find_if(candidates.begin(), candidates.end(), [chosen](const auto& c) { return c.first == chosen; });
     if (it == candidates.end()) return;
-    if (AskYesNo("Do you want to convert?\r\nFrom: " + WideToUtf8(Shortened(text)) + "\r\nTo: " +
-                 WideToUtf8(Shortened(it->second)) + "\r\n") != idYes)
-      return;
+    if (!ConfirmConversion(text, it->second)) return;
     ToEditing(w, n);
     TComponentControl* view = w.Components().Control(n);
     if (!view) return;
@@ -618,9 +620,7 @@ void EncodeUtf8Click(TElWind& w) {
       Inform("UTF-8 encoding yields no change");
       return;
     }
-    if (AskYesNo("Do you want to convert?\r\nFrom: " + WideToUtf8(Shortened(text)) + "\r\nTo: " +
-                 WideToUtf8(Shortened(encoded)) + "\r\n") != idYes)
-      return;
+    if (!ConfirmConversion(text, encoded)) return;
     ConvertToPlainText(w, n, false);
     StoreComponentText(w, n, encoded);
   } catch (const std::exception& e) {
