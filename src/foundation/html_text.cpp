@@ -385,6 +385,29 @@ std::string TagsToLineBreaks(std::string_view html) {
   return out;
 }
 
+// Removes the character references the steps before did not know ("&name;" or "&#x41;"):
+// a name of letters and digits closed by ";". A literal "&" with other text before the next
+// ";" is the writer's own and stays, with everything after it.
+void RemoveUnknownReferences(std::string& text) {
+  constexpr std::size_t kLongestName = 32;
+  const auto isNameChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at)) {
+    std::size_t end = at + 1;
+    if (end < text.size() && text[end] == '#') ++end;
+    const std::size_t nameStart = end;
+    while (end < text.size() && end - nameStart <= kLongestName && isNameChar(text[end])) ++end;
+    if (end == nameStart || end >= text.size() || text[end] != ';' || end - nameStart > kLongestName) {
+      ++at;
+      continue;
+    }
+    text.erase(at, end + 1 - at);
+    // The blanks on both sides of a removed reference meet: one of them goes.
+    if (at > 0 && at < text.size() && text[at - 1] == ' ' && text[at] == ' ') text.erase(at, 1);
+  }
+}
+
 }  // namespace
 
 std::string HtmlToPlainText(std::string_view html, bool utf8) {
@@ -398,7 +421,7 @@ std::string HtmlToPlainText(std::string_view html, bool utf8) {
   ReplaceAll(text, "&quot;", "\"");
   ReplaceAll(text, "&nbsp;", " ");
   text = DecodeCharEntities(text, utf8);
-  RemoveTaggedText(text, "&", ";");
+  RemoveUnknownReferences(text);
   return TrimChars(text, "\r\n");
 }
 

@@ -133,7 +133,8 @@ void StoreComponentText(TComponentData& data, int n, const std::u16string& text,
     if (Cp1252ToWide(bytes) != text) bytes = WideToHtmlEntities(text);
     // The member is named by the document's plain text and holds the document as its file:
     // a member of that text holding another document is left to the elements that use it.
-    const std::u16string name = TRegistry::TrimMemberText(Cp1252ToWide(HtmlToText(bytes)));
+    // The name keeps every letter of the text, as the view shows it.
+    const std::u16string name = TRegistry::TrimMemberText(Utf8ToWide(HtmlToTextUtf8(WideToUtf8(Cp1252ToWide(bytes)))));
     if (!name.empty() && (member = SaveHTMLAsMember(data.Collection(), *texts, name, bytes)) <= 0) return;
   } else {
     member = AddPlainTextMember(*texts, text);

@@ -76,7 +76,11 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
   struct {
     std::string html, text;
   } const cases[] = {
-      {"Tom &amp; Jerry; x", "Tom x"},
+      // A reference the steps do not know goes; a literal "&" keeps the text after it.
+      {"Tom &amp; Jerry; x", "Tom & Jerry; x"},
+      {"Tom &amp; Jerry</p><p>Caf&eacute; x", "Tom & Jerry\r\nCaf x"},
+      {"a &bogus; b", "a b"},
+      {"fish & chips; 5 &", "fish & chips; 5 &"},
       {"&#65;&#66;", "AB"},
       {"<p>One<br>Two", "One\r\nTwo"},
       {"<P>x</P><P>y", "x\r\ny"},

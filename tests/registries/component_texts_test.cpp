@@ -158,6 +158,12 @@ TEST_F(ComponentTexts, AnHtmlTextSharesAMemberOfItsLettersOnlyWhenItIsTheSameDoc
   EXPECT_EQ(GetComponentHTML(*data, b), "<i>bold</i> text");
   std::int32_t m = data->GetTextMember(b);
   EXPECT_EQ(Texts().GetMemberText(m), u"bold text");
+  // The member is named by the text as the view shows it: an "&" with the text after it,
+  // and letters outside the code page, whole.
+  const int d = Add(ctHTML, u"");
+  SetComponentText(*data, d, u"<P>Tom &amp; Jerry</P><P>&#321;&#243;d\u017A x</P>");
+  m = data->GetTextMember(d);
+  EXPECT_EQ(Texts().GetMemberText(m), u"Tom & Jerry\r\n\u0141\u00F3d\u017A x");
 }
 
 TEST_F(ComponentTexts, TextsHandedOutPassTheCollectionsTextFilterOnlyWhileItIsOn) {
