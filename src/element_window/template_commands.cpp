@@ -414,10 +414,11 @@ bool TElWind::AskTemplateScope() {
 
 std::uint8_t TElWind::ChangeScopeFlags(int n) {
   if (TemplateUsed() == 0) return kModifiedOwn;
-  // A component the template alone brings changes this element only by leaving the
-  // template; one the element alone adds does not go into the template.
+  // A component the template brings changes this element only by leaving the template:
+  // kept, the template would bring it back the next time the element is shown. One the
+  // element alone adds does not go into the template.
   if (AskTemplateScope())
-    return componentData_->GetTExtMark(n) ? kModifiedOwn | kModifiedOwnDetach : kModifiedOwn;
+    return componentData_->GetSExtMark(n) ? kModifiedOwn : kModifiedOwn | kModifiedOwnDetach;
   return componentData_->GetSExtMark(n) ? kModifiedTemplate | kModifiedTemplateSkip : kModifiedTemplate;
 }
 

@@ -328,11 +328,18 @@ TEST_F(ElementCommandsTestCase, TitleKeepsTheTextOfTheComponentItFollowedWhenTha
   auto deleteComponent = [&](std::uint8_t k) {
     window->StoreCurrentComponent(k);
     boxes.answers = {idYes};
-    boxes.choices = {'L'};  // this element only: the template stays
+    boxes.choices = {'L'};  // this element only
     window->Components().MIDeleteComponentClick();
   };
   deleteComponent(2);
   EXPECT_EQ(window->TitleComponent(), 0) << "no component holds the title's text now";
+  // Shown again, the element stays as the window showed it: the template does not bring
+  // the deleted component back.
+  const std::int32_t other = AddItem(u"other", u"");
+  window->GoToElement(other);
+  window->GoToElement(n);
+  EXPECT_EQ(window->Components().GetComponentNo(), 1);
+  EXPECT_EQ(GetComponentText(window->ComponentData(), 1), u"alpha question");
   EXPECT_EQ(Texts().GetReferenceCount(title), 1) << "the title's own use";
   {
     TComponentData own(db);
