@@ -514,6 +514,23 @@ void TElWind::UpdateLearningButtons() {
   }
 }
 
+void TElWind::LeaveEditingWithoutFullAccess(TAccessMode access) {
+  const TAccessMode before = appliedAccess_;
+  appliedAccess_ = access;
+  if (access == amFull || displayed_ == 0) return;
+  // Only full access stores what the editors hold, and learn or read access would never
+  // store what is typed into them: what was edited before the switch is stored under the
+  // access it was typed in (unless the collection can no longer be written), and every
+  // component leaves editing.
+  if (before == amFull && !db_.IsReadOnly()) {
+    SetAccessMode(amFull);
+    SaveElement();
+    SetAccessMode(access);
+  }
+  for (int i = 1; i <= componentData_->ComponentCount(); ++i)
+    if (componentData_->GetDisplayState(i) <= emDragging) components_->SetComponentState(i, emPresentation);
+}
+
 void TElWind::ApplyAccessMode() {
   const TAccessMode access = AccessMode();
   const std::uint8_t level = Settings().level;
@@ -532,6 +549,7 @@ void TElWind::ApplyAccessMode() {
     view_.SetButtonVisible(button, level > 0);
   UpdateLearningButtons();
   ApplyLevelToNavigationBar();
+  LeaveEditingWithoutFullAccess(access);
   if (access == amRead && elementMode_ != emPresentation && displayed_ != 0) SetElementMode(emPresentation);
   if (const auto& translationEditor = TranslationWindows().applyAccessMode) translationEditor();
 }

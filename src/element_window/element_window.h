@@ -21,6 +21,7 @@
 #include "element_window/component_host.h"
 #include "element_window/component_windows.h"
 #include "element_window/element_window_view.h"
+#include "foundation/access_mode.h"
 #include "foundation/clock.h"
 #include "foundation/stopwatch.h"
 #include "registries/component_data.h"
@@ -506,6 +507,9 @@ class TElWind : public TComponentHost {
   void UpdateTranslationButtons();
   // Arranges the window for the access mode and the user level.
   void ApplyAccessMode();
+  // Stores what was edited under full access and takes every component out of editing when
+  // the window leaves full access.
+  void LeaveEditingWithoutFullAccess(TAccessMode access);
   // Converts a window rectangle's top and height between the window and its scroll box,
   // so that a saved layout keeps the element's contents in place whichever bars show:
   // direction +1 takes the bars away (the caption unless "Hide Navigation" is on, the
@@ -763,6 +767,9 @@ class TElWind : public TComponentHost {
   std::unique_ptr<THistory> history_;
   std::string historyFile_;
   bool navigationShown_ = true;
+  // The access mode the window last applied: what was edited under full access is stored
+  // when the window leaves it.
+  TAccessMode appliedAccess_ = amFull;
 
   // Every component whose state differs from the mode is switched to it.
   void SetComponentStates(std::uint8_t mode);

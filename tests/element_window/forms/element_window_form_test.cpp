@@ -109,6 +109,36 @@ TEST_F(ElementWindowForm, TheTitleSaysReadOnlyOnceTheAccessChanges) {
   EXPECT_EQ(form->windowTitle(), "");
 }
 
+// Leaving full access stores what the editors hold and takes every component out of
+// editing, whatever the element mode: learn and read access store nothing typed later.
+TEST_F(ElementWindowForm, LeavingFullAccessStoresTheEditorsAndEndsEditing) {
+  for (const TAccessMode access : {amLearn, amRead}) {
+    SCOPED_TRACE(static_cast<int>(access));
+    SetAccessMode(amFull);
+    Core().ApplyAccessMode();
+    const std::int32_t n = AddPlacedItem(u"question", u"answer");
+    Core().GoToElement(n);
+    Settle();
+    Core().SetComponentState(1, emEditing);
+    Core().SetComponentState(2, emEditing);
+    Settle();
+    auto* memo = qobject_cast<QPlainTextEdit*>(AsQtControl(form->Components().Editor(1)->Memo())->Widget());
+    ASSERT_NE(memo, nullptr);
+    memo->selectAll();
+    QTest::keyClicks(memo, "typed before");
+    SetAccessMode(access);
+    Core().ApplyAccessMode();
+    Settle();
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(Core().ComponentData().GetDisplayState(k), emPresentation) << k;
+    TComponentData stored(db);
+    ASSERT_TRUE(stored.LoadElement(n));
+    std::int32_t member = stored.GetTextMember(1);
+    EXPECT_EQ(Texts().GetMemberText(member), u"typed before");
+    stored.DisposeComponents();
+  }
+  SetAccessMode(amFull);
+}
+
 // Going up from Beginner shows the navigation bar's translation and source buttons; a
 // collection without translation or phonetic registries and an element naming no source
 // keeps them disabled when they appear.
