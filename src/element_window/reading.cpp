@@ -139,12 +139,16 @@ void EditDetachedElementData(TDatabase& db, std::int32_t n, Edit edit) {
   }
   TComponentData own(db), templateData(db), merged(db);
   TDisposeOnExit disposeOwn(own), disposeTemplate(templateData), disposeMerged(merged);
-  db.MergeComponentData(n, own, templateData, merged);
-  edit(merged);
   // Leaving the template and the layout taking its place: one store operation.
   TStoreOperation operation;
-  db.SetTemplate(n, 0);
+  db.MergeComponentData(n, own, templateData, merged);
+  // The element becomes the user of what it shows, as when a template is imposed.
   merged.SetElementNumber(n);
+  RegisterUsers(merged);
+  UnregisterUsers(own);
+  ClearExtractMarks(merged, false);
+  edit(merged);
+  db.SetTemplate(n, 0);
   merged.SetModified();
   merged.Save(n);
 }
@@ -1020,7 +1024,8 @@ void Decompose(TElWind& w) {
       const std::int32_t child = MakeChild(w, type);
       if (child == 0) throw std::runtime_error("No child element");
       SetPriority(child, (1 + 0.15 * Random01() - 0.15 * Random01()) * p);
-      EditElementData(db, child, [&](TComponentData& d) { SetComponentText(d, n, Wide(text)); });
+      // Written into a child that leaves its template: the text is the child's own.
+      EditDetachedElementData(db, child, [&](TComponentData& d) { SetComponentText(d, n, Wide(text)); });
       TitleChild(db, child, Wide(HtmlToText(text)), w.Caption());
       db.CommitElement(child, -1, false);
       ApplyCategoryTemplate(db, child, w.ComponentData().Parameters().Category);
@@ -1062,7 +1067,8 @@ void Dismember(TElWind& w) {
       if (child == 0) throw std::runtime_error("No child element");
       SetPriority(child, (1 + 0.15 * Random01() - 0.15 * Random01()) * p);
       std::u16string title;
-      EditElementData(db, child, [&](TComponentData& d) {
+      // The child leaves its template: the component it keeps stays where the parent shows it.
+      EditDetachedElementData(db, child, [&](TComponentData& d) {
         for (int k = d.ComponentCount(); k >= 1; --k)
           if (k != i && !checked(k)) DeleteComponent(d, k);
         for (int k = 1; k <= d.ComponentCount() && title.empty(); ++k)

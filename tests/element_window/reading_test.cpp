@@ -759,6 +759,40 @@ TEST_F(Reading, DismemberMakesOneChildPerUncheckedComponent) {
   ASSERT_EQ(last.ComponentCount(), 2);
   EXPECT_EQ(GetComponentText(last, 1), u"part 27");
   EXPECT_EQ(GetComponentText(last, 2), u"part 28");
+  // The children of an element laid out by a template leave it: each keeps its component
+  // where the parent shows it.
+  const std::int32_t laidOut = db.AddElement(0, 1, etItem, 0);
+  const TComponentRect rects[] = {{10, 20, 300, 100}, {10, 200, 300, 100}};
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(laidOut);
+    int k = 0;
+    for (const char16_t* text : {u"question", u"answer"}) {
+      data.NewComponent(++k, ctText);
+      data.SetTextMember(k, Texts().AddText(text), false);
+      SetComponentRect(data, k, rects[k - 1]);
+    }
+    data.SetModified();
+    data.Save(laidOut);
+    auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+    db.SetTemplate(laidOut, templates.AddTemplate("two texts", 0, true, data));
+  }
+  window->GoToElement(laidOut);
+  boxes.checklists = {{false, false}};
+  boxes.answers = {idYes};
+  Dismember(*window);
+  const std::vector<std::int32_t> halves = Children(laidOut);
+  ASSERT_EQ(halves.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(db.GetTemplate(halves[i]), 0) << i;
+    TComponentData own(db), templateData(db), merged(db);
+    TDisposeOnExit d1(own), d2(templateData), d3(merged);
+    db.MergeComponentData(halves[i], own, templateData, merged);
+    ASSERT_EQ(merged.ComponentCount(), 1) << i;
+    EXPECT_EQ(GetComponentText(merged, 1), i == 0 ? u"question" : u"answer");
+    EXPECT_EQ(GetComponentRect(merged, 1), rects[i]) << i;
+  }
   // One component is too few; nothing is asked.
   const std::int32_t single = AddArticle(u"alone");
   window->GoToElement(single);
