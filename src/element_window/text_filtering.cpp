@@ -57,7 +57,8 @@ std::string LettersOf(const std::string& letters, const std::vector<bool>& check
 }  // namespace
 
 void TElWind::FilterSource() {
-  TStoreOperation operation;
+  // The editors, the filtered text and the element's link to it: one store operation.
+  TCommandStore store(*this);
   try {
     if (AccessMode() != amFull) return;
     TComponentData& data = ComponentData();

@@ -342,4 +342,28 @@ TEST_F(ComponentMenuTest, TextTypedIntoAnEmptyRichTextTakesTheQuestionFontAndKee
   EXPECT_EQ(again.paragraphs[0].runs[0].font, question.name);
 }
 
+// Filter on a rich text typed since the element was shown stores the component's link to
+// its new text with the filtered text: it is there when the element is read back.
+TEST_F(ComponentMenuTest, FilterStoresTheTypedRichTextItMadeAMemberFor) {
+  const std::int32_t n = AddElementOf({ctRTF});
+  Core().GoToElement(n);
+  Settle();
+  Core().StoreCurrentComponent(1);
+  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  ASSERT_NE(rich, nullptr);
+  Core().SetComponentState(1, emEditing);
+  Settle();
+  rich->Edit()->insertPlainText(QStringLiteral("Fourth   try   text"));
+  rich->SetModified(true);
+  boxes.checklists = {{true, true, true, true, true, true, true, true}};
+  Core().FilterSource();
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(n));
+  const std::int32_t member = stored.GetTextMember(1);
+  ASSERT_GT(member, 0);
+  EXPECT_EQ(member, Core().ComponentData().GetTextMember(1));
+  EXPECT_EQ(ReadRtf(ReadMemberRTF(*db.GetRegistry(rkText), member)).PlainText(), u"Fourth try text");
+}
+
 }  // namespace qv
