@@ -1186,7 +1186,14 @@ bool FindNextInText(const std::u16string& text, const std::u16string& find, std:
 // ---- Hyperlinks -------------------------------------------------------------------------------------------
 
 std::u16string HyperlinkAnchor(const std::u16string& address, const std::u16string& text) {
-  return u"<a href=\"" + address + u"\">" + text + u"</a>";
+  // The anchor shows the selected text as it stands ("<" and "&" are letters of it); a
+  // quote in the address, which would end the attribute, is written as the address
+  // escape that means it.
+  std::u16string shown = text;
+  HtmlEscapeWide(shown);
+  std::u16string href = address;
+  WideReplaceAllEx(href, u"\"", u"%22", frMatchCase);
+  return u"<a href=\"" + href + u"\">" + shown + u"</a>";
 }
 
 void InsertHyperlink(TElWind& w, int n, const std::u16string& address) {

@@ -822,6 +822,9 @@ TEST_F(TextCommands, WebAddressesGetTheirSchemeAndAnchorsTheirText) {
   };
   for (const Case& c : cases) EXPECT_EQ(WebAddressOf(c.typed), c.address);
   EXPECT_EQ(HyperlinkAnchor(ElementLinkAddress(12), u"Link"), u"<a href=\"QuelvaronElementNo=(12)\">Link</a>");
+  // The selected text keeps its letters; a quote does not end the address.
+  EXPECT_EQ(HyperlinkAnchor(u"http://e.org/?q=\"x\"&y=1", u"a<b & c>"),
+            u"<a href=\"http://e.org/?q=%22x%22&y=1\">a&lt;b &amp; c&gt;</a>");
 }
 
 }  // namespace
