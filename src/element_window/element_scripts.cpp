@@ -47,7 +47,8 @@ bool TElementScripts::LoadScript(std::int32_t slot, int component) {
     if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
     if (std::filesystem::file_size(path, error) > kMaxScriptFileSize)
       throw std::runtime_error("The script file is larger than " + IntToStr(kMaxScriptFileSize) + " bytes");
-    interpreter_.Load(ReadTextFile(path), component);
+    // The interpreter reads UTF-8: a script written in the code page before is read so.
+    interpreter_.Load(WideToUtf8(Utf8ToWide(ReadTextFile(path))), component);
     return true;
   } catch (const std::exception& e) {
     ReportException("Cannot load script from filespace slot #" + IntToStr(slot), &e);
@@ -281,7 +282,7 @@ void TElementScripts::StopPlayers() { window_.StopPlayers(); }
 void TElementScripts::TextOut(int n, const std::string& text) {
   // Shown as a translation is (never while edited or dragged): the component's own text
   // comes back at its next restore and is what editing starts from and what is stored.
-  window_.Translation().ShowAlternativeText(n, Cp1252ToWide(text));
+  window_.Translation().ShowAlternativeText(n, Utf8ToWide(text));
 }
 
 void TElementScripts::ShowTips() {

@@ -275,6 +275,9 @@ TEST_F(Translations, AScriptsTextIsShownAsATranslationIs) {
   TScriptInterpreter& script = window->Scripts().Interpreter();
   script.ExecuteCommand("TEXTOUT 1 'It`s a dog'");
   EXPECT_EQ(Control(1)->text, u"It's a dog");
+  // A script's text is UTF-8: every letter shows.
+  script.ExecuteCommand("TEXTOUT 1 'Za\xC5\x82\xC3\xB3\xC5\xBC'");
+  EXPECT_EQ(Control(1)->text, u"Za\u0142\u00F3\u017C");
   EXPECT_TRUE(window->IsShowingAlternative(1));
   window->TakeComponentClick(1, mbLeft, 0, 0, 0);
   EXPECT_EQ(Control(1)->text, u"dog");

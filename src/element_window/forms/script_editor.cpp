@@ -169,7 +169,8 @@ void TScriptEditor::showEvent(QShowEvent* event) {
   useCount_ = 0;
   std::string path;
   if (scripts && member_ > 0 && MemberFile(db_, *scripts, member_, 0, path) == 0) {
-    memo_->setPlainText(ToQString(ReadTextFile(path)));
+    // A script is UTF-8; one written in the code page before reads with its letters too.
+    memo_->setPlainText(ScreenTextToQString(ReadTextFile(path)));
     ReadUseCount();
   }
   clone_->setEnabled(useCount_ > 1);
@@ -185,7 +186,7 @@ bool TScriptEditor::SaveAsNewMember() {
   // a member of the name typed keeps its own file.
   TStoreOperation operation;
   std::int32_t added = member_;
-  if (!SaveScript(db_, *scripts, SplitLines(FromQString(memo_->toPlainText())), added, true)) return false;
+  if (!SaveScript(db_, *scripts, SplitLines(Utf8FromQString(memo_->toPlainText())), added, true)) return false;
   member_ = added;
   if (memberChanged_) memberChanged_(member_);
   return true;
@@ -201,7 +202,7 @@ bool TScriptEditor::Save() {
                             "\r\nDo you want the changes to be global?");
   }
   if (answer == idCancel) return false;
-  const bool saved = answer == idYes ? SaveScriptMember(db_, member_, FromQString(memo_->toPlainText()))
+  const bool saved = answer == idYes ? SaveScriptMember(db_, member_, Utf8FromQString(memo_->toPlainText()))
                                      : SaveAsNewMember();
   ReadUseCount();
   if (saved) changed_ = false;

@@ -89,6 +89,21 @@ TEST_F(ScriptEditorTest, SavedLinesLoseTheirLeadingBlanksAndASharedScriptAsksWhe
     EXPECT_EQ(editor.Member(), own);
   }
   EXPECT_EQ(File(own), "SHOW 2\r\nWAIT 100\r\n");
+  // Every letter typed is kept (UTF-8); a script written in the code page before reads
+  // with its letters too.
+  {
+    TScriptEditor editor(db, own, form.get());
+    editor.show();
+    editor.Memo()->setPlainText(QString::fromUtf8("MESSAGE Za\xC3\xB3\xC5\x82\xC4\x87 \xD0\x9F"));
+    ASSERT_TRUE(editor.Save());
+  }
+  EXPECT_EQ(File(own), "MESSAGE Za\xC3\xB3\xC5\x82\xC4\x87 \xD0\x9F\r\n");
+  const std::int32_t old = AddScript("Old", "TEXTOUT 1 caf\xE9\r\n", 1);
+  {
+    TScriptEditor editor(db, old, form.get());
+    editor.show();
+    EXPECT_EQ(editor.Memo()->toPlainText(), QString::fromUtf8("TEXTOUT 1 caf\xC3\xA9\n"));
+  }
 
   // Used by three: Yes changes the shared member; No makes a new member for this one.
   const std::int32_t shared = AddScript("Blink", "HIDE 1\r\n", 3);
