@@ -229,9 +229,11 @@ void TElWind::ExecuteRepetition(bool flag) {
   view_.SetHourglass(true);
   try {
     const TPendingRepetition deltas = PendingRepetition(db_);
-    CollectionOptions().maxOutstanding += deltas.newElements;
     const bool uncounted = IsRepetitionUncounted();
     const TElementType type = db_.GetElementType(n);
+    // New material joins the day's scheduled repetitions with its repetition: a topic's
+    // review that is dropped adds nothing.
+    if (type == etItem || flag) CollectionOptions().maxOutstanding += deltas.newElements;
     TQueue* drill = db_.DrillQueue();
     if (type == etItem) {
       // An item memorized today without a grade takes its first grade in the final drill.

@@ -331,6 +331,21 @@ TEST_F(LearningCycleTest, LeavingAGradedItemCommitsItsGradeButDropsATopicsReview
   window->StopButtonClick();
   EXPECT_EQ(Record(topic).LastRepetition, 2);
   EXPECT_EQ(window->ElementMode(), emPresentation);
+
+  // A new topic's dropped review adds nothing to the day's scheduled repetitions; its
+  // committed one adds itself once.
+  const std::int32_t fresh = AddTopic();
+  db.PendingQueue()->AddElement(fresh, false);
+  const std::int32_t scheduled = CollectionOptions().maxOutstanding;
+  window->LearnClick();
+  ASSERT_EQ(window->DisplayedElement(), fresh);
+  ASSERT_EQ(PendingRepetition(db).newElements, 1);
+  window->GoToElement(1);
+  EXPECT_EQ(CollectionOptions().maxOutstanding, scheduled);
+  window->LearnClick();
+  ASSERT_EQ(window->DisplayedElement(), fresh);
+  window->StopButtonClick();
+  EXPECT_EQ(CollectionOptions().maxOutstanding, scheduled + 1);
 }
 
 // A topic's review stores the next repetition its preview showed: the interval is drawn
