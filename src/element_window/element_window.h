@@ -244,6 +244,10 @@ class TElWind : public TComponentHost {
 
   // ---- State -------------------------------------------------------------------------------
   std::int32_t DisplayedElement() const override { return displayed_; }
+  // The element the priority dialog and the rescheduling commands act on: the displayed
+  // one, or a new child the window does not show while a command has it in that dialog.
+  std::int32_t ScheduledElement() const { return dialogElement_ != 0 ? dialogElement_ : displayed_; }
+  void SetDialogElement(std::int32_t n) { dialogElement_ = n; }
   std::uint8_t ElementMode() const override { return elementMode_; }
   std::uint8_t LearningMode() const;
   std::uint8_t LearningStage() const;
@@ -822,6 +826,7 @@ class TElWind : public TComponentHost {
   bool pendingReload_ = false;
   bool activating_ = false;
   bool keepReadPoint_ = false;
+  std::int32_t dialogElement_ = 0;
   bool keepSelectionAtReturn_ = false;
   bool textSearchFlag_ = false;
   bool sourceView_ = false;

@@ -281,7 +281,7 @@ void TElWind::AfterForget() {
 // ---- Reschedule and Execute repetition ----------------------------------------------------------------
 
 void TElWind::RescheduleElement(std::int32_t days, bool scalePriority) {
-  const std::int32_t n = displayed_;
+  const std::int32_t n = ScheduledElement();
   if (n == 0) return;
   try {
     TItemInfo record{};
@@ -310,7 +310,7 @@ void TElWind::RescheduleElement(std::int32_t days, bool scalePriority) {
 }
 
 void TElWind::SetNextRepetition(std::int32_t days) {
-  const std::int32_t n = displayed_;
+  const std::int32_t n = ScheduledElement();
   if (n == 0) return;
   try {
     // The next repetition day is a 16-bit day number.

@@ -530,8 +530,23 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
       SetPriority(child, q);
       MemorizeChild(w, child, false);
       if (ask) {
+        // The dialog edits the child while the window stays on the article the passage
+        // came from (a review going on there is kept).
         auto& editPriority = w.CommandWindows().editPriority;
-        cancelled = editPriority && !editPriority(child);
+        w.SetDialogElement(child);
+        try {
+          cancelled = editPriority && !editPriority(child);
+        } catch (...) {
+          w.SetDialogElement(0);
+          throw;
+        }
+        w.SetDialogElement(0);
+        // The dialog's buttons may have shown other elements: the article comes back.
+        if (w.DisplayedElement() != parent) {
+          w.GoToElement(parent);
+          control = w.Components().Control(n);
+          if (!control) throw std::runtime_error("No HTML view of the article");
+        }
       } else {
         SetPriority(child, q);
       }

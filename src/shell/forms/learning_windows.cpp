@@ -102,14 +102,14 @@ void InstallLearningWindows(TProgramMainForm& main) {
     TPriorityDialogWindow window;
     window.displayed = [m]() -> std::int32_t {
       TElWind* e = m->ElWind();
-      return e ? e->DisplayedElement() : 0;
+      return e ? e->ScheduledElement() : 0;
     };
     window.display = [m](std::int32_t n) {
       if (TElWind* e = m->ElWind()) e->GoToElement(n);
     };
     window.reschedule = [m](std::int32_t n, std::int32_t days) {
       TElWind* e = m->ElWind();
-      if (e && e->DisplayedElement() == n) e->RescheduleElement(days, false);
+      if (e && e->ScheduledElement() == n) e->RescheduleElement(days, false);
     };
     window.showElementData = [m](std::int32_t n) {
       if (TElWind* e = m->ElWind(); e && e->Services().showElementData) e->Services().showElementData(n);

@@ -544,6 +544,43 @@ TEST_F(ReadingWeb, ACancelledScheduleExtractLeavesThePassageSelected) {
   EXPECT_EQ(modal, 3);
 }
 
+// The priority dialog of a Schedule extract takes its first OK: it edits the new child
+// while the window stays on the article, and the article comes back when the dialog's
+// buttons have shown another element meanwhile.
+TEST_F(ReadingWeb, AScheduleExtractsPriorityDialogTakesItsFirstOK) {
+  const std::int32_t article = NewItemWithQuestion("alpha beta gamma delta");
+  for (const bool showOther : {false, true}) {
+    SCOPED_TRACE(showOther);
+    int oks = 0;
+    Core().CommandWindows().editPriority = [&](std::int32_t element) {
+      TPriorityDialogWindow window;
+      window.displayed = [this] { return Core().ScheduledElement(); };
+      window.display = [this](std::int32_t n) { Core().GoToElement(n); };
+      TPriorityDlg dialog(db, element, window, form.get());
+      QTimer::singleShot(0, &dialog, [&] {
+        if (showOther) Core().GoToElement(1);
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("OK"));
+        if (ok) {
+          ++oks;
+          ok->click();
+        }
+        if (dialog.isVisible()) dialog.reject();
+      });
+      return dialog.exec() == QDialog::Accepted;
+    };
+    Select(showOther ? 11 : 6, 5);
+    const std::int32_t child = ExtractSelection(Core(), 0, true, true);
+    form->ProcessPendingMessages();
+    EXPECT_EQ(oks, 1);
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(db.IsDeleted(child));
+    EXPECT_EQ(Core().DisplayedElement(), article);
+    EXPECT_EQ(Core().ScheduledElement(), article);
+    EXPECT_NE(StoredHtml(article, 1).find("rgb(123, 225, 225)"), std::string::npos);
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 // A jump to the read-point posted while a label is being marked (the window is activated
 // again when the label choice closes) waits until the marking has ended: the label goes
 // over the words selected, not over the read-point.
