@@ -303,17 +303,26 @@ TEST_F(ComponentMenuTest, FontKeysWhileTypingActOnTheTextTypedIn) {
 }
 
 }  // namespace
+
+// Shows a new element of one empty rich text and puts it into editing; its control.
+TQtRichControl* EditNewRichText(ComponentMenuTest& t, std::int32_t& n) {
+  n = t.AddElementOf({ctRTF});
+  t.Core().GoToElement(n);
+  t.Settle();
+  t.Core().StoreCurrentComponent(1);
+  auto* rich = dynamic_cast<TQtRichControl*>(t.Core().Components().Control(1));
+  if (rich == nullptr) return nullptr;
+  t.Core().SetComponentState(1, emEditing);
+  t.Settle();
+  return rich;
+}
+
 // Text typed into an empty rich text takes the question font (the answer font in an
 // answer component), and is stored in that size.
 TEST_F(ComponentMenuTest, TextTypedIntoAnEmptyRichTextTakesTheQuestionFontAndKeepsItsSize) {
-  const std::int32_t n = AddElementOf({ctRTF});
-  Core().GoToElement(n);
-  Settle();
-  Core().StoreCurrentComponent(1);
-  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  std::int32_t n = 0;
+  TQtRichControl* rich = EditNewRichText(*this, n);
   ASSERT_NE(rich, nullptr);
-  Core().SetComponentState(1, emEditing);
-  Settle();
   rich->Edit()->insertPlainText(QStringLiteral("typed"));
   rich->SetModified(true);
   Core().SaveEditors();
@@ -345,14 +354,9 @@ TEST_F(ComponentMenuTest, TextTypedIntoAnEmptyRichTextTakesTheQuestionFontAndKee
 // Filter on a rich text typed since the element was shown stores the component's link to
 // its new text with the filtered text: it is there when the element is read back.
 TEST_F(ComponentMenuTest, FilterStoresTheTypedRichTextItMadeAMemberFor) {
-  const std::int32_t n = AddElementOf({ctRTF});
-  Core().GoToElement(n);
-  Settle();
-  Core().StoreCurrentComponent(1);
-  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  std::int32_t n = 0;
+  TQtRichControl* rich = EditNewRichText(*this, n);
   ASSERT_NE(rich, nullptr);
-  Core().SetComponentState(1, emEditing);
-  Settle();
   rich->Edit()->insertPlainText(QStringLiteral("Fourth   try   text"));
   rich->SetModified(true);
   boxes.checklists = {{true, true, true, true, true, true, true, true}};
