@@ -122,21 +122,9 @@ std::string Between(const std::string& text, const std::string& opener, const st
 }
 
 // The element's title in a line of the HTML reference text: as the user gave it, labels
-// and all, written as HTML text (escaped, letters beyond ASCII as references); with
-// `withoutTags` whatever stands between "<" and the next ">" goes first.
-std::string HtmlTitleOf(TDatabase& db, std::int32_t n, bool withoutTags) {
-  std::u16string title = db.GetTitleText(n);
-  if (withoutTags) {
-    std::u16string bare;
-    for (std::size_t i = 0; i < title.size(); ++i) {
-      const std::size_t close = title[i] == u'<' ? title.find(u'>', i) : std::u16string::npos;
-      if (close != std::u16string::npos) i = close;
-      else bare += title[i];
-    }
-    title = std::move(bare);
-  }
-  return WideToHtmlEntities(EscapeHtmlText(title));
-}
+// and all, written as HTML text (escaped, letters beyond ASCII as references). The title
+// is plain text: a "<" in it is a letter, never the start of a tag.
+std::string HtmlTitleOf(TDatabase& db, std::int32_t n) { return WideToHtmlEntities(EscapeHtmlText(db.GetTitleText(n))); }
 
 // The first year 1900..1999 or 2000..2098 in the text.
 std::string FirstYear(const std::string& text) {
@@ -320,10 +308,10 @@ std::string FormatReferences(const TReference& given, int mode, TDatabase* db) {
       const bool article = r.Article != 0 && r.Article != r.Element && db->ElementExists(r.Article);
       const std::string a = std::to_string(r.Article);
       if (mode == 0) {
-        line(label + "<a href=\"QuelvaronElementNo=(" + n + ")\">" + n + "</a>: " + HtmlTitleOf(*db, r.Element, true));
+        line(label + "<a href=\"QuelvaronElementNo=(" + n + ")\">" + n + "</a>: " + HtmlTitleOf(*db, r.Element));
         if (article)
           line("#Article: <a href=\"QuelvaronElementNo=(" + a + ")\">" + a + "</a>: " +
-               HtmlTitleOf(*db, r.Article, false));
+               HtmlTitleOf(*db, r.Article));
       } else {
         line(label + "#" + n + " of " + db->CollectionName() + ".Kno");
         if (article) line("#Article: #" + a + ": " + WideToCp1252(db->GetTitleText(r.Article)));

@@ -444,8 +444,8 @@ TEST_F(ElementMail, TheSourceLinkButtonShowsTheArticleAndItsLinkCanBeCleared) {
 }
 
 // The element line of a reference holds the element's title as it stands, labels and all:
-// only markup goes, and the text is written as HTML text, so that Show Reference gives
-// back the very title.
+// the title is plain text, a "<" in it a letter like any other, written as HTML text, so
+// that Show Reference gives back the very title.
 TEST_F(ElementMail, TheElementLineOfAReferenceHoldsTheWholeTitle) {
   const std::int32_t n = AddItem(u"#Source: Atlas\r\nParis lies on the Seine.", u"");
   db.SetTitleText(n, u"Paris #Author: Smith <b>&</b> caf\u00e9 #Date: 1999");
@@ -455,12 +455,12 @@ TEST_F(ElementMail, TheElementLineOfAReferenceHoldsTheWholeTitle) {
   ParseReferences(r, "#Source: Atlas", "", "", n, 0);
   EXPECT_NE(FormatReferences(r, 0, &db)
                 .find("#Element: <a href=\"QuelvaronElementNo=(" + number + ")\">" + number +
-                      "</a>: Paris #Author: Smith &amp; caf&#233; #Date: 1999\r\n"),
+                      "</a>: Paris #Author: Smith &lt;b&gt;&amp;&lt;/b&gt; caf&#233; #Date: 1999\r\n"),
             std::string::npos)
       << FormatReferences(r, 0, &db);
   boxes.shown.clear();
   ShowReferenceClick(*window);
-  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith & caf\xC3\xA9 #Date: 1999"),
+  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith <b>&</b> caf\xC3\xA9 #Date: 1999"),
             std::string::npos)
       << boxes.LastText();
 }
