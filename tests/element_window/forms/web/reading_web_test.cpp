@@ -430,6 +430,10 @@ TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
   EXPECT_NE(html.find("alpha beta gamma"), std::string::npos) << html;
   const std::u16string title = db.GetTitleText(article);
   EXPECT_EQ(title.find(u"kkk"), std::u16string::npos) << QString::fromStdU16String(title).toStdString();
+  // The view shows what is stored.
+  const std::string shown = QString::fromStdU16String(Plain(1)).toStdString();
+  EXPECT_EQ(shown.find("kkk"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("#Date: " + FormatDateTime("mmm dd, yyyy - hh:mm", Now())), std::string::npos) << shown;
 }
 
 // An answered question marked after the mailed words of an HTML text: the answer between
