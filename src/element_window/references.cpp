@@ -224,6 +224,11 @@ void ParseReferences(TReference& r, const std::string& text, const std::string& 
   ClearReference(r);
   const bool mail = IsMailText(member.empty() ? text : member);
   const auto tag = [&](const char* t) { return TagIn(text, member, t, utf8); };
+  // A value read between marks of the text is text too: an HTML text names its letters by
+  // references there ("[mailto:&#322;...]").
+  const auto between = [&](const std::string& in, const char* opener, const char* closer) {
+    return TrimBlanks(utf8 ? HtmlToTextUtf8(Between(in, opener, closer)) : HtmlToText(Between(in, opener, closer)));
+  };
   if (mail) r.From = tag("From:");
   if (r.From.empty()) r.From = tag("#From:");
   if (r.From.empty()) r.From = tag("#Author:");
@@ -231,10 +236,10 @@ void ParseReferences(TReference& r, const std::string& text, const std::string& 
   r.Author = tag("#Author:");
   if (r.Author.empty()) r.Author = r.From;
   if (mail && r.Author.empty()) r.Author = tag("From:");
-  if (r.Author.empty()) r.Author = Between(text, "From: \"", "\"");
+  if (r.Author.empty()) r.Author = between(text, "From: \"", "\"");
   r.FromEmail = ExtractMailAddress(r.From);
   r.From = TrimBlanks(r.From);
-  if (r.FromEmail.empty()) r.FromEmail = Between(text + member, "[mailto:", "]");
+  if (r.FromEmail.empty()) r.FromEmail = between(text + member, "[mailto:", "]");
   if (r.FromEmail.empty()) r.FromEmail = Between(text + member, "Reply-To: <", ">");
   r.AuthorEmail = AddressIn(r.Author);
   r.Author = WithoutBrackets(r.Author);

@@ -94,6 +94,9 @@ TEST(References, LabelledTextGivesTheFieldsAndTheBlockWritesThemBack) {
   EXPECT_NE(FormatReferences(r, 0, nullptr).find("#Source: Nature &amp; &lt;Journal&gt;\r\n"), std::string::npos);
   EXPECT_NE(HtmlToTextUtf8(FormatReferences(r, 0, nullptr)).find("#Source: Nature & <Journal>"), std::string::npos);
   EXPECT_NE(FormatReferences(r, 1, nullptr).find("#Source: Nature & <Journal>\r\n"), std::string::npos);
+  // The address of a sent line in an HTML text is read as the text shows it.
+  ParseReferences(r, "", "<p>#Title: Rivers ---[mailto:&#243;&#322;w@rivers.example](May 5)</p>", "", 0, 0, true);
+  EXPECT_EQ(r.FromEmail, "\xC3\xB3\xC5\x82w@rivers.example");
 }
 
 TEST(References, MailHeadersGiveSubjectSenderAndDate) {
