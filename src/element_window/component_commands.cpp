@@ -529,6 +529,11 @@ void MIViewFileClick(TElWind& w) {
   }
 }
 
+TFileRequest ImportFileRequest(std::uint8_t type, const std::string& folder) {
+  if (type == ctOLE) return TFileRequest{folder, "*.*", fkBinary, true, false, "Insert Object", "All files (*.*)|*.*"};
+  return TFileRequest{folder, "*.*", FileKindForRegistry(ComponentRegistryKind(type)), true, false};
+}
+
 std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link, bool* chosen) {
   if (chosen != nullptr) *chosen = false;
   if (!FullAccess() || !ValidComponent(w, n)) return 0;

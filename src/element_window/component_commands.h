@@ -139,6 +139,10 @@ void MIViewFileClick(TElWind& w);
 // script, binary, HTML and OLE components). The member now held, 0 when nothing changed;
 // `chosen`, when given, tells whether a file was chosen at all.
 std::int32_t ImportFileIntoComponent(TElWind& w, int n, bool link = false, bool* chosen = nullptr);
+// The open dialog for a file imported into a component of the type, starting in the
+// folder: the file kind of the component's registry gives its filter and preview; an OLE
+// object is any document of another program, chosen as the insert-object dialog chooses it.
+TFileRequest ImportFileRequest(std::uint8_t type, const std::string& folder);
 // "&Save file" (Ctrl+Alt+S): the component's file is copied to a chosen name; texts,
 // images, sounds and HTML files keep their own extension.
 void MISaveFileClick(TElWind& w);

@@ -260,7 +260,9 @@ class TComponentControl {
   // HTML views: the selection drawn in to the letters it holds, so that it takes in no
   // line end before its first letter or after its last (a line selected with a triple
   // click runs on to the start of the next line); a paste over it then keeps the lines
-  // around it apart.
+  // around it apart. A line at either end that stands bare beside blocks (text of the body
+  // before or after a division) is put into a block of its own first, as a line typed with
+  // Enter is: a paste over the whole of a bare line would else run it into its neighbour.
   virtual void FitHtmlSelectionToLetters() {}
   virtual std::string HtmlTextDirection() { return {}; }
   virtual void SetHtmlTextDirection(const std::string& direction) {}

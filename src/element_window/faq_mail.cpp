@@ -152,21 +152,24 @@ std::string FaqMailBody(const TFaqAnswer& a, const std::string& references) {
 }
 
 std::string FaqEntry(const TFaqAnswer& a, const std::string& date, const std::string& anchor) {
-  std::string question = a.question, answer = a.answer, subject = a.subject;
+  std::string question = a.question, answer = a.answer, subject = a.subject, name = FaqAskerName(a);
   HtmlEscape(question);
   HtmlEscape(answer);
   HtmlEscape(subject);
+  HtmlEscape(name);
   const std::string country = DomainCountry(a.address);
   const std::string element = std::to_string(a.element);
   std::string entry = "<hr><p><b>" + subject + "</b> <font size=\"1\">(<a href=\"#" + anchor + "\">#" + element +
-                      "</a>)</font><br><font size=\"2\"><i>(" + FaqAskerName(a) + ", " + country + ", " + date +
+                      "</a>)</font><br><font size=\"2\"><i>(" + name + ", " + country + ", " + date +
                       ")</i></font><br><b><a name=\"" + anchor + "\">Question</a>:</b><br>" + question +
                       "<br><b>Answer:<br></b>" + answer;
   // One line in the file.
   ReplaceAll(entry, "\r\n", "<br>");
   ReplaceAll(entry, "\n", "<br>");
   ReplaceAll(entry, "\r", "<br>");
-  return entry;
+  // Every letter beyond ASCII as a character reference: the line reads the same in a file
+  // of any character set, also in one written before in the 8-bit set.
+  return WideToHtmlEntities(Utf8ToWide(entry));
 }
 
 std::string FaqMailSubject(const TFaqAnswer& a) { return "FAQ #" + std::to_string(a.element) + ": " + a.subject; }

@@ -45,7 +45,10 @@ bool ActivateOleObject(TElWind& w, int n) {
   if (!IsOle(w, n)) return false;
   std::string name;
   const std::string file = ObjectFile(w, n, name);
-  return OpenOleObjectFile(file);
+  // An object whose program cannot be started is a failed activation (reported by the
+  // caller, once).
+  const TOleOpening opening = OpenOleObjectFile(file);
+  return opening == TOleOpening::kOpened || opening == TOleOpening::kDeclined;
 }
 
 void InsertOleObject(TElWind& w) {

@@ -14,7 +14,8 @@ class TElWind;
 // is the path the object was imported from), or that it is empty.
 std::u16string OleObjectCaption(const std::u16string& name, const std::string& file);
 // UM_ACTIVATEOLE: asks and opens the object's file with the desktop's handler. False
-// when the component holds no object file (the caller reports the failure).
+// when the component holds no object file or its program cannot be started (the caller
+// reports the failure).
 bool ActivateOleObject(TElWind& w, int n);
 // "Insert OLE object": the current OLE component goes into the editing state, a chosen
 // file becomes its object, and the object it then holds is offered to its program.

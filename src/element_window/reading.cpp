@@ -605,9 +605,8 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     child = MakeChild(w, kind == etTask ? etTask : etTopic);
     if (child == 0) throw std::runtime_error("No child element");
     std::u16string plainReference;
-    if (!reference.empty()) {
-      plainReference = Wide(HtmlToText(reference));
-    }
+    // Every letter of the reference (its HTML names letters beyond ASCII as references).
+    if (!reference.empty()) plainReference = Utf8ToWide(HtmlToTextUtf8(reference));
     std::u16string stored = passage;
     if (!plainReference.empty()) stored += u"\r\n" + plainReference;
     // A rich text's extract keeps the passage's formatting.

@@ -122,21 +122,9 @@ std::string Between(const std::string& text, const std::string& opener, const st
 }
 
 // The element's title in a line of the HTML reference text: as the user gave it, labels
-// and all, written as HTML text (escaped, letters beyond ASCII as references); with
-// `withoutTags` whatever stands between "<" and the next ">" goes first.
-std::string HtmlTitleOf(TDatabase& db, std::int32_t n, bool withoutTags) {
-  std::u16string title = db.GetTitleText(n);
-  if (withoutTags) {
-    std::u16string bare;
-    for (std::size_t i = 0; i < title.size(); ++i) {
-      const std::size_t close = title[i] == u'<' ? title.find(u'>', i) : std::u16string::npos;
-      if (close != std::u16string::npos) i = close;
-      else bare += title[i];
-    }
-    title = std::move(bare);
-  }
-  return WideToHtmlEntities(EscapeHtmlText(title));
-}
+// and all, written as HTML text (escaped, letters beyond ASCII as references). The title
+// is plain text: a "<" in it is a letter, never the start of a tag.
+std::string HtmlTitleOf(TDatabase& db, std::int32_t n) { return WideToHtmlEntities(EscapeHtmlText(db.GetTitleText(n))); }
 
 // The first year 1900..1999 or 2000..2098 in the text.
 std::string FirstYear(const std::string& text) {
@@ -164,18 +152,15 @@ std::uint8_t TypeOf(TElWind& w, int n) {
 
 bool IsReadingText(std::uint8_t t) { return t == ctText || t == ctRTF || t == ctHTML; }
 
-// The component's text as stored: the HTML of an HTML component, else its text.
+// The component's text as stored, every letter in UTF-8: the HTML of an HTML component,
+// else its text.
 std::string StoredText(TElWind& w, int n) {
   if (TypeOf(w, n) == ctHTML) return GetComponentHTML(w.ComponentData(), n);
-  return WideToCp1252(w.GetComponentText(n));
+  return WideToUtf8(w.GetComponentText(n));
 }
 
 // The references of component n with every letter of their values, in UTF-8.
-void ParseStoredReferences(TElWind& w, int n, TReference& r) {
-  const std::string text =
-      TypeOf(w, n) == ctHTML ? GetComponentHTML(w.ComponentData(), n) : WideToUtf8(w.GetComponentText(n));
-  ParseReferences(r, text, "", "", 0, 0, true);
-}
+void ParseStoredReferences(TElWind& w, int n, TReference& r) { ParseReferences(r, StoredText(w, n), "", "", 0, 0, true); }
 
 // The citation of the references as HTML: the values are text, shown as typed.
 std::string CitationHtml(TReference r) {
@@ -239,6 +224,11 @@ void ParseReferences(TReference& r, const std::string& text, const std::string& 
   ClearReference(r);
   const bool mail = IsMailText(member.empty() ? text : member);
   const auto tag = [&](const char* t) { return TagIn(text, member, t, utf8); };
+  // A value read between marks of the text is text too: an HTML text names its letters by
+  // references there ("[mailto:&#322;...]").
+  const auto between = [&](const std::string& in, const char* opener, const char* closer) {
+    return TrimBlanks(utf8 ? HtmlToTextUtf8(Between(in, opener, closer)) : HtmlToText(Between(in, opener, closer)));
+  };
   if (mail) r.From = tag("From:");
   if (r.From.empty()) r.From = tag("#From:");
   if (r.From.empty()) r.From = tag("#Author:");
@@ -246,10 +236,10 @@ void ParseReferences(TReference& r, const std::string& text, const std::string& 
   r.Author = tag("#Author:");
   if (r.Author.empty()) r.Author = r.From;
   if (mail && r.Author.empty()) r.Author = tag("From:");
-  if (r.Author.empty()) r.Author = Between(text, "From: \"", "\"");
+  if (r.Author.empty()) r.Author = between(text, "From: \"", "\"");
   r.FromEmail = ExtractMailAddress(r.From);
   r.From = TrimBlanks(r.From);
-  if (r.FromEmail.empty()) r.FromEmail = Between(text + member, "[mailto:", "]");
+  if (r.FromEmail.empty()) r.FromEmail = between(text + member, "[mailto:", "]");
   if (r.FromEmail.empty()) r.FromEmail = Between(text + member, "Reply-To: <", ">");
   r.AuthorEmail = AddressIn(r.Author);
   r.Author = WithoutBrackets(r.Author);
@@ -320,13 +310,13 @@ std::string FormatReferences(const TReference& given, int mode, TDatabase* db) {
       const bool article = r.Article != 0 && r.Article != r.Element && db->ElementExists(r.Article);
       const std::string a = std::to_string(r.Article);
       if (mode == 0) {
-        line(label + "<a href=\"QuelvaronElementNo=(" + n + ")\">" + n + "</a>: " + HtmlTitleOf(*db, r.Element, true));
+        line(label + "<a href=\"QuelvaronElementNo=(" + n + ")\">" + n + "</a>: " + HtmlTitleOf(*db, r.Element));
         if (article)
           line("#Article: <a href=\"QuelvaronElementNo=(" + a + ")\">" + a + "</a>: " +
-               HtmlTitleOf(*db, r.Article, false));
+               HtmlTitleOf(*db, r.Article));
       } else {
         line(label + "#" + n + " of " + db->CollectionName() + ".Kno");
-        if (article) line("#Article: #" + a + ": " + WideToCp1252(db->GetTitleText(r.Article)));
+        if (article) line("#Article: #" + a + ": " + WideToUtf8(db->GetTitleText(r.Article)));
       }
     }
     if (mode == 0 && !r.Image.empty()) line("#Image: <br>" + r.Image);
@@ -373,14 +363,12 @@ std::string GetReferenceText(TElWind& w, int n) {
     const std::uint8_t t = TypeOf(w, n);
     if (!IsReadingText(t) && t != ctSpell) return {};
     const std::string text = StoredText(w, n);
-    // Only labelled texts and mail carry a reference; a bare title is none. The values of
-    // an HTML text come with every letter, written back as character references.
-    const bool html = t == ctHTML;
+    // Only labelled texts and mail carry a reference; a bare title is none. The values come
+    // with every letter, written back as character references.
     TReference r;
-    ParseReferences(r, "", text, "", w.DisplayedElement(), w.ComponentData().Parameters().Hyperlink, html);
+    ParseReferences(r, "", text, "", w.DisplayedElement(), w.ComponentData().Parameters().Hyperlink, true);
     if (r.Title.empty() && r.From.empty() && r.Date.empty() && r.Source.empty() && r.Link.empty()) return {};
-    const std::string lines = ReferenceHtmlText(r, &w.Database());
-    return html ? WideToHtmlEntities(Utf8ToWide(lines)) : lines;
+    return WideToHtmlEntities(Utf8ToWide(ReferenceHtmlText(r, &w.Database())));
   } catch (const std::exception& e) {
     ReportException("Error generating reference tag", &e);
     return {};
@@ -419,7 +407,7 @@ void CopyReferenceClick(TElWind& w) {
   text = std::string(kReferenceOpener) + "<FONT class=reference>" + kCrLf + text + kCrLf + "</FONT>" +
          std::string(kReferenceCloser);
   ReplaceAll(text, kCrLf, "<br>");
-  if (auto& set = TextCommandWindows().setClipboardText) set(Cp1252ToWide(text));
+  if (auto& set = TextCommandWindows().setClipboardText) set(Utf8ToWide(text));
 }
 
 void ShowReferenceClick(TElWind& w) {
@@ -704,11 +692,15 @@ void GoToSourceArticle(TElWind& w, bool clear) {
 void AddMailComment(TDatabase& db, std::int32_t element, const std::string& address, const std::string& subject,
                     const std::string& text) {
   try {
-    std::string comment = WideToCp1252(db.GetCommentText(element));
+    // Every letter of the comment, the address, the subject and the text stays whole (UTF-8).
+    std::string comment = WideToUtf8(db.GetCommentText(element));
     if (!comment.empty()) comment += "\r\n\r\n\r\n";
+    std::string line = ReplaceLineBreaks(ShortenUtf8(text, 90), " ");
+    while (ReplaceAll(line, "  ", " ") > 0) {
+    }
     comment += "Mail sent on " + FormatDateTime("mmm dd, yyyy, hh:mm", Now()) + kCrLf + "    To: " + address +
-               kCrLf + "    Subject: " + subject + kCrLf + "    Text: " + ShortenAnsiString(OneLineText(text), 100);
-    db.SetCommentText(element, Cp1252ToWide(comment));
+               kCrLf + "    Subject: " + subject + kCrLf + "    Text: " + ShortenUtf8(line, 100);
+    db.SetCommentText(element, Utf8ToWide(comment));
   } catch (const std::exception& e) {
     ReportException("Error adding forward comment", &e);
   }
@@ -726,11 +718,9 @@ TMailWindows& MailWindows() {
 
 bool HandMailToDesktop(const std::string& address, const std::string& subject, const std::string& body,
                        const std::vector<std::string>& attachments) {
-  const auto utf8 = [](const std::string& s) { return WideToUtf8(Cp1252ToWide(s)); };
+  // The address, the subject, the body and the files' paths are UTF-8 already.
   const std::string to = !address.empty() && address[0] == '-' ? std::string() : address;
-  std::vector<std::string> files;
-  for (const std::string& file : attachments) files.push_back(utf8(file));
-  const int code = Desktop().SendMail(utf8(to), utf8(subject), utf8(body), files);
+  const int code = Desktop().SendMail(to, subject, body, attachments);
   if (code <= 32) {
     ReportShellError(static_cast<unsigned char>(code), "xdg-email");
     return false;
@@ -790,7 +780,7 @@ void InsertMarked(TElWind& w, int n, const std::string& text, int kind) {
   int start = 0, length = 0;
   GetTextSelection(w, n, start, length);
   SelectText(w, n, start + length, 0);
-  InsertProcessedText(w, n, Cp1252ToWide(text), kind);
+  InsertProcessedText(w, n, Utf8ToWide(text), kind);
 }
 
 }  // namespace
@@ -806,7 +796,9 @@ void SendElementMail(TElWind& w, int mode) {
     w.SaveEditors();
     std::string selection;
     if (mode < 4) {
-      selection = WideToCp1252(GetSelectedText(w));
+      // The selection with every letter (UTF-8), without the line ends of a block it closes.
+      selection = WideToUtf8(GetSelectedText(w));
+      while (!selection.empty() && (selection.back() == '\r' || selection.back() == '\n')) selection.pop_back();
       if (selection.empty() && mode == 2) mode = 0;
       if (selection.empty() && mode == 3) selection = "Question";
       if (!selection.empty() && mode == 0) mode = 2;
@@ -835,9 +827,9 @@ void SendElementMail(TElWind& w, int mode) {
     if (source.empty()) source = ExtractReferences(w);
     const int current = Current(w);
     TReference r;
-    ParseReferences(r, source, current ? StoredText(w, current) : std::string(), WideToCp1252(w.Caption()), element,
-                    data.Parameters().Hyperlink);
-    if (r.Title.empty()) r.Title = WideToCp1252(w.Caption());
+    ParseReferences(r, source, current ? StoredText(w, current) : std::string(), WideToUtf8(w.Caption()), element,
+                    data.Parameters().Hyperlink, true);
+    if (r.Title.empty()) r.Title = WideToUtf8(w.Caption());
     const std::string subject = r.Title + " [Quelvaron #" + std::to_string(element) + "]";
     TMailState& state = MailState();
     state.markAfterSending = mode == 2 || mode == 3;
@@ -856,9 +848,8 @@ void SendElementMail(TElWind& w, int mode) {
       body = texts + (texts.empty() ? "" : kCrLf) + footer;
     }
     std::string address = !r.FromEmail.empty() ? r.FromEmail : r.AuthorEmail;
-    // The mail's texts, its comment and the remembered addressee are kept in the Windows
-    // code page.
-    if (mode != 3 && !MessageBoxes().InputQuery("Sending mail", "Address:", address, TTextForm::CodePage)) return;
+    // The mail's texts, its comment and the remembered addressee are UTF-8.
+    if (mode != 3 && !MessageBoxes().InputQuery("Sending mail", "Address:", address, TTextForm::Utf8)) return;
     if (address != r.From) {
       r.FromEmail = address;
       r.Author = r.From;
@@ -907,7 +898,7 @@ void MarkMail(TElWind& w, const TReference& reference) {
     SetReadPoint(w);
     if (t == ctRTF || t == ctHTML) SetProcessedFont(w, n, 5);
     std::string address = Settings().addressee;
-    if (!MessageBoxes().InputQuery("Mail has been sent to:", "Addressee", address, TTextForm::CodePage)) return;
+    if (!MessageBoxes().InputQuery("Mail has been sent to:", "Addressee", address, TTextForm::Utf8)) return;
     const std::string rule = CharString(50, '_');
     // The pieces written after the passage, one after the other, each with its kind.
     std::vector<std::pair<std::string, int>> pieces;
@@ -943,10 +934,10 @@ void SendElementAsHtml(TElWind& w) {
     w.SaveEditors();
     TDatabase& db = w.Database();
     TReference r;
-    ParseReferences(r, ElementTextsForClipboard(w, false), "", WideToCp1252(w.Caption()), element,
-                    w.ComponentData().Parameters().Hyperlink);
+    ParseReferences(r, ElementTextsForClipboard(w, false), "", WideToUtf8(w.Caption()), element,
+                    w.ComponentData().Parameters().Hyperlink, true);
     const std::string subject =
-        (r.Title.empty() ? WideToCp1252(w.Caption()) : r.Title) + " [Quelvaron HTML Element #" + std::to_string(element) + "]";
+        (r.Title.empty() ? WideToUtf8(w.Caption()) : r.Title) + " [Quelvaron HTML Element #" + std::to_string(element) + "]";
     std::string temp;
     if (!GetTempFolder(db, temp)) throw std::runtime_error("No temp folder");
     const std::string file = temp + "/" + std::to_string(element) + ".htm";

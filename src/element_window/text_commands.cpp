@@ -794,8 +794,8 @@ void CopyPath(TElWind& w) {
 }
 
 namespace {
-// The element's texts with the closing line, in the code page or, with `utf8`, in UTF-8.
-std::string ElementTexts(TElWind& w, bool qaOnly, bool utf8) {
+// The element's texts with the closing line, in UTF-8.
+std::string ElementTexts(TElWind& w, bool qaOnly) {
   w.SaveEditors();
   TComponentData& data = w.ComponentData();
   bool answerText = false;
@@ -804,19 +804,19 @@ std::string ElementTexts(TElWind& w, bool qaOnly, bool utf8) {
     if ((IsMemoType(t) || t == ctRTF || t == ctHTML) && data.IsAnswerComponent(k)) answerText = true;
   }
   const bool all = !(qaOnly && answerText);
-  const std::vector<std::string> lines = utf8 ? ComponentsToUtf8Texts(data, all) : ComponentsToTexts(data, all, false, false);
+  const std::vector<std::string> lines = ComponentsToUtf8Texts(data, all);
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text + std::string(25, '=') + "ElNo=" + std::to_string(w.DisplayedElement()) + std::string(25, '=') + "\r\n";
 }
 }  // namespace
 
-std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) { return ElementTexts(w, qaOnly, false); }
+std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) { return ElementTexts(w, qaOnly); }
 
 void CopyTextsToClipboard(TElWind& w, bool qaOnly) {
   try {
     // Built in UTF-8 to the end: the clipboard carries every letter whole.
-    SetClipboardText(Utf8ToWide(ElementTexts(w, qaOnly, true)));
+    SetClipboardText(Utf8ToWide(ElementTextsForClipboard(w, qaOnly)));
   } catch (const std::exception& e) {
     ReportException("Error copying element texts to clipboard", &e);
   }

@@ -168,7 +168,7 @@ void ViewSource(TElWind& w);
 void CopyPath(TElWind& w);
 // Copy > Q&A (`qaOnly`) and Copy > Texts.
 void CopyTextsToClipboard(TElWind& w, bool qaOnly);
-// The text Copy > Texts puts on the clipboard.
+// The text Copy > Texts puts on the clipboard, in UTF-8.
 std::string ElementTextsForClipboard(TElWind& w, bool qaOnly);
 
 // "Copy transcription" (Ctrl+Shift+Y): the phonetic transcription of the current

@@ -973,12 +973,12 @@ void RunBinaryMember(TDatabase& db, TRegistry& binaries, std::int32_t member) {
   ShellOpenFile(path);
 }
 
-bool OpenOleObjectFile(const std::string& file) {
-  if (file.empty() || !FileFound(file)) return false;
-  if (AskYesNo("Open the object in its own program?\r\n" + file) != idYes) return true;
+TOleOpening OpenOleObjectFile(const std::string& file, int* shellCode) {
+  if (file.empty() || !FileFound(file)) return TOleOpening::kNoFile;
+  if (AskYesNo("Open the object in its own program?\r\n" + file) != idYes) return TOleOpening::kDeclined;
   const int code = Desktop().OpenDocument(file);
-  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), file);
-  return true;
+  if (shellCode != nullptr) *shellCode = code;
+  return code <= 32 ? TOleOpening::kFailed : TOleOpening::kOpened;
 }
 
 }  // namespace qv

@@ -122,9 +122,10 @@ bool CollectStatistics(TDatabase& db, TRegistry& registry, TRegistryStatistics& 
 std::int64_t RegistrySecondaryFilesSize(TDatabase& db, TRegistry& registry);
 
 // An OLE object is a file opened in its own program: asks "Open the object in its own
-// program?" and opens it with the desktop's handler (a failure is reported). False when
-// there is no such file.
-bool OpenOleObjectFile(const std::string& file);
+// program?" and opens it with the desktop's handler. What came of it; with kFailed the
+// desktop's code is in `shellCode` (nothing is reported here: each caller says it its way).
+enum class TOleOpening { kNoFile, kDeclined, kOpened, kFailed };
+TOleOpening OpenOleObjectFile(const std::string& file, int* shellCode = nullptr);
 
 // ---- Import of files ---------------------------------------------------------------------------------
 

@@ -25,9 +25,10 @@ class TOpenedDocuments final : public TDesktop {
  public:
   int OpenDocument(const std::string& path) override {
     opened.push_back(path);
-    return kShellSuccess;
+    return result;
   }
   std::vector<std::string> opened;
+  int result = kShellSuccess;
 };
 
 class OleObjects : public ElementWindowTest {
@@ -91,6 +92,16 @@ TEST_F(OleObjects, AnImportedObjectIsOfferedToItsProgramWhenEdited) {
   window->Components().GetComponentFile(1, false, file, name);
   EXPECT_EQ(desktop.opened[0], file);
   EXPECT_EQ(ReadBytes(file), "PK\x03\x04 a spreadsheet");
+  // A program that cannot be started is a failed activation, reported once as such.
+  desktop.result = kShellNoAssociation;
+  boxes.shown.clear();
+  boxes.answers = {idYes};
+  window->HandleMessage(UM_ACTIVATEOLE, 1, n);
+  EXPECT_EQ(desktop.opened.size(), 2u);
+  ASSERT_EQ(boxes.Texts().size(), 2u) << boxes.LastText();  // the question, then the failure
+  EXPECT_EQ(boxes.shown.back().kind, "MsgDialogError");
+  EXPECT_EQ(boxes.LastText(), "Problems with activating OLE server");
+  desktop.result = kShellSuccess;
   // An empty component is never offered.
   const std::int32_t empty = ElementOf(ctOLE);
   window->GoToElement(empty);
@@ -143,6 +154,30 @@ TEST_F(OleObjects, InsertOleObjectEditsTheComponentBeforeTheChoice) {
     EXPECT_FALSE(offeredAtChoice);
     EXPECT_EQ(window->Components().GetComponentState(1), 0);
     EXPECT_EQ(std::count(view.posts.begin(), view.posts.end(), std::make_pair(UM_ACTIVATEOLE, n)), c.offers);
+  }
+}
+
+// The file choice of an import offers what the component takes: an OLE object is any
+// document of another program (the insert-object choice, of any file); the other objects
+// are chosen among the files of their registry's kind.
+TEST(ImportFileChoice, OffersWhatTheComponentTakes) {
+  struct {
+    std::uint8_t type;
+    TFileKind kind;
+    const char* title;
+    const char* filter;
+  } const cases[] = {{ctOLE, fkBinary, "Insert Object", "All files (*.*)|*.*"},
+                     {ctImage, fkGraphic, "", ""},
+                     {ctSound, fkSound, "", ""},
+                     {ctBinary, fkBinary, "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    const TFileRequest request = ImportFileRequest(c.type, "/home/ann");
+    EXPECT_EQ(request.startFolder, "/home/ann");
+    EXPECT_TRUE(request.mustExist);
+    EXPECT_EQ(request.kind, c.kind);
+    EXPECT_EQ(request.title, c.title);
+    EXPECT_EQ(request.filter, c.filter);
   }
 }
 

@@ -122,6 +122,22 @@ TEST_F(Reading, ExtractsMakeChildTopicsHoldingThePassageAndMoveTheReadPoint) {
   EXPECT_EQ(StoredText(article, 1), u"Water boils at 100 degrees. Ice melts at 0 degrees.");
 }
 
+// An extract of a plain text carries its article's reference on lines of its own after the
+// passage, every letter of the values and of the article's title whole.
+TEST_F(Reading, APlainExtractCarriesTheReferenceWithEveryLetter) {
+  const std::int32_t article =
+      AddArticle(u"Water boils.\r\n#Author: \u0141ukasz \u017b\u00f3\u0142\u0107\r\n#Title: \u041f\u0440\u0438\u0432\u0435\u0442");
+  db.SetTitleText(article, u"\u0141\u00f3d\u017a rivers");
+  ShowAndSelect(article, 0, 12);
+  const std::int32_t extract = ExtractSelection(*window, 0, true, false);
+  ASSERT_GT(extract, 0);
+  const std::u16string text = StoredText(extract, 1);
+  for (const char16_t* line :
+       {u"Water boils.\r\n", u"#Title: \u041f\u0440\u0438\u0432\u0435\u0442\r\n",
+        u"#Author: \u0141ukasz \u017b\u00f3\u0142\u0107\r\n", u": \u0141\u00f3d\u017a rivers"})
+    EXPECT_NE(text.find(line), std::u16string::npos) << WideToUtf8(line) << " in " << WideToUtf8(text);
+}
+
 TEST_F(Reading, AnExtractOfAnExtractPointsAtTheFirstArticle) {
   const std::int32_t article = AddArticle(u"one two three");
   ShowAndSelect(article, 4, 9);

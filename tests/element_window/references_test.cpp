@@ -4,6 +4,7 @@
 #include "foundation/html_text.h"
 #include "element_window/references.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -93,6 +94,9 @@ TEST(References, LabelledTextGivesTheFieldsAndTheBlockWritesThemBack) {
   EXPECT_NE(FormatReferences(r, 0, nullptr).find("#Source: Nature &amp; &lt;Journal&gt;\r\n"), std::string::npos);
   EXPECT_NE(HtmlToTextUtf8(FormatReferences(r, 0, nullptr)).find("#Source: Nature & <Journal>"), std::string::npos);
   EXPECT_NE(FormatReferences(r, 1, nullptr).find("#Source: Nature & <Journal>\r\n"), std::string::npos);
+  // The address of a sent line in an HTML text is read as the text shows it.
+  ParseReferences(r, "", "<p>#Title: Rivers ---[mailto:&#243;&#322;w@rivers.example](May 5)</p>", "", 0, 0, true);
+  EXPECT_EQ(r.FromEmail, "\xC3\xB3\xC5\x82w@rivers.example");
 }
 
 TEST(References, MailHeadersGiveSubjectSenderAndDate) {
@@ -222,6 +226,28 @@ TEST_F(ElementMail, AMailedSelectionIsMarkedWithTheSentLine) {
   EXPECT_EQ(boxes.Count("InputQuery"), 0);
 }
 
+// The mail of a selection keeps every letter of the selection, of the title it takes as
+// its subject and of the comment that records it; a selection that ends with its line's
+// end is quoted without empty quoted lines after it.
+TEST_F(ElementMail, AMailedSelectionKeepsEveryLetter) {
+  const std::int32_t n = AddItem(u"#Title: \u0141\u00f3d\u017a & \u041f\u0440\u0438\u0432\u0435\u0442\r\n"
+                                 u"\u017b\u00f3\u0142\u0107 rises.\r\nLast line",
+                                 u"");
+  SelectPassage(n, u"\u017b\u00f3\u0142\u0107 rises.\r\n");
+  boxes.inputs = {"ann@rivers.example", "ann@rivers.example"};
+  SendElementMail(*window, 2);
+  ASSERT_EQ(desktop.mails.size(), 1u);
+  const TMailDesktop::Mail& mail = desktop.mails[0];
+  const std::string title = "\xC5\x81\xC3\xB3" "d\xC5\xBA & \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+  const std::string passage = "\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87 rises.";
+  EXPECT_EQ(mail.subject, title + " [Quelvaron #" + std::to_string(n) + "]");
+  EXPECT_EQ(mail.body.rfind(">>>" + passage + "\r\n\r\n\r\nSender ID: ", 0), 0u) << mail.body;
+  EXPECT_NE(mail.body.find("#Subject: " + title + "\r\n"), std::string::npos) << mail.body;
+  const std::u16string comment = db.GetCommentText(n);
+  for (const std::string& part : {"    Subject: " + mail.subject + "\r\n", "    Text: >>>" + passage + " Sender ID: "})
+    EXPECT_NE(comment.find(Utf8ToWide(part)), std::u16string::npos) << part << " in " << WideToUtf8(comment);
+}
+
 // E-mail FAQ: the dialog answers the selected question; the answer and the question are
 // then written after the passage, followed by the sent line, and the comment records the
 // mail as it went (the address typed in the dialog, the answer's subject). A dialog
@@ -332,6 +358,20 @@ TEST_F(ElementMail, AFaqAnswerGoesToTheAskerAndIntoTheFaqFile) {
   std::string line;
   ASSERT_TRUE(std::getline(file, line));
   for (const char* part : {"<hr><p><b>Rivers</b>", "(jan, .pl (Poland), May 1)", "Why &lt;rise&gt;?", "Rain &amp; snow"})
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+  // Letters beyond ASCII go whole into the mail and into the file as character
+  // references, so that the file reads the same in any character set; the asker's name is
+  // text too.
+  a.author = "\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87 <Ann>";
+  a.subject = "\xC5\x81\xC3\xB3" "d\xC5\xBA";
+  ASSERT_TRUE(SendFaqAnswer(db, a, r));
+  ASSERT_EQ(desktop.mails.size(), 2u);
+  EXPECT_EQ(desktop.mails[1].subject, "FAQ #7: \xC5\x81\xC3\xB3" "d\xC5\xBA");
+  std::ifstream again(reports + "/faq.htm");
+  ASSERT_TRUE(std::getline(again, line) && std::getline(again, line));
+  EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }))
+      << line;
+  for (const char* part : {"<b>&#321;&#243;d&#378;</b>", "(&#379;&#243;&#322;&#263; &lt;Ann&gt;, .pl (Poland), May 1)"})
     EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
 }
 
@@ -444,8 +484,8 @@ TEST_F(ElementMail, TheSourceLinkButtonShowsTheArticleAndItsLinkCanBeCleared) {
 }
 
 // The element line of a reference holds the element's title as it stands, labels and all:
-// only markup goes, and the text is written as HTML text, so that Show Reference gives
-// back the very title.
+// the title is plain text, a "<" in it a letter like any other, written as HTML text, so
+// that Show Reference gives back the very title.
 TEST_F(ElementMail, TheElementLineOfAReferenceHoldsTheWholeTitle) {
   const std::int32_t n = AddItem(u"#Source: Atlas\r\nParis lies on the Seine.", u"");
   db.SetTitleText(n, u"Paris #Author: Smith <b>&</b> caf\u00e9 #Date: 1999");
@@ -455,12 +495,12 @@ TEST_F(ElementMail, TheElementLineOfAReferenceHoldsTheWholeTitle) {
   ParseReferences(r, "#Source: Atlas", "", "", n, 0);
   EXPECT_NE(FormatReferences(r, 0, &db)
                 .find("#Element: <a href=\"QuelvaronElementNo=(" + number + ")\">" + number +
-                      "</a>: Paris #Author: Smith &amp; caf&#233; #Date: 1999\r\n"),
+                      "</a>: Paris #Author: Smith &lt;b&gt;&amp;&lt;/b&gt; caf&#233; #Date: 1999\r\n"),
             std::string::npos)
       << FormatReferences(r, 0, &db);
   boxes.shown.clear();
   ShowReferenceClick(*window);
-  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith & caf\xC3\xA9 #Date: 1999"),
+  EXPECT_NE(boxes.LastText().find("#Element: " + number + ": Paris #Author: Smith <b>&</b> caf\xC3\xA9 #Date: 1999"),
             std::string::npos)
       << boxes.LastText();
 }

@@ -542,9 +542,8 @@ void InstallComponentCommandWindows() {
   w.chooseSaveFile = [](const std::string& folder, const std::string& proposed, TFileKind kind) {
     return ChooseFileName(folder, proposed, kind);
   };
-  // The file kind of the component's registry decides the browser's filter and preview.
   w.chooseImportFile = [](std::uint8_t type, const std::string& folder) {
-    return ChooseExistingFile(folder, "*.*", FileKindForRegistry(ComponentRegistryKind(type)));
+    return ChooseRequestedFile(ImportFileRequest(type, folder));
   };
   w.alignDialog = AlignDialog;
   w.orderEditor = OrderEditor;

@@ -15,6 +15,7 @@
 #include "element_window/forms/element_navigation_menu.h"
 #include "element_window/forms/reading_menu.h"
 #include "element_window/forms/text_menu.h"
+#include "element_window/forms/title_editor.h"
 
 namespace qv {
 
@@ -77,7 +78,9 @@ QMenu* TElWindForm::BuildElementMenu() {
   add(edit, "MIEditParamters", QStringLiteral("Element &parameters"), "Ctrl+Shift+P", &TElWind::MIEditParamtersClick,
       canLearn);
   // Like "Delete components", Title exists in full access only.
-  if (AccessMode() == amFull) AddItem(edit, "MITitle", QStringLiteral("&Title"), "Alt+T", [core] { TitleClick(*core); });
+  if (AccessMode() == amFull) AddItem(edit, "MITitle", QStringLiteral("&Title"), "Alt+T", [core] {
+      if (!TitleKeyTypedInTitleEditor()) TitleClick(*core);
+    });
   AddElementClipboardItems(edit, *core);
   // Transfer copies the element into another collection: the main window's command.
   const bool full = AccessMode() == amFull;

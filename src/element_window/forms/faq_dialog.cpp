@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "foundation/cp1252.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
@@ -20,8 +19,9 @@ namespace qv {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdU16String(Cp1252ToWide(text)); }
-std::string A(const QString& text) { return WideToCp1252(text.toStdU16String()); }
+// The dialog's texts are UTF-8, as the mail, the comment and the FAQ file take them.
+QString Q(const std::string& text) { return QString::fromUtf8(text); }
+std::string A(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 

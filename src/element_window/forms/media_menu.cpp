@@ -343,7 +343,7 @@ void SendImage(TElWind& w, int n) {
     body += "#Date: " + FormatDateTime("dddddd, tt", Now()) + "\r\n#File date: " + FormatDateTime("dddddd, tt", fileDate) +
             "\r\n#Software: " + GetVersionText();
     std::string address;
-    if (!MessageBoxes().InputQuery("Sending mail", "Address:", address, TTextForm::CodePage)) return;
+    if (!MessageBoxes().InputQuery("Sending mail", "Address:", address, TTextForm::Utf8)) return;
     if (HandMailToDesktop(address, subject, body, {sent})) AddMailComment(w.Database(), element, address, subject, body);
   } catch (const std::exception& e) {
     ReportException("Cannot send the picture", &e);

@@ -158,9 +158,20 @@ void TQtHtmlControl::FitHtmlSelectionToLetters() {
       "  var a = n === r.startContainer ? r.startOffset : 0, b = n === r.endContainer ? r.endOffset : n.data.length;"
       "  if (b <= a) continue; if (!first) { first = n; from = a; } last = n; to = b; }"
       " if (!first) return false;"
+      // The run of inline nodes around a bare line's text, between the blocks beside it,
+      // goes into a division of its own (the nodes, and so the selection's ends, stay).
+      " var isBlock = function (e) { if (e.nodeType !== 1) return false; var d = getComputedStyle(e).display;"
+      "  return d !== 'none' && d !== 'contents' && d.indexOf('inline') !== 0; };"
+      " var wrap = function (node) { var top = node; while (top.parentNode && !isBlock(top.parentNode)) top = top.parentNode;"
+      "  var block = top.parentNode; if (!block || !Array.prototype.some.call(block.childNodes, isBlock)) return;"
+      "  var from = top, to = top; while (from.previousSibling && !isBlock(from.previousSibling)) from = from.previousSibling;"
+      "  while (to.nextSibling && !isBlock(to.nextSibling)) to = to.nextSibling;"
+      "  var line = document.createElement('div'); block.insertBefore(line, from);"
+      "  for (var k = from, end = to.nextSibling; k && k !== end;) { var next = k.nextSibling; line.appendChild(k); k = next; } };"
       " var backward = s.anchorNode === r.endContainer && s.anchorOffset === r.endOffset &&"
       "  !(r.startContainer === r.endContainer && r.startOffset === r.endOffset);"
       " if (backward && (s.focusNode !== r.startContainer || s.focusOffset !== r.startOffset)) backward = false;"
+      " wrap(first); wrap(last);"
       " if (backward) s.setBaseAndExtent(last, to, first, from); else s.setBaseAndExtent(first, from, last, to);"
       " return true; })()");
 }

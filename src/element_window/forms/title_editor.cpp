@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -135,6 +136,12 @@ void TTitleEdit::TitleMemoChange() {
 }
 
 bool TTitleEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == memo_ && event->type() == QEvent::ShortcutOverride) {
+    // The shortcut the key makes runs at once, from here: its command can tell that the key
+    // was typed in the memo.
+    keyInMemo_ = true;
+    QTimer::singleShot(0, this, [this] { keyInMemo_ = false; });
+  }
   if (watched == memo_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -202,6 +209,15 @@ void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16stri
   editor->PlaceAboveWindow();
   editor->Memo()->setFocus();
   editor->Memo()->selectAll();
+}
+
+bool TitleKeyTypedInTitleEditor() {
+  TTitleEdit* open = OpenEditor();
+  if (open == nullptr) return false;
+  QWidget* focused = QApplication::focusWidget();
+  if (!open->KeyInMemo() && (focused == nullptr || !open->isAncestorOf(focused))) return false;
+  ShowActivated(*open);
+  return true;
 }
 
 bool CloseTitleEditor() {

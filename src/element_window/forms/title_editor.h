@@ -34,6 +34,8 @@ class TTitleEdit final : public QWidget {
   // Out of the dock: a window of its own again, on top just above the element window,
   // what is typed kept and the typing going on there.
   void Float();
+  // True while a key typed in the memo runs a command of its window (a shortcut).
+  bool KeyInMemo() const { return keyInMemo_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +49,7 @@ class TTitleEdit final : public QWidget {
   std::int32_t element_;
   QPointer<QPlainTextEdit> memo_;
   int panelWidth_ = 0;
+  bool keyInMemo_ = false;
 };
 
 // Opens the title editor on the element's title; an open editor is only brought to front
@@ -56,5 +59,10 @@ void OpenTitleEditor(TElWindForm& form, std::int32_t element, const std::u16stri
 bool CloseTitleEditor();
 // The open title editor, nullptr when none.
 TTitleEdit* TitleEditor();
+// The Title command (Alt+T) typed in the open title editor asks for that very editor,
+// docked or floating: it is only brought to front, and the element's Title command (its
+// title choice, a Title label over a selected passage) does not run. True when the
+// keyboard was in the editor and the command is done.
+bool TitleKeyTypedInTitleEditor();
 
 }  // namespace qv

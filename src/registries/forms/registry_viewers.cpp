@@ -345,7 +345,9 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
     oleOpen_->setEnabled(false);
     bar->addWidget(oleOpen_);
     connect(oleOpen_, &QPushButton::clicked, this, [this] {
-      if (!oleFile_.empty()) OpenOleObjectFile(oleFile_);
+      int code = 0;
+      if (!oleFile_.empty() && OpenOleObjectFile(oleFile_, &code) == TOleOpening::kFailed)
+        ReportShellError(static_cast<unsigned char>(code), oleFile_);
     });
   }
   bar->addStretch(1);

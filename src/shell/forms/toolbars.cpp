@@ -888,6 +888,7 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
   commands.SetCommand(C::EditTitle, [&main] {
     auto* form = qobject_cast<TElWindForm*>(main.ElementWindowWidget());
     if (form == nullptr || AccessMode() != amFull || form->Core().DisplayedElement() == 0) return;
+    if (TitleKeyTypedInTitleEditor()) return;
     TitleClick(form->Core());
   });
   commands.SetCommand(C::DownloadImages, [&main] {

@@ -404,6 +404,34 @@ TEST_F(ToolbarsTest, MenuKeysTypedInTheFloatingTitleEditorReachTheMenu) {
   dock->ShowToolbarDock(false);
 }
 
+// Alt+T typed in the docked title editor's memo is the editor's own key, as it is in the
+// floating editor: the element's Title command (its title choice, a Title label over a
+// selected passage) does not run, and what is typed stays.
+TEST_F(ToolbarsTest, AltTTypedInTheDockedTitleEditorRunsNoTitleCommand) {
+  main.ActionNamed("MIAddText")->trigger();
+  SetComponentText(Core().ComponentData(), 1, u"Alpha beta");
+  Core().SaveElement();
+  db().SetTitleText(element, u"Old title");
+  boxes.choices = {'E'};  // the title choice: Edit current title
+  main.Commands().Run(TMenuCommand::EditTitle);
+  TTitleEdit* editor = TitleEditor();
+  ASSERT_NE(editor, nullptr);
+  main.Commands().Run(TMenuCommand::DockToolbars);
+  ASSERT_TRUE(editor->Docked());
+  editor->Memo()->setFocus();
+  editor->Memo()->setPlainText("Typed");
+  boxes.shown.clear();
+  QTest::keyClick(editor->Memo(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(boxes.Count("Choices"), 0) << boxes.LastText();
+  EXPECT_EQ(TitleEditor(), editor);
+  EXPECT_EQ(editor->Memo()->toPlainText(), "Typed");
+  QTest::keyClick(editor->Memo(), Qt::Key_Escape);
+  EXPECT_EQ(TitleEditor(), nullptr);
+  EXPECT_EQ(db().GetTitleText(element), u"Old title");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  main.Toolbars()->ShowToolbarDock(false);
+}
+
 TEST_F(ToolbarsTest, TitleEditorDocksWithTheToolbarsAndKeepsItsKeys) {
   using C = TMenuCommand;
   TToolbarDock* dock = main.Toolbars();

@@ -377,6 +377,45 @@ TEST_F(ReadingWeb, ALabelOverAWholeLineKeepsTheLinesApart) {
   EXPECT_NE(lines().find("\r\n#Title: Nature Journal : \xD0\x9F"), std::string::npos) << lines();
 }
 
+// A line that stands bare in the text (not in a block of its own), selected whole as a
+// triple click selects it (up to the start of the next line), keeps its line end under a
+// label: the line before or after it stays a line of its own, shown and stored.
+TEST_F(ReadingWeb, ALabelOverABareLineKeepsItsLineEnd) {
+  struct {
+    const char* body;
+    const char* line;   // the words of the line marked
+    const char* label;
+    const char* lines;  // the text's lines afterwards
+  } const cases[] = {
+      {"Some article text here.<div>By Anna Smith,</div><div>Last line</div>", "Some article", "Title",
+       "#Title: Some article text here.\r\nBy Anna Smith,\r\nLast line"},
+      {"<div>Some article text here.</div>Nature &amp; Journal<div>Last line</div>", "Nature", "Source",
+       "Some article text here.\r\n#Source: Nature & Journal\r\nLast line"},
+      {"<div>Some article text here.</div>Anna Smith", "Anna", "Author",
+       "Some article text here.\r\n#Author: Anna Smith"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::int32_t article = EditArticleOfPage("bare.htm", std::string("<html><body>") + c.body + "</body></html>");
+    ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+    Core().StoreCurrentComponent(1);
+    // From the start of the line's text to the start of the next line (or the text's end).
+    const QString script = QStringLiteral(
+        "(function (words) { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n = null;"
+        " while (w.nextNode()) if (w.currentNode.data.indexOf(words) >= 0) { n = w.currentNode; break; }"
+        " if (!n) return false; var next = n.nextElementSibling || n.parentNode.nextElementSibling;"
+        " var s = window.getSelection(); if (next) s.setBaseAndExtent(n, 0, next, 0);"
+        " else s.setBaseAndExtent(n, 0, document.body, document.body.childNodes.length); return true; })('%1')")
+                               .arg(QString::fromUtf8(c.line));
+    ASSERT_TRUE(View(1)->RunScript(script).toBool());
+    MarkReferenceLabel(Core(), c.label);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+    EXPECT_EQ(HtmlToTextUtf8(StoredHtml(article, 1)), c.lines);
+    EXPECT_EQ(QString::fromStdU16String(Plain(1)).replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString(),
+              c.lines);
+  }
+}
+
 // A Date label at a caret, with nothing selected, marks the time of now; neither the text
 // nor the title the element takes from it keeps the marker the label went in under.
 TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
@@ -391,6 +430,10 @@ TEST_F(ReadingWeb, ADateLabelAtACaretMarksNowAndLeavesNoMarkerBehind) {
   EXPECT_NE(html.find("alpha beta gamma"), std::string::npos) << html;
   const std::u16string title = db.GetTitleText(article);
   EXPECT_EQ(title.find(u"kkk"), std::u16string::npos) << QString::fromStdU16String(title).toStdString();
+  // The view shows what is stored.
+  const std::string shown = QString::fromStdU16String(Plain(1)).toStdString();
+  EXPECT_EQ(shown.find("kkk"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("#Date: " + FormatDateTime("mmm dd, yyyy - hh:mm", Now())), std::string::npos) << shown;
 }
 
 // An answered question marked after the mailed words of an HTML text: the answer between
