@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
@@ -227,9 +229,12 @@ std::string DecodeCharEntities(std::string_view text, bool utf8) {
     // A reference without its ";" is no reference: the text stays as it is.
     if (amp == npos || semi == npos) break;
     result += convert(text.substr(i, amp - i));
-    const std::string_view digits = text.substr(amp + 2, semi - amp - 2);
+    std::string_view digits = text.substr(amp + 2, semi - amp - 2);
+    // A hexadecimal reference ("&#xE9;") names its letter too.
+    const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+    if (hex) digits.remove_prefix(1);
     std::uint32_t code = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
     const bool valid = !digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
                        code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
     if (!valid) code = '?';
@@ -385,6 +390,56 @@ std::string TagsToLineBreaks(std::string_view html) {
   return out;
 }
 
+// The named character references of HTML's Latin-1, typographic and Greek sets, as
+// numeric references the decoder reads.
+void NamedReferencesToNumeric(std::string& text) {
+  static const std::pair<std::string_view, std::uint16_t> kNamed[] = {
+      {"OElig", 338},  {"oelig", 339},  {"Scaron", 352}, {"scaron", 353}, {"Yuml", 376},   {"fnof", 402},
+      {"circ", 710},   {"tilde", 732},  {"ensp", 8194},  {"emsp", 8195},  {"thinsp", 8201}, {"zwnj", 8204},
+      {"zwj", 8205},   {"lrm", 8206},   {"rlm", 8207},   {"ndash", 8211}, {"mdash", 8212}, {"lsquo", 8216},
+      {"rsquo", 8217}, {"sbquo", 8218}, {"ldquo", 8220}, {"rdquo", 8221}, {"bdquo", 8222}, {"dagger", 8224},
+      {"Dagger", 8225}, {"bull", 8226}, {"hellip", 8230}, {"permil", 8240}, {"prime", 8242}, {"Prime", 8243},
+      {"lsaquo", 8249}, {"rsaquo", 8250}, {"oline", 8254}, {"euro", 8364}, {"trade", 8482}, {"larr", 8592},
+      {"uarr", 8593},  {"rarr", 8594},  {"darr", 8595},  {"harr", 8596},  {"apos", 39},    {"minus", 8722},
+      {"ne", 8800},    {"le", 8804},    {"ge", 8805},    {"infin", 8734}, {"asymp", 8776}, {"sigmaf", 962},
+  };
+  // Latin-1 from 160 on, in the order of their codes ("&nbsp;" is a blank, below).
+  static const std::string_view kLatin1[] = {
+      "",       "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",   "ordf",
+      "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",   "acute",  "micro",
+      "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave",
+      "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",
+      "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+      "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute",
+      "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave",
+      "iacute", "icirc",  "iuml",   "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide",
+      "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+  // Greek capitals from 913 (930 has no letter) and small letters from 945.
+  static const std::string_view kGreek[] = {"alpha", "beta", "gamma", "delta",   "epsilon", "zeta", "eta", "theta",
+                                            "iota",  "kappa", "lambda", "mu",    "nu",      "xi",   "omicron", "pi",
+                                            "rho",   "",      "sigma", "tau",    "upsilon", "phi",  "chi", "psi",
+                                            "omega"};
+  const auto codeOf = [](std::string_view name) -> std::uint32_t {
+    for (const auto& [n, code] : kNamed)
+      if (n == name) return code;
+    for (std::size_t k = 0; k < std::size(kLatin1); ++k)
+      if (!kLatin1[k].empty() && kLatin1[k] == name) return static_cast<std::uint32_t>(160 + k);
+    for (std::size_t k = 0; k < std::size(kGreek); ++k) {
+      const std::string_view small = kGreek[k];
+      if (small.empty() || small.size() != name.size()) continue;
+      if (small == name) return static_cast<std::uint32_t>(945 + k);
+      if (name[0] == small[0] - 'a' + 'A' && name.substr(1) == small.substr(1)) return static_cast<std::uint32_t>(913 + k);
+    }
+    return 0;
+  };
+  for (std::size_t at = text.find('&'); at != std::string::npos; at = text.find('&', at + 1)) {
+    const std::size_t semi = text.find(';', at + 1);
+    if (semi == std::string::npos || semi - at - 1 > 8) continue;
+    const std::uint32_t code = codeOf(std::string_view(text).substr(at + 1, semi - at - 1));
+    if (code != 0) text.replace(at, semi + 1 - at, "&#" + std::to_string(code) + ";");
+  }
+}
+
 // Removes the character references the steps before did not know ("&name;" or "&#x41;"):
 // a name of letters and digits closed by ";". A literal "&" with other text before the next
 // ";" is the writer's own and stays, with everything after it.
@@ -415,6 +470,8 @@ std::string HtmlToPlainText(std::string_view html, bool utf8) {
   std::string text = TagsToLineBreaks(html);
   RemoveTaggedText(text, "<", ">");
   for (int k = 0; k < 2; ++k) ReplaceAllEx(text, "\r\n\r\n\r\n", kLineBreak, frMatchCase);
+  // References the steps below do not name are read as the letters they name.
+  NamedReferencesToNumeric(text);
   ReplaceAll(text, "&amp;", "&");
   ReplaceAll(text, "&lt;", "<");
   ReplaceAll(text, "&gt;", ">");

@@ -78,7 +78,7 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
   } const cases[] = {
       // A reference the steps do not know goes; a literal "&" keeps the text after it.
       {"Tom &amp; Jerry; x", "Tom & Jerry; x"},
-      {"Tom &amp; Jerry</p><p>Caf&eacute; x", "Tom & Jerry\r\nCaf x"},
+      {"Tom &amp; Jerry</p><p>Caf&eacute; x", "Tom & Jerry\r\nCaf\xE9 x"},
       {"a &bogus; b", "a b"},
       {"fish & chips; 5 &", "fish & chips; 5 &"},
       {"&#65;&#66;", "AB"},
@@ -88,7 +88,9 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
       {"<script>var x = 1;</script>seen", "var x = 1;seen"},
       {"<!-- note -->after", "after"},
       {"caf&#233;", "caf\xE9"},
-      {"&#x41;bc", "?bc"},
+      {"&#x41;bc", "Abc"},
+      // Named and hexadecimal references give their letters.
+      {"Caf&eacute; A&mdash;B &copy; &#xE9;t&#XE9; &Omega;&omega;", "Caf\xE9 A\x97" "B \xA9 \xE9t\xE9 ??"},
       {"&unknown;word", "word"},
       {"a < b", "a < b"},
       {"<br><br><br><br>x<br><br><br><br>", "x"},
@@ -121,6 +123,7 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
     EXPECT_EQ(HtmlToText(c.html), c.text);
   }
   EXPECT_EQ(HtmlToTextUtf8("caf&#233; &#8364;"), "caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(HtmlToTextUtf8("&euro;&#x20AC; &Omega;&hellip;"), "\xE2\x82\xAC\xE2\x82\xAC \xCE\xA9\xE2\x80\xA6");
   // A UTF-8 page stays UTF-8.
   EXPECT_EQ(HtmlToTextUtf8("<b>\xC3\xA9t\xC3\xA9</b>"), "\xC3\xA9t\xC3\xA9");
 }
