@@ -48,7 +48,10 @@ bool TElementScripts::LoadScript(std::int32_t slot, int component) {
     if (std::filesystem::file_size(path, error) > kMaxScriptFileSize)
       throw std::runtime_error("The script file is larger than " + IntToStr(kMaxScriptFileSize) + " bytes");
     // The interpreter reads UTF-8: a script written in the code page before is read so.
-    interpreter_.Load(WideToUtf8(Utf8ToWide(ReadTextFile(path))), component);
+    std::string text = ReadTextFile(path);
+    // A byte-order mark written by another editor is no part of the first command.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    interpreter_.Load(WideToUtf8(Utf8ToWide(text)), component);
     return true;
   } catch (const std::exception& e) {
     ReportException("Cannot load script from filespace slot #" + IntToStr(slot), &e);

@@ -246,8 +246,14 @@ class TElWind : public TComponentHost {
   std::int32_t DisplayedElement() const override { return displayed_; }
   // The element the priority dialog and the rescheduling commands act on: the displayed
   // one, or a new child the window does not show while a command has it in that dialog.
-  std::int32_t ScheduledElement() const { return dialogElement_ != 0 ? dialogElement_ : displayed_; }
-  void SetDialogElement(std::int32_t n) { dialogElement_ = n; }
+  std::int32_t ScheduledElement() const {
+    return dialogElement_ != 0 && displayed_ == dialogHost_ ? dialogElement_ : displayed_;
+  }
+  // `n` stands for the element while the window shows `host` (0: no such child).
+  void SetDialogElement(std::int32_t n, std::int32_t host = 0) {
+    dialogElement_ = n;
+    dialogHost_ = host;
+  }
   std::uint8_t ElementMode() const override { return elementMode_; }
   std::uint8_t LearningMode() const;
   std::uint8_t LearningStage() const;
@@ -827,6 +833,7 @@ class TElWind : public TComponentHost {
   bool activating_ = false;
   bool keepReadPoint_ = false;
   std::int32_t dialogElement_ = 0;
+  std::int32_t dialogHost_ = 0;
   bool keepSelectionAtReturn_ = false;
   bool textSearchFlag_ = false;
   bool sourceView_ = false;

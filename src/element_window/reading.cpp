@@ -533,7 +533,7 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
         // The dialog edits the child while the window stays on the article the passage
         // came from (a review going on there is kept).
         auto& editPriority = w.CommandWindows().editPriority;
-        w.SetDialogElement(child);
+        w.SetDialogElement(child, parent);
         try {
           cancelled = editPriority && !editPriority(child);
         } catch (...) {

@@ -588,8 +588,8 @@ TEST_F(ReadingWeb, ACancelledScheduleExtractLeavesThePassageSelected) {
 }
 
 // The priority dialog of a Schedule extract takes its first OK: it edits the new child
-// while the window stays on the article, and the article comes back when the dialog's
-// buttons have shown another element meanwhile.
+// while the window stays on the article. When another element was shown meanwhile, OK
+// shows the child and the dialog stays; the article comes back when it closes.
 TEST_F(ReadingWeb, AScheduleExtractsPriorityDialogTakesItsFirstOK) {
   const std::int32_t article = NewItemWithQuestion("alpha beta gamma delta");
   for (const bool showOther : {false, true}) {
@@ -607,6 +607,11 @@ TEST_F(ReadingWeb, AScheduleExtractsPriorityDialogTakesItsFirstOK) {
           ++oks;
           ok->click();
         }
+        // With another element shown, OK shows the child again and the dialog stays.
+        if (ok && dialog.isVisible() && Core().DisplayedElement() == element) {
+          ++oks;
+          ok->click();
+        }
         if (dialog.isVisible()) dialog.reject();
       });
       return dialog.exec() == QDialog::Accepted;
@@ -614,7 +619,7 @@ TEST_F(ReadingWeb, AScheduleExtractsPriorityDialogTakesItsFirstOK) {
     Select(showOther ? 11 : 6, 5);
     const std::int32_t child = ExtractSelection(Core(), 0, true, true);
     form->ProcessPendingMessages();
-    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(oks, showOther ? 2 : 1);
     ASSERT_GT(child, 0);
     EXPECT_FALSE(db.IsDeleted(child));
     EXPECT_EQ(Core().DisplayedElement(), article);
