@@ -920,7 +920,7 @@ void TComponentWindows::LinkAnsweredMember(int n, std::int32_t member, std::uint
         if (TComponentControl* edit = Control(n)) {
           TFont font = CollectionOptions().questionFont;
           if (TFontRegistry* fonts = CollectionFontRegistry()) fonts->GetFont(member, font);
-          edit->SetSelectionFont(font);
+          edit->ApplyRichFont(font, 0);
         }
         return;
       }

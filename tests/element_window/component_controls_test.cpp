@@ -125,9 +125,13 @@ TEST_F(ComponentContent, FontLinkedToRichTextOnlyFormatsTheSelection) {
     d.SetTextMember(Put(d, ctRTF, {0, 0, 10, 10}), AddText("rich"), false);
   });
   Show(e);
-  Control(1).hasSelectionFont = false;
+  Control(1).selStart = 1;
+  Control(1).selLength = 2;
   windows.LinkRegistryMember(1, 1, rkFont);
-  EXPECT_TRUE(Control(1).hasSelectionFont);
+  EXPECT_EQ(Control(1).richFontApplied, 1);
+  EXPECT_EQ(Control(1).richFontKind, 0);
+  EXPECT_EQ(Control(1).richFontStart, 1) << "the selected characters take the font";
+  EXPECT_EQ(Control(1).richFontLength, 2);
   EXPECT_EQ(host.data.GetFontMember(1), 0);
   EXPECT_EQ(host.modified, 0);
   EXPECT_EQ(CollectionOptions().textFont, 1) << "the last linked font";
