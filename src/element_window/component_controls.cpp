@@ -1064,7 +1064,8 @@ void TComponentWindows::MIDeleteLinkClick() {
     const std::uint8_t type = data.GetComponentType(n);
     if (type == ctSound || type == ctVideo) host_.StopPlayers();
     std::string file;
-    MemberFile(data.Collection(), *registry, member, stPrimary, file);
+    // The File line names a file only where one was found (a pattern when it is missing).
+    if (MemberFile(data.Collection(), *registry, member, stPrimary, file) != 0) file.clear();
     std::int32_t textMember = member;
     std::string text = registry->IsDeleted(member) ? "" : registry->GetMemberShortText(textMember);
     if (text.empty()) text = "#deleted registry member#";
