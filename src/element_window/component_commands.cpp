@@ -803,6 +803,7 @@ void LinkFontClick(TElWind& w) {
     TElWind* window = &w;
     const std::int32_t element = w.DisplayedElement();
     answer = [window, n, element, start, length](std::int32_t member) {
+      if (member == 0) return;  // no member chosen: nothing to apply
       TElWind& w = *window;
       if (w.DisplayedElement() != element) {
         ReportWarning("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) +
