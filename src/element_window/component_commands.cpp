@@ -798,10 +798,42 @@ void LinkFontClick(TElWind& w) {
   // The font registry starts on the font the component has (an HTML text keeps one too;
   // a rich text's font is in its text).
   const std::int32_t initial = t == ctRTF ? 0 : w.ComponentData().GetFontMember(n);
+  std::function<void(std::int32_t)> answer = ComponentLinkAnswer(w, n, rkFont, initial);
+  if (t == ctRTF) {
+    // A rich text takes the member's font on the text selected when the command began:
+    // the selection is kept, since the rich edit leaves editing and loses it while the
+    // registry window has the focus, and is selected again just before the font goes on.
+    int start = 0, length = 0;
+    if (TComponentControl* rich = w.Components().Control(n)) rich->TextSelection(start, length);
+    TElWind* window = &w;
+    const std::int32_t element = w.DisplayedElement();
+    answer = [window, n, element, start, length](std::int32_t member) {
+      if (member == 0) return;  // no member chosen: nothing to apply
+      TElWind& w = *window;
+      if (w.DisplayedElement() != element) {
+        ReportWarning("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) +
+                      "\r\nFound:    " + w.Database().DescribeElement(w.DisplayedElement()));
+        w.GoToElement(element);
+        if (w.DisplayedElement() != element) return;
+      }
+      if (!ValidComponent(w, n) || w.ComponentData().GetComponentType(n) != ctRTF) return;
+      RunReportedStep("Error establishing new registry link", [&] {
+        // The formatted text is stored as the command returns.
+        TCommandStore store(w);
+        w.SaveElement();
+        if (w.Components().GetComponentState(n) != emEditing) w.SetComponentState(n, emEditing);
+        TComponentControl* rich = w.Components().Control(n);
+        if (rich == nullptr) return;
+        rich->SetTextSelection(start, length);
+        w.Components().LinkRegistryMember(n, member, rkFont);
+        w.SetModified(kModifiedOwn);
+      });
+    };
+  }
   if (linked)
-    linked(rkFont, initial, ComponentLinkAnswer(w, n, rkFont, initial));
+    linked(rkFont, initial, std::move(answer));
   else
-    request(rkFont, ComponentLinkAnswer(w, n, rkFont, initial));
+    request(rkFont, std::move(answer));
 }
 
 void LinkMemberClick(TElWind& w) {

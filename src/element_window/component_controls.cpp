@@ -920,7 +920,7 @@ void TComponentWindows::LinkAnsweredMember(int n, std::int32_t member, std::uint
         if (TComponentControl* edit = Control(n)) {
           TFont font = CollectionOptions().questionFont;
           if (TFontRegistry* fonts = CollectionFontRegistry()) fonts->GetFont(member, font);
-          edit->SetSelectionFont(font);
+          edit->ApplyRichFont(font, 0);
         }
         return;
       }
@@ -1064,7 +1064,8 @@ void TComponentWindows::MIDeleteLinkClick() {
     const std::uint8_t type = data.GetComponentType(n);
     if (type == ctSound || type == ctVideo) host_.StopPlayers();
     std::string file;
-    MemberFile(data.Collection(), *registry, member, stPrimary, file);
+    // The File line names a file only where one was found (a pattern when it is missing).
+    if (MemberFile(data.Collection(), *registry, member, stPrimary, file) != 0) file.clear();
     std::int32_t textMember = member;
     std::string text = registry->IsDeleted(member) ? "" : registry->GetMemberShortText(textMember);
     if (text.empty()) text = "#deleted registry member#";

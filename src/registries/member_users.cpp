@@ -273,6 +273,8 @@ bool TRegistry::MayRemoveUnused(std::int32_t n) {
   }
   // The collection's default background is in use though no element names it.
   if (kind_ == rkImage && n == CollectionOptions().background) return false;
+  // An HTML text still takes its base font from it, though that link is no use.
+  if (kind_ == rkFont && RegistryHost().HtmlLinksFont(n)) return false;
   if (RegistrySwitches().Quiet) return true;
   try {
     std::int32_t member = n;

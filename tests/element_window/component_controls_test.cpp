@@ -125,12 +125,52 @@ TEST_F(ComponentContent, FontLinkedToRichTextOnlyFormatsTheSelection) {
     d.SetTextMember(Put(d, ctRTF, {0, 0, 10, 10}), AddText("rich"), false);
   });
   Show(e);
-  Control(1).hasSelectionFont = false;
+  Control(1).selStart = 1;
+  Control(1).selLength = 2;
   windows.LinkRegistryMember(1, 1, rkFont);
-  EXPECT_TRUE(Control(1).hasSelectionFont);
+  EXPECT_EQ(Control(1).richFontApplied, 1);
+  EXPECT_EQ(Control(1).richFontKind, 0);
+  EXPECT_EQ(Control(1).richFontStart, 1) << "the selected characters take the font";
+  EXPECT_EQ(Control(1).richFontLength, 2);
   EXPECT_EQ(host.data.GetFontMember(1), 0);
   EXPECT_EQ(host.modified, 0);
   EXPECT_EQ(CollectionOptions().textFont, 1) << "the last linked font";
+}
+
+// An HTML text's font link is no use of the font member, yet the member is its base font:
+// a member that such a link names, in this element or another, is not offered for removal
+// when the last component that uses it lets go; one that no HTML text links is.
+TEST_F(ComponentContent, AFontMemberAnHtmlTextLinksIsNotRemovedAsUnused) {
+  TRegistry& fonts = Registry(rkFont);
+  const std::int32_t here = fonts.AddText(u"Linked here");
+  const std::int32_t elsewhere = fonts.AddText(u"Linked elsewhere");
+  const std::int32_t unlinked = fonts.AddText(u"Not linked");
+  MakeElement([&](TComponentData& d) { d.SetFontMember(Put(d, ctHTML, {0, 0, 10, 10}), elsewhere); });
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetFontMember(Put(d, ctHTML, {0, 0, 10, 10}), here);
+    for (std::int32_t font : {here, elsewhere, unlinked}) {
+      const int n = Put(d, ctText, {0, 20, 10, 10});
+      d.SetTextMember(n, AddText("words " + std::to_string(n)), false);
+      d.SetFontMember(n, font);
+    }
+  });
+  Show(e);
+  const struct {
+    int component;
+    std::int32_t font;
+    bool asked;
+  } rows[] = {{2, here, false}, {3, elsewhere, false}, {4, unlinked, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.component);
+    ASSERT_EQ(Uses(rkFont, row.font), 1);
+    boxes.shown.clear();
+    boxes.answers = {idYes};
+    windows.LinkMemberToComponent(row.component, rkFont, 0);
+    EXPECT_EQ(host.data.GetFontMember(row.component), 0);
+    EXPECT_EQ(boxes.Count("MsgDialogYesNo"), row.asked ? 1 : 0) << boxes.LastText();
+    EXPECT_EQ(fonts.IsDeleted(row.font), row.asked);
+  }
+  EXPECT_EQ(host.data.GetFontMember(1), here);
 }
 
 // The plain text of a component goes to a temporary file named after the element and

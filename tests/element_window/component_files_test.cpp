@@ -135,6 +135,28 @@ TEST_F(ComponentFiles, DeleteFileAsksYesOrNo) {
   }
 }
 
+// Delete registry link names the member's file while it is there, and leaves the File line
+// out once the file is gone (no name of a file that is not found).
+TEST_F(ComponentFiles, DeleteRegistryLinkNamesTheMembersFileOnlyWhileItIsThere) {
+  std::int32_t page = Texts().AddText(u"page");
+  ASSERT_TRUE(WriteHTMLToMember(db, Texts(), "<p>page</p>", page));
+  ShowTopicOf(ctHTML, page);
+  std::string path;
+  ASSERT_EQ(MemberFile(db, Texts(), page, stPrimary, path), 0);
+  const std::string question = "Delete registry link?\r\nMember: \"page\"";
+  for (const bool there : {true, false}) {
+    SCOPED_TRACE(there);
+    if (!there) {
+      ASSERT_TRUE(std::filesystem::remove(path));
+    }
+    boxes.shown.clear();
+    boxes.answers = {idNo};
+    window->Components().MIDeleteLinkClick();
+    EXPECT_EQ(boxes.Texts("MsgDialogYesNo"), std::vector<std::string>{there ? question + "\r\nFile: " + path : question});
+    EXPECT_EQ(window->ComponentData().GetTextMember(1), page);
+  }
+}
+
 // A copy of a text written for an outside program brings back only what was edited
 // outside: a copy left as it was written, or left by an earlier run, never takes the text
 // back over what was typed in the program since.

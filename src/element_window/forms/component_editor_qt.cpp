@@ -171,6 +171,10 @@ void TQtComponentEditor::Adopt(TComponentControl& control, bool fill) {
   if (!fill) widget->setGeometry(QRect(frame_->contentsRect().topLeft(), size));
   FitHosted();
   Watch(widget);
+  // The control was drawn above the components it overlaps: so is the editor that now
+  // holds it, else a line or shape over another component vanishes under it and cannot
+  // be pressed, moved or sized.
+  frame_->raise();
 }
 
 void TQtComponentEditor::Release(TComponentControl& control) {
@@ -182,6 +186,8 @@ void TQtComponentEditor::Release(TComponentControl& control) {
   const bool shown = !widget->isHidden();
   widget->setParent(paintBox_.data());
   widget->setVisible(shown);
+  // Back where the editor stood: above the components it was moved over.
+  widget->raise();
 }
 
 void TQtComponentEditor::FitHosted() {

@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -64,9 +63,10 @@ TStylesheetEditor::TStylesheetEditor(const std::string& memberName, const std::s
     font->setFocus();
   });
   connect(font, &QPushButton::clicked, this, [this] {
-    bool chosen = false;
-    const QFont picked = QFontDialog::getFont(&chosen, WithItsStyleName(memo_->font()), this);
-    if (chosen)
+    // What the dialog was not used to change keeps the rule's own value (its family as
+    // the rule names it, not the installed substitute the dialog shows).
+    QFont picked = memo_->font();
+    if (RunFontDialog(picked, this))
       SetSampleFont(FromQString(picked.family()), picked.pointSize(), picked.bold(), picked.italic());
   });
   connect(background, &QPushButton::clicked, this, [this] {

@@ -109,11 +109,37 @@ QFont WithItsStyleName(const QFont& font) {
   return styled;
 }
 
+QFont TakeChangedFontParts(const QFont& font, const QFont& shown, const QFont& picked) {
+  QFont result = font;
+  if (picked.family() != shown.family()) result.setFamily(picked.family());
+  if (picked.bold() != shown.bold() || picked.italic() != shown.italic() || picked.weight() != shown.weight() ||
+      picked.styleName() != shown.styleName()) {
+    result.setWeight(picked.weight());
+    result.setItalic(picked.italic());
+  }
+  if (picked.pointSizeF() != shown.pointSizeF()) result.setPointSizeF(picked.pointSizeF());
+  result.setUnderline(picked.underline());
+  result.setStrikeOut(picked.strikeOut());
+  // A style name would pick the style by that name over the weight and slant kept.
+  result.setStyleName(QString());
+  return result;
+}
+
+bool RunFontDialog(QFont& font, QWidget* parent, const QString& title) {
+  QFontDialog dialog(parent);
+  if (!title.isEmpty()) dialog.setWindowTitle(title);
+  dialog.setCurrentFont(WithItsStyleName(font));
+  const QFont shown = dialog.currentFont();
+  if (dialog.exec() != QDialog::Accepted) return false;
+  font = TakeChangedFontParts(font, shown, dialog.selectedFont());
+  return true;
+}
+
 bool ChooseFontInDialog(TFont& font, QWidget* parent) {
-  bool ok = false;
-  const QFont picked = QFontDialog::getFont(&ok, WithItsStyleName(ToQFont(font)), parent);
-  if (ok) QFontToFont(picked, font);
-  return ok;
+  QFont chosen = ToQFont(font);
+  if (!RunFontDialog(chosen, parent)) return false;
+  QFontToFont(chosen, font);
+  return true;
 }
 
 QColor ToQColor(std::int32_t color, const QPalette& palette) {

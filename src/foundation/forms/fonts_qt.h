@@ -29,8 +29,17 @@ std::int32_t FromQColor(const QColor& color);
 // or "Book" starts on whichever style the family lists first (an italic or a condensed
 // one), which OK would then give back.
 QFont WithItsStyleName(const QFont& font);
+// What of a font the user changed in the font dialog: `shown` is what the dialog showed
+// when it opened, `picked` what it gave back. The dialog shows a family that is not
+// installed as its substitute and a style as one its family lists, so only the parts that
+// differ from what was shown are taken from `picked` (the family, the style, the size each
+// on its own; underline and strikeout as picked); the others keep the font's own.
+QFont TakeChangedFontParts(const QFont& font, const QFont& shown, const QFont& picked);
 // The program's font dialog, starting with the font in its own style; on OK the font takes
-// the chosen name, style and size (colour and charset stay) and the answer is true.
+// what was changed there (TakeChangedFontParts) and the answer is true.
+bool RunFontDialog(QFont& font, QWidget* parent, const QString& title = QString());
+// The same for a stored font: on OK it takes the changed name, style and size (colour and
+// charset stay) and the answer is true.
 bool ChooseFontInDialog(TFont& font, QWidget* parent);
 
 // The main window's font: that of the first top-level QMainWindow, else the application's.

@@ -80,6 +80,54 @@ TEST_F(ComponentMenuTest, RichTextTakesStyleColourAndSizeOnItsSelection) {
   EXPECT_NE(rtf.find("\\red255\\green0\\blue0"), std::string::npos) << rtf;
 }
 
+// Link font on a rich text formats the text selected when the command began, though the
+// rich edit left editing and lost the selection while the font registry had the focus; the
+// formatted text is stored, and no font member is.
+TEST_F(ComponentMenuTest, LinkFontFormatsTheRichTextSelectedBeforeTheRegistryOpened) {
+  const std::int32_t n = AddArticle(u"some rich text here", ctRTF);
+  Core().GoToElement(n);
+  Settle();
+  Core().StoreCurrentComponent(1);
+  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  ASSERT_NE(rich, nullptr);
+  TFontRecord record;
+  TFont big = CollectionOptions().questionFont;
+  big.style = fsBold;
+  big.SetSize(30);
+  FontToRecord(big, record);
+  const std::int32_t font = CollectionFontRegistry()->AddFont(record, "big bold", false);
+  ASSERT_GT(font, 0);
+  TTextCommandWindows saved = TextCommandWindows();
+  std::function<void(std::int32_t)> accept;
+  TextCommandWindows().requestLinkedMember = [&](std::uint8_t, std::int32_t, std::function<void(std::int32_t)> a) {
+    accept = std::move(a);
+  };
+  Core().SetComponentState(1, emEditing);
+  rich->SetTextSelection(5, 4);  // "rich"
+  LinkFontClick(Core());
+  ASSERT_TRUE(accept);
+  // The registry window takes the focus: the rich text leaves editing, its selection gone.
+  Core().SetComponentState(1, 2);
+  rich->SetTextSelection(0, 0);
+  accept(font);
+  Settle();
+  TextCommandWindows() = saved;
+  QTextEdit* edit = rich->Edit();
+  auto bold = [edit](int position) {
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().font().resolve(edit->font()).bold();
+  };
+  EXPECT_TRUE(bold(5));
+  EXPECT_TRUE(bold(8));
+  EXPECT_FALSE(bold(0));
+  EXPECT_FALSE(bold(10));
+  EXPECT_EQ(Core().ComponentData().GetFontMember(1), 0);
+  TStored stored(db, n);
+  const std::string rtf = ReadMemberRTF(Texts(), stored.data.GetTextMember(1));
+  EXPECT_NE(rtf.find("\\b"), std::string::npos) << rtf;
+}
+
 // New font: the font chosen becomes a new member of the font registry that the component
 // is linked to; a cancelled dialog or name leaves the link as it was.
 TEST_F(ComponentMenuTest, NewFontLinksTheComponentToANewFontMember) {

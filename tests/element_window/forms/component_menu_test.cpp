@@ -327,6 +327,35 @@ TEST_F(ComponentMenuTest, TheComponentMenuRaisesItsComponent) {
   EXPECT_GT(order(first), order(second));
 }
 
+// A line taken into its editor for dragging stays above a component raised over it since
+// its editor was made: the editor comes to the front, so the line can be pressed, moved and
+// sized; given back, the line is drawn above that component again.
+TEST_F(ComponentMenuTest, ALineInItsEditorStaysAboveTheComponentsItIsDrawnOver) {
+  const std::int32_t n = AddElementOf({ctDownLine, ctText});
+  Core().GoToElement(n);
+  Settle();
+  QWidget* line = form->ComponentWidget(1);
+  QWidget* text = form->ComponentWidget(2);
+  ASSERT_TRUE(line && text);
+  const auto order = [](QWidget* w) { return w->parentWidget()->children().indexOf(w); };
+  // The editor made once, then the text raised over the line.
+  Core().SetComponentState(1, emDragging);
+  Core().SetComponentState(1, 2);
+  Core().Components().RaiseComponent(2);
+  ASSERT_LT(order(line), order(text));
+  Core().SetComponentState(1, emDragging);
+  Settle();
+  auto* editor = form->findChild<QFrame*>("ComponentEditor1");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(line->parentWidget(), editor);
+  ASSERT_EQ(editor->parentWidget(), text->parentWidget());
+  EXPECT_GT(order(editor), order(text));
+  Core().SetComponentState(1, 2);
+  Settle();
+  ASSERT_EQ(line->parentWidget(), text->parentWidget());
+  EXPECT_GT(order(line), order(text));
+}
+
 // A component shown after a video, or raised by its menu or by a click, does not cover the
 // video: the video's picture stays in view above it (the video's own menu still raises it).
 TEST_F(ComponentMenuTest, ARaisedComponentLeavesAVideoInView) {

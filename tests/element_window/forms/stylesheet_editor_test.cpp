@@ -1,12 +1,15 @@
 // The stylesheet editor on a stylesheet file, and a formatted RTF text through the rich
 // edit control and back.
+#include <QApplication>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -37,6 +40,31 @@ TEST(StylesheetEditorForm, ShowsSavesAndDeletesTheChosenRule) {
   editor.findChild<QPushButton*>("DeleteButton")->click();
   EXPECT_EQ(ExtractStyleRule(ReadTextFile(file), ".Cloze"), "");
   EXPECT_EQ(editor.SampleMemo()->palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+// Font and OK at once in the font dialog write the rule's font back as the rule names it,
+// though the dialog shows an installed family in place of one that is not installed.
+TEST(StylesheetEditorForm, AnUntouchedFontDialogKeepsTheRulesFamilyAndStyle) {
+  test::TTempHome home;
+  const std::string file = home.File("style.css");
+  ASSERT_TRUE(WriteStringToTextFile(file, std::string(DefaultStylesheetText())));
+  TStylesheetEditor editor("Default stylesheet", file);
+  editor.SelectorCombo()->setCurrentIndex(2);  // Cloze: Arial, bold
+  QTimer poll;
+  bool shown = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+      shown = true;
+      dialog->accept();
+    }
+  });
+  poll.start(10);
+  editor.findChild<QPushButton*>("FontButton")->click();
+  EXPECT_TRUE(shown);
+  const std::string rule = ExtractStyleRule(ReadTextFile(file), ".Cloze");
+  EXPECT_NE(rule.find("FONT-FAMILY: ARIAL;"), std::string::npos) << rule;
+  EXPECT_NE(rule.find("FONT-WEIGHT: bold;"), std::string::npos) << rule;
+  EXPECT_NE(rule.find("FONT-STYLE: normal;"), std::string::npos) << rule;
 }
 
 // Over a window placed in a corner the editor still opens in the middle of the screen,

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDialog>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "foundation/forms/fonts_qt.h"
@@ -33,15 +34,26 @@ TEST(FontDialog, AFontGetsTheNameOfItsFamilysStyle) {
 }
 
 // OK in the dialog that the program installs for the font registry gives the font back as
-// it came: a plain font stays plain, an italic one italic.
+// it came: a plain font stays plain, an italic one italic; a family that is not installed
+// (the dialog shows its substitute) keeps its name, style and size.
 TEST(FontDialog, OkGivesBackTheStyleTheDialogStartedWith) {
   InstallQtFontServices();
-  for (const std::uint8_t style : {std::uint8_t{0}, std::uint8_t{fsItalic}, std::uint8_t{fsBold}}) {
-    SCOPED_TRACE(int{style});
+  const struct {
+    const char* name;
+    std::uint8_t style;
+    int size;
+  } cases[] = {{"DejaVu Sans", 0, 12},
+               {"DejaVu Sans", fsItalic, 12},
+               {"DejaVu Sans", fsBold, 12},
+               {"Arial", fsBold | fsItalic, 8},
+               {"No Such Family", fsBold, 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int{c.style}));
     TFont font;
-    font.name = "DejaVu Sans";
-    font.style = style;
-    font.SetSize(12);
+    font.name = c.name;
+    font.style = c.style;
+    font.SetSize(c.size);
+    const std::int32_t height = font.height;
     bool shown = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -53,11 +65,47 @@ TEST(FontDialog, OkGivesBackTheStyleTheDialogStartedWith) {
     poll.start(10);
     ASSERT_TRUE(FontServices().ChooseFont(font));
     EXPECT_TRUE(shown);
-    EXPECT_EQ(font.name, "DejaVu Sans");
-    EXPECT_EQ(font.style, style);
-    EXPECT_EQ(font.Size(), 12);
+    EXPECT_EQ(font.name, c.name);
+    EXPECT_EQ(font.style, c.style);
+    EXPECT_EQ(font.Size(), c.size);
+    EXPECT_EQ(font.height, height);
   }
   InstallFontServices(nullptr);
+}
+
+// What the user changed in the dialog is taken, each part on its own; what the dialog only
+// showed differently (a substitute family, the style it lists) keeps the font's own.
+TEST(FontDialog, OnlyThePartsChangedInTheDialogAreTaken) {
+  QFont stored(QStringLiteral("Arial"));
+  stored.setBold(true);
+  stored.setItalic(true);
+  stored.setPointSize(8);
+  QFont shown(QStringLiteral("DejaVu Sans"));
+  shown.setPointSize(8);
+  struct {
+    const char* change;
+    std::function<void(QFont&)> edit;
+    const char* family;
+    bool bold, italic, underline;
+    int size;
+  } const cases[] = {
+      {"nothing", [](QFont&) {}, "Arial", true, true, false, 8},
+      {"family", [](QFont& f) { f.setFamily(QStringLiteral("DejaVu Serif")); }, "DejaVu Serif", true, true, false, 8},
+      {"size", [](QFont& f) { f.setPointSize(14); }, "Arial", true, true, false, 14},
+      {"style", [](QFont& f) { f.setBold(true); }, "Arial", true, false, false, 8},
+      {"underline", [](QFont& f) { f.setUnderline(true); }, "Arial", true, true, true, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    QFont picked = shown;
+    c.edit(picked);
+    const QFont result = TakeChangedFontParts(stored, shown, picked);
+    EXPECT_EQ(result.family().toStdString(), c.family);
+    EXPECT_EQ(result.bold(), c.bold);
+    EXPECT_EQ(result.italic(), c.italic);
+    EXPECT_EQ(result.underline(), c.underline);
+    EXPECT_EQ(result.pointSize(), c.size);
+  }
 }
 
 }  // namespace
