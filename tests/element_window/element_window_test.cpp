@@ -591,13 +591,13 @@ TEST_F(ElWindComponentsTest, MouseAndKeyboardReachTheComponents) {
   EXPECT_EQ(window->ElementMode(), emEditing);
   window->FormMouseDown(0, mbLeft, 5, 5, skAlt);
   EXPECT_EQ(window->ElementMode(), emDragging);
-  // Dragged components move a pixel at a time; the stored place follows when stored.
+  // Dragged components move a pixel at a time; the stored place follows as each key press
+  // returns.
   const TComponentRect before = Editor(1)->bounds;
+  const TComponentRect stored = GetComponentRect(window->ComponentData(), 1);
   window->DragDownClick();
   window->DragRightClick();
   EXPECT_EQ(Editor(1)->bounds, (TComponentRect{before.Left + 1, before.Top + 1, before.Width, before.Height}));
-  const TComponentRect stored = GetComponentRect(window->ComponentData(), 1);
-  window->GoToElement(1);
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   ASSERT_TRUE(data.LoadElement(a));
