@@ -831,6 +831,7 @@ void TComponentWindows::SetNumberTags(bool on) {
       host_.SetCaption(element > 0 ? Data().Collection().GetTitleText(element) : std::u16string());
     }
     host_.RepaintScrollBox();
+    host_.NumberTagsSwitched(on);
   } catch (const std::exception& e) {
     ReportException("Cannot process label status", &e);
   }
