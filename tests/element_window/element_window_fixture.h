@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <set>
 #include <string>
@@ -72,7 +73,10 @@ class TRecordingView final : public TElementWindowView {
     posts.push_back({message, lParam});
     wParams.push_back(wParam);
   }
-  void ProcessPendingMessages() override { ++pumps; }
+  void ProcessPendingMessages() override {
+    ++pumps;
+    if (onPump) std::exchange(onPump, nullptr)();  // a waiting message, handled once
+  }
   // Takes the waiting messages of the kind off `posts`.
   int RemovePendingMessages(TElWindMessage message) override {
     int removed = 0;
@@ -129,6 +133,7 @@ class TRecordingView final : public TElementWindowView {
   int messageBoxRaised = 0;
   int broughtToFront = 0;
   int pumps = 0;
+  std::function<void()> onPump;
   std::vector<std::int32_t> wParams;
   TElWindButton defaultButton = TElWindButton::Learn;
   TElWindButton focused = TElWindButton::Learn;
