@@ -108,6 +108,7 @@ class TRecordingView final : public TElementWindowView {
   void SetComponentMenuOn(bool) override {}
   int BarHeight(TElWindBar bar) override { return barHeights[static_cast<int>(bar)]; }
   void PopupComponentMenu(int n, int x, int y) override { componentMenus.push_back({n, x, y}); }
+  void ShowElementMenu(int x, int y) override { elementMenus.push_back({x, y}); }
 
   bool Part(TElWindPart part) const { return parts[static_cast<int>(part)]; }
   bool Enabled(TElWindButton b) const { return enabled[static_cast<int>(b)]; }
@@ -149,6 +150,8 @@ class TRecordingView final : public TElementWindowView {
   std::vector<std::pair<TElWindMessage, std::int32_t>> posts;
   // The component menus popped up: component, x, y.
   std::vector<std::vector<int>> componentMenus;
+  // The element menus popped up: x, y.
+  std::vector<std::vector<int>> elementMenus;
 };
 
 class ElementWindowTest : public ::testing::Test {

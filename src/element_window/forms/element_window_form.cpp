@@ -1105,7 +1105,9 @@ void TElWindForm::SetCaption(const std::u16string& caption) {
   // shows its elements (the commands that would write are not offered meanwhile).
   QString title = QString::fromStdU16String(caption);
   if (AccessMode() == amRead) title += title.isEmpty() ? QStringLiteral("(read-only)") : QStringLiteral(" (read-only)");
-  setWindowTitle(title);
+  // The desktop puts the program's name on a window without a title: a window that shows no
+  // element keeps its title bar empty with a blank.
+  setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
 }
 
 bool TElWindForm::IsActiveAndVisible() {

@@ -107,7 +107,8 @@ TEST_F(ElementWindowForm, TheTitleSaysReadOnlyOnceTheAccessChanges) {
   EXPECT_EQ(form->windowTitle(), "(read-only)");
   SetAccessMode(amFull);
   Core().ApplyAccessMode();
-  EXPECT_EQ(form->windowTitle(), "");
+  // Without an element the title bar is empty (a blank, so that the desktop shows no name).
+  EXPECT_EQ(form->windowTitle(), " ");
 }
 
 // Leaving full access stores what the editors hold and takes every component out of
