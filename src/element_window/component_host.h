@@ -49,6 +49,8 @@ class TComponentHost {
   // The window's caption (the element's title).
   virtual std::u16string Caption() const = 0;
   virtual void SetCaption(const std::u16string& caption) = 0;
+  // The component number tags were switched on or off (the toolbar's button follows).
+  virtual void NumberTagsSwitched(bool /*on*/) {}
 
   // ---- The scroll box and the window ---------------------------------------------------
 

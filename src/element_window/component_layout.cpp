@@ -572,6 +572,9 @@ void TComponentWindows::FormMouseMove(int n, int x, int y, std::uint8_t shift) {
 
 void TComponentWindows::DragComponents(int dx, int dy) {
   if (!FullAccess()) return;
+  // The moved editors' places reach the disk as the key press returns: one store operation,
+  // as a mouse move of an editor.
+  TCommandStore store(host_);
   for (int n = 1; n <= GetComponentNo(); ++n) {
     TComponentEditor* editor = Editor(n);
     if (!editor || GetComponentState(n) != 1) continue;
@@ -582,6 +585,7 @@ void TComponentWindows::DragComponents(int dx, int dy) {
     r.Left += dx;
     r.Top += dy;
     editor->SetBounds(r);
+    SaveEditorCoordinates(n);
     if (n == host_.CurrentComponent()) host_.SetShadow({r.Left + dx, r.Top + dy, r.Width, r.Height}, true);
   }
 }
@@ -827,6 +831,7 @@ void TComponentWindows::SetNumberTags(bool on) {
       host_.SetCaption(element > 0 ? Data().Collection().GetTitleText(element) : std::u16string());
     }
     host_.RepaintScrollBox();
+    host_.NumberTagsSwitched(on);
   } catch (const std::exception& e) {
     ReportException("Cannot process label status", &e);
   }

@@ -36,12 +36,14 @@ bool TElWind::HandleMessage(TElWindMessage message, std::int32_t wParam, std::in
   const bool displayed = lParam != 0 && lParam == displayed_;
   // The components the message is about are still shown (a template window's: element 0).
   const bool shown = displayed || (lParam == 0 && displayed_ == 0 && ShowsComponents());
-  const bool component = ShowsComponents() && wParam >= 1 && wParam <= componentData_->ComponentCount();
+  const auto component = [&] { return ShowsComponents() && wParam >= 1 && wParam <= componentData_->ComponentCount(); };
   try {
     switch (message) {
       case UM_STARTCOMPONENT:
+        // The number is checked against the components shown once the pending messages ran
+        // (they may have shown another element).
         view_.ProcessPendingMessages();
-        if (component && services_.startComponent)
+        if (component() && services_.startComponent)
           services_.startComponent(wParam);
         break;
       case UM_AUTOPLAY:
@@ -59,13 +61,13 @@ bool TElWind::HandleMessage(TElWindMessage message, std::int32_t wParam, std::in
         break;
       case UM_REGISTRYLINK: OpenRegistryLink(static_cast<std::uint8_t>(wParam), lParam); break;
       case UM_TRANSLITERATEWORD:
-        if (component && services_.transliterateNextWords) services_.transliterateNextWords(wParam);
+        if (component() && services_.transliterateNextWords) services_.transliterateNextWords(wParam);
         break;
       case UM_STARTLEARNING: StartLearning(lsOutstanding); break;
       case UM_DISMISSELEMENT: DismissDisplayed(); break;
       case UM_LASTCHILDMOVED: LastChildMoved(lParam); break;
       case UM_ACTIVATEOLE:
-        if (component && componentData_->GetComponentType(wParam) == ctOLE && components_->HasDisplayControl(wParam) &&
+        if (component() && componentData_->GetComponentType(wParam) == ctOLE && components_->HasDisplayControl(wParam) &&
             services_.activateOle && !services_.activateOle(wParam))
           ReportError("Problems with activating OLE server");
         break;
@@ -110,7 +112,7 @@ bool TElWind::HandleMessage(TElWindMessage message, std::int32_t wParam, std::in
         if (displayed && services_.done) services_.done();
         break;
       case UM_OPENCOMPONENTFILE:
-        if (component) OpenComponentFile(wParam);
+        if (component()) OpenComponentFile(wParam);
         break;
       case UM_EXECUTEREPETITION: HandleExecuteRepetition(lParam); break;
       case UM_GOBACK: BackButtonClick(); break;

@@ -335,20 +335,31 @@ void TElementPlayers::SetAutoPlay(bool on) {
 
 bool TElementPlayers::PlaySoundMember(std::int32_t member) {
   if (member == 0) return true;
+  const std::string failure = "Cannot play sound #" + std::to_string(member);
   try {
     TRegistry* sounds = window_.Database().GetRegistry(rkSound);
     if (sounds == nullptr) return true;
+    // A member the registry has not, or whose file is gone, is a sound that cannot play:
+    // said in these words (the registry's own report would not name the sound).
     std::string path;
     std::int32_t found = member;
-    if (GetMemberFile(window_.Database(), *sounds, found, fmSearch, path, false) != mfsFound) return true;
+    if (member < 0 || member > sounds->GetMemberCount() ||
+        GetMemberFile(window_.Database(), *sounds, found, fmSearch, path, false) != mfsFound) {
+      ReportError(failure);
+      return false;
+    }
     if (!programPlayer_) programPlayer_ = MakeMediaPlayer(false);
     if (!programPlayer_) return true;  // no sound output in this program
     programPlayer_->Close();
     CloseOtherPlayersOf(path, programPlayer_.get());
-    if (programPlayer_->Open(path)) programPlayer_->Play(true);
+    if (!programPlayer_->Open(path)) {
+      ReportError(failure);
+      return false;
+    }
+    programPlayer_->Play(true);
     return true;
   } catch (const std::exception& e) {
-    ReportException("Cannot play sound #" + std::to_string(member), &e);
+    ReportException(failure, &e);
     return false;
   }
 }

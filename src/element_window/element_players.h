@@ -72,7 +72,8 @@ class TElementPlayers {
   void SetFramesPerStep(int n, std::int64_t frames);
 
   // The program's own player (the grade feedback, test sounds): plays the sound
-  // member's file. Member 0 and a member without a file do nothing; false on failure.
+  // member's file. Member 0 does nothing; a member that cannot play (none such, its file
+  // gone, the player cannot open it) says "Cannot play sound #" and the number: false.
   bool PlaySoundMember(std::int32_t member);
   TMediaPlayer* ProgramPlayer() const { return programPlayer_.get(); }
   void CloseProgramPlayer();

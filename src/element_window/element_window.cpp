@@ -156,6 +156,7 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
       components_->DestroyComponents();
       componentData_->ResetParameters(true);
       SetCaption(u"");
+      UpdateLearningButtons();
     }
     ActivateElement(false);
     if (n != 0) RenewSourceLinkHint(*this);
@@ -235,7 +236,14 @@ void TElWind::DismissElement() { DismissDisplayed(); }
 // ---- Mouse and keyboard on the components ----------------------------------------------------------
 
 void TElWind::FormMouseDown(int n, TMouseButton button, int x, int y, std::uint8_t shift) {
-  if (!ShowsComponents()) return;
+  if (!ShowsComponents()) {
+    // Without an element a right click on the window still opens the element menu (its
+    // commands on the element are disabled there); nothing else answers.
+    if (!IsTemplateWindow() && n == 0 && button == mbRight && !(shift & skCtrl) && AccessMode() == amFull &&
+        ElementMenuAllowed())
+      ShowElementMenu(x, y);
+    return;
+  }
   components_->FormMouseDown(n, button, x, y, shift);
 }
 
@@ -498,7 +506,14 @@ void TElWind::UpdateTranslationButtons() {
 }
 
 void TElWind::UpdateLearningButtons() {
-  if (displayed_ == 0) return;
+  if (displayed_ == 0) {
+    // Without an element only learning can start; the commands on the element are off.
+    view_.SetButtonEnabled(TElWindButton::Learn, AccessMode() != amRead);
+    for (TElWindButton b : {TElWindButton::Commit, TElWindButton::ResetButton, TElWindButton::Dismiss,
+                            TElWindButton::Hyperlink})
+      view_.SetButtonEnabled(b, false);
+    return;
+  }
   try {
     TItemInfo record{};
     db_.ReadElementData(displayed_, record);

@@ -128,6 +128,8 @@ struct TElWindServices {
   // The main form's stopwatch of repetition time runs while a question is shown.
   std::function<void()> startStopwatch;
   std::function<void()> stopStopwatch;
+  // The component number tags were switched on or off: the toolbar's button follows.
+  std::function<void(bool)> numberTagsSwitched;
   // The interface caption of the number in the interface language; empty: English.
   std::function<std::string(int)> localizedCaption;
   // The interface is translated (Beginner or Basic level with a language chosen).
@@ -312,6 +314,9 @@ class TElWind : public TComponentHost {
   virtual void UpdateTemplateMenu(TTemplateMenuState& state);
   std::u16string Caption() const override { return caption_; }
   void SetCaption(const std::u16string& caption) override;
+  void NumberTagsSwitched(bool on) override {
+    if (services_.numberTagsSwitched) services_.numberTagsSwitched(on);
+  }
   int ScrollX() const override { return view_.ScrollX(); }
   int ScrollY() const override { return view_.ScrollY(); }
   int PaintBoxWidth() const override { return view_.PaintBoxWidth(); }

@@ -213,6 +213,14 @@ TEST_F(CommandStore, EachCommandIsStoredWhenItReturns) {
          window->Components().EditorMoveEnded(kQuestion);
        },
        [&](const TComponentData& d) { return GetComponentRect(d, kQuestion).Left == movedLeft; }},
+      {"Keyboard move",
+       [&] {
+         Current(kQuestion);
+         window->SetComponentState(kQuestion, emDragging);
+         movedLeft = GetComponentRect(window->ComponentData(), kQuestion).Left;
+         for (int i = 0; i < 5; ++i) window->Components().DragComponents(1, 0);
+       },
+       [&](const TComponentData& d) { return GetComponentRect(d, kQuestion).Left > movedLeft; }},
       {"Link member", [&] { window->Components().LinkMemberToComponent(kQuestion, rkText, linked); },
        [&](const TComponentData& d) { return d.GetTextMember(kQuestion) == linked; }},
       {"Units in a text", [&] { EditQuestion(u"It is 5 tall", 6, 1), ConvertUnits(*window, ucInch); },

@@ -139,6 +139,27 @@ TEST_F(ElementMessagesTest, ComponentMessagesCheckTheComponentNumber) {
   EXPECT_EQ(view.pumps, 6);  // starting a component first handles what waits
 }
 
+// A waiting message that shows another element comes first: the number is checked against
+// the components of the element shown then.
+TEST_F(ElementMessagesTest, StartingAComponentChecksItsNumberAfterTheWaitingMessages) {
+  const std::int32_t one = AddItem(u"one", u"");  // one component
+  const std::int32_t two = AddItem(u"q", u"a");  // two components
+  std::vector<int> started;
+  window->Services().startComponent = [&](int n) { started.push_back(n); };
+  const struct {
+    std::int32_t shown, next;
+    std::vector<int> started;
+  } rows[] = {{one, two, {2}}, {two, one, {}}};
+  for (const auto& row : rows) {
+    started.clear();
+    window->GoToElement(row.shown);
+    view.onPump = [&] { window->GoToElement(row.next); };
+    window->HandleMessage(UM_STARTCOMPONENT, 2, 0);
+    EXPECT_EQ(window->DisplayedElement(), row.next);
+    EXPECT_EQ(started, row.started);
+  }
+}
+
 TEST_F(ElementMessagesTest, LastChildMovedKeepsAWaitingContinueQuestionForAfterTheWarning) {
   const std::int32_t a = AddTopic();
   const std::int32_t b = AddTopic();

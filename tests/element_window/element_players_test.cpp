@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <tuple>
 
@@ -25,8 +26,9 @@ namespace {
 
 class TFakePlayer final : public TMediaPlayer {
  public:
-  explicit TFakePlayer(std::vector<std::string>& log) : log_(log) {}
+  TFakePlayer(std::vector<std::string>& log, const std::string& refused) : log_(log), refused_(refused) {}
   bool Open(const std::string& path) override {
+    if (!refused_.empty() && path == refused_) return false;
     log_.push_back("open " + std::to_string(id));
     file_ = path;
     open_ = true;
@@ -68,6 +70,7 @@ class TFakePlayer final : public TMediaPlayer {
 
  private:
   std::vector<std::string>& log_;
+  const std::string& refused_;
   std::string file_;
   bool open_ = false;
   bool playing_ = false;
@@ -79,7 +82,7 @@ class ElementPlayers : public ElementWindowTest {
  public:
   void SetUp() override {
     previous_ = SetMediaPlayerMaker([this](bool) {
-      auto player = std::make_unique<TFakePlayer>(log);
+      auto player = std::make_unique<TFakePlayer>(log, refusedFile);
       player->id = ++made_;
       return player;
     });
@@ -116,6 +119,8 @@ class ElementPlayers : public ElementWindowTest {
   TFakePlayer& Player(int n) { return *static_cast<TFakePlayer*>(window->Players().GetPlayer(n)); }
 
   std::vector<std::string> log;
+  // A file every player refuses to open.
+  std::string refusedFile;
 
  private:
   TMediaPlayerMaker previous_;
@@ -610,6 +615,32 @@ TEST_F(ElementPlayers, SoundAndVideoFailuresSayWhatFailed) {
       << boxes.LastText();
   std::int32_t found = 0;
   EXPECT_FALSE(db.GetRegistry(rkSound)->FindMember("other", found) && found != 0);
+}
+
+// The grade feedback's sound names the sound that cannot play: a member the registry has
+// not, a member whose file is gone, a file the player cannot open.
+TEST_F(ElementPlayers, AFeedbackSoundThatCannotPlaySaysItsNumber) {
+  TRegistry& sounds = *db.GetRegistry(rkSound);
+  const std::int32_t gone = Sound("gone.wav"), refused = Sound("refused.wav"), fine = Sound("fine.wav");
+  std::string path;
+  std::int32_t found = gone;
+  ASSERT_EQ(GetMemberFile(db, sounds, found, fmSearch, path, false), mfsFound);
+  std::remove(path.c_str());
+  found = refused;
+  ASSERT_EQ(GetMemberFile(db, sounds, found, fmSearch, path, false), mfsFound);
+  refusedFile = path;
+  const std::int32_t missing = sounds.GetMemberCount() + 5;
+  for (const std::int32_t member : {missing, gone, refused}) {
+    SCOPED_TRACE(member);
+    boxes.shown.clear();
+    EXPECT_FALSE(window->Players().PlaySoundMember(member));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Cannot play sound #" + std::to_string(member)});
+  }
+  boxes.shown.clear();
+  log.clear();
+  EXPECT_TRUE(window->Players().PlaySoundMember(fine));
+  EXPECT_TRUE(boxes.Texts().empty());
+  EXPECT_EQ(log.back().rfind("play ", 0), 0u);
 }
 
 }  // namespace

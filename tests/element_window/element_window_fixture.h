@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <set>
 #include <string>
@@ -72,7 +73,10 @@ class TRecordingView final : public TElementWindowView {
     posts.push_back({message, lParam});
     wParams.push_back(wParam);
   }
-  void ProcessPendingMessages() override { ++pumps; }
+  void ProcessPendingMessages() override {
+    ++pumps;
+    if (onPump) std::exchange(onPump, nullptr)();  // a waiting message, handled once
+  }
   // Takes the waiting messages of the kind off `posts`.
   int RemovePendingMessages(TElWindMessage message) override {
     int removed = 0;
@@ -104,6 +108,7 @@ class TRecordingView final : public TElementWindowView {
   void SetComponentMenuOn(bool) override {}
   int BarHeight(TElWindBar bar) override { return barHeights[static_cast<int>(bar)]; }
   void PopupComponentMenu(int n, int x, int y) override { componentMenus.push_back({n, x, y}); }
+  void ShowElementMenu(int x, int y) override { elementMenus.push_back({x, y}); }
 
   bool Part(TElWindPart part) const { return parts[static_cast<int>(part)]; }
   bool Enabled(TElWindButton b) const { return enabled[static_cast<int>(b)]; }
@@ -129,6 +134,7 @@ class TRecordingView final : public TElementWindowView {
   int messageBoxRaised = 0;
   int broughtToFront = 0;
   int pumps = 0;
+  std::function<void()> onPump;
   std::vector<std::int32_t> wParams;
   TElWindButton defaultButton = TElWindButton::Learn;
   TElWindButton focused = TElWindButton::Learn;
@@ -144,6 +150,8 @@ class TRecordingView final : public TElementWindowView {
   std::vector<std::pair<TElWindMessage, std::int32_t>> posts;
   // The component menus popped up: component, x, y.
   std::vector<std::vector<int>> componentMenus;
+  // The element menus popped up: x, y.
+  std::vector<std::vector<int>> elementMenus;
 };
 
 class ElementWindowTest : public ::testing::Test {

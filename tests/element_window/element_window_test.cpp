@@ -591,13 +591,13 @@ TEST_F(ElWindComponentsTest, MouseAndKeyboardReachTheComponents) {
   EXPECT_EQ(window->ElementMode(), emEditing);
   window->FormMouseDown(0, mbLeft, 5, 5, skAlt);
   EXPECT_EQ(window->ElementMode(), emDragging);
-  // Dragged components move a pixel at a time; the stored place follows when stored.
+  // Dragged components move a pixel at a time; the stored place follows as each key press
+  // returns.
   const TComponentRect before = Editor(1)->bounds;
+  const TComponentRect stored = GetComponentRect(window->ComponentData(), 1);
   window->DragDownClick();
   window->DragRightClick();
   EXPECT_EQ(Editor(1)->bounds, (TComponentRect{before.Left + 1, before.Top + 1, before.Width, before.Height}));
-  const TComponentRect stored = GetComponentRect(window->ComponentData(), 1);
-  window->GoToElement(1);
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   ASSERT_TRUE(data.LoadElement(a));
@@ -657,12 +657,24 @@ TEST_F(ElWindComponentsTest, NoElementLeftShowsNoComponents) {
   const std::int32_t a = AddItem(u"a");
   const std::int32_t b = AddItem(u"b");
   window->GoToElement(a);
+  const auto on = [&](TElWindButton button) { return view.enabled[static_cast<int>(button)]; };
+  ASSERT_TRUE(on(TElWindButton::Commit) && on(TElWindButton::Dismiss));
   db.DeleteElement(b);
   window->GoToElement(b);
   EXPECT_EQ(window->DisplayedElement(), 0);
   EXPECT_EQ(window->ComponentData().ComponentCount(), 0);
   EXPECT_EQ(window->Components().Control(1), nullptr);
   EXPECT_EQ(view.caption, u"");
+  // The element's commands are off; learning can still start.
+  EXPECT_TRUE(on(TElWindButton::Learn));
+  for (TElWindButton button : {TElWindButton::Commit, TElWindButton::ResetButton, TElWindButton::Dismiss})
+    EXPECT_FALSE(on(button)) << static_cast<int>(button);
+  // A right click on the window opens the element menu (above Basic); a left click answers
+  // nothing.
+  Settings().level = 2;
+  window->FormMouseDown(0, mbLeft, 5, 6, 0);
+  window->FormMouseDown(0, mbRight, 10, 20, 0);
+  EXPECT_EQ(view.elementMenus, (std::vector<std::vector<int>>{{10, 20}}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -1042,15 +1043,33 @@ bool TElWindForm::TopicStatusIsRed() { return topicStatusRed_; }
 // ---- Feedback ----------------------------------------------------------------------------------------------------------
 
 void TElWindForm::Flash(int times, double pauseSeconds) {
+  // The desktop shows an alert only on a window that is not active, and the graded window is
+  // the active one: the learning bar flashes instead, in the highlight colour on every other
+  // flash, and has its own colours back at the end.
+  QWidget* bar = bottomNotebook_.data();
+  const QPalette colours = bar ? bar->palette() : QPalette();
+  const bool filled = bar && bar->autoFillBackground();
+  const bool ownColours = bar && bar->testAttribute(Qt::WA_SetPalette);
   for (int i = 0; i < times; ++i) {
     ++flashes_;
     QApplication::alert(this, static_cast<int>(pauseSeconds * 1000));
+    if (bar) {
+      QPalette flash = colours;
+      if (i % 2 == 0) flash.setColor(QPalette::Window, colours.color(QPalette::Highlight));
+      bar->setPalette(flash);
+      bar->setAutoFillBackground(i % 2 == 0 || filled);
+    }
     // The pause keeps the window alive; the user's input waits.
     QElapsedTimer timer;
     timer.start();
     const qint64 pause = static_cast<qint64>(pauseSeconds * 1000);
     while (timer.elapsed() < pause)
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, static_cast<int>(pause - timer.elapsed()));
+  }
+  if (bar) {
+    // A bar that took its colours from the window takes them from it again.
+    bar->setPalette(ownColours ? colours : QPalette());
+    bar->setAutoFillBackground(filled);
   }
 }
 
@@ -1086,7 +1105,9 @@ void TElWindForm::SetCaption(const std::u16string& caption) {
   // shows its elements (the commands that would write are not offered meanwhile).
   QString title = QString::fromStdU16String(caption);
   if (AccessMode() == amRead) title += title.isEmpty() ? QStringLiteral("(read-only)") : QStringLiteral(" (read-only)");
-  setWindowTitle(title);
+  // The desktop puts the program's name on a window without a title: a window that shows no
+  // element keeps its title bar empty with a blank.
+  setWindowTitle(title.isEmpty() ? QStringLiteral(" ") : title);
 }
 
 bool TElWindForm::IsActiveAndVisible() {

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -232,6 +233,11 @@ void TQVMain::SetElementWindow(TElWind* elwind, QWidget* window) {
     RefreshMenus();
   };
   scripts.showTips = [this] { PostShowTip(); };
+  // The toolbar's "#" button stays down exactly while the number tags show: a mode switch
+  // that hides them releases it.
+  elwind_->Services().numberTagsSwitched = [this](bool on) {
+    if (QToolButton* button = toolbars_ ? toolbars_->NumberButton() : nullptr) button->setChecked(on);
+  };
 }
 
 TElWind* TQVMain::EditingElementWindow() const {

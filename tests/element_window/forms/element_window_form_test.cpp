@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <map>
@@ -106,7 +107,8 @@ TEST_F(ElementWindowForm, TheTitleSaysReadOnlyOnceTheAccessChanges) {
   EXPECT_EQ(form->windowTitle(), "(read-only)");
   SetAccessMode(amFull);
   Core().ApplyAccessMode();
-  EXPECT_EQ(form->windowTitle(), "");
+  // Without an element the title bar is empty (a blank, so that the desktop shows no name).
+  EXPECT_EQ(form->windowTitle(), " ");
 }
 
 // Leaving full access stores what the editors hold and takes every component out of
@@ -203,6 +205,25 @@ TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
   EXPECT_EQ(Page(), "Display");
   EXPECT_EQ(form->HourglassDepth(), 0);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The graded window is the active one, where the desktop shows no alert: a flash lights the
+// learning bar up on every other flash and gives it its own colours back at the end.
+TEST_F(ElementWindowForm, AFlashLightsTheLearningBarUpAndGivesItsColoursBack) {
+  QStackedWidget* bar = form->LearningBar();
+  ASSERT_NE(bar, nullptr);
+  const QColor before = bar->palette().color(QPalette::Window);
+  const QColor light = bar->palette().color(QPalette::Highlight);
+  ASSERT_NE(before, light);
+  std::vector<bool> lit;
+  const auto look = [&] { lit.push_back(bar->autoFillBackground() && bar->palette().color(QPalette::Window) == light); };
+  // Three flashes of 0.2 s: looked at in the middle of each.
+  for (int ms : {100, 300, 500}) QTimer::singleShot(ms, form.get(), look);
+  form->Flash(3, 0.2);
+  EXPECT_EQ(lit, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(bar->palette().color(QPalette::Window), before);
+  EXPECT_FALSE(bar->autoFillBackground());
+  EXPECT_FALSE(bar->testAttribute(Qt::WA_SetPalette));
 }
 
 TEST_F(ElementWindowForm, ChoosingAnotherGradeInTheComboPreviewsIt) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "browsing/element_search.h"
 #include "browsing/forms/find_dialog.h"
@@ -287,6 +288,36 @@ TEST_F(ToolbarsTest, DockTakesTheToolbarsAndTheirButtonsWork) {
     if (dock->IsDocked(bar)) dock->FloatToolbar(bar, 10, 10);
   EXPECT_EQ(dock->TopPanel()->count(), 0);
   EXPECT_FALSE(dock->DockShown());
+}
+
+// The "#" button is down exactly while the number tags show: a mode switch or a move to the
+// next component hides the tags and releases the button, so one click shows them again.
+TEST_F(ToolbarsTest, TheNumberButtonIsReleasedWhenTheTagsAreHidden) {
+  main.Commands().Run(TMenuCommand::DockToolbars);
+  main.ActionNamed("MIAddText")->trigger();
+  main.ActionNamed("MIAddText")->trigger();
+  const struct {
+    const char* command;
+    std::function<void()> run;
+  } rows[] = {{"Mode switch", [&] { Core().SetElementMode(emEditing); }},
+              {"Next component", [&] { Core().Components().SelectNeighbour(1); }}};
+  QToolButton* number = Button("NumberButton");
+  ASSERT_NE(number, nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    Core().SetElementMode(emEditing);
+    Core().StoreCurrentComponent(1);
+    QTest::mouseClick(number, Qt::LeftButton);
+    ASSERT_TRUE(Core().Components().NumberTagsOn());
+    ASSERT_TRUE(number->isChecked());
+    row.run();
+    EXPECT_FALSE(Core().Components().NumberTagsOn());
+    EXPECT_FALSE(number->isChecked());
+    QTest::mouseClick(number, Qt::LeftButton);
+    EXPECT_TRUE(Core().Components().NumberTagsOn());
+    QTest::mouseClick(number, Qt::LeftButton);
+    EXPECT_FALSE(number->isChecked());
+  }
 }
 
 // The dock pushes the element window below itself; hiding the dock gives the room back:
