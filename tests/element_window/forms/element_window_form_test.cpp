@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QToolButton>
 #include <filesystem>
 #include <map>
@@ -20,6 +22,7 @@
 #include "element_window/forms/title_editor.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
+#include "element_window/reading.h"
 #include "foundation/system_info.h"
 #include "registries/component_data.h"
 
@@ -756,6 +759,66 @@ TEST_F(ElementWindowForm, EscRemovesTextSelectionsBeforeLeavingTheElement) {
   control->TextSelection(start, length);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(Core().DisplayedElement(), n);
+}
+
+// Go to read-point in a long rich text: the read-point is selected and, when that
+// scrolled the text, shown 3 lines in from the edge it came in at; one already in view
+// leaves the text where it is.
+TEST_F(ElementWindowForm, GoingToTheReadPointOfARichTextKeepsItOffTheWindowsEdge) {
+  std::u16string text;
+  for (int i = 0; i < 80; ++i) text += u"line " + Utf8ToWide(std::to_string(100 + i)) + u"\r\n";
+  const std::int32_t n = AddArticle(text, ctRTF);
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    SetComponentRect(data, 1, 20, 20, 300, 160);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  Settle();
+  Core().SetComponentState(1, emEditing);
+  TComponentControl* control = Core().Components().Control(1);
+  ASSERT_NE(control, nullptr);
+  auto* edit = form->findChild<QTextEdit*>();
+  ASSERT_NE(edit, nullptr);
+  QScrollBar* bar = edit->verticalScrollBar();
+  ASSERT_EQ(edit->document()->findBlockByNumber(60).text(), QStringLiteral("line 160"));
+  const auto lineStart = [&](int line) { return edit->document()->findBlockByNumber(line).position(); };
+  const struct {
+    int readLine;
+    bool fromTop;  // the text shown from its top, else from its end
+    int shift;     // lines beyond what the selection alone scrolled
+  } cases[] = {{60, true, 3}, {10, false, -3}, {4, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readLine);
+    const int start = lineStart(c.readLine);
+    const auto showFrom = [&] { bar->setValue(c.fromTop ? 0 : bar->maximum()); };
+    // Where the selection alone leaves the text.
+    showFrom();
+    const int shownBefore = control->FirstVisibleLine();
+    control->SetTextSelection(start, 3);
+    const int selected = control->FirstVisibleLine();
+    ASSERT_EQ(selected != shownBefore, c.shift != 0);
+    control->SetTextSelection(0, 0);
+    showFrom();
+    TElementParameters p = Core().ComponentData().Parameters();
+    p.ReadPointComponent = 1;
+    p.ReadPointStart = start;
+    p.ReadPointLength = 3;
+    Core().ComponentData().SetParameters(p);
+    GoToReadPoint(Core());
+    Settle();
+    int from = 0, length = 0;
+    control->TextSelection(from, length);
+    EXPECT_EQ(std::pair(from, length), std::pair(start, 3));
+    EXPECT_EQ(control->FirstVisibleLine(), selected + c.shift);
+    // The read-point stays in view, away from the edge.
+    const QRect caret = edit->cursorRect();
+    EXPECT_GE(caret.top(), c.shift < 0 ? 2 * caret.height() : 0);
+    EXPECT_LE(caret.bottom(), edit->viewport()->height() - (c.shift > 0 ? 2 * caret.height() : 0));
+  }
 }
 
 TEST_F(ElementWindowForm, PostedMessagesWaitInOrderAndCanBeTakenBack) {
