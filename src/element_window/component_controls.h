@@ -310,6 +310,10 @@ class TComponentControl {
   }
   virtual void SetTextSelection(int start, int length) {}
   virtual void ReplaceTextSelection(const std::u16string& text) {}
+  // Rich edits: the number of the first line shown (the text's lines as the edit wraps
+  // them, counted from 0), and the text scrolled by whole lines (down for a positive count).
+  virtual int FirstVisibleLine() const { return 0; }
+  virtual void ScrollLines(int lines) {}
 };
 
 // The borderless editor window around a component that is edited or dragged. It hosts

@@ -95,6 +95,7 @@ void TComponentWindows::DestroyComponents() {
 
 void TComponentWindows::FreeDisplayControl(int n) {
   try {
+    if (n >= 0 && n <= kMaxComponents) keptWhereDropped_[static_cast<std::size_t>(n)] = false;
     controls_[n].reset();
     if (Data().GetSlot(n)) Data().SetHasDisplayControl(n, false);
   } catch (const std::exception& e) {
@@ -722,12 +723,17 @@ bool TComponentWindows::PlaceControl(int n) {
   // The editor fits the control it hosts to its own frame: canvas coordinates would put
   // it outside the frame, out of sight.
   if (const TComponentEditor* editor = Editor(n); editor && editor->Hosted() == control) return false;
+  if (keptWhereDropped_[static_cast<std::size_t>(n)]) return false;
   TComponentRect r = GetComponentRect(Data(), n);
   r.Left -= host_.ScrollX();
   r.Top -= host_.ScrollY();
   if (control->Bounds() == r) return false;
   control->SetBounds(r);
   return true;
+}
+
+void TComponentWindows::KeepWhereDropped(int n) {
+  if (ValidNumber(n) && Control(n)) keptWhereDropped_[static_cast<std::size_t>(n)] = true;
 }
 
 void TComponentWindows::FrameInset(int& d1, int& d2) const { ControlFactory().FrameInset(d1, d2); }

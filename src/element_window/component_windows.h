@@ -195,8 +195,12 @@ class TComponentWindows {
   void SetComponentTag(int n);
   // The control at the component's rectangle less the scroll positions; true when its
   // bounds changed. A control that its shown editor hosts is left where the editor puts
-  // it (inside the editor's frame).
+  // it (inside the editor's frame), a label kept where it was dropped where it is.
   bool PlaceControl(int n);
+  // A label dropped in a drag-and-match exercise stays where it was dropped, whatever
+  // lays the controls out again (a grade, a resize), until its control goes (the element
+  // is shown again). Nothing is stored.
+  void KeepWhereDropped(int n);
   // The editor's frame just outside the component's rectangle.
   void PlaceEditor(int n);
   // The inverse of PlaceEditor, stored when the editor's rectangle differs from the
@@ -416,6 +420,7 @@ class TComponentWindows {
   std::int32_t template_ = 0;
   bool updateLock_ = false;
   std::array<std::uint8_t, kMaxComponents + 1> frameMarkers_{};
+  std::array<bool, kMaxComponents + 1> keptWhereDropped_{};
   // The frame each editor was last placed at from its component's stored rectangle: an
   // editor still there was not moved, whatever the scroll box's size or scroll position
   // did meanwhile, and stores nothing.

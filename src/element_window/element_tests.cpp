@@ -171,6 +171,8 @@ void TElWind::DropLabel(int label, int x, int y) {
   try {
     if (exercise.dragMatchMode == 0 || label == 0) return;
     view_.SetTopicStatus("");
+    // The label stays where it was dropped, also once the drops grade the item.
+    components_->KeepWhereDropped(label);
     if (exercise.dragTextMode) SetComponentTransparent(label, true);
     std::uint8_t grade = kExerciseNoGrade;
     if (exercise.dragMatchMode == 1) {

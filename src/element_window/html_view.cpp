@@ -59,6 +59,35 @@ std::u16string PictureMark(std::string_view document) {
   return Utf8ToWide(HtmlToTextUtf8("[img " + source + "]"));
 }
 
+// Every opening tag of the name, with attributes or without, becomes "[name]" and every
+// end tag "[/name]" (any letter case): a mark whose opening tag carries a class keeps its
+// pair, which UnmarkedText takes out together.
+void MarkTags(std::string& html, std::string_view name) {
+  const std::string upper = UpperCase(html);
+  const std::string open = "<" + UpperCase(name);
+  const std::string close = "</" + UpperCase(name);
+  const auto endsName = [&](std::size_t at) {
+    return at < upper.size() && (upper[at] == '>' || upper[at] == ' ' || upper[at] == '\t' || upper[at] == '\r' ||
+                                 upper[at] == '\n' || upper[at] == '/');
+  };
+  std::string marked;
+  marked.reserve(html.size());
+  std::size_t from = 0;
+  for (std::size_t at = upper.find('<'); at != std::string::npos; at = upper.find('<', at + 1)) {
+    const bool closing = upper.compare(at, close.size(), close) == 0 && endsName(at + close.size());
+    const bool opening = !closing && upper.compare(at, open.size(), open) == 0 && endsName(at + open.size());
+    if (!closing && !opening) continue;
+    const std::size_t end = upper.find('>', at);
+    if (end == std::string::npos) break;
+    marked.append(html, from, at - from);
+    marked += (closing ? "[/" : "[") + std::string(name) + "]";
+    from = end + 1;
+    at = end;
+  }
+  marked.append(html, from, std::string::npos);
+  html = std::move(marked);
+}
+
 }  // namespace
 
 std::u16string FollowPictureMark(const std::u16string& name, std::string_view before, std::string_view after) {
@@ -107,10 +136,8 @@ std::string HtmlTextToSave(std::string_view text, bool contentPasted) {
 
 std::u16string MarkedDocumentText(std::string_view bodyHtml) {
   std::string html = Cp1252ToUtf8(bodyHtml);
-  ReplaceAll(html, "<sub>", "[sub]");
-  ReplaceAll(html, "</sub>", "[/sub]");
-  ReplaceAll(html, "<sup>", "[sup]");
-  ReplaceAll(html, "</sup>", "[/sup]");
+  MarkTags(html, "sub");
+  MarkTags(html, "sup");
   // The first picture: its tag becomes its source between marks.
   std::size_t open = 0, close = 0;
   const std::string source = FirstPicture(html, open, close);

@@ -807,20 +807,41 @@ void SetReadPoint(TElWind& w) {
 
 void GoToReadPoint(TElWind& w) {
   try {
-    const TElementParameters& p = w.ComponentData().Parameters();
+    const TElementParameters p = w.ComponentData().Parameters();
     const int n = p.ReadPointComponent;
     if (n == 0 || n > w.ComponentData().ComponentCount()) return;
     TComponentControl* control = w.Components().Control(n);
     if (!control || !control->IsVisible()) return;
-    // A text search that has just placed its selection in an HTML view keeps it, and the
-    // view stays where the search left it.
-    if (!(w.TextSearchFlag() && TypeOf(w, n) == ctHTML)) {
-      SelectText(w, n, p.ReadPointStart, std::max<int>(1, p.ReadPointLength));
-      if (TypeOf(w, n) == ctHTML) control->SetHtmlScrollTop(p.ReadPointScrollTop);
+    bool locked = false;
+    w.LockWindowUpdates(true, locked);
+    try {
+      const bool rich = TypeOf(w, n) == ctRTF;
+      if (rich && w.Components().GetComponentState(n) != emEditing) {
+        w.SetComponentState(n, emEditing);
+        control = w.Components().Control(n);
+        if (!control) throw std::runtime_error("No control of the read-point's component");
+      }
+      // A rich text brought to the read-point by the selection shows it 3 lines in from the
+      // edge it came in at, not on the window's first or last line.
+      const int before = rich ? control->FirstVisibleLine() : 0;
+      // A text search that has just placed its selection in an HTML view keeps it, and the
+      // view stays where the search left it.
+      if (!(w.TextSearchFlag() && TypeOf(w, n) == ctHTML)) {
+        SelectText(w, n, p.ReadPointStart, std::max<int>(1, p.ReadPointLength));
+        if (TypeOf(w, n) == ctHTML) control->SetHtmlScrollTop(p.ReadPointScrollTop);
+      }
+      if (rich) {
+        const int after = control->FirstVisibleLine();
+        if (after != before) control->ScrollLines(after > before ? 3 : -3);
+      }
+      w.SetTextSearchFlag(false);
+      w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
+      control->SetFocus();
+    } catch (...) {
+      w.RestoreWindowUpdates(locked);
+      throw;
     }
-    w.SetTextSearchFlag(false);
-    w.StoreCurrentComponent(static_cast<std::uint8_t>(n));
-    control->SetFocus();
+    w.RestoreWindowUpdates(locked);
   } catch (const std::exception& e) {
     ReportException("Error selecting the read-point", &e);
   }

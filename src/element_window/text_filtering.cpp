@@ -218,37 +218,45 @@ void TElWind::SetComponentStyle(int n, std::int32_t member) {
 }
 
 void TElWind::NewStyle() {
-  TStoreOperation operation;
-  try {
-    const int n = currentComponent_;
-    TRegistry* styles = db_.GetRegistry(rkStyle);
-    if (n == 0 || !styles || AccessMode() != amFull) return;
-    // The name offered, 25 characters of: the component's text; else the element's title
-    // unless it is still a default one; else the first text of the element.
-    std::u16string proposal = GetComponentText(n);
-    if (proposal.empty() && !db_.IsDefaultTitle(displayed_, caption_)) proposal = caption_;
-    std::uint8_t first = 0;
-    if (proposal.empty()) proposal = FirstTitleText(first);
-    std::string name = WideToUtf8(proposal.substr(0, 25));
-    if (name.empty()) name = "Stylesheet";
-    name += ": " + std::to_string(displayed_) + "." + std::to_string(n);
-    if (!MessageBoxes().InputQuery("Stylesheet name", "Input name:", name, TTextForm::Utf8)) return;
-    name = Trim(name);
-    if (name.empty()) return;
-    const std::int32_t slot = db_.AllocateSlot(true);
-    if (slot <= 0) return;
-    const std::int32_t member = styles->AddText(Utf8ToWide(name));
-    if (member <= 0) {
-      db_.FreeSlot(slot);
+  std::int32_t member = 0;
+  {
+    // The text typed, the style member and the component's new style reach the disk
+    // together, before the stylesheet is edited.
+    TCommandStore store(*this);
+    try {
+      const int n = currentComponent_;
+      TRegistry* styles = db_.GetRegistry(rkStyle);
+      if (n == 0 || !styles || AccessMode() != amFull) return;
+      // The name offered, 25 characters of: the component's text (as typed: the editors
+      // are stored first); else the element's title unless it is still a default one; else
+      // the first text of the element.
+      components_->SaveEditors();
+      std::u16string proposal = GetComponentText(n);
+      if (proposal.empty() && !db_.IsDefaultTitle(displayed_, caption_)) proposal = caption_;
+      std::uint8_t first = 0;
+      if (proposal.empty()) proposal = FirstTitleText(first);
+      std::string name = WideToUtf8(proposal.substr(0, 25));
+      if (name.empty()) name = "Stylesheet";
+      name += ": " + std::to_string(displayed_) + "." + std::to_string(n);
+      if (!MessageBoxes().InputQuery("Stylesheet name", "Input name:", name, TTextForm::Utf8)) return;
+      name = Trim(name);
+      if (name.empty()) return;
+      const std::int32_t slot = db_.AllocateSlot(true);
+      if (slot <= 0) return;
+      member = styles->AddText(Utf8ToWide(name));
+      if (member <= 0) {
+        db_.FreeSlot(slot);
+        return;
+      }
+      if (styles->GetFilespaceSlot(member) <= 0) styles->SetFilespaceSlot(member, slot);
+      else db_.FreeSlot(slot);
+      SetComponentStyle(n, member);
+    } catch (const std::exception& e) {
+      ReportException("Cannot create a stylesheet", &e);
       return;
     }
-    if (styles->GetFilespaceSlot(member) <= 0) styles->SetFilespaceSlot(member, slot);
-    else db_.FreeSlot(slot);
-    SetComponentStyle(n, member);
-    EditStylesheet(member);
-  } catch (const std::exception& e) {
-    ReportException("Cannot create a stylesheet", &e);
   }
+  EditStylesheet(member);
 }
 
 void TElWind::EditStyle() {

@@ -297,6 +297,9 @@ TEST_F(HtmlSaving, AShortWholeDocumentIsNamedWithItsMarks) {
       {"superscript and a picture", true, u"<p>x<sup>2</sup> <img alt=\"\" src=\"pics/sq.png\"> <img src=\"b.png\"></p>",
        u"x2", u"x[sup]2[/sup] [img pics/sq.png]"},
       {"a picture alone", true, u"<IMG SRC=\"only.gif\">", u"", u"[img only.gif]"},
+      {"a reference's superscript with a class", true,
+       u"a mammal.<sup class=\"reference\">[1]</sup> <SUB id=\"n\">2</SUB><subject>x</subject>",
+       u"a mammal.[1] 2x", u"a mammal.[sup][1][/sup] [sub]2[/sub]x"},
       {"the body's content only", false, u"H<sub>2</sub>O", u"H2O", u"H2O"},
       {"a long text", true, longText + u"<sub>2</sub>", longText + u"2", longText + u"2"},
   };

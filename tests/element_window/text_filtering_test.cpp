@@ -341,6 +341,32 @@ TEST_F(TextFiltering, NewStyleOffersTheTextTheTitleOrTheFirstText) {
   }
 }
 
+// New style offers the words typed into the component and not yet stored; the typed text,
+// the new style member and the component's style are stored when the command returns.
+TEST_F(TextFiltering, NewStyleOffersTheTypedTextAndStoresItWithTheStyle) {
+  const std::int32_t n = AddItem(ctHTML, Texts().AddText(u"stored words"));
+  window->StoreCurrentComponent(1);
+  window->SetComponentState(1, emEditing);
+  auto* view = dynamic_cast<TMemoryControl*>(window->Components().Control(1));
+  ASSERT_NE(view, nullptr);
+  view->text = u"<p>style test words</p>";
+  view->plainText = u"style test words";
+  view->SetModified(true);
+  window->Services().editStylesheet = [](const std::string&, const std::string&) {};
+  boxes.inputs = {"Typed"};
+  window->NewStyle();
+  ASSERT_EQ(boxes.proposals.size(), 1u);
+  EXPECT_EQ(boxes.proposals[0], "style test words: " + std::to_string(n) + ".1");
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(n));
+  std::int32_t style = data.GetStyleMember(1);
+  ASSERT_GT(style, 0);
+  EXPECT_EQ(db.GetRegistry(rkStyle)->GetMemberText(style), u"Typed");
+  std::int32_t text = data.GetTextMember(1);
+  EXPECT_EQ(Texts().GetMemberText(text), u"style test words");
+}
+
 TEST_F(TextFiltering, TextsOfOtherFormatsAreNotFiltered) {
   const std::int32_t member = Texts().AddText(u"plain");
   AddItem(ctRTF, member);

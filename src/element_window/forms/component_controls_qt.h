@@ -277,6 +277,8 @@ class TQtRichControl final : public TQtComponentControl {
   void TextSelection(int& start, int& length) const override;
   void SetTextSelection(int start, int length) override;
   void ReplaceTextSelection(const std::u16string& text) override;
+  int FirstVisibleLine() const override;
+  void ScrollLines(int lines) override;
 
  private:
   std::string rtf_;  // the document as loaded, given back while the text is unchanged

@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "element_window/forms/element_window_form.h"
+#include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
 
 namespace qv {
@@ -51,6 +52,8 @@ std::vector<TPoint> ConvexHull(std::vector<TPoint> points) {
 THitEditor::THitEditor(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("HitEditor"));
   setWindowTitle(QStringLiteral("Hit-Area Editor"));
+  // Its texts, buttons and box are in the main window's font.
+  setFont(MainWindowQFont());
   resize(917, 461);
   auto* layout = new QVBoxLayout(this);
   memo_ = new QLineEdit(this);

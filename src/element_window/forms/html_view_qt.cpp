@@ -40,8 +40,12 @@ QString JsString(const QString& text) {
 constexpr const char* kTextPositions =
     "function qvNodes() { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
     " var a = []; while (w.nextNode()) a.push(w.currentNode); return a; }"
-    "function qvPoint(pos) { var nodes = qvNodes(); for (var i = 0; i < nodes.length; ++i) {"
-    " if (pos <= nodes[i].data.length) return [nodes[i], pos]; pos -= nodes[i].data.length; }"
+    // A position where one text node ends and the next begins (a line's start after a line
+    // break) is the later node's start when it starts a range (`forward`), so that the
+    // range does not take in what stands between the two; else the earlier node's end.
+    "function qvPoint(pos, forward) { var nodes = qvNodes(); for (var i = 0; i < nodes.length; ++i) {"
+    " var n = nodes[i].data.length; if (pos < n || (pos === n && !(forward && i + 1 < nodes.length)))"
+    " return [nodes[i], pos]; pos -= n; }"
     " return nodes.length ? [nodes[nodes.length - 1], nodes[nodes.length - 1].data.length] : [document.body, 0]; }";
 
 // The caret (the selection's start and length as positions of the document's text), a
@@ -51,7 +55,7 @@ constexpr const char* kPasteFunctions =
     "function qvCaret() { var s = window.getSelection(); if (!s.rangeCount) return [-1, 0];"
     " var r = s.getRangeAt(0); var pre = document.createRange(); pre.selectNodeContents(document.body);"
     " pre.setEnd(r.startContainer, r.startOffset); return [pre.toString().length, r.toString().length]; }"
-    "function qvSelect(start, end) { var a = qvPoint(start), b = qvPoint(end); var r = document.createRange();"
+    "function qvSelect(start, end) { var a = qvPoint(start, end > start), b = qvPoint(end, false); var r = document.createRange();"
     " r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]); var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); }"
     "function qvPaste(v) { if (!document.body || !window.getSelection().rangeCount) return ['none', v];"
     " if (!document.execCommand('insertHTML', false, v)) return ['refused', v]; return ['pasted', v].concat(qvCaret()); }"
@@ -347,7 +351,7 @@ bool TQtHtmlControl::HtmlSelection(int& start, int& length) {
 void TQtHtmlControl::SetHtmlSelection(int start, int length) {
   if (!widget_ || !WaitForDocument()) return;
   const QVariant placed = RunReported(QString::fromLatin1(kTextPositions) +
-                  QStringLiteral("(function () { if (!document.body) return false; var a = qvPoint(%1), b = qvPoint(%2);"
+                  QStringLiteral("(function () { if (!document.body) return false; var a = qvPoint(%1, %2 > %1), b = qvPoint(%2, false);"
                                  " var r = document.createRange(); r.setStart(a[0], a[1]); r.setEnd(b[0], b[1]);"
                                  " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); return true; })()")
                       .arg(std::max(0, start))

@@ -1,16 +1,23 @@
 // The selections of the text controls on the screen: the memo and spell-pad edits, the
-// rich edit and the HTML view's selection source, its copy and direction.
+// rich edit (and its lines shown) and the HTML view's selection source, its copy and
+// direction.
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "element_window/forms/component_controls_qt.h"
 #include "element_window/html_view.h"
@@ -47,6 +54,28 @@ void ReplaceCursor(Edit* edit, const std::u16string& text) {
   edit->setTextCursor(cursor);
 }
 
+// The tops of the lines of the edit's document as it wraps them, in the document's
+// coordinates (those of the vertical scroll bar).
+std::vector<qreal> LineTops(const QTextEdit* edit) {
+  std::vector<qreal> tops;
+  QTextDocument* document = edit->document();
+  QAbstractTextDocumentLayout* layout = document->documentLayout();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* lines = block.layout();
+    if (!lines) continue;
+    const qreal top = layout->blockBoundingRect(block).top();
+    for (int i = 0; i < lines->lineCount(); ++i) tops.push_back(top + lines->lineAt(i).y());
+  }
+  return tops;
+}
+
+// The line that holds the top of the edit's view.
+int FirstLineShown(const QTextEdit* edit, const std::vector<qreal>& tops) {
+  const int shown = edit->verticalScrollBar()->value();
+  const auto after = std::upper_bound(tops.begin(), tops.end(), shown + 0.5);
+  return std::max(0, static_cast<int>(after - tops.begin()) - 1);
+}
+
 }  // namespace
 
 void TQtMemoControl::TextSelection(int& start, int& length) const { CursorSelection(Edit(), start, length); }
@@ -56,6 +85,19 @@ void TQtMemoControl::ReplaceTextSelection(const std::u16string& text) { ReplaceC
 void TQtRichControl::TextSelection(int& start, int& length) const { CursorSelection(Edit(), start, length); }
 void TQtRichControl::SetTextSelection(int start, int length) { SelectCursor(Edit(), start, length); }
 void TQtRichControl::ReplaceTextSelection(const std::u16string& text) { ReplaceCursor(Edit(), text); }
+
+int TQtRichControl::FirstVisibleLine() const {
+  if (!Edit()) return 0;
+  return FirstLineShown(Edit(), LineTops(Edit()));
+}
+
+void TQtRichControl::ScrollLines(int lines) {
+  if (!Edit() || lines == 0) return;
+  const std::vector<qreal> tops = LineTops(Edit());
+  if (tops.empty()) return;
+  const int target = std::clamp(FirstLineShown(Edit(), tops) + lines, 0, static_cast<int>(tops.size()) - 1);
+  Edit()->verticalScrollBar()->setValue(static_cast<int>(std::lround(tops[static_cast<std::size_t>(target)])));
+}
 
 void TQtSpellControl::TextSelection(int& start, int& length) const {
   start = 0;

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -21,6 +23,8 @@
 #include "element_window/forms/title_editor.h"
 #include "element_window/component_controls.h"
 #include "element_window/component_windows.h"
+#include "element_window/element_scripts.h"
+#include "element_window/reading.h"
 #include "foundation/system_info.h"
 #include "registries/component_data.h"
 
@@ -777,6 +781,126 @@ TEST_F(ElementWindowForm, EscRemovesTextSelectionsBeforeLeavingTheElement) {
   control->TextSelection(start, length);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(Core().DisplayedElement(), n);
+}
+
+// Go to read-point in a long rich text: the read-point is selected and, when that
+// scrolled the text, shown 3 lines in from the edge it came in at; one already in view
+// leaves the text where it is.
+TEST_F(ElementWindowForm, GoingToTheReadPointOfARichTextKeepsItOffTheWindowsEdge) {
+  std::u16string text;
+  for (int i = 0; i < 80; ++i) text += u"line " + Utf8ToWide(std::to_string(100 + i)) + u"\r\n";
+  const std::int32_t n = AddArticle(text, ctRTF);
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    SetComponentRect(data, 1, 20, 20, 300, 160);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  Core().GoToElement(n);
+  Settle();
+  Core().SetComponentState(1, emEditing);
+  TComponentControl* control = Core().Components().Control(1);
+  ASSERT_NE(control, nullptr);
+  auto* edit = form->findChild<QTextEdit*>();
+  ASSERT_NE(edit, nullptr);
+  QScrollBar* bar = edit->verticalScrollBar();
+  ASSERT_EQ(edit->document()->findBlockByNumber(60).text(), QStringLiteral("line 160"));
+  const auto lineStart = [&](int line) { return edit->document()->findBlockByNumber(line).position(); };
+  const struct {
+    int readLine;
+    bool fromTop;  // the text shown from its top, else from its end
+    int shift;     // lines beyond what the selection alone scrolled
+  } cases[] = {{60, true, 3}, {10, false, -3}, {4, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readLine);
+    const int start = lineStart(c.readLine);
+    const auto showFrom = [&] { bar->setValue(c.fromTop ? 0 : bar->maximum()); };
+    // Where the selection alone leaves the text.
+    showFrom();
+    const int shownBefore = control->FirstVisibleLine();
+    control->SetTextSelection(start, 3);
+    const int selected = control->FirstVisibleLine();
+    ASSERT_EQ(selected != shownBefore, c.shift != 0);
+    control->SetTextSelection(0, 0);
+    showFrom();
+    TElementParameters p = Core().ComponentData().Parameters();
+    p.ReadPointComponent = 1;
+    p.ReadPointStart = start;
+    p.ReadPointLength = 3;
+    Core().ComponentData().SetParameters(p);
+    GoToReadPoint(Core());
+    Settle();
+    int from = 0, length = 0;
+    control->TextSelection(from, length);
+    EXPECT_EQ(std::pair(from, length), std::pair(start, 3));
+    EXPECT_EQ(control->FirstVisibleLine(), selected + c.shift);
+    // The read-point stays in view, away from the edge.
+    const QRect caret = edit->cursorRect();
+    EXPECT_GE(caret.top(), c.shift < 0 ? 2 * caret.height() : 0);
+    EXPECT_LE(caret.bottom(), edit->viewport()->height() - (c.shift > 0 ? 2 * caret.height() : 0));
+  }
+}
+
+// Labels of a drag-and-match exercise stay where they were dropped when the drops grade
+// the item, Good or Fail, also when the window lays its scaled components out again;
+// nothing is stored, and the element shown again has them in their places.
+TEST_F(ElementWindowForm, DroppedLabelsStayWhereTheyWereDroppedUntilTheElementIsShownAgain) {
+  const std::int32_t other = AddArticle(u"other");
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    TElementParameters p = data.Parameters();
+    p.Scaled = 1;
+    data.SetParameters(p);
+    // In ten-thousandths of the window: the picture above, the two labels below it.
+    const TComponentRect places[] = {{1000, 1000, 5000, 4000}, {500, 8000, 1500, 600}, {2500, 8000, 1500, 600}};
+    for (int k = 1; k <= 3; ++k) {
+      data.NewComponent(k, k == 1 ? ctImage : ctText);
+      SetComponentRect(data, k, places[k - 1]);
+      if (k > 1) data.SetTextMember(k, Texts().AddText(k == 2 ? u"first" : u"second"), false);
+    }
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right);
+    Core().GoToElement(n);
+    Settle();
+    QWidget* label2 = form->ComponentWidget(2);
+    QWidget* label3 = form->ComponentWidget(3);
+    ASSERT_TRUE(label2 && label3 && form->ComponentWidget(1));
+    const QPoint home2 = label2->pos(), home3 = label3->pos();
+    const QPoint picture = form->ComponentWidget(1)->pos();
+    Core().Scripts().Interpreter().ExecuteCommand("DRAGMATCH 1 [2,3] [(0,0,50,20)(100,100,150,150)]");
+    // Each drop as the drag leaves it: the label moved under the mouse, then matched.
+    const auto drop = [&](int label, QPoint at) {
+      form->ComponentWidget(label)->move(at - QPoint(5, 5));
+      Core().DropLabel(label, at.x(), at.y());
+      Settle();
+    };
+    const QPoint drop2 = picture + QPoint(20, 10);
+    const QPoint drop3 = right ? picture + QPoint(120, 120) : home3 + QPoint(30, 5);
+    drop(2, drop2);
+    ASSERT_EQ(Core().Grade(), kNoGradeGiven);
+    drop(3, drop3);
+    ASSERT_EQ(Core().Grade(), right ? 4 : 2);
+    form->resize(form->width() + 40, form->height() + 30);
+    Settle();
+    ASSERT_NE(form->ComponentWidget(1)->pos(), picture) << "the scaled picture follows the window";
+    EXPECT_EQ(label2->pos(), drop2 - QPoint(5, 5));
+    EXPECT_EQ(label3->pos(), drop3 - QPoint(5, 5));
+    form->resize(form->width() - 40, form->height() - 30);
+    // Nothing stored moved; shown again, the labels are in their places.
+    Core().GoToElement(other);
+    Core().GoToElement(n);
+    Settle();
+    EXPECT_EQ(form->ComponentWidget(2)->pos(), home2);
+    EXPECT_EQ(form->ComponentWidget(3)->pos(), home3);
+  }
 }
 
 TEST_F(ElementWindowForm, PostedMessagesWaitInOrderAndCanBeTakenBack) {

@@ -1,6 +1,7 @@
 // The script editor and the hit-area editor: a script saved for every component that
 // shares it or cloned for one, the command templates, a component without a script, and
 // the points of hit areas and rectangles.
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -276,6 +277,21 @@ TEST_F(ScriptEditorTest, HitAreaEditorKeepsItsNewestPointsAndWritesTheirText) {
   editor.ClonePoints();
   EXPECT_EQ(editor.Points().size(), 4u);
   EXPECT_EQ(editor.CoordinatesText(), QStringLiteral("[(0,0,10,10)(20,20,30,30)]"));
+}
+
+// The hit-area editor's memo, instructions, buttons and mode box are in the main window's font.
+TEST_F(ScriptEditorTest, TheHitAreaEditorTakesTheMainWindowsFont) {
+  QMainWindow main;
+  QFont big = main.font();
+  big.setPointSize(big.pointSize() + 7);
+  main.setFont(big);
+  ASSERT_EQ(MainWindowQFont().pointSize(), big.pointSize());
+  THitEditor editor(form.get());
+  EXPECT_EQ(editor.Memo()->font().pointSize(), big.pointSize());
+  const auto* label = editor.findChild<QLabel*>("Label1");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->font().pointSize(), big.pointSize());
+  for (const auto* button : editor.findChildren<QPushButton*>()) EXPECT_EQ(button->font().pointSize(), big.pointSize());
 }
 
 // The outline is drawn not-XOR with the picture, so it shows on any colour and goes

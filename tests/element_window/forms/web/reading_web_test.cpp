@@ -557,6 +557,38 @@ TEST_F(ReadingWeb, ACancelledScheduleExtractPaintsThePassageAsIgnored) {
   EXPECT_EQ(html.find("alpha"), html.find("lpha") - 1) << html;
 }
 
+// A passage that starts a line or a paragraph is selected and painted from its first
+// letter when a cancelled Schedule extract selects it again: the line break or the space
+// between the paragraphs before it stays outside the ignored colour.
+TEST_F(ReadingWeb, ACancelledScheduleExtractAtALinesStartPaintsOnlyThePassage) {
+  Core().CommandWindows().editPriority = [](std::int32_t) { return false; };
+  const struct {
+    const char* page;
+    int start;
+    const char* passage;
+  } cases[] = {
+      {"<html><body>First line<br>Third paragraph<br>last line</body></html>", 10, "Third paragraph"},
+      {"<html><body><p>One</p>\n<p>Two words</p></body></html>", 4, "Two words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::int32_t article = EditArticleOfPage("lines.htm", c.page);
+    const int length = static_cast<int>(std::string(c.passage).size());
+    Select(c.start, length);
+    EXPECT_EQ(View(1)->HtmlSelectedText(), Utf8ToWide(c.passage));
+    EXPECT_EQ(ExtractSelection(Core(), 0, true, true), 0);
+    form->ProcessPendingMessages();
+    int start = 0, selected = 0;
+    ASSERT_TRUE(View(1)->HtmlSelection(start, selected));
+    EXPECT_EQ(std::pair(start, selected), std::pair(c.start, length));
+    EXPECT_EQ(Core().ComponentData().Parameters().ReadPointStart, c.start + length - 1);
+    const std::string html = StoredHtml(article, 1);
+    EXPECT_NE(html.find("<span style=\"background-color: rgb(255, 219, 239);\">" + std::string(c.passage) + "</span>"),
+              std::string::npos)
+        << html;
+  }
+}
+
 // After a cancelled Schedule extract the passage stays selected; the read-point is its
 // last character, as after an extract that was made. So every time: the priority dialog,
 // shown again where it was left, holds the window while it is open, and the window, given
