@@ -13,6 +13,7 @@
 #include "foundation/binary_records.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
+#include "foundation/system_info.h"
 #include "foundation/strings.h"
 #include "registries/component_geometry.h"
 #include "registries/registry.h"
@@ -186,6 +187,8 @@ void StartNewElementData(TComponentData& data, std::int32_t n) {
 
 bool HtmlComponentLinksFont(TDatabase& collection, std::int32_t member) {
   if (member <= 0 || member >= 0xFFFF) return false;  // the HTML field is 16-bit
+  // Every element's components are read once: the hourglass shows while they are.
+  TWaitCursor cursor;
   TComponentData data(collection);
   TDisposeOnExit dispose(data);
   auto links = [&data, member] {
