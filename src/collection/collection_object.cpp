@@ -34,7 +34,6 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
-#include "registries/component_copies.h"
 #include "registries/registry_file.h"
 #include "registries/lexicon.h"
 #include "registries/member_files.h"
@@ -154,7 +153,6 @@ bool TCollectionRegistryHost::MessageBoxShowing() {
 }
 std::string TCollectionRegistryHost::DescribeElement(std::int32_t element) { return db_.DescribeElement(element); }
 bool TCollectionRegistryHost::IsElementDeleted(std::int32_t element) { return db_.IsDeleted(element); }
-bool TCollectionRegistryHost::HtmlLinksFont(std::int32_t member) { return HtmlComponentLinksFont(db_, member); }
 void TCollectionRegistryHost::AddLexiconWords(TLexiconRegistry& lexicon, const std::u16string& text,
                                               std::int32_t textMember) {
   const TRegistry* texts = db_.GetRegistry(rkText);

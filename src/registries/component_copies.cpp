@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "collection/database.h"
 #include "foundation/binary_records.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
-#include "foundation/system_info.h"
 #include "foundation/strings.h"
 #include "registries/component_geometry.h"
 #include "registries/registry.h"
@@ -183,39 +181,6 @@ void StartNewElementData(TComponentData& data, std::int32_t n) {
   if (data.ComponentCount() > 0) data.DisposeComponents();
   data.SetElementNumber(n);
   data.ResetParameters(false);
-}
-
-bool HtmlComponentLinksFont(TDatabase& collection, std::int32_t member) {
-  if (member <= 0 || member >= 0xFFFF) return false;  // the HTML field is 16-bit
-  // Every element's components are read once: the hourglass shows while they are.
-  TWaitCursor cursor;
-  TComponentData data(collection);
-  TDisposeOnExit dispose(data);
-  auto links = [&data, member] {
-    for (int n = 1; n <= data.ComponentCount(); ++n)
-      if (data.GetComponentType(n) == ctHTML && data.GetFontMember(n) == member) return true;
-    return false;
-  };
-  const std::int32_t elements = collection.GetElementCount();
-  for (std::int32_t e = 1; e <= elements; ++e) {
-    if (collection.IsDeleted(e)) continue;
-    data.LoadElement(e);
-    const bool found = links();
-    data.DisposeComponents();
-    if (found) return true;
-  }
-  if (TRegistry* templates = collection.GetRegistry(rkTemplate)) {
-    for (std::int32_t m = 1; m <= templates->GetMemberCount(); ++m) {
-      if (templates->IsDeleted(m)) continue;
-      std::int32_t position = templates->GetFilespaceSlot(m);
-      if (position <= 0) continue;
-      data.LoadComponentData(0, "", position);
-      const bool found = links();
-      data.DisposeComponents();
-      if (found) return true;
-    }
-  }
-  return false;
 }
 
 void RegisterUsers(TComponentData& data) {

@@ -65,10 +65,6 @@ void UnregisterComponentUsers(TComponentData& data, int n);
 // task that adding it gave (already counted as its uses) kept, no components, every other
 // parameter at its default.
 void StartNewElementData(TComponentData& data, std::int32_t n);
-// Whether an HTML component of a live element or of a template of the collection, as
-// stored, links the font member. Such links are no uses, so a font member can lose its
-// last use while an HTML text still takes its base font from it.
-bool HtmlComponentLinksFont(TDatabase& collection, std::int32_t member);
 
 // ---- Task, category, read point -------------------------------------------------------------------
 

@@ -138,8 +138,8 @@ TEST_F(ComponentContent, FontLinkedToRichTextOnlyFormatsTheSelection) {
 }
 
 // An HTML text's font link is no use of the font member, yet the member is its base font:
-// a member that such a link names, in this element or another, is not offered for removal
-// when the last component that uses it lets go; one that no HTML text links is.
+// in a collection a font member is kept, without a question, when the last component that
+// uses it lets go, whether an HTML text in this element or another links it or none does.
 TEST_F(ComponentContent, AFontMemberAnHtmlTextLinksIsNotRemovedAsUnused) {
   TRegistry& fonts = Registry(rkFont);
   const std::int32_t here = fonts.AddText(u"Linked here");
@@ -159,7 +159,7 @@ TEST_F(ComponentContent, AFontMemberAnHtmlTextLinksIsNotRemovedAsUnused) {
     int component;
     std::int32_t font;
     bool asked;
-  } rows[] = {{2, here, false}, {3, elsewhere, false}, {4, unlinked, true}};
+  } rows[] = {{2, here, false}, {3, elsewhere, false}, {4, unlinked, false}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.component);
     ASSERT_EQ(Uses(rkFont, row.font), 1);
