@@ -152,11 +152,14 @@ std::uint8_t TypeOf(TElWind& w, int n) {
 
 bool IsReadingText(std::uint8_t t) { return t == ctText || t == ctRTF || t == ctHTML; }
 
-// The component's text as stored, every letter in UTF-8: the HTML of an HTML component,
-// else its text.
+// The component's text as HTML, every letter in UTF-8: the document of an HTML component,
+// else its plain text escaped (the labels are read from it as from HTML: a "<" or "&" of
+// the text stays a letter of the values).
 std::string StoredText(TElWind& w, int n) {
   if (TypeOf(w, n) == ctHTML) return GetComponentHTML(w.ComponentData(), n);
-  return WideToUtf8(w.GetComponentText(n));
+  std::string text = WideToUtf8(w.GetComponentText(n));
+  HtmlEscape(text);
+  return text;
 }
 
 // The references of component n with every letter of their values, in UTF-8.
@@ -241,6 +244,7 @@ void ParseReferences(TReference& r, const std::string& text, const std::string& 
   r.From = TrimBlanks(r.From);
   if (r.FromEmail.empty()) r.FromEmail = between(text + member, "[mailto:", "]");
   if (r.FromEmail.empty()) r.FromEmail = Between(text + member, "Reply-To: <", ">");
+  if (r.FromEmail.empty()) r.FromEmail = between(text + member, "Reply-To: &lt;", "&gt;");
   r.AuthorEmail = AddressIn(r.Author);
   r.Author = WithoutBrackets(r.Author);
   if (r.AuthorEmail.empty()) r.AuthorEmail = tag("#E-mail:");
@@ -821,8 +825,10 @@ void SendElementMail(TElWind& w, int mode) {
     std::string texts;
     if (mode == 0 || mode == 5 || mode == 6)
       texts = ElementTextsForClipboard(w, mode == 5 || (mode == 0 && data.FindAnswerComponent() != 0));
-    std::string source = selection;
-    if (source.empty()) source = texts;
+    // The selection and the texts are plain: the labels are read from them as from HTML, so
+    // a "<" or "&" in them is escaped first and stays a letter of the values.
+    std::string source = selection.empty() ? texts : selection;
+    HtmlEscape(source);
     if (source.empty()) source = w.ReferenceText();
     if (source.empty()) source = ExtractReferences(w);
     const int current = Current(w);

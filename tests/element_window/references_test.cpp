@@ -230,7 +230,7 @@ TEST_F(ElementMail, AMailedSelectionIsMarkedWithTheSentLine) {
 // its subject and of the comment that records it; a selection that ends with its line's
 // end is quoted without empty quoted lines after it.
 TEST_F(ElementMail, AMailedSelectionKeepsEveryLetter) {
-  const std::int32_t n = AddItem(u"#Title: \u0141\u00f3d\u017a & \u041f\u0440\u0438\u0432\u0435\u0442\r\n"
+  const std::int32_t n = AddItem(u"#Title: \u0141\u00f3d\u017a & <Big> \u041f\u0440\u0438\u0432\u0435\u0442\r\n"
                                  u"\u017b\u00f3\u0142\u0107 rises.\r\nLast line",
                                  u"");
   SelectPassage(n, u"\u017b\u00f3\u0142\u0107 rises.\r\n");
@@ -238,7 +238,7 @@ TEST_F(ElementMail, AMailedSelectionKeepsEveryLetter) {
   SendElementMail(*window, 2);
   ASSERT_EQ(desktop.mails.size(), 1u);
   const TMailDesktop::Mail& mail = desktop.mails[0];
-  const std::string title = "\xC5\x81\xC3\xB3" "d\xC5\xBA & \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+  const std::string title = "\xC5\x81\xC3\xB3" "d\xC5\xBA & <Big> \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
   const std::string passage = "\xC5\xBB\xC3\xB3\xC5\x82\xC4\x87 rises.";
   EXPECT_EQ(mail.subject, title + " [Quelvaron #" + std::to_string(n) + "]");
   EXPECT_EQ(mail.body.rfind(">>>" + passage + "\r\n\r\n\r\nSender ID: ", 0), 0u) << mail.body;

@@ -942,7 +942,8 @@ void TElWindForm::SetButtonEnabled(TElWindButton button, bool enabled) {
 }
 
 void TElWindForm::SetButtonHint(TElWindButton button, const std::string& hint) {
-  if (QAbstractButton* b = Button(button)) b->setToolTip(ToQString(hint));
+  // A hint may name a title or a source with every letter (UTF-8).
+  if (QAbstractButton* b = Button(button)) b->setToolTip(ScreenTextToQString(hint));
 }
 
 void TElWindForm::SetButtonVisible(TElWindButton button, bool visible) {

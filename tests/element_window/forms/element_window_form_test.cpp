@@ -163,6 +163,10 @@ TEST_F(ElementWindowForm, ButtonsShownByALevelChangeKeepTheirDisabledState) {
       EXPECT_FALSE(button->isEnabled()) << name << " at level " << int(level);
     }
   }
+  // The source-link button's hint shows every letter of the source's title.
+  const char* const title = "Caf\xC3\xA9 <Big> \xC5\x81\xC3\xB3" "d\xC5\xBA";
+  Core().SetSourceLinkButton(title, true);
+  EXPECT_EQ(form->findChild<QToolButton*>("HyperlinkBtn")->toolTip(), QString::fromUtf8(title));
 }
 
 TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
