@@ -399,12 +399,21 @@ void PasteComponentText(TElWind& w) {
     w.SaveEditors();
     return;
   }
-  if (t == ctText || t == ctRTF) {
+  if (t == ctText) {
     TCommandStore store(w);
     TTemporaryEditing editing(w, n);
     if (TComponentControl* control = SelectionControl(w, n)) control->ReplaceTextSelection(text);
     w.Components().SaveComponentEditor(n);
+    return;
   }
+  // A rich text stays in editing after the paste, the caret at the beginning of its text.
+  TCommandStore store(w);
+  ToEditing(w, n);
+  TComponentControl* control = SelectionControl(w, n);
+  if (!control) return;
+  control->ReplaceTextSelection(text);
+  control->SetTextSelection(0, 0);
+  w.Components().SaveComponentEditor(n);
 }
 
 void PasteHtml(TElWind& w) {
@@ -592,7 +601,9 @@ void UnicodeConversionClick(TElWind& w) {
     const char* const labels[] = {"No change: ", "Unicode: ", "Decoded UTF-8: ", "Both conversions: "};
     std::vector<TChoice> choices;
     for (std::size_t k = 0; k < candidates.size(); ++k)
-      choices.push_back({candidates[k].first, labels[k] + WideToUtf8(Shortened(candidates[k].second))});
+      // The candidates are texts: an "&" in them shows as typed, no key letter.
+      choices.push_back(
+          {candidates[k].first, labels[k] + DoubleAmpersands(WideToUtf8(Shortened(candidates[k].second)))});
     const char chosen = MessageBoxes().Choices("Choose the correct conversion:", choices);
     const auto it = std::find_if(candidates.begin(), candidates.end(), [chosen](const auto& c) { return c.first == chosen; });
     if (it == candidates.end()) return;
@@ -706,16 +717,29 @@ void ToggleFullHtml(TElWind& w) {
   w.SetModified(kModifiedTemplate | kModifiedOwn);
 }
 
+namespace {
+
+// Puts component n into editing and formats its text; the formatted text is stored as
+// the command returns (the component stays in editing).
+void FormatText(TElWind& w, int n, THtmlCommand command) {
+  TCommandStore store(w);
+  ToEditing(w, n);
+  TComponentControl* control = SelectionControl(w, n);
+  if (!control) return;
+  control->HtmlCommand(command);
+  w.Components().SaveComponentEditor(n);
+}
+
+}  // namespace
+
 void ToggleBullets(TElWind& w, int n) {
   if (n == 0 || !CheckFormatted(w, n, "bulleted")) return;
-  ToEditing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Bullets);
+  FormatText(w, n, THtmlCommand::Bullets);
 }
 
 void ToggleNumbering(TElWind& w, int n) {
   if (n == 0 || !CheckFormatted(w, n, "numbered")) return;
-  ToEditing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n)) control->HtmlCommand(THtmlCommand::Numbering);
+  FormatText(w, n, THtmlCommand::Numbering);
 }
 
 void IndentText(TElWind& w, int n, bool indent) {
@@ -724,17 +748,13 @@ void IndentText(TElWind& w, int n, bool indent) {
     ReportError("Only HTML components support indent commands");
     return;
   }
-  ToEditing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n))
-    control->HtmlCommand(indent ? THtmlCommand::Indent : THtmlCommand::Outdent);
+  FormatText(w, n, indent ? THtmlCommand::Indent : THtmlCommand::Outdent);
 }
 
 void SetScript(TElWind& w, bool superscript) {
   const int n = Current(w);
   if (TypeOf(w, n) != ctHTML) return;
-  ToEditing(w, n);
-  if (TComponentControl* control = SelectionControl(w, n))
-    control->HtmlCommand(superscript ? THtmlCommand::Superscript : THtmlCommand::Subscript);
+  FormatText(w, n, superscript ? THtmlCommand::Superscript : THtmlCommand::Subscript);
 }
 
 // ---- Files and texts ------------------------------------------------------------------------

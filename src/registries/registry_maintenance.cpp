@@ -185,7 +185,9 @@ char AskNameConflict(const std::string& oldName, const std::string& answer) {
 char AskMergeChoice(const std::string& oldName, const std::string& answer) {
   const char key = MessageBoxes().Choices(
       "Which object should be used after merger?\r\nNew member name: " + answer,
-      {{'N', "Use &new \"" + oldName + "\" object"}, {'O', "Use &previous \"" + answer + "\" object"}, {'C', "&Cancel merger"}});
+      {{'N', "Use &new \"" + DoubleAmpersands(oldName) + "\" object"},
+       {'O', "Use &previous \"" + DoubleAmpersands(answer) + "\" object"},
+       {'C', "&Cancel merger"}});
   return key == 0 ? 'C' : key;
 }
 

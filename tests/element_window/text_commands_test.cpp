@@ -459,6 +459,65 @@ TEST_F(TextCommands, ParagraphCommandsReachAnRtfComponent) {
   EXPECT_TRUE(Control(2)->htmlCommands.empty());
 }
 
+// Bullets, numbering, indent, outdent, superscript and subscript: the formatted text is
+// stored as the command returns, the component staying in editing.
+TEST_F(TextCommands, FormattingCommandsStoreTheFormattedText) {
+  const struct {
+    const char* name;
+    std::uint8_t type;
+    void (*run)(TElWind&);
+    THtmlCommand command;
+  } rows[] = {
+      {"rich bullets", ctRTF, [](TElWind& w) { ToggleBullets(w, 1); }, THtmlCommand::Bullets},
+      {"rich numbering", ctRTF, [](TElWind& w) { ToggleNumbering(w, 1); }, THtmlCommand::Numbering},
+      {"html bullets", ctHTML, [](TElWind& w) { ToggleBullets(w, 1); }, THtmlCommand::Bullets},
+      {"html numbering", ctHTML, [](TElWind& w) { ToggleNumbering(w, 1); }, THtmlCommand::Numbering},
+      {"indent", ctHTML, [](TElWind& w) { IndentText(w, 1, true); }, THtmlCommand::Indent},
+      {"outdent", ctHTML, [](TElWind& w) { IndentText(w, 1, false); }, THtmlCommand::Outdent},
+      {"superscript", ctHTML, [](TElWind& w) { SetScript(w, true); }, THtmlCommand::Superscript},
+      {"subscript", ctHTML, [](TElWind& w) { SetScript(w, false); }, THtmlCommand::Subscript},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ShowComponents({{row.type, u"before"}});
+    window->StoreCurrentComponent(1);
+    window->SetComponentState(1, emEditing);
+    // The document as the command leaves it, not yet marked changed.
+    Control(1)->SetText(u"formatted " + Utf8ToWide(row.name));
+    Control(1)->plainText = Control(1)->Text();
+    Control(1)->SetModified(false);
+    row.run(*window);
+    ASSERT_FALSE(Control(1)->htmlCommands.empty());
+    EXPECT_EQ(Control(1)->htmlCommands.back().first, row.command);
+    EXPECT_EQ(window->Components().GetComponentState(1), emEditing);
+    EXPECT_EQ(window->ModifiedFlags(), 0);
+    TComponentData stored(db);
+    TDisposeOnExit dispose(stored);
+    ASSERT_TRUE(stored.LoadElement(window->DisplayedElement()));
+    std::int32_t member = stored.GetTextMember(1);
+    EXPECT_EQ(Texts().GetMemberText(member), u"formatted " + Utf8ToWide(row.name));
+  }
+}
+
+// Paste into a rich text shown only: it goes into editing and stays there, the caret at
+// the beginning of the text; the pasted text is stored.
+TEST_F(TextCommands, PasteIntoARichTextLeavesItInEditingWithTheCaretAtTheStart) {
+  ShowComponents({{ctRTF, u"rich"}});
+  window->StoreCurrentComponent(1);
+  ASSERT_EQ(window->Components().GetComponentState(1), emPresentation);
+  clipboard = u"PASTE1 ";
+  PasteComponentText(*window);
+  EXPECT_EQ(window->Components().GetComponentState(1), emEditing);
+  int start = -1, length = -1;
+  Control(1)->TextSelection(start, length);
+  EXPECT_EQ(std::make_pair(start, length), std::make_pair(0, 0));
+  TComponentData stored(db);
+  TDisposeOnExit dispose(stored);
+  ASSERT_TRUE(stored.LoadElement(window->DisplayedElement()));
+  std::int32_t member = stored.GetTextMember(1);
+  EXPECT_EQ(Texts().GetMemberText(member), u"PASTE1 rich");
+}
+
 // Links to a text member and to a registry script: the registry window asks for the
 // member (here a fake), and the anchor goes into the HTML text.
 TEST_F(TextCommands, RegistryLinksPointAtTheMemberOrTheScriptsFile) {
@@ -556,6 +615,17 @@ TEST_F(TextCommands, UnicodeConversionPastesTheChosenReading) {
   window->StoreCurrentComponent(2);
   UnicodeConversionClick(*window);
   EXPECT_EQ(boxes.LastText(), "Unicode conversions are only possible in HTML components");
+}
+
+// The readings offered are texts: an "&" in them shows as typed, not as a key letter.
+TEST_F(TextCommands, UnicodeConversionOffersTheReadingsAmpersandsAsTyped) {
+  ShowComponents({{ctHTML, u"CAT & DOG"}});
+  window->StoreCurrentComponent(1);
+  boxes.inputs = {"1250"};
+  UnicodeConversionClick(*window);
+  const char* const labels[] = {"No change: ", "Unicode: ", "Decoded UTF-8: ", "Both conversions: "};
+  ASSERT_EQ(boxes.lastChoices.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(boxes.lastChoices[k].caption, labels[k] + std::string("CAT && DOG"));
 }
 
 // The text search of Text and RTF components: from the selection down or up, with match

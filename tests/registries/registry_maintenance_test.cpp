@@ -124,6 +124,20 @@ TEST_F(RegistryMaintenance, RenamingToATakenNameOffersAMerge) {
   EXPECT_EQ(Name(sounds, horn), before);
 }
 
+// The names in the merge options stand as typed: an "&" in them is no key letter.
+TEST_F(RegistryMaintenance, MergeOptionsShowTheNamesAmpersandsAsTyped) {
+  TRegistry sounds(rkSound, "sound");
+  sounds.AddText(u"salt & pepper");
+  const std::int32_t bread = sounds.AddText(u"bread & butter");
+  boxes.inputs = {"salt & pepper"};
+  boxes.choices = {'M', 'C'};
+  EXPECT_TRUE(sounds.AskRenameMember(bread, true));
+  ASSERT_EQ(boxes.lastChoices.size(), 3u);
+  EXPECT_EQ(boxes.lastChoices[0].caption, "Use &new \"bread && butter\" object");
+  EXPECT_EQ(boxes.lastChoices[1].caption, "Use &previous \"salt && pepper\" object");
+  EXPECT_EQ(boxes.lastChoices[2].caption, "&Cancel merger");
+}
+
 TEST_F(RegistryMaintenance, ReindexRebuildsALostIndexAndSkipsDeletedAndRedirected) {
   {
     TRegistry texts(rkText, "text");

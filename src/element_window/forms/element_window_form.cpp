@@ -687,6 +687,18 @@ bool TElWindForm::EditorKey(int n, QKeyEvent* event) {
     PostMessage(UM_SELECTNEXTCOMPONENT, n, core_->DisplayedElement());
     return true;
   }
+  if ((k == Qt::Key_C || k == Qt::Key_X) && modifiers == Qt::ControlModifier) {
+    // The window's Copy and Cut, not the edit's own: with nothing selected they take the
+    // component's whole text.
+    Run([&] {
+      core_->StoreCurrentComponent(static_cast<std::uint8_t>(n));
+      if (k == Qt::Key_C)
+        CopyComponentText(*core_);
+      else
+        CutComponentText(*core_);
+    });
+    return true;
+  }
   auto* plain = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
   auto* rich = qobject_cast<QTextEdit*>(QApplication::focusWidget());
   if (k == Qt::Key_Backspace && modifiers == Qt::AltModifier && plain) {

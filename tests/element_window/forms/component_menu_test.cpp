@@ -312,6 +312,57 @@ TEST_F(ComponentMenuTest, AfterTabInARichTextNoOtherTextTakesTheTyping) {
   EXPECT_EQ(memo->toPlainText().toStdString(), "text 1");
 }
 
+// Ctrl+C and Ctrl+X in the editor of a text or a spell pad are the window's Copy and Cut:
+// with nothing selected the whole text goes to the clipboard (and Cut deletes nothing);
+// a selection cut is gone from the stored text as the key returns.
+TEST_F(ComponentMenuTest, CopyAndCutKeysInAnEditorTakeTheWholeTextWithoutASelection) {
+  const std::int32_t n = AddElementOf({ctText, ctSpell});
+  Core().GoToElement(n);
+  Core().SetElementMode(emEditing);
+  Settle();
+  const auto memo = [this](int c) {
+    TComponentEditor* editor = form->Components().Editor(c);
+    return editor ? qobject_cast<QPlainTextEdit*>(AsQtControl(editor->Memo())->Widget()) : nullptr;
+  };
+  ASSERT_NE(memo(1), nullptr);
+  ASSERT_NE(memo(2), nullptr);
+  memo(2)->setFocus();
+  QTest::keyClicks(memo(2), "Kilo");
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const struct {
+    int component;
+    Qt::Key key;
+    int selected;  // characters selected from the start
+    const char* copied;
+    const char* left;
+  } rows[] = {{1, Qt::Key_C, 0, "text 1", "text 1"},
+              {2, Qt::Key_C, 0, "Kilo", "Kilo"},
+              {2, Qt::Key_X, 0, "Kilo", "Kilo"},
+              {1, Qt::Key_X, 0, "text 1", "text 1"},
+              {1, Qt::Key_C, 4, "text", "text 1"},
+              {1, Qt::Key_X, 5, "text ", "1"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.component << " " << row.key << " " << row.selected);
+    QPlainTextEdit* edit = memo(row.component);
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(row.selected, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    clipboard->setText(QStringLiteral("junk"));
+    QTest::keyClick(edit, row.key, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text().toStdString(), row.copied);
+    EXPECT_EQ(edit->toPlainText().toStdString(), row.left);
+  }
+  TComponentData stored(db);
+  ASSERT_TRUE(stored.LoadElement(n));
+  std::int32_t member = stored.GetTextMember(1);
+  EXPECT_EQ(Texts().GetMemberText(member), u"1");
+  stored.DisposeComponents();
+  clipboard->clear();
+}
+
 // The component whose menu pops up comes to the front of the components it overlaps.
 TEST_F(ComponentMenuTest, TheComponentMenuRaisesItsComponent) {
   const std::int32_t n = AddElementOf({ctText, ctText});
