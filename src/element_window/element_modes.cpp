@@ -270,6 +270,15 @@ void TElWind::MIDraggingmodeClick() {
 
 void TElWind::MIPresentationmodeClick() { ExecuteEscProcedure(); }
 
+bool TElWind::LeaveComponentEditing(int n) {
+  components_->SaveEditors();
+  if (n < 1 || n > componentData_->ComponentCount() || componentData_->GetDisplayState(n) != emEditing) return false;
+  components_->SetComponentState(n, emPresentation);
+  if (elementMode_ < emPresentation) SetElementMode(emPresentation);
+  SetDefaultFocus();
+  return true;
+}
+
 void TElWind::ExecuteEscProcedure() {
   auto applies = [](const std::function<bool()>& step) { return step && step(); };
   // A step that fails is said in its own words and ends the procedure.
@@ -296,15 +305,7 @@ void TElWind::ExecuteEscProcedure() {
     // The editors are stored; the component being edited leaves editing, and that is all
     // this Esc does: what else is edited or dragged goes at the next one.
     try {
-      components_->SaveEditors();
-      const int current = currentComponent_;
-      if (current >= 1 && current <= componentData_->ComponentCount() &&
-          componentData_->GetDisplayState(current) == emEditing) {
-        components_->SetComponentState(current, emPresentation);
-        if (elementMode_ < emPresentation) SetElementMode(emPresentation);
-        SetDefaultFocus();
-        return;
-      }
+      if (LeaveComponentEditing(currentComponent_)) return;
     } catch (const std::exception& e) {
       ReportException("Error switching editing focus", &e);
       return;

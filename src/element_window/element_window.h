@@ -562,6 +562,10 @@ class TElWind : public TComponentHost {
   void MIDraggingmodeClick();
   void MIPresentationmodeClick();
   void ExecuteEscProcedure();
+  // The editors stored, component n (when it is being edited) leaves editing as at Esc:
+  // the element goes to presentation if it was edited or dragged as a whole. False when n
+  // was not being edited.
+  bool LeaveComponentEditing(int n);
 
   // ---- The learning cycle (learning_cycle.cpp) ----------------------------------------------
 

@@ -95,8 +95,11 @@ void TElWind::StepThroughHistory(bool back) {
         break;
       }
   }
-  UpdateHistoryButtons();
+  // The buttons follow once the element is in: disabling the Back button while an edited
+  // text still had the keys left the window undrawn after going back to an element
+  // without components.
   if (found != 0) EnterFromHistory(found);
+  UpdateHistoryButtons();
 }
 
 void TElWind::BackButtonClick() {

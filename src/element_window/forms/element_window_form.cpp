@@ -652,10 +652,15 @@ bool TElWindForm::HtmlKey(int n, QKeyEvent* event, bool editing) {
   }
   if ((k == Qt::Key_Return || k == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
     // With text selected Enter ends the editing and acts on the window; without, it is a
-    // line break in the text.
+    // line break in the text. The component leaves editing as at Esc, what was typed
+    // stored: the window and the view agree that it is shown, so the next click starts
+    // editing again with the caret at the click.
     TQtComponentControl* view = AsQtControl(core_->Components().Control(n));
     if (!view || !view->HtmlHasSelection()) return false;
-    view->SetHtmlEditing(false);
+    bool left = false;
+    Run([&] { left = core_->LeaveComponentEditing(n); });
+    if (!left)
+      if (TQtComponentControl* still = AsQtControl(core_->Components().Control(n))) still->SetHtmlEditing(false);
     PassKey(event);
     return true;
   }

@@ -29,9 +29,9 @@ namespace {
 
 class HtmlView : public HtmlViewFixture {
  public:
-  // The file of component 1's text after the element is saved.
-  std::string SavedQuestion(std::int32_t n) {
-    Core().SaveElement();
+  // The file of component 1's text after the element is saved (or as it stands).
+  std::string SavedQuestion(std::int32_t n, bool save = true) {
+    if (save) Core().SaveElement();
     TComponentData own(db), templ(db), saved(db);
     db.MergeComponentData(n, own, templ, saved);
     std::string file;
@@ -222,6 +222,22 @@ TEST_F(HtmlView, ClicksKeepTheFocusInTheViewAndCtrlClickInAnEditedViewOpensNothi
   CollectionOptions().editOnClick = editOnClick;
 }
 
+// The middle of the letter at `offset` of the first `word` in the view's text, in the
+// view's coordinates; a null point when the word is not there.
+QPoint LetterPoint(TQtHtmlControl* view, const QString& word, int offset) {
+  const QVariantList at =
+      view->RunScript(QStringLiteral("(function () { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+                                     " while (w.nextNode()) { var i = w.currentNode.data.indexOf('%1'); if (i < 0) continue;"
+                                     "  var r = document.createRange(); r.setStart(w.currentNode, i + %2);"
+                                     "  r.setEnd(w.currentNode, i + %2 + 1); var b = r.getBoundingClientRect();"
+                                     "  return [b.left + b.width / 2, b.top + b.height / 2]; }"
+                                     " return []; })()")
+                          .arg(word)
+                          .arg(offset))
+          .toList();
+  return at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint();
+}
+
 // A click into a shown text that starts its editing puts the caret at the click, wherever
 // the engine's own press lands meanwhile: what is typed next goes there, not to the end.
 TEST_F(HtmlView, AClickThatStartsEditingPutsTheCaretAtTheClick) {
@@ -233,15 +249,9 @@ TEST_F(HtmlView, AClickThatStartsEditingPutsTheCaretAtTheClick) {
     Settle();
     ASSERT_FALSE(view->HtmlEditing());
     // The middle of the "t" of "beta".
-    const QVariantList at =
-        view->RunScript("(function () { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
-                        " while (w.nextNode()) { var i = w.currentNode.data.indexOf('beta'); if (i < 0) continue;"
-                        "  var r = document.createRange(); r.setStart(w.currentNode, i + 2); r.setEnd(w.currentNode, i + 3);"
-                        "  var b = r.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; }"
-                        " return []; })()")
-            .toList();
-    ASSERT_EQ(at.size(), 2);
-    QTest::mouseClick(Input(view), Qt::LeftButton, Qt::NoModifier, QPoint(at[0].toInt(), at[1].toInt()));
+    const QPoint at = LetterPoint(view, "beta", 2);
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(Input(view), Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->HtmlEditing() && FocusIn(1); }, 20000)) << round;
     QTest::keyClicks(QApplication::focusWidget(), "Q");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"Q") != std::u16string::npos; }, 20000)) << round;
@@ -251,6 +261,43 @@ TEST_F(HtmlView, AClickThatStartsEditingPutsTheCaretAtTheClick) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"Q") == std::u16string::npos; }, 20000)) << round;
   }
+}
+
+// Enter over a selection ends the component's editing as the window sees it too (what was
+// typed is stored): the next click starts editing again, with the caret at the click, and
+// what is typed goes there, letters as well as digits.
+TEST_F(HtmlView, EnterOverASelectionEndsEditingSoTheNextClickTypesAtTheClick) {
+  ASSERT_TRUE(CollectionOptions().editOnClick);
+  const std::int32_t element = NewItemWithQuestion("alpha beta gamma delta epsilon zeta");
+  TQtHtmlControl* view = View(1);
+  // Nothing to learn: the Learn that Enter presses leaves the element as it is.
+  db.CutDrills();
+  Core().SetElementMode(emPresentation);
+  Settle();
+  QTest::mouseClick(Input(view), Qt::LeftButton, Qt::NoModifier, LetterPoint(view, "beta", 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->HtmlEditing() && FocusIn(1); }, 20000));
+  QTest::keyClicks(QApplication::focusWidget(), "W");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"W") != std::u16string::npos; }, 20000));
+  view->SetHtmlSelection(0, 3);
+  ASSERT_TRUE(view->HtmlHasSelection());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  Settle();
+  EXPECT_NE(boxes.LastText().find("Nothing"), std::string::npos) << boxes.LastText();
+  EXPECT_FALSE(view->HtmlEditing());
+  EXPECT_NE(Core().ComponentData().GetDisplayState(1), emEditing);
+  ASSERT_EQ(Core().DisplayedElement(), element);
+  const std::string stored = SavedQuestion(element, false);
+  EXPECT_TRUE(stored.find("beWta") != std::string::npos || stored.find("betWa") != std::string::npos)
+      << "what was typed is stored: " << stored;
+
+  // The middle of the "l" of "delta".
+  QTest::mouseClick(Input(view), Qt::LeftButton, Qt::NoModifier, LetterPoint(view, "delta", 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->HtmlEditing() && FocusIn(1); }, 20000));
+  QTest::keyClicks(QApplication::focusWidget(), "x4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Plain(1).find(u"4") != std::u16string::npos; }, 20000));
+  const std::u16string text = Plain(1);
+  EXPECT_TRUE(text.find(u"dex4lta") != std::u16string::npos || text.find(u"delx4ta") != std::u16string::npos)
+      << WideToUtf8(text);
 }
 
 // A right click gives the component menu in full access, else the engine's own menu with
