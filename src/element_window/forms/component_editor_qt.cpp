@@ -150,6 +150,12 @@ void TQtComponentEditor::SetBounds(const TComponentRect& r) {
   FitHosted();
 }
 
+bool TQtComponentEditor::TakeFocus() {
+  if (!frame_ || !frame_->isVisible()) return false;
+  frame_->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void TQtComponentEditor::BringToFront() {
   if (frame_) frame_->raise();
 }
@@ -226,6 +232,17 @@ bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type kind = event->type();
   if (kind == QEvent::KeyPress && memo_ && watched == memo_->Widget() && events_ && events_->editorKey)
     return events_->editorKey(number_, static_cast<QKeyEvent*>(event));
+  if (kind == QEvent::KeyPress && watched == frame_ && state_ == 1) {
+    // A component being dragged holds the keys: Tab goes on to the next component, the
+    // letters typed go nowhere (they are no window commands that would open or change
+    // another component), the window's other keys reach the window.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (events_ && events_->editorKey && events_->editorKey(number_, key)) return true;
+    const QString text = key->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return typed;
+  }
   // The kind first: the frame is not looked at for the events of its own destruction.
   if ((kind != QEvent::MouseButtonPress && kind != QEvent::MouseMove && kind != QEvent::MouseButtonRelease) || !frame_)
     return false;
