@@ -151,7 +151,10 @@ void TQtComponentEditor::SetBounds(const TComponentRect& r) {
 }
 
 bool TQtComponentEditor::TakeFocus() {
-  if (!frame_ || !frame_->isVisible()) return false;
+  // Not shown yet while the element is being laid out: it takes the keys when it is.
+  if (!frame_ || frame_->isHidden()) return false;
+  // A frame that takes no focus of its own loses it again when the window is activated.
+  frame_->setFocusPolicy(Qt::ClickFocus);
   frame_->setFocus(Qt::OtherFocusReason);
   return true;
 }

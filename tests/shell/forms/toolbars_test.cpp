@@ -141,6 +141,8 @@ TEST_F(ToolbarsTest, AnAddedComponentTakesTheKeysTypedNext) {
   main.ActionNamed("MIAddSpell")->trigger();
   const int spell = 3;
   ASSERT_EQ(data.GetComponentType(spell), ctSpell);
+  // The window's default focus, as when it is activated again, leaves the keys with it.
+  Core().SetDefaultFocus();
   type("ea2 ");
   EXPECT_EQ(Core().CurrentComponent(), spell);
   EXPECT_EQ(data.GetDisplayState(spell), 1);
