@@ -345,6 +345,9 @@ class TComponentEditor {
   virtual void Release(TComponentControl& control) = 0;
   // The control it hosts now; nullptr when none.
   virtual TComponentControl* Hosted() const = 0;
+  // Takes the keys itself (a component being dragged): the letters typed then are
+  // nobody's, the window's keys still reach the window. False when it cannot.
+  virtual bool TakeFocus() { return false; }
 };
 
 // Makes the controls and editors. `FrameInset` gives the editor's frame thickness just

@@ -428,6 +428,9 @@ bool TComponentWindows::FocusCurrentComponent() {
       default:
         break;
     }
+    // A component being dragged takes the keys in its editor, where the letters typed
+    // run no window command on the other components.
+    if (!target && state == 1 && editorVisible) return editor->TakeFocus();
     if (!target) return false;
     target->SetFocus();
     return true;

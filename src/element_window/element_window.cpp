@@ -584,6 +584,10 @@ void TElWind::SetDefaultFocus() {
     if (currentComponent_ != 0 && currentComponent_ <= componentData_->ComponentCount() &&
         focusable(currentComponent_) && view_.FocusComponent(currentComponent_))
       return;
+    // The component being dragged keeps the keys in its editor.
+    if (currentComponent_ != 0 && currentComponent_ <= componentData_->ComponentCount() &&
+        componentData_->GetDisplayState(currentComponent_) == emDragging && components_->FocusCurrentComponent())
+      return;
     for (int i = 1; i <= componentData_->ComponentCount(); ++i)
       if (focusable(i) && view_.FocusComponent(i)) return;
     SetButtonFocus();

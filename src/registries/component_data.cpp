@@ -437,7 +437,9 @@ void TComponentData::ApplyDefaults(TComponentSlot& slot) {
   std::uint8_t* r = slot.record.get();
   if (r == nullptr) return;
   r[offsetof(TComponentHead, DisplayAt)] = kShownAlways;
-  const std::uint8_t textAlign = CollectionOptions().textAlign;
+  // The collection keeps the alignment last chosen in the codes of the window's controls
+  // (0 left, 1 right, 2 centre); the record keeps 0 left, 1 centred, 2 right.
+  const std::uint8_t textAlign = SwapAlignmentCode(CollectionOptions().textAlign);
   switch (slot.type) {
     case ctText:
       StoreAt<std::int32_t>(r, offsetof(TTextComponent, Color), kComponentNoColor);

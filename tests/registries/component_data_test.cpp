@@ -61,7 +61,8 @@ std::string RecordBytes(const TComponentData& data, int n) {
   return std::string(reinterpret_cast<const char*>(data.GetComponentRecord(n)), data.GetRecordSize(n));
 }
 
-// A component data of a bare collection; the collection's text alignment is "right" (2).
+// A component data of a bare collection; the collection's text alignment is "centre" (2 in the
+// codes of the window's controls, stored in a record as 1).
 class ComponentData : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -399,10 +400,10 @@ TEST_F(ComponentData, NewComponentsTakeTheDefaultsOfTheirType) {
     std::string bytes;
   };
   const TCase cases[] = {
-      {ctText, TBytes(34).U8(8, 255).U8(21, 2).I32(22, -1)},
+      {ctText, TBytes(34).U8(8, 255).U8(21, 1).I32(22, -1)},
       {ctSpell, TBytes(34).U8(8, 255).I32(23, -1)},
       {ctImage, TBytes(25).U8(8, 255).U8(21, 2)},
-      {ctSound, TBytes(48).U8(8, 255).U8(29, 2).U8(30, 1).I32(31, -1).U8(46, 0xD0).U8(47, 4)},
+      {ctSound, TBytes(48).U8(8, 255).U8(29, 1).U8(30, 1).I32(31, -1).U8(46, 0xD0).U8(47, 4)},
       {ctVideo, TBytes(31).U8(8, 255).U8(21, 1).U8(30, 4)},
       {ctEllipse, TBytes(27).U8(8, 255).I32(17, static_cast<std::int32_t>(0xFF000010u))},
       {ctRect, TBytes(27).U8(8, 255).I32(17, static_cast<std::int32_t>(0xFF000010u))},
@@ -427,6 +428,22 @@ TEST_F(ComponentData, NewComponentsTakeTheDefaultsOfTheirType) {
   }
   EXPECT_EQ(data.ComponentCount(), 15);
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The collection's text alignment is the one last chosen on a text or a sound: new texts and
+// sounds show it, whatever the record's own coding of it.
+TEST_F(ComponentData, NewTextsAndSoundsShowTheAlignmentLastChosen) {
+  const struct {
+    const char* name;
+    std::uint8_t chosen;  // in the codes of the window's controls
+  } cases[] = {{"left", 0}, {"right", 1}, {"centre", 2}};
+  for (const auto& c : cases)
+    for (const std::uint8_t type : {ctText, ctSound}) {
+      SCOPED_TRACE(std::string(c.name) + (type == ctText ? " text" : " sound"));
+      CollectionOptions().textAlign = c.chosen;
+      const int n = Add(type);
+      EXPECT_EQ(data.GetAlignment(n), c.chosen);
+    }
 }
 
 TEST_F(ComponentData, AtMostOneHundredComponentsWithoutGaps) {

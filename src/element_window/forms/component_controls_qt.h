@@ -660,6 +660,7 @@ class TQtComponentEditor final : public QObject, public TComponentEditor {
   void Adopt(TComponentControl& control, bool fill) override;
   void Release(TComponentControl& control) override;
   TComponentControl* Hosted() const override { return hosted_; }
+  bool TakeFocus() override;
 
   QFrame* Frame() const { return frame_.data(); }
   std::uint8_t State() const { return state_; }

@@ -150,6 +150,15 @@ void TQtComponentEditor::SetBounds(const TComponentRect& r) {
   FitHosted();
 }
 
+bool TQtComponentEditor::TakeFocus() {
+  // Not shown yet while the element is being laid out: it takes the keys when it is.
+  if (!frame_ || frame_->isHidden()) return false;
+  // A frame that takes no focus of its own loses it again when the window is activated.
+  frame_->setFocusPolicy(Qt::ClickFocus);
+  frame_->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void TQtComponentEditor::BringToFront() {
   if (frame_) frame_->raise();
 }
@@ -226,6 +235,17 @@ bool TQtComponentEditor::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type kind = event->type();
   if (kind == QEvent::KeyPress && memo_ && watched == memo_->Widget() && events_ && events_->editorKey)
     return events_->editorKey(number_, static_cast<QKeyEvent*>(event));
+  if (kind == QEvent::KeyPress && watched == frame_ && state_ == 1) {
+    // A component being dragged holds the keys: Tab goes on to the next component, the
+    // letters typed go nowhere (they are no window commands that would open or change
+    // another component), the window's other keys reach the window.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (events_ && events_->editorKey && events_->editorKey(number_, key)) return true;
+    const QString text = key->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return typed;
+  }
   // The kind first: the frame is not looked at for the events of its own destruction.
   if ((kind != QEvent::MouseButtonPress && kind != QEvent::MouseMove && kind != QEvent::MouseButtonRelease) || !frame_)
     return false;

@@ -44,6 +44,7 @@
 #include "support/forms/main_with_element_window.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
+#include "support/tone_wav.h"
 
 namespace qv {
 namespace {
@@ -106,6 +107,54 @@ TEST_F(ToolbarsTest, AnAddedComponentIsTheCurrentOne) {
     main.ActionNamed(action)->trigger();
     EXPECT_EQ(Core().CurrentComponent(), StoredCount()) << action;
   }
+}
+
+// A component added from Edit > Add components takes the keys typed next: a text takes
+// them as its text, beside a sound too; a spell pad, added for dragging, holds them, so
+// that no letter runs a window command on the other components (E would put every text
+// into editing). Esc then shows the new pad in place of its editor.
+TEST_F(ToolbarsTest, AnAddedComponentTakesTheKeysTypedNext) {
+  const std::string sound = home.File("tone.wav");
+  std::ofstream(sound, std::ios::binary) << test::ToneWav();
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t, const std::string&) { return sound; };
+  boxes.inputs = {"Tone caption"};
+  elementWindow->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == elementWindow.get(); }, 5000));
+  const auto type = [](const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+      QWidget* focus = QApplication::focusWidget();
+      ASSERT_NE(focus, nullptr) << *k;
+      QTest::keyClick(focus, *k);
+    }
+  };
+  main.ActionNamed("MIAddSound")->trigger();
+  Core().ExecuteEscProcedure();
+  TComponentData& data = Core().ComponentData();
+  ASSERT_EQ(data.ComponentCount(), 1);
+  main.ActionNamed("MIAddText")->trigger();
+  type("Nova beta");
+  const int text = 2;
+  ASSERT_EQ(data.GetComponentType(text), ctText);
+  ASSERT_NE(Core().Components().Editor(text), nullptr);
+  EXPECT_EQ(Core().Components().Editor(text)->Memo()->Text(), u"Nova beta");
+  Core().ExecuteEscProcedure();
+  main.ActionNamed("MIAddSpell")->trigger();
+  const int spell = 3;
+  ASSERT_EQ(data.GetComponentType(spell), ctSpell);
+  // The window's default focus, as when it is activated again, leaves the keys with it.
+  Core().SetDefaultFocus();
+  type("ea2 ");
+  EXPECT_EQ(Core().CurrentComponent(), spell);
+  EXPECT_EQ(data.GetDisplayState(spell), 1);
+  EXPECT_EQ(data.GetDisplayState(text), 2) << "a letter ran the window's editing key";
+  EXPECT_EQ(GetComponentText(data, text), u"Nova beta");
+  EXPECT_EQ(GetComponentText(data, 1), u"Tone caption");
+  Core().ExecuteEscProcedure();
+  EXPECT_EQ(data.GetDisplayState(spell), 2);
+  ASSERT_NE(Core().Components().Control(spell), nullptr);
+  EXPECT_TRUE(Core().Components().Control(spell)->IsVisible());
+  TComponentEditor* editor = Core().Components().Editor(spell);
+  EXPECT_FALSE(editor && editor->IsVisible());
 }
 
 // Edit > Delete components is offered exactly while the displayed element has components,
