@@ -771,18 +771,25 @@ void ApplyFont(TElWind& w, int n, const TFont& font, std::uint8_t kind) {
   });
 }
 
+namespace {
+// The element that asked for a registry member is displayed again when the window moved on
+// meanwhile (saying so); false when it cannot be.
+bool BackToLinkingElement(TElWind& w, std::int32_t element) {
+  if (w.DisplayedElement() == element) return true;
+  ReportWarning("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) +
+                "\r\nFound:    " + w.Database().DescribeElement(w.DisplayedElement()));
+  w.GoToElement(element);
+  return w.DisplayedElement() == element;
+}
+}  // namespace
+
 std::function<void(std::int32_t)> ComponentLinkAnswer(TElWind& w, int n, std::uint8_t kind, std::int32_t initial) {
   TElWind* window = &w;
   const std::int32_t element = w.DisplayedElement();
   return [window, n, kind, initial, element](std::int32_t member) {
     if (member == initial) return;
     TElWind& w = *window;
-    if (w.DisplayedElement() != element) {
-      ReportWarning("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) +
-                    "\r\nFound:    " + w.Database().DescribeElement(w.DisplayedElement()));
-      w.GoToElement(element);
-      if (w.DisplayedElement() != element) return;
-    }
+    if (!BackToLinkingElement(w, element)) return;
     if (n > w.ComponentData().ComponentCount()) return;
     w.Components().LinkMemberToComponent(n, kind, member);
   };
@@ -810,12 +817,7 @@ void LinkFontClick(TElWind& w) {
     answer = [window, n, element, start, length](std::int32_t member) {
       if (member == 0) return;  // no member chosen: nothing to apply
       TElWind& w = *window;
-      if (w.DisplayedElement() != element) {
-        ReportWarning("The linking element has changed:\r\nExpected: " + w.Database().DescribeElement(element) +
-                      "\r\nFound:    " + w.Database().DescribeElement(w.DisplayedElement()));
-        w.GoToElement(element);
-        if (w.DisplayedElement() != element) return;
-      }
+      if (!BackToLinkingElement(w, element)) return;
       if (!ValidComponent(w, n) || w.ComponentData().GetComponentType(n) != ctRTF) return;
       RunReportedStep("Error establishing new registry link", [&] {
         // The formatted text is stored as the command returns.

@@ -33,15 +33,22 @@ TEST_F(ComponentMenuTest, FontOfATextWithoutFontMemberIsTheQuestionFont) {
   EXPECT_EQ(CollectionOptions().questionFont.name, "Arial");
 }
 
+// Shows an article of one rich text, "some rich text here", as the current component; its
+// control.
+TQtRichControl* ShowRichArticle(ComponentMenuTest& t, std::int32_t& n) {
+  n = t.AddArticle(u"some rich text here", ctRTF);
+  t.Core().GoToElement(n);
+  t.Settle();
+  t.Core().StoreCurrentComponent(1);
+  return dynamic_cast<TQtRichControl*>(t.Core().Components().Control(1));
+}
+
 // A rich text formats its own text: bold needs the text being edited, the colour starts
 // the editing and takes the whole text when nothing is selected, bold and a larger size go
 // to the selection alone, and the element keeps what was formatted.
 TEST_F(ComponentMenuTest, RichTextTakesStyleColourAndSizeOnItsSelection) {
-  const std::int32_t n = AddArticle(u"some rich text here", ctRTF);
-  Core().GoToElement(n);
-  Settle();
-  Core().StoreCurrentComponent(1);
-  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  std::int32_t n = 0;
+  TQtRichControl* rich = ShowRichArticle(*this, n);
   ASSERT_NE(rich, nullptr);
   QTextEdit* edit = rich->Edit();
   // The font the character at the position is drawn in.
@@ -84,11 +91,8 @@ TEST_F(ComponentMenuTest, RichTextTakesStyleColourAndSizeOnItsSelection) {
 // rich edit left editing and lost the selection while the font registry had the focus; the
 // formatted text is stored, and no font member is.
 TEST_F(ComponentMenuTest, LinkFontFormatsTheRichTextSelectedBeforeTheRegistryOpened) {
-  const std::int32_t n = AddArticle(u"some rich text here", ctRTF);
-  Core().GoToElement(n);
-  Settle();
-  Core().StoreCurrentComponent(1);
-  auto* rich = dynamic_cast<TQtRichControl*>(Core().Components().Control(1));
+  std::int32_t n = 0;
+  TQtRichControl* rich = ShowRichArticle(*this, n);
   ASSERT_NE(rich, nullptr);
   TFontRecord record;
   TFont big = CollectionOptions().questionFont;
