@@ -297,10 +297,13 @@ void TElWindForm::BuildNavigationBar() {
   // Search runs Find elements; at Professional it also drops down the search menu.
   on(add(B::SearchButton, "SearchButton", "&Search", QString()), [](TElWind& w) { RunMainCommand(w, TMainFormCommand::FindElements); });
   BuildSearchMenu();
+  // The history buttons step as Alt+Left and Alt+Right do, once the click has ended: the
+  // button clicked may be turned off by the step, and an edited text's view gives way to
+  // the element shown only after the click.
   on(add(B::BackButton, "BackButton", "<", "Go to the previously visited element (Alt+Left)"),
-     [](TElWind& w) { w.BackButtonClick(); });
+     [this](TElWind& w) { Post(UM_GOBACK, w.DisplayedElement()); });
   on(add(B::ForwardButton, "ForwardButton", ">", "Backtrack the steps of revisited elements (Alt+Right)"),
-     [](TElWind& w) { w.ForwardButtonClick(); });
+     [this](TElWind& w) { Post(UM_GOFORWARD, w.DisplayedElement()); });
   on(add(B::HistoryButton, "HistoryButton", "History", QString()), [](TElWind& w) { w.HistoryButtonClick(); });
   navigationBar_->addSeparator();
   struct {

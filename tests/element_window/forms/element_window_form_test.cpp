@@ -169,6 +169,28 @@ TEST_F(ElementWindowForm, ButtonsShownByALevelChangeKeepTheirDisabledState) {
   EXPECT_EQ(form->findChild<QToolButton*>("HyperlinkBtn")->toolTip(), QString::fromUtf8(title));
 }
 
+// The history buttons step back and forward once their click has ended, as Alt+Left and
+// Alt+Right do; the button that has nothing left to step to is turned off.
+TEST_F(ElementWindowForm, TheHistoryButtonsStepOnceTheClickHasEnded) {
+  const std::int32_t a = AddPlacedItem(u"first?", u"one");
+  const std::int32_t b = AddPlacedItem(u"second?", u"two");
+  Core().GoToElement(a);
+  Core().GoToElement(b);
+  Settle();
+  auto* back = form->findChild<QToolButton*>("BackButton");
+  auto* forward = form->findChild<QToolButton*>("ForwardButton");
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(forward, nullptr);
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(Core().DisplayedElement(), b) << "not while the click is handled";
+  Settle();
+  EXPECT_EQ(Core().DisplayedElement(), a);
+  EXPECT_TRUE(forward->isEnabled());
+  QTest::mouseClick(forward, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(Core().DisplayedElement(), b);
+}
+
 TEST_F(ElementWindowForm, LearnOneOutstandingItemToNothingMoreToLearn) {
   const std::int32_t n = AddPlacedItem(u"capital of France?", u"Paris");
   Memorize(n);
