@@ -77,6 +77,14 @@ std::u16string PlainOf(const std::u16string& text) {
   return HasHtmlMarkup(bytes) ? Wide(HtmlToText(bytes)) : text;
 }
 
+// The text a Text or rich text component shows, which its selection counts in: a "<" or
+// "&" typed there is a letter, never markup.
+std::u16string ShownText(TElWind& w, int n) {
+  const std::uint8_t type = w.ComponentData().GetComponentType(n);
+  if (type == ctText || type == ctRTF) return w.GetComponentText(n);
+  return PlainOf(w.GetComponentText(n));
+}
+
 // The first line of the text, at most 200 characters: the title of a new child.
 std::u16string TitleFrom(const std::u16string& plain) {
   const std::size_t begin = plain.find_first_not_of(u" \t\r\n");
@@ -593,7 +601,7 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     w.SaveEditors();
     std::string reference = w.ReferenceText();
     if (reference.empty()) reference = GetReferenceText(w, n);
-    const std::u16string text = PlainOf(w.GetComponentText(n));
+    const std::u16string text = ShownText(w, n);
     const int total = static_cast<int>(text.size());
     // A selection past the stored text extracts nothing; the window repaints again.
     if (start >= total) {
@@ -615,7 +623,7 @@ std::int32_t ExtractText(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
       if (!rich.empty())
         SetRichComponentText(db, data, n, stored, rich);
       else
-        SetComponentText(data, n, stored);
+        SetComponentPlainText(data, n, stored);
     });
     // A task made from a plain or rich text carries the description "-"; its time is the
     // reading of the extract's own text.
@@ -683,7 +691,7 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
     direction = control->HtmlTextDirection();
     fullHtml = w.ComponentData().IsFullHTML(n);
   } else {
-    const std::u16string text = PlainOf(w.GetComponentText(n));
+    const std::u16string text = ShownText(w, n);
     const int total = static_cast<int>(text.size());
     if (start >= total) return 0;
     if (start + length > total) length = total - start;

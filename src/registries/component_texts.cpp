@@ -148,6 +148,10 @@ void SetComponentText(TComponentData& data, int n, const std::u16string& text) {
   StoreComponentText(data, n, text, HasHtmlMarkup(WideToCp1252(text)));
 }
 
+void SetComponentPlainText(TComponentData& data, int n, const std::u16string& text) {
+  StoreComponentText(data, n, text, false);
+}
+
 void SetComponentHtml(TComponentData& data, int n, const std::u16string& html) {
   StoreComponentText(data, n, html, true);
 }

@@ -30,6 +30,8 @@ void SetComponentText(TComponentData& data, int n, const std::u16string& text);
 // The text, a document (with or without markup of its own), becomes component n's text
 // member as an HTML member.
 void SetComponentHtml(TComponentData& data, int n, const std::u16string& html);
+// Stores the text as component n's plain text: a "<" or "&" in it is a letter, never markup.
+void SetComponentPlainText(TComponentData& data, int n, const std::u16string& text);
 // The collection's text filter: while one is alive (an export that filters what it writes
 // turns it on for its run), the texts that component data hands out for the export pass
 // through its filter, which reports its own replacements. Off by default; the scopes

@@ -138,6 +138,22 @@ TEST_F(Reading, APlainExtractCarriesTheReferenceWithEveryLetter) {
     EXPECT_NE(text.find(line), std::u16string::npos) << WideToUtf8(line) << " in " << WideToUtf8(text);
 }
 
+// A plain text's "<" and "&" are letters: the extract holds the passage as it stands.
+TEST_F(Reading, AnExtractOfAPlainTextKeepsItsAngleBrackets) {
+  const std::int32_t article = AddArticle(u"placeholder");
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(article));
+    SetComponentPlainText(data, 1, u"Caf\u00e9 <Big> \u0141\u00f3d\u017a & co\r\nBody line two.");
+    data.Save(article);
+  }
+  ShowAndSelect(article, 0, 22);
+  const std::int32_t extract = ExtractSelection(*window, 0, true, false);
+  ASSERT_GT(extract, 0);
+  EXPECT_EQ(StoredText(extract, 1).rfind(u"Caf\u00e9 <Big> \u0141\u00f3d\u017a & co", 0), 0u) << WideToUtf8(StoredText(extract, 1));
+}
+
 TEST_F(Reading, AnExtractOfAnExtractPointsAtTheFirstArticle) {
   const std::int32_t article = AddArticle(u"one two three");
   ShowAndSelect(article, 4, 9);
