@@ -740,19 +740,24 @@ std::int32_t Cloze(TElWind& w, int n, bool memorize, bool ask) {
         SetComponentText(data, answer, a);
       } else if (!answerRtf.empty() && data.GetComponentType(answer) == ctRTF) {
         SetRichComponentText(db, data, answer, answerText, answerRtf);
-      } else {
+      } else if (html) {
         SetComponentText(data, answer, PlainOf(answerText));
+      } else {
+        // A plain text's passage: a "<" or "&" in it is a letter.
+        SetComponentPlainText(data, answer, answerText);
       }
       if (!questionRtf.empty())
         SetRichComponentText(db, data, n, questionText, questionRtf);
-      else
+      else if (html)
         SetComponentText(data, n, questionText);
+      else
+        SetComponentPlainText(data, n, questionText);
     };
     if (parentAnswer == 0)
       EditDetachedElementData(db, child, fill);
     else
       EditElementData(db, child, fill);
-    TitleChild(db, child, PlainOf(questionText), w.Caption());
+    TitleChild(db, child, html ? PlainOf(questionText) : questionText, w.Caption());
     if (html) db.SetOrdinal(child, ordinal);
     if (memorize)
       MemorizeChild(w, child, ask);

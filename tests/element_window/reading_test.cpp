@@ -152,6 +152,12 @@ TEST_F(Reading, AnExtractOfAPlainTextKeepsItsAngleBrackets) {
   const std::int32_t extract = ExtractSelection(*window, 0, true, false);
   ASSERT_GT(extract, 0);
   EXPECT_EQ(StoredText(extract, 1).rfind(u"Caf\u00e9 <Big> \u0141\u00f3d\u017a & co", 0), 0u) << WideToUtf8(StoredText(extract, 1));
+  // A cloze likewise: the question keeps "<Big>" beside "[...]", the title every letter.
+  ShowAndSelect(article, 18, 2);
+  const std::int32_t cloze = ClozeSelection(*window, true, false);
+  ASSERT_GT(cloze, 0);
+  EXPECT_EQ(StoredText(cloze, 1).rfind(u"Caf\u00e9 <Big> \u0141\u00f3d\u017a & [...]", 0), 0u) << WideToUtf8(StoredText(cloze, 1));
+  EXPECT_EQ(db.GetTitleText(cloze).rfind(u"Caf\u00e9 <Big> \u0141\u00f3d\u017a & [...]", 0), 0u) << WideToUtf8(db.GetTitleText(cloze));
 }
 
 TEST_F(Reading, AnExtractOfAnExtractPointsAtTheFirstArticle) {
