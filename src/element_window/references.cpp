@@ -864,12 +864,12 @@ void SendElementMail(TElWind& w, int mode) {
     state.reference = r;
     const int component = current;
     if (mode == 3) {
-      // The dialog sends the answer itself; only an answer that went out is recorded, with
-      // the address and the subject it went with.
+      // The dialog sends the answer itself; only an answer that went out is recorded, under
+      // the element's own subject and with the address it went to.
       auto& open = MailWindows().openFaqDialog;
       TSentMail sent;
       if (!open || !open(w, selection, state.reference, sent)) return;
-      AddMailComment(w.Database(), element, sent.address, sent.subject, selection);
+      AddMailComment(w.Database(), element, sent.address, subject, selection);
       HandleMarkMail(w, component, element);
       return;
     }

@@ -390,8 +390,8 @@ std::string TagsToLineBreaks(std::string_view html) {
   return out;
 }
 
-// The named character references of HTML's Latin-1, typographic and Greek sets, as
-// numeric references the decoder reads.
+// The named character references of HTML's Latin-1, Latin Extended-A, typographic and
+// Greek sets, as numeric references the decoder reads.
 void NamedReferencesToNumeric(std::string& text) {
   static const std::pair<std::string_view, std::uint16_t> kNamed[] = {
       {"OElig", 338},  {"oelig", 339},  {"Scaron", 352}, {"scaron", 353}, {"Yuml", 376},   {"fnof", 402},
@@ -419,11 +419,29 @@ void NamedReferencesToNumeric(std::string& text) {
                                             "iota",  "kappa", "lambda", "mu",    "nu",      "xi",   "omicron", "pi",
                                             "rho",   "",      "sigma", "tau",    "upsilon", "phi",  "chi", "psi",
                                             "omega"};
+  // Latin Extended-A, from 256 on (the letters of Central and Northern European
+  // languages: "&lstrok;", "&zacute;", "&ccaron;").
+  static const std::string_view kLatinA[] = {
+      "Amacr",  "amacr",  "Abreve", "abreve", "Aogon",  "aogon",  "Cacute", "cacute", "Ccirc",  "ccirc",  "Cdot",
+      "cdot",   "Ccaron", "ccaron", "Dcaron", "dcaron", "Dstrok", "dstrok", "Emacr",  "emacr",  "",       "",
+      "Edot",   "edot",   "Eogon",  "eogon",  "Ecaron", "ecaron", "Gcirc",  "gcirc",  "Gbreve", "gbreve", "Gdot",
+      "gdot",   "Gcedil", "",       "Hcirc",  "hcirc",  "Hstrok", "hstrok", "Itilde", "itilde", "Imacr",  "imacr",
+      "",       "",       "Iogon",  "iogon",  "Idot",   "imath",  "IJlig",  "ijlig",  "Jcirc",  "jcirc",  "Kcedil",
+      "kcedil", "kgreen", "Lacute", "lacute", "Lcedil", "lcedil", "Lcaron", "lcaron", "Lmidot", "lmidot", "Lstrok",
+      "lstrok", "Nacute", "nacute", "Ncedil", "ncedil", "Ncaron", "ncaron", "napos",  "ENG",    "eng",    "Omacr",
+      "omacr",  "",       "",       "Odblac", "odblac", "OElig",  "oelig",  "Racute", "racute", "Rcedil", "rcedil",
+      "Rcaron", "rcaron", "Sacute", "sacute", "Scirc",  "scirc",  "Scedil", "scedil", "Scaron", "scaron", "Tcedil",
+      "tcedil", "Tcaron", "tcaron", "Tstrok", "tstrok", "Utilde", "utilde", "Umacr",  "umacr",  "Ubreve", "ubreve",
+      "Uring",  "uring",  "Udblac", "udblac", "Uogon",  "uogon",  "Wcirc",  "wcirc",  "Ycirc",  "ycirc",  "Yuml",
+      "Zacute", "zacute", "Zdot",   "zdot",   "Zcaron", "zcaron"};
+  static_assert(std::size(kLatinA) == 0x17F - 0x100);
   const auto codeOf = [](std::string_view name) -> std::uint32_t {
     for (const auto& [n, code] : kNamed)
       if (n == name) return code;
     for (std::size_t k = 0; k < std::size(kLatin1); ++k)
       if (!kLatin1[k].empty() && kLatin1[k] == name) return static_cast<std::uint32_t>(160 + k);
+    for (std::size_t k = 0; k < std::size(kLatinA); ++k)
+      if (!kLatinA[k].empty() && kLatinA[k] == name) return static_cast<std::uint32_t>(0x100 + k);
     for (std::size_t k = 0; k < std::size(kGreek); ++k) {
       const std::string_view small = kGreek[k];
       if (small.empty() || small.size() != name.size()) continue;

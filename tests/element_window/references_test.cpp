@@ -250,7 +250,7 @@ TEST_F(ElementMail, AMailedSelectionKeepsEveryLetter) {
 
 // E-mail FAQ: the dialog answers the selected question; the answer and the question are
 // then written after the passage, followed by the sent line, and the comment records the
-// mail as it went (the address typed in the dialog, the answer's subject). A dialog
+// mail under the element's subject, with the address the answer went to. A dialog
 // closed without sending leaves the comment and the text as they were.
 TEST_F(ElementMail, AnAnsweredQuestionIsWrittenAfterThePassage) {
   const std::int32_t n = AddItem(u"#Author: Ann [mailto:ann@rivers.example] Why do rivers rise?", u"");
@@ -285,10 +285,12 @@ TEST_F(ElementMail, AnAnsweredQuestionIsWrittenAfterThePassage) {
   EXPECT_LT(answer, line);
   const std::string comment = WideToCp1252(db.GetCommentText(n));
   EXPECT_EQ(comment.rfind("Mail sent on ", 0), 0u) << comment;
-  EXPECT_NE(comment.find("\r\n    To: asker@uni.pl\r\n    Subject: FAQ #" + std::to_string(n) +
-                         ": Rivers\r\n    Text: Why do rivers rise?"),
-            std::string::npos)
-      << comment;
+  const std::size_t to = comment.find("\r\n    To: asker@uni.pl\r\n    Subject: ");
+  const std::size_t subject = comment.find(" [Quelvaron #" + std::to_string(n) + "]\r\n    Text: Why do rivers rise?");
+  EXPECT_NE(to, std::string::npos) << comment;
+  EXPECT_NE(subject, std::string::npos) << comment;
+  EXPECT_LT(to, subject) << comment;
+  EXPECT_EQ(comment.find("FAQ #"), std::string::npos) << comment;
 }
 
 // A rich text goes as an attached copy of its own: the component's work copy, which a

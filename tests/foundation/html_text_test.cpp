@@ -124,6 +124,9 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
   }
   EXPECT_EQ(HtmlToTextUtf8("caf&#233; &#8364;"), "caf\xC3\xA9 \xE2\x82\xAC");
   EXPECT_EQ(HtmlToTextUtf8("&euro;&#x20AC; &Omega;&hellip;"), "\xE2\x82\xAC\xE2\x82\xAC \xCE\xA9\xE2\x80\xA6");
+  // Central European letters by name: the first and last of their set, and Polish.
+  EXPECT_EQ(HtmlToTextUtf8("&Amacr;&zcaron; &Lstrok;&oacute;d&zacute; &ENG;&kgreen;"),
+            "\xC4\x80\xC5\xBE \xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x8A\xC4\xB8");
   // A UTF-8 page stays UTF-8.
   EXPECT_EQ(HtmlToTextUtf8("<b>\xC3\xA9t\xC3\xA9</b>"), "\xC3\xA9t\xC3\xA9");
 }

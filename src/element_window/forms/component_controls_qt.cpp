@@ -153,7 +153,7 @@ void TQtComponentControl::ShowHint() {
   if (!widget_) return;
   QString text = QString::fromStdU16String(hint_);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  widget_->setToolTip(text);
+  widget_->setToolTip(PlainToolTip(text));
 }
 
 void TQtComponentControl::SetFont(const TFont& font) {
@@ -815,7 +815,7 @@ TQtHtmlControl::TQtHtmlControl(QWidget* parent, TQtComponentEvents* events)
   QObject::connect(view->page(), &QWebEnginePage::linkHovered, view, [this](const QString& url) {
     HtmlLinkUnderMouse() = url.toStdString();
     linkHinted_ = !url.isEmpty();
-    ShellHooks().ShowHint(FromQString(url));
+    ShellHooks().ShowHint(Utf8FromQString(url));
   });
   const std::shared_ptr<bool> alive = alive_;
   QObject::connect(view, &QWebEngineView::loadStarted, view, [this, alive] {

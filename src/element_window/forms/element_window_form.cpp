@@ -963,7 +963,7 @@ void TElWindForm::SetButtonEnabled(TElWindButton button, bool enabled) {
 
 void TElWindForm::SetButtonHint(TElWindButton button, const std::string& hint) {
   // A hint may name a title or a source with every letter (UTF-8).
-  if (QAbstractButton* b = Button(button)) b->setToolTip(ScreenTextToQString(hint));
+  if (QAbstractButton* b = Button(button)) b->setToolTip(PlainToolTip(ScreenTextToQString(hint)));
 }
 
 void TElWindForm::SetButtonVisible(TElWindButton button, bool visible) {

@@ -3,6 +3,9 @@
 #include "foundation/cp1252.h"
 #include "foundation/strings.h"
 
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
 namespace qv {
 
 QString ToQString(const std::string& bytes) {
@@ -32,6 +35,16 @@ std::string ScreenTextFromQString(const QString& text) { return Utf8FromQString(
 QString ScreenTextToQString(const std::string& text) {
   const std::u16string wide = Utf8ToWide(text);
   return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+QString PlainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString ToolTipLetters(const QString& tip) {
+  if (!Qt::mightBeRichText(tip)) return tip;
+  return QTextDocumentFragment::fromHtml(tip).toPlainText();
 }
 
 }  // namespace qv

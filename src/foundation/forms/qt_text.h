@@ -28,4 +28,12 @@ QString ScreenTextToQString(const std::string& text);
 // A text from Qt (an error text, a typed name) for a message: UTF-8.
 std::string ScreenTextFromQString(const QString& text);
 
+// A hint that holds a user's text (a title with "<b>" in it) for setToolTip: Qt reads a
+// tool tip that looks like markup as rich text, so such a hint is wrapped as an escaped
+// paragraph and shows its letters as they are.
+QString PlainToolTip(const QString& text);
+// The letters a tool tip shows, for the status bar's hint area: a rich one without its
+// markup.
+QString ToolTipLetters(const QString& tip);
+
 }  // namespace qv

@@ -198,9 +198,9 @@ class THintFilter final : public QObject {
     TStatBar* bar = frame_.StatusBar();
     if (!bar || !Settings().hints) return false;
     if (e->type() == QEvent::StatusTip) {
-      ShowHint(static_cast<QStatusTipEvent*>(e)->tip());
+      ShowHint(ToolTipLetters(static_cast<QStatusTipEvent*>(e)->tip()));
     } else if (e->type() == QEvent::Enter && watched->isWidgetType()) {
-      const QString tip = static_cast<QWidget*>(watched)->toolTip();
+      const QString tip = ToolTipLetters(static_cast<QWidget*>(watched)->toolTip());
       if (!tip.isEmpty()) ShowHint(tip);
     } else if (e->type() == QEvent::Leave && watched->isWidgetType() &&
                !static_cast<QWidget*>(watched)->toolTip().isEmpty()) {
@@ -208,8 +208,8 @@ class THintFilter final : public QObject {
     } else if (e->type() == QEvent::Hide && watched->isWidgetType()) {
       // A control that goes (a closed window's) leaves no hint of its own behind: the
       // mouse never leaves it.
-      const QString tip = static_cast<QWidget*>(watched)->toolTip();
-      if (!tip.isEmpty() && FromQString(bar->HintText()) == StatusBarHint(FromQString(tip))) ShowHint(QString());
+      const QString tip = ToolTipLetters(static_cast<QWidget*>(watched)->toolTip());
+      if (!tip.isEmpty() && Utf8FromQString(bar->HintText()) == StatusBarHint(Utf8FromQString(tip))) ShowHint(QString());
     }
     return false;
   }
@@ -217,8 +217,8 @@ class THintFilter final : public QObject {
  private:
   void ShowHint(const QString& tip) {
     TStatBar* bar = frame_.StatusBar();
-    const std::string text = StatusBarHint(FromQString(tip));
-    if (FromQString(bar->HintText()) == text) return;
+    const std::string text = StatusBarHint(Utf8FromQString(tip));
+    if (Utf8FromQString(bar->HintText()) == text) return;
     bar->ShowHint(text);
     // What the idle handler did: an empty hint area takes its normal colour.
     bar->NormalHintColour();

@@ -80,6 +80,8 @@ TStatBar::TStatBar(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
   bar_ = new TOutstandingBar(*this, panel);
   hint_ = MakePanel("HintBar", 0);
   hint_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // A hint names titles and paths: its "<" and "&" are letters.
+  hint_->setTextFormat(Qt::PlainText);
   hint_->installEventFilter(this);
   layout->addWidget(memorized_);
   layout->addWidget(outstanding_);
@@ -136,7 +138,8 @@ void TStatBar::ShowCounts(const std::string& memorized, const std::string& outst
 void TStatBar::RefreshBar() { bar_->update(); }
 
 void TStatBar::ShowHint(const std::string& text) {
-  hint_->setText(ToQString(text));
+  // A hint may name a title or a path (UTF-8) among the program's own code-page texts.
+  hint_->setText(ScreenTextToQString(text));
   if (HintShowsText(text)) {
     QPalette p = hint_->palette();
     p.setColor(QPalette::Window, QColor(255, 255, 0));
@@ -145,7 +148,7 @@ void TStatBar::ShowHint(const std::string& text) {
 }
 
 void TStatBar::NormalHintColour() {
-  if (HintShowsText(FromQString(hint_->text()))) return;
+  if (HintShowsText(Utf8FromQString(hint_->text()))) return;
   QPalette p = hint_->palette();
   p.setColor(QPalette::Window, palette().color(QPalette::Button));
   hint_->setPalette(p);

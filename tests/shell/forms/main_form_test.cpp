@@ -33,6 +33,7 @@
 #include "exchange/category_hook.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
+#include "foundation/forms/qt_text.h"
 #include "platform/program_folder.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
@@ -535,6 +536,9 @@ TEST_F(MainFormTest, TheHintAreaShowsWhatTheProgramPutsThere) {
     ShellHooks().ShowHint("file:///notes/page.htm");
     EXPECT_EQ(bar->HintText(), QString("file:///notes/page.htm"));
     EXPECT_EQ(area->palette().color(QPalette::Window), QColor(255, 255, 0));
+    // An address with letters beyond ASCII keeps them (UTF-8).
+    ShellHooks().ShowHint("file:///notes/Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 <b>.htm");
+    EXPECT_EQ(bar->HintText(), QString::fromUtf8("file:///notes/Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 <b>.htm"));
     ShellHooks().ShowHint("");
     EXPECT_TRUE(bar->HintText().isEmpty());
     EXPECT_EQ(area->palette().color(QPalette::Window), normal);
@@ -631,6 +635,27 @@ TEST_F(MainFormTest, AControlsHintGoesWhenTheControlIsHidden) {
       EXPECT_EQ(bar->HintText(), shown);
     }
   }
+  Settings().hints = saved;
+  form.SetFrame(nullptr);
+}
+
+// A hint naming a title shows its letters: every letter of UTF-8, and "<b>" as text both
+// in the tool tip and in the status bar.
+TEST_F(MainFormTest, AHintShowsEveryLetterOfATitleAndItsAngleBrackets) {
+  TProgramMainForm form;
+  TMainFrame frame(form);
+  form.SetFrame(&frame);
+  const bool saved = Settings().hints;
+  SetHints(form, true);
+  const auto [bar, area] = HintArea(form);
+  ASSERT_NE(bar, nullptr);
+  const QString title = QString::fromUtf8("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 <b>bold</b> & co");
+  QWidget hinted;
+  hinted.setToolTip(PlainToolTip(title));
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(&hinted, &enter);
+  EXPECT_EQ(bar->HintText(), " " + title);
+  EXPECT_EQ(ToolTipLetters(hinted.toolTip()), title);
   Settings().hints = saved;
   form.SetFrame(nullptr);
 }
