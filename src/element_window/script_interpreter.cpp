@@ -353,15 +353,17 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
     } else if (command == "URL") {
       const std::string address = ExtractToken(rest, ' ');
       CheckNoMore(command, rest);
-      // Only web and mail addresses: a script never opens a file or starts a program.
+      // Only web and mail addresses: a script never opens a file or starts a program. A
+      // web address may leave out its "http://" ("www.example.com").
       const std::string upper = UpperCase(address);
       if (upper.rfind("HTTP://", 0) == 0 || upper.rfind("HTTPS://", 0) == 0 || upper.rfind("MAILTO:", 0) == 0)
         host_.OpenAddress(address);
+      else if (upper.rfind("WWW.", 0) == 0 && upper.size() > 4)
+        host_.OpenAddress("http://" + address);
       else
         Error("Wrong URL parameter: \"" + address + "\"");
     } else if (command == "WAIT") {
       const std::string token = ExtractToken(rest, ' ');
-      CheckNoMore(command, rest);
       int ms = 0;
       const std::optional<std::int32_t> number = WholeNumberOf(token);
       if (!number) {
@@ -373,14 +375,16 @@ void TScriptInterpreter::ExecuteCommand(const std::string& line) {
       } else {
         ms = *number;
       }
+      // Further tokens are reported after the argument's own message.
+      CheckNoMore(command, rest);
       if (running_) host_.ArmTimer(ms);
     } else if (command == "WAITFRAME") {
       const int n = ComponentArg(command, ExtractToken(rest, ' '));
       const std::string token = ExtractToken(rest, ' ');
-      CheckNoMore(command, rest);
       std::int64_t frame = 1;
       if (const std::optional<std::int32_t> number = WholeNumberOf(token)) frame = *number;
       else Error("Wrong WAITFRAME parameter: \"" + token + "\"");
+      CheckNoMore(command, rest);
       if (n > 0) {
         if (!host_.PlayerOpen(n)) {
           Error("Device is closed");

@@ -5,8 +5,9 @@
 // element window implements and the tests replace with a recorder.
 //
 // Nothing a script says reaches beyond the program: there is no command that runs a
-// program or names a file, addresses open only as web or mail addresses, and a script
-// that runs many lines without ever waiting is stopped.
+// program or names a file, and addresses open only as web or mail addresses. One line
+// runs per tick, so a script that never waits keeps the program responsive until it is
+// stopped.
 #pragma once
 
 #include <array>

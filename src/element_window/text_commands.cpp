@@ -158,12 +158,12 @@ void SetClipboardText(const std::u16string& text) {
   if (auto& set = TextCommandWindows().setClipboardText) set(text);
 }
 
-// "Component #2 (HTML): "text" ".
+// "Component #2 (HTML): "text" ", in UTF-8 as the element's description it goes with.
 std::string DescribeForSearch(TElWind& w, int n) {
   std::string type;
   ComponentTypeName(TypeOf(w, n), type);
   return "Component #" + std::to_string(n) + " (" + type + "): \"" +
-         Ansi(OneLineWideText(w.GetComponentText(n))) + "\" ";
+         WideToUtf8(OneLineWideText(w.GetComponentText(n))) + "\" ";
 }
 
 bool CheckFormatted(TElWind& w, int n, const std::string& word) {
@@ -1174,7 +1174,7 @@ void TextSearchFind(TElWind& w, int n, const std::u16string& text, std::uint16_t
       if (found) control->SetTextSelection(start, length);
     }
     if (!found) {
-      Inform("Search string not found: \"" + Ansi(text) + "\"\r\n\r\n" + DescribeForSearch(w, n) + "\r\n" +
+      Inform("Search string not found: \"" + WideToUtf8(text) + "\"\r\n\r\n" + DescribeForSearch(w, n) + "\r\n" +
              w.Database().DescribeElement(w.DisplayedElement()));
       w.SetDefaultFocus();
     }

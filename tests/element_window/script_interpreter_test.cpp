@@ -123,6 +123,7 @@ TEST_F(ScriptInterpreterTest, CommandsHaveTheirEffectsAndTheirMessages) {
       {"MAILTO a@b.org Hi 'Dear you' Ann", {"mail a@b.org|Hi|Dear you|Ann"}, {}},
       {"URL https://example.org/x", {"url https://example.org/x"}, {}},
       {"URL file:///etc/passwd", {}, {"Wrong URL parameter: \"file:///etc/passwd\""}},
+      {"URL www.example.org", {"url http://www.example.org"}, {}},
       {"START 3\nSTOP", {"start 3", "stop"}, {}},
       {"START 1", {}, {"Component cannot be played: 1"}},
       {"DRAGTEXTMODE sideways", {}, {"Wrong argument: sideways"}},
@@ -169,6 +170,17 @@ TEST_F(ScriptInterpreterTest, OneLinePerTickAndTheWaitsSetTheTimer) {
     script_.Run();
     EXPECT_EQ(host_.armed, w.ms) << w.line;
     EXPECT_EQ(host_.errors, w.error ? std::vector<std::string>{w.error} : std::vector<std::string>{}) << w.line;
+    script_.Stop();
+  }
+  // A further token is reported after the argument's own message.
+  for (const char* line : {"WAIT abc extra", "WAITFRAME 3 abc extra"}) {
+    host_.errors.clear();
+    script_.Load(std::string(line) + "\nHIDE 1", 5);
+    script_.Run();
+    const std::string word = std::string(line).substr(0, std::string(line).find(' '));
+    ASSERT_GE(host_.errors.size(), 2u) << line;
+    EXPECT_EQ(host_.errors[0], "Wrong " + word + " parameter: \"abc\"") << line;
+    EXPECT_EQ(host_.errors[1], "Too many parameters in " + word) << line;
     script_.Stop();
   }
 

@@ -130,6 +130,18 @@ TEST_F(TextCommands, UppercaseReplacesTheSelectionInTheStoredText) {
   EXPECT_EQ(Stored(1), u"the BIG cat");
 }
 
+// A search text not found is named with every letter, and so is the text searched.
+TEST_F(TextCommands, SearchStringNotFoundNamesEveryLetter) {
+  ShowItem(u"Caf\u00e9 \u0436\u0443\u043a colour");
+  window->StoreCurrentComponent(1);
+  TextSearchFind(*window, 1, u"\u0436\u00e9", 0);
+  EXPECT_EQ(boxes.LastText().rfind("Search string not found: \"\u0436\u00e9\"\r\n\r\n"
+                                   "Component #1 (Text): \"Caf\u00e9 \u0436\u0443\u043a colour\" \r\n",
+                                   0),
+            0u)
+      << boxes.LastText();
+}
+
 TEST_F(TextCommands, UnitsReplaceTheSelectedNumberAndBadInputIsReported) {
   ShowItem(u"It is 5:4 tall");
   TMemoryControl& memo = EditedMemo(1);
