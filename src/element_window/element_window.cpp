@@ -138,6 +138,12 @@ void TElWind::NewElement(std::int32_t n, std::uint8_t mode, std::int32_t origin)
     view_.RestoreIfMinimized();
     elementMode_ = mode;
     if (n != 0 && n == displayed_) {
+      // A multiple-choice test starts again: the responses revealed before are hidden (a
+      // cropped picture keeps its own frame).
+      for (int k = 1; k <= componentData_->ComponentCount(); ++k) {
+        const std::uint8_t marker = components_->FrameMarker(k);
+        if (marker == kFrameMarkerRed || marker == kFrameMarkerBlue) components_->SetFrameMarker(k, 0);
+      }
       if (mode != emPresentation) SetElementMode(mode);
       SetDefaultFocus();
       view_.Post(UM_AUTOPLAY, n);

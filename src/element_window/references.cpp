@@ -824,7 +824,7 @@ void SendElementMail(TElWind& w, int mode) {
     }
     std::string texts;
     if (mode == 0 || mode == 5 || mode == 6)
-      texts = ElementTextsForClipboard(w, mode == 5 || (mode == 0 && data.FindAnswerComponent() != 0));
+      texts = GetElementTexts(w, mode == 5 || (mode == 0 && data.FindAnswerComponent() != 0));
     // The selection and the texts are plain: the labels are read from them as from HTML, so
     // a "<" or "&" in them is escaped first and stays a letter of the values.
     std::string source = selection.empty() ? texts : selection;
@@ -940,7 +940,7 @@ void SendElementAsHtml(TElWind& w) {
     w.SaveEditors();
     TDatabase& db = w.Database();
     TReference r;
-    ParseReferences(r, ElementTextsForClipboard(w, false), "", WideToUtf8(w.Caption()), element,
+    ParseReferences(r, GetElementTexts(w, false), "", WideToUtf8(w.Caption()), element,
                     w.ComponentData().Parameters().Hyperlink, true);
     const std::string subject =
         (r.Title.empty() ? WideToUtf8(w.Caption()) : r.Title) + " [Quelvaron HTML Element #" + std::to_string(element) + "]";

@@ -814,8 +814,8 @@ void CopyPath(TElWind& w) {
 }
 
 namespace {
-// The element's texts with the closing line, in UTF-8.
-std::string ElementTexts(TElWind& w, bool qaOnly) {
+// The element's texts, in UTF-8; the clipboard's copy ends with the closing line.
+std::string ElementTexts(TElWind& w, bool qaOnly, bool closingLine) {
   w.SaveEditors();
   TComponentData& data = w.ComponentData();
   bool answerText = false;
@@ -827,11 +827,13 @@ std::string ElementTexts(TElWind& w, bool qaOnly) {
   const std::vector<std::string> lines = ComponentsToUtf8Texts(data, all);
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
+  if (!closingLine) return text;
   return text + std::string(25, '=') + "ElNo=" + std::to_string(w.DisplayedElement()) + std::string(25, '=') + "\r\n";
 }
 }  // namespace
 
-std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) { return ElementTexts(w, qaOnly); }
+std::string ElementTextsForClipboard(TElWind& w, bool qaOnly) { return ElementTexts(w, qaOnly, true); }
+std::string GetElementTexts(TElWind& w, bool qaOnly) { return ElementTexts(w, qaOnly, false); }
 
 void CopyTextsToClipboard(TElWind& w, bool qaOnly) {
   try {

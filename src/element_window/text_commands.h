@@ -170,6 +170,8 @@ void CopyPath(TElWind& w);
 void CopyTextsToClipboard(TElWind& w, bool qaOnly);
 // The text Copy > Texts puts on the clipboard, in UTF-8.
 std::string ElementTextsForClipboard(TElWind& w, bool qaOnly);
+// The same texts without the closing line (a mail's body, the element data report).
+std::string GetElementTexts(TElWind& w, bool qaOnly);
 
 // "Copy transcription" (Ctrl+Shift+Y): the phonetic transcription of the current
 // component's text onto the clipboard.

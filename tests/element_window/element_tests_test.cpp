@@ -71,6 +71,13 @@ TEST_F(ElementTestsTest, MultipleChoiceResponsesGradeTheItem) {
   EXPECT_EQ(Frame(4), kFrameMarkerBlue);
   EXPECT_EQ(Frame(5), kFrameMarkerRed);
   EXPECT_EQ(Frame(1), 0);  // the question takes no part
+  // The same element shown again (a repetition started on it) starts the test again: one
+  // correct response clicked grades nothing yet.
+  window->GoToElement(item);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(Frame(k), 0) << k;
+  Click(3);
+  EXPECT_EQ(Frame(3), kFrameMarkerBlue);
+  EXPECT_EQ(Frame(4), 0);
 
   // A wrong response first grades Fail at once; the question is no response at all.
   const std::int32_t second = AddChoiceItem({2});

@@ -201,6 +201,8 @@ TEST_F(ElementMail, QuestionAndAnswerGoToTheMailProgramAndTheCommentRecordsIt) {
   EXPECT_NE(mail.subject.find(" [Quelvaron #" + std::to_string(n) + "]"), std::string::npos) << mail.subject;
   EXPECT_NE(mail.body.find("the river"), std::string::npos) << mail.body;
   EXPECT_NE(mail.body.find("Sender ID: "), std::string::npos) << mail.body;
+  // The texts go without the clipboard's closing line.
+  EXPECT_EQ(mail.body.find("ElNo="), std::string::npos) << mail.body;
   const std::string comment = WideToCp1252(db.GetCommentText(n));
   EXPECT_EQ(comment.rfind("Mail sent on ", 0), 0u) << comment;
   EXPECT_NE(comment.find("    Subject: " + mail.subject), std::string::npos) << comment;
