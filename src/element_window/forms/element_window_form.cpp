@@ -1110,6 +1110,11 @@ void TElWindForm::FreezeDrawing(bool frozen) {
   if (frozen_ > 0 && --frozen_ == 0) {
     FitPaintBox();
     setUpdatesEnabled(true);
+    // The whole window is drawn again once the change is over: controls taken away while
+    // drawing was frozen (an HTML view among them) leave nothing of theirs behind.
+    QTimer::singleShot(0, this, [this] {
+      if (frozen_ == 0) repaint();
+    });
   }
 }
 

@@ -25,6 +25,7 @@
 #include "element_window/component_windows.h"
 #include "element_window/element_scripts.h"
 #include "element_window/reading.h"
+#include "foundation/forms/qt_text.h"
 #include "foundation/system_info.h"
 #include "registries/component_data.h"
 
@@ -163,10 +164,13 @@ TEST_F(ElementWindowForm, ButtonsShownByALevelChangeKeepTheirDisabledState) {
       EXPECT_FALSE(button->isEnabled()) << name << " at level " << int(level);
     }
   }
-  // The source-link button's hint shows every letter of the source's title.
+  // The source-link button's hint shows every letter of the source's title, "<Big>" as
+  // letters (not as markup).
   const char* const title = "Caf\xC3\xA9 <Big> \xC5\x81\xC3\xB3" "d\xC5\xBA";
   Core().SetSourceLinkButton(title, true);
-  EXPECT_EQ(form->findChild<QToolButton*>("HyperlinkBtn")->toolTip(), QString::fromUtf8(title));
+  const QString tip = form->findChild<QToolButton*>("HyperlinkBtn")->toolTip();
+  EXPECT_EQ(ToolTipLetters(tip), QString::fromUtf8(title));
+  EXPECT_TRUE(tip.contains(QStringLiteral("&lt;Big&gt;"))) << tip.toStdString();
 }
 
 // The history buttons step back and forward once their click has ended, as Alt+Left and
