@@ -273,6 +273,9 @@ void ImposeTemplate(TElWind& w, bool ask, bool askDetach) {
     const std::int32_t member = w.Database().GetTemplate(n);
     if (ask && AskYesNo("Overwrite source data with the current template?\r\nTemplate=" + TemplateName(w, member)) != idYes)
       return;
+    // The imposed data and the template kept or let go reach the disk together: a program
+    // killed before the answer to Detach leaves the element as it was.
+    TCommandStore store(w);
     w.SaveElement();
     if (w.InSourceView()) SetSourceView(w, false);
     ImposeTemplateData(w);
@@ -332,6 +335,8 @@ std::int32_t SaveAsTemplateClick(TElWind& w, bool withObjects) {
     if (answer != idNo) return 0;
   }
   std::int32_t member = 0;
+  // The new template member and the element that uses it: one store operation.
+  TCommandStore store(w);
   RunReportedStep("Error saving named template", [&] {
     w.SaveElement();
     TRegistryFilesScope scope(templates);

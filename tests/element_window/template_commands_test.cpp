@@ -3,6 +3,7 @@
 // checks and toggles, and detaching a template.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -153,6 +154,55 @@ TEST_F(TemplateCommands, TemplateFlagsAreTheElementsOwnAndDetachClearsThem) {
   EXPECT_EQ(db.GetTemplate(n), 0);
   EXPECT_EQ(Own(n).flags, 0);
   EXPECT_EQ(window->ComponentData().Parameters().ChangeMark, 0);
+}
+
+// Save as template, Save with objects and Impose template (with either answer to Detach)
+// are each one store operation: a program killed half-way leaves neither a template member
+// no element uses nor imposed data with the template still recorded.
+TEST_F(TemplateCommands, SavingAndImposingTemplatesAreEachOneStoreOperation) {
+  const std::int32_t spelling = SpellingTemplate("Spelling", 0);
+  ASSERT_GT(spelling, 0);
+  const struct {
+    const char* name;
+    std::function<void(TElWind&)> command;
+    std::deque<std::string> inputs;
+    std::deque<int> answers;
+    bool newTemplate;  // the element uses a new template member; else it was imposed on
+    bool kept;         // the imposed template stays recorded
+  } rows[] = {
+      {"save as template", [](TElWind& w) { SaveAsTemplateClick(w); }, {"Plain layout"}, {}, true, false},
+      {"save with objects", [](TElWind& w) { SaveAsTemplateClick(w, true); }, {"Object layout"}, {}, true, false},
+      {"impose, detach", [](TElWind& w) { ImposeTemplate(w, true, true); }, {}, {idYes, idYes}, false, false},
+      {"impose, keep", [](TElWind& w) { ImposeTemplate(w, true, true); }, {}, {idYes, idNo}, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::int32_t n = AddItem(u"Capital of Chile?", u"Santiago");
+    if (!row.newTemplate) db.SetTemplate(n, spelling);
+    window->GoToElement(n);
+    boxes.inputs = row.inputs;
+    boxes.answers = row.answers;
+    std::set<std::uint64_t> operations;
+    InstallStoreWriteProbe([&](std::int64_t) {
+      if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
+    });
+    row.command(*window);
+    InstallStoreWriteProbe(nullptr);
+    EXPECT_EQ(operations.size(), 1u);
+    if (row.newTemplate) {
+      std::int32_t member = 0;
+      {
+        TRegistryFilesScope scope(&Templates());
+        member = Templates().TemplateNamed(row.inputs.front());
+      }
+      ASSERT_GT(member, 0);
+      EXPECT_EQ(db.GetTemplate(n), member);
+    } else {
+      // The spell pad the template brought is the element's own now.
+      EXPECT_EQ(Own(n).types, (std::vector<std::uint8_t>{ctText, ctSpell}));
+      EXPECT_EQ(db.GetTemplate(n), row.kept ? spelling : 0);
+    }
+  }
 }
 
 // Save as default: the element saved as a template becomes the template of the current

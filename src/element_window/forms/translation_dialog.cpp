@@ -174,9 +174,11 @@ class TTranslationDlg final : public QWidget {
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // The editor takes the component's own size, however small: a narrow one gets memos
+    // side by side about twice its width, as the memos are arranged for.
     const TTranslationWindowPlace place =
-        PlaceTranslationWindow(request.left - area.left(), request.top - area.top(), std::max(request.width, 40),
-                               std::max(request.height, 20), frame, frame, caption, area.width(), area.height());
+        PlaceTranslationWindow(request.left - area.left(), request.top - area.top(), std::max(request.width, 1),
+                               std::max(request.height, 1), frame, frame, caption, area.width(), area.height());
     resize(place.width - 2 * frame - 2, place.height - caption - 2 * frame - 2);
     move(area.left() + std::max(place.left, 0), area.top() + std::max(place.top, 0));
   }

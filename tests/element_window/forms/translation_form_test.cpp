@@ -32,14 +32,15 @@ namespace {
 
 class TranslationForm : public ElementWindowFormTest {
  public:
-  // An item with one component of the type at (20, 20), 300 by 40, holding the text.
-  std::int32_t AddPlaced(std::uint8_t type, const std::u16string& text) {
+  // An item with one component of the type at (20, 20), 300 by 40 unless said, holding the
+  // text.
+  std::int32_t AddPlaced(std::uint8_t type, const std::u16string& text, int width = 300, int height = 40) {
     const std::int32_t n = db.AddElement(0, 1, etItem, 0);
     TComponentData data(db);
     data.SetElementNumber(n);
     data.NewComponent(1, type);
     data.SetTextMember(1, Texts().AddText(text), false);
-    SetComponentRect(data, 1, 20, 20, 300, 40);
+    SetComponentRect(data, 1, 20, 20, width, height);
     data.SetModified();
     data.Save(n);
     data.DisposeComponents();
@@ -254,6 +255,47 @@ TEST_F(TranslationForm, TheMouseOverATextShowsItsTranslation) {
     Core().Translation().UntranslateAll(true);
     EXPECT_EQ(shown(), u"house");
     QTest::mouseClick(instant, Qt::LeftButton);
+  }
+}
+
+// The editor takes its size from the component's, also for a small one: a tall component
+// gets memos side by side about 2.11 times its width, a wide one memos one above the other
+// about 2.11 times its height.
+TEST_F(TranslationForm, TheEditorIsSizedByTheComponentHoweverSmall) {
+  CollectionOptions().systemTranslation = "FRENCH";
+  db.CreateTranslationRegistry();
+  const struct {
+    int width, height;
+    bool beside;
+  } cases[] = {{20, 100, true}, {30, 200, true}, {200, 30, false}, {200, 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    Core().GoToElement(AddPlaced(ctText, u"house", c.width, c.height));
+    Settle();
+    QWidget* label = form->ComponentWidget(1);
+    ASSERT_NE(label, nullptr);
+    const double w = label->width(), h = label->height();
+    Core().CtrlClickComponent(1);
+    Settle();
+    QWidget* editor = TranslationEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    auto* text = editor->findChild<QPlainTextEdit*>("TextMemo");
+    auto* translation = editor->findChild<QPlainTextEdit*>("TranslationMemo");
+    ASSERT_TRUE(text && translation);
+    if (c.beside) {
+      EXPECT_NEAR(editor->width(), w * 2.11, 1.0);
+      EXPECT_NEAR(editor->height(), h * 1.01, 1.0);
+      EXPECT_EQ(translation->y(), 0);
+      EXPECT_EQ(translation->x(), text->width());
+    } else {
+      EXPECT_NEAR(editor->width(), w * 1.1, 1.0);
+      EXPECT_NEAR(editor->height(), h * 2.11, 1.0);
+      EXPECT_EQ(translation->x(), 0);
+      EXPECT_EQ(translation->y(), text->height());
+    }
+    editor->hide();
+    Settle();
   }
 }
 
