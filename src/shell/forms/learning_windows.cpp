@@ -112,7 +112,12 @@ void InstallLearningWindows(TProgramMainForm& main) {
       if (e && e->ScheduledElement() == n) e->RescheduleElement(days, false);
     };
     window.showElementData = [m](std::int32_t n) {
-      if (TElWind* e = m->ElWind(); e && e->Services().showElementData) e->Services().showElementData(n);
+      // The element data window follows the element window: a dialog on another element (a
+      // scheduled extract's child) refreshes the data of the element shown, and a review
+      // going on there keeps its repetition preview.
+      TElWind* e = m->ElWind();
+      if (!e || !e->Services().showElementData) return;
+      e->Services().showElementData(e->DisplayedElement() != 0 ? e->DisplayedElement() : n);
     };
     TPriorityDlg dialog(db, element, window, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
