@@ -30,17 +30,25 @@ namespace qv {
 std::vector<TDownloadEntry> ListDocumentImages(const std::vector<TDocumentImage>& images,
                                                const std::string& documentAddress, const std::string& title) {
   std::vector<TDownloadEntry> entries;
+  // Every address looked at (listed or refused): a repeated one is skipped before its
+  // caption would ask again.
+  std::vector<std::string> seen;
   for (std::size_t i = 0; i < images.size(); ++i) {
     const TDocumentImage& image = images[i];
+    const bool repeated =
+        std::any_of(seen.begin(), seen.end(), [&](const std::string& a) { return SameText(a, image.source); });
+    if (repeated) continue;
+    seen.push_back(image.source);
     std::string extension;
     std::string caption =
         ImageCaption(image.alt, image.name, documentAddress, image.source, static_cast<int>(i), extension);
     if (caption.empty()) continue;
     if (caption != title) caption += " (" + title + ")";
-    const bool listed = std::any_of(entries.begin(), entries.end(),
-                                    [&](const TDownloadEntry& e) { return SameText(e.address, image.source); });
-    if (listed) continue;
-    entries.push_back({caption, image.source});
+    TDownloadEntry entry;
+    entry.caption = caption;
+    entry.address = image.source;
+    entry.extension = extension;
+    entries.push_back(entry);
   }
   return entries;
 }

@@ -27,11 +27,15 @@ struct TDownloadEntry {
   bool checked = false;
   bool enabled = true;  // false once its file proved to be no picture
   bool cutOff = false;  // its download was cancelled: the file holds the part that had come
+  // The file's extension by its address (upper case), accepted when the list was made:
+  // one answer to "Accept file?" serves the picture for as long as the list stands.
+  std::string extension;
 };
 
 // The pictures worth listing, in document order: those with a caption (ImageCaption), a
 // caption other than the element's title followed by " (" + title + ")", an address listed
-// once (ignoring case).
+// once (ignoring case). The user is asked about an address of an unknown file type once
+// only, also when the document shows it more than once.
 std::vector<TDownloadEntry> ListDocumentImages(const std::vector<TDocumentImage>& images,
                                                const std::string& documentAddress, const std::string& title);
 

@@ -248,41 +248,72 @@ void TQtLabelControl::SetText(const std::u16string& text) {
   if (widget_) Label()->setText(QString::fromStdU16String(text));
 }
 
+namespace {
+
+// The icon of an OLE object's file, at the left edge of the object's label and centred on
+// its height, as is the caption beside it; it keeps its place (and size) as the component
+// is resized. The caption is kept clear of it by the label's indent, which a vertically
+// centred text takes at its left edge only.
+class TObjectIcon final : public QLabel {
+ public:
+  explicit TObjectIcon(QLabel* label) : QLabel(label) {
+    setObjectName(QStringLiteral("ObjectIcon"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->installEventFilter(this);
+  }
+  void SetIcon(const QIcon& icon) {
+    icon_ = icon;
+    Place();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) Place();
+    return QLabel::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kGap = 4;
+  void Place() {
+    auto* label = static_cast<QLabel*>(parentWidget());
+    const int frame = label->frameWidth();
+    const int inner = label->height() - 2 * frame;
+    // A component of the default height (50) takes the smaller icon, leaving the caption
+    // room for the object's name.
+    const int size = inner >= 64 ? 32 : 24;
+    if (pixmap().width() != size) setPixmap(icon_.pixmap(size, size));
+    setGeometry(frame + kGap, frame + std::max(0, (inner - size) / 2), size, size);
+    if (label->indent() != size + 2 * kGap) label->setIndent(size + 2 * kGap);
+  }
+  QIcon icon_;
+};
+
+}  // namespace
+
 void TQtLabelControl::SetObjectFile(const std::string& path) {
   QLabel* label = Label();
   if (label == nullptr) return;
-  constexpr int kIcon = 32;
-  constexpr int kGap = 4;
   QIcon icon;
   if (!path.empty()) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(path));
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(PathToQString(path));
     icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
     if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   }
   if (icon.isNull()) {
     if (icon_) icon_->hide();
     label->setIndent(-1);
-    return;
+  } else {
+    if (!icon_) icon_ = new TObjectIcon(label);
+    static_cast<TObjectIcon*>(icon_)->SetIcon(icon);
+    icon_->show();
   }
-  if (!icon_) {
-    icon_ = new QLabel(label);
-    icon_->setObjectName(QStringLiteral("ObjectIcon"));
-    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  // The caption starts right of the icon (a top-aligned caption is kept as far off the top
-  // edge), the icon standing beside the caption's first line.
-  const int indent = kIcon + 2 * kGap;
-  label->setIndent(indent);
-  const int frame = label->frameWidth();
-  const int line = label->fontMetrics().height();
-  icon_->setPixmap(icon.pixmap(kIcon, kIcon));
-  icon_->setGeometry(frame + kGap, frame + std::max(kGap, indent + (line - kIcon) / 2), kIcon, kIcon);
-  icon_->show();
+  ApplyLook();
 }
 
 void TQtLabelControl::ApplyLook() {
   TQtComponentControl::ApplyLook();
-  if (widget_) Label()->setAlignment(QtAlignment() | Qt::AlignTop);
+  if (!widget_) return;
+  // Beside an object's icon the caption stands left, centred on the height as the icon is.
+  const bool icon = icon_ != nullptr && !icon_->isHidden();
+  Label()->setAlignment(icon ? Qt::AlignLeft | Qt::AlignVCenter : QtAlignment() | Qt::AlignTop);
 }
 
 // ---- Spell pad -----------------------------------------------------------------------------------------

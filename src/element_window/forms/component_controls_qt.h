@@ -141,7 +141,8 @@ class TQtLabelControl final : public TQtComponentControl {
   TQtLabelControl(std::uint8_t type, QWidget* parent);
   void SetText(const std::u16string& text) override;
   // An OLE object's label shows the icon of its file's type (the desktop's icon theme by
-  // the file's MIME type, else the style's file icon) at its top left, the caption beside.
+  // the file's MIME type, else the style's file icon) at its left, the caption beside it,
+  // both centred on the label's height.
   void SetObjectFile(const std::string& path) override;
   QLabel* Label() const;
   // The icon's label (nullptr until an object file was set).

@@ -253,8 +253,9 @@ void TImgDown::Fetch(int mode) {
     const TDownloadEntry& entry = entries_[static_cast<std::size_t>(i)];
     const std::string base = DownloadFileBase(w, component_, i + 1);
     if (base.empty() || !DownloadedFile(base).empty()) continue;
-    std::string extension;
-    if (!AcceptDownloadedFile(entry.address, extension)) continue;
+    // The entry's file type was accepted when the list was made (ImageCaption asked about
+    // an unknown one then): the same question is not put again for the same picture.
+    const std::string& extension = entry.extension;
     std::string file = base + "." + LowerCase(extension.empty() ? std::string("img") : extension);
     NoteDownloadedFile(base, entry.address);
     list_->setCurrentRow(i);

@@ -121,7 +121,8 @@ bool ConvertImageComponent(TElWind& w, int n, std::uint8_t format, bool ask) {
       if (!GetTempFolder(w.Database(), temp)) return false;
       target = JoinPath(temp, "converted." + extension);
     }
-    if (!ConvertImageFile(file, target)) return false;
+    // A picture that cannot be written in the new format is said so, the file left as it was.
+    if (!ConvertImageFile(file, target)) throw std::runtime_error("Cannot write " + target);
     if (TComponentControl* control = w.Components().Control(n)) control->LoadPictureFile(target);
     if (ask) {
       const std::string question = "Replace picture with a " + name + " image?\r\nCurrent size: " +

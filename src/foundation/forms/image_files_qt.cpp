@@ -11,11 +11,14 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include <gif_lib.h>
 #include <png.h>
 
 #include "foundation/file_ops.h"
@@ -53,20 +56,66 @@ QByteArray WriterFormat(const std::string& path) {
   }
 }
 
+int AppendGifBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+  static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), length);
+  return length;
+}
+
+// A GIF of the picture (Qt has no GIF writer): the colours are brought down to a palette
+// of at most 256 (Qt's own reduction, dithered), which is written as the GIF's colour map.
+// False when giflib refuses any part.
+bool EncodeGif(const QImage& picture, QByteArray& out) {
+  const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+  if (indexed.isNull() || indexed.colorCount() < 1 || indexed.colorCount() > 256) return false;
+  // The colour map's size is a power of two, at least 2.
+  int bits = 1;
+  while ((1 << bits) < indexed.colorCount()) ++bits;
+  std::vector<GifColorType> colours(static_cast<std::size_t>(1) << bits, GifColorType{0, 0, 0});
+  for (int i = 0; i < indexed.colorCount(); ++i) {
+    const QRgb rgb = indexed.color(i);
+    colours[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(qRed(rgb)), static_cast<GifByteType>(qGreen(rgb)),
+                                            static_cast<GifByteType>(qBlue(rgb))};
+  }
+  std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(
+      GifMakeMapObject(static_cast<int>(colours.size()), colours.data()), GifFreeMapObject);
+  if (!map) return false;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGifBytes, &error);
+  if (gif == nullptr) return false;
+  bool ok = EGifPutScreenDesc(gif, indexed.width(), indexed.height(), bits, 0, map.get()) == GIF_OK &&
+            EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> line(static_cast<std::size_t>(indexed.width()));
+  for (int y = 0; ok && y < indexed.height(); ++y) {
+    const uchar* row = indexed.constScanLine(y);
+    std::copy(row, row + indexed.width(), line.begin());
+    ok = EGifPutLine(gif, line.data(), indexed.width()) == GIF_OK;
+  }
+  return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
 bool WritePicture(const QImage& picture, const std::string& path, const QByteArray& format, int quality) {
   if (picture.isNull()) return false;
-  QSaveFile file(ToQ(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, format);
-  if (quality > 0) writer.setQuality(quality);
-  // JPEG and bitmaps hold no alpha: the picture goes onto white first.
+  // JPEG, GIF and bitmaps hold no alpha here: the picture goes onto white first.
   QImage out = picture;
-  if ((format == "jpg" || format == "bmp") && out.hasAlphaChannel()) {
+  if ((format == "jpg" || format == "bmp" || format == "gif") && out.hasAlphaChannel()) {
     QImage flat(out.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     QPainter(&flat).drawImage(0, 0, out);
     out = flat;
   }
+  QByteArray gif;
+  if (format == "gif" && !EncodeGif(out, gif)) return false;
+  QSaveFile file(ToQ(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (format == "gif") {
+    if (file.write(gif) != gif.size()) {
+      file.cancelWriting();
+      return false;
+    }
+    return file.commit();
+  }
+  QImageWriter writer(&file, format);
+  if (quality > 0) writer.setQuality(quality);
   if (!writer.write(out)) {
     file.cancelWriting();
     return false;

@@ -16,6 +16,7 @@
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,23 +263,53 @@ TEST_F(ComponentControlsQt, EditorColourFollowsTheStateAndTheKind) {
 
 // An OLE object's label shows the icon of its file's type at its top left with the
 // caption beside it; an empty one shows no icon and its caption from the edge.
+// In a component of the default size (130 x 50) the icon stands at the left and the whole
+// caption, the object's name on its second line, beside it; the icon follows a resize.
 TEST_F(ComponentControlsQt, AnOleObjectShowsItsFilesIconBesideTheCaption) {
   auto control = Make(ctOLE, 1);
   auto* label = static_cast<TQtLabelControl*>(control.get());
-  control->SetBounds({10, 20, 300, 200});
-  control->SetText(u"OLE object: sheet.pdf");
-  control->SetObjectFile("/nowhere/sheet.pdf");
+  control->SetBounds({10, 20, 130, 50});
+  control->SetVisible(true);
+  control->SetText(u"OLE object: Übung doc.txt");
+  control->SetObjectFile("/nowhere/Übung doc.txt");
   QLabel* icon = label->IconLabel();
   ASSERT_NE(icon, nullptr);
   EXPECT_FALSE(icon->isHidden());
   EXPECT_EQ(icon->parentWidget(), label->Label());
   EXPECT_FALSE(icon->pixmap().isNull());
   EXPECT_GE(icon->width(), 16);
-  EXPECT_GT(label->Label()->indent(), icon->geometry().right()) << "the caption starts beside the icon";
+  EXPECT_TRUE(label->Label()->rect().contains(icon->geometry()));
+  // The caption's ink: the rows and columns it takes.
+  icon->hide();
+  const QImage shown = label->Label()->grab().toImage();
+  icon->show();
+  const int frame = label->Label()->frameWidth();
+  const QRgb paper = shown.pixel(shown.width() / 2, frame + 1);
+  int top = -1, bottom = -1, leftmost = shown.width();
+  for (int y = frame + 1; y < shown.height() - frame - 1; ++y)
+    for (int x = frame + 1; x < shown.width() - frame - 1; ++x) {
+      if (qGray(shown.pixel(x, y)) + 60 > qGray(paper)) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      leftmost = std::min(leftmost, x);
+    }
+  ASSERT_GE(top, 0) << "no caption drawn";
+  EXPECT_GT(leftmost, icon->geometry().right()) << "the caption starts beside the icon";
+  // Two whole lines, "OLE object:" and the name, clear of the frame at the top and bottom.
+  const int line = label->Label()->fontMetrics().height();
+  EXPECT_GE(bottom - top, line) << "the name is on a second line";
+  EXPECT_GT(top, frame + 1) << "the caption is cut off at the top";
+  EXPECT_LT(bottom, shown.height() - frame - 2) << "the caption is cut off at the bottom";
+  EXPECT_GE(icon->geometry().center().y(), top);
+  EXPECT_LE(icon->geometry().center().y(), bottom);
+  // A taller component: the icon stays beside the caption, in the middle.
+  control->SetBounds({10, 20, 130, 300});
+  EXPECT_NEAR(icon->geometry().center().y(), 150, 2);
   control->SetText(u"OLE object (empty)");
   control->SetObjectFile("");
   EXPECT_TRUE(icon->isHidden());
   EXPECT_EQ(label->Label()->indent(), -1);
+  EXPECT_TRUE(label->Label()->alignment() & Qt::AlignTop);
 }
 
 // Inside the editor a text's memo, a rich text and a video's panel show the component's

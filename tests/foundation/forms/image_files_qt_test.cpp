@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <array>
 #include <filesystem>
 
 #include "foundation/message_boxes.h"
@@ -168,6 +169,30 @@ TEST_F(PictureFiles, ConvertsByTheExtensions) {
   EXPECT_FALSE(fs::exists(home.File("X.JPG")));
   ASSERT_TRUE(ConvertImageFile(home.File("x.jpg"), home.File("x.png")));
   EXPECT_EQ(QImageReader(QString::fromStdString(home.File("x.png"))).format(), "png");
+
+  // A GIF takes the picture's many colours into a palette of 256 at most, near the originals.
+  ASSERT_TRUE(ConvertImageFile(bmp, home.File("x.gif")));
+  QImageReader gif(QString::fromStdString(home.File("x.gif")));
+  EXPECT_EQ(gif.format(), "gif");
+  const QImage palette = gif.read();
+  ASSERT_EQ(palette.size(), QSize(320, 200));
+  EXPECT_LE(palette.colorCount(), 256);
+  // Compared block by block, as the palette's dithering spreads a colour over neighbours.
+  const auto mean = [](const QImage& image, QPoint at) {
+    double r = 0, g = 0, b = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const QColor c = image.pixelColor(at + QPoint(x, y));
+        r += c.red();
+        g += c.green();
+        b += c.blue();
+      }
+    return std::array<double, 3>{r / 64, g / 64, b / 64};
+  };
+  for (const QPoint at : {QPoint(8, 8), QPoint(200, 40), QPoint(300, 184)}) {
+    const auto was = mean(source, at), is = mean(palette, at);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(is[k], was[k], 24) << at.x() << "," << at.y() << " channel " << k;
+  }
 }
 
 TEST_F(PictureFiles, ShrinksUnderAByteLimitOrIntoABox) {

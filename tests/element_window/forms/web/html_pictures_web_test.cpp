@@ -405,6 +405,31 @@ TEST_F(HtmlPictures, DownloadedPicturesOfATextBecomeImageComponents) {
   EXPECT_FALSE(fs::exists(other));
 }
 
+// An address of an unknown file type is asked about once: the answer at the listing serves
+// the whole dialog, the fetch at opening and "&Download" after it, and a repeated address.
+TEST_F(HtmlPictures, AFileOfAnUnknownTypeIsAskedAboutOnce) {
+  TPictureServer server;
+  for (const int answer : {idYes, idNo}) {
+    SCOPED_TRACE(answer);
+    ItemWithPictures("<img src=\"" + server.Url("/pic/page.php") + "\" alt=\"Script\">" +  //
+                     "<img src=\"" + server.Url("/PIC/PAGE.PHP") + "\" alt=\"Again\">");
+    boxes.shown.clear();
+    boxes.answers = {answer, answer, answer};
+    TImgDown dialog(*form, *View(1), 1, HtmlFile());
+    const std::vector<std::string> asked = boxes.Texts("MsgDialogYesNoCancel");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Accept file?\r\nExtension=\"PHP\"\r\nAddress=" + server.Url("/pic/page.php"));
+    ASSERT_EQ(dialog.Entries().size(), answer == idYes ? 1u : 0u);
+    if (answer == idYes) {
+      Check(dialog, 0);
+      QTest::mouseClick(Button(dialog, "Download"), Qt::LeftButton);
+      EXPECT_EQ(server.requests, 1);
+      EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel").size(), 1u);
+    }
+    boxes.shown.clear();
+  }
+}
+
 // Download fetches each checked picture by its kind of address: from the web, a local
 // file, the data of a data address (base64 or percent-encoded); an ftp address is not
 // fetched.
