@@ -635,27 +635,14 @@ TEST_F(MainFormTest, AControlsHintGoesWhenTheControlIsHidden) {
       EXPECT_EQ(bar->HintText(), shown);
     }
   }
-  Settings().hints = saved;
-  form.SetFrame(nullptr);
-}
-
-// A hint naming a title shows its letters: every letter of UTF-8, and "<b>" as text both
-// in the tool tip and in the status bar.
-TEST_F(MainFormTest, AHintShowsEveryLetterOfATitleAndItsAngleBrackets) {
-  TProgramMainForm form;
-  TMainFrame frame(form);
-  form.SetFrame(&frame);
-  const bool saved = Settings().hints;
-  SetHints(form, true);
-  const auto [bar, area] = HintArea(form);
-  ASSERT_NE(bar, nullptr);
+  // A hint naming a title shows every letter, and "<b>" as text both in the tool tip and
+  // in the status bar.
   const QString title = QString::fromUtf8("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 <b>bold</b> & co");
-  QWidget hinted;
-  hinted.setToolTip(PlainToolTip(title));
-  QEvent enter(QEvent::Enter);
-  QApplication::sendEvent(&hinted, &enter);
+  hinted->setToolTip(PlainToolTip(title));
+  editor.show();
+  enter(hinted);
   EXPECT_EQ(bar->HintText(), " " + title);
-  EXPECT_EQ(ToolTipLetters(hinted.toolTip()), title);
+  EXPECT_EQ(ToolTipLetters(hinted->toolTip()), title);
   Settings().hints = saved;
   form.SetFrame(nullptr);
 }
