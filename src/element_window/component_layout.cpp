@@ -11,6 +11,7 @@
 #include "element_window/command_store.h"
 #include "element_window/component_layout.h"
 #include "element_window/component_windows.h"
+#include "element_window/media_player.h"
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
@@ -544,8 +545,11 @@ void TComponentWindows::ComponentMouseDown(int n, TMouseButton button, int x, in
   } else {
     host_.SetDefaultFocus();
   }
+  // A click is the user's own play: a file that failed before is tried (and reported) again.
+  const std::uint8_t other = GetPlayOnClick(n);
+  if (type == ctSound || type == ctVideo || other != 0) ForgetUnplayableFiles();
   if (type == ctSound || type == ctVideo || type == ctBinary || type == ctScript) host_.ActivateComponent(n);
-  if (const std::uint8_t other = GetPlayOnClick(n); other != 0)
+  if (other != 0)
     host_.PlayComponent(other, true);
   else if (editOnClick && (type == ctImage || IsShapeType(type))) {
     SetComponentState(n, 1);

@@ -231,6 +231,8 @@ void TElementPlayers::ClosePlayers() {
 
 void TElementPlayers::OpenPlayers() {
   if (Blocked()) return;
+  // Each display tries every file again: one that failed is reported once more.
+  ForgetUnplayableFiles();
   try {
     TComponentData& data = window_.ComponentData();
     for (int k = 1; k <= data.ComponentCount(); ++k) {
@@ -259,6 +261,8 @@ void TElementPlayers::Autoplay(bool repeat) {
   try {
     TComponentData& data = window_.ComponentData();
     if (window_.DisplayedElement() == 0 || (!repeat && !data.GetAutoPlay())) return;
+    // Repeat Autoplay is the user's own play (the automatic one belongs to the display).
+    if (repeat) ForgetUnplayableFiles();
     const int count = data.ComponentCount();
     for (int k = 1; k <= count; ++k) {
       const std::uint8_t state = data.GetDisplayState(k);

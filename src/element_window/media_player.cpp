@@ -20,6 +20,11 @@ bool SameFile(const std::string& a, const std::string& b) {
   return a == b || fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
 }
 
+std::vector<std::string>& UnplayableFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+
 TMediaPlayerMaker& Maker() {
   static TMediaPlayerMaker maker;
   return maker;
@@ -46,6 +51,17 @@ void CloseOtherPlayersOf(const std::string& file, const TMediaPlayer* except) {
     if (player->IsOpen() && SameFile(player->FileName(), file)) player->Close();
   }
 }
+
+void NoteUnplayableFile(const std::string& file) {
+  if (!IsNotedUnplayable(file)) UnplayableFiles().push_back(file);
+}
+
+bool IsNotedUnplayable(const std::string& file) {
+  const auto& files = UnplayableFiles();
+  return std::any_of(files.begin(), files.end(), [&](const std::string& noted) { return SameFile(noted, file); });
+}
+
+void ForgetUnplayableFiles() { UnplayableFiles().clear(); }
 
 std::unique_ptr<TMediaPlayer> MakeMediaPlayer(bool video) {
   if (!Maker()) return nullptr;

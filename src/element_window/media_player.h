@@ -51,6 +51,14 @@ class TMediaPlayer {
 // exist (the player will not open it either).
 void CloseOtherPlayersOf(const std::string& file, const TMediaPlayer* except);
 
+// A file a player found it cannot play is noted, and not tried again (nor reported again)
+// until the user's next action on the players forgets the notes: a display of an element,
+// a play the user starts. What the program does on its own in between (autoplay, a retry)
+// so brings no second message for the same file.
+void NoteUnplayableFile(const std::string& file);
+bool IsNotedUnplayable(const std::string& file);
+void ForgetUnplayableFiles();
+
 // What makes the players: `video` asks for a player that shows pictures.
 using TMediaPlayerMaker = std::function<std::unique_ptr<TMediaPlayer>(bool video)>;
 

@@ -127,6 +127,9 @@ void PlayerPanelCommand(TElWind& w, int n, TPanelCommand command, std::int64_t v
   TElementPlayers& players = w.Players();
   TMediaPlayer* player = players.GetPlayer(n);
   if (player == nullptr) return;
+  // A button of the panel is the user's own play: a file that failed before is tried (and
+  // reported) again.
+  ForgetUnplayableFiles();
   switch (command) {
     case TPanelCommand::Play:
       // The extract holds for one play only: it is applied before each.

@@ -21,6 +21,7 @@
 #include "element_window/media_paste.h"
 #include "foundation/file_ops.h"
 #include "element_window/ole_objects.h"
+#include "foundation/forms/clipboard_qt.h"
 #include "foundation/forms/image_files_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
@@ -120,10 +121,7 @@ void InstallMediaWindows(TElWindForm& form) {
   // into an image component; anything else to the paste installed before.
   core->Services().pasteFromClipboard = [core, previous = core->Services().pasteFromClipboard] {
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    const QString wave = data == nullptr                       ? QString()
-                         : data->hasFormat("audio/wav")       ? QStringLiteral("audio/wav")
-                         : data->hasFormat("audio/x-wav")     ? QStringLiteral("audio/x-wav")
-                                                              : QString();
+    const QString wave = WaveAudioFormat(data);
     if (!wave.isEmpty()) {
       const std::string file = PastedFileName(*core, ".wav");
       const QByteArray bytes = data->data(wave);

@@ -449,9 +449,12 @@ TQtPlayerControl::TQtPlayerControl(std::uint8_t type, QWidget* parent, const TPl
   row->addWidget(label_, 1);
   layout->addLayout(row);
   layout->addWidget(panels_);
-  QObject::connect(playButton_, &QToolButton::clicked, [this] {
+  QObject::connect(playButton_, &QToolButton::clicked, [this, panelHooks] {
     if (player_ && player_->IsPlaying())
       Stop();
+    else if (panelHooks && panelHooks->command && Tag() > 0)
+      // The element's own play: a closed device is opened again, the extract applied.
+      panelHooks->command(Tag(), TPanelCommand::SliderPlay, 0);
     else
       Play(false);
   });

@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/sound_output.h"
@@ -21,13 +20,6 @@
 namespace qv {
 
 namespace {
-
-// The files found unplayable in this session: each is reported once, not at every
-// repetition of the element that plays it.
-std::set<std::string>& FailedFiles() {
-  static std::set<std::string> failed;
-  return failed;
-}
 
 bool AsciiOnly(const std::string& path) {
   return std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -137,11 +129,12 @@ void TQtMediaPlayer::Ended() {
 }
 
 void TQtMediaPlayer::Failed(const QString& text) {
-  // Reported once per file: a damaged file is not announced again at every play.
+  // Reported once per open (the player may tell of one failure twice); the file is not
+  // tried again before the user acts anew (see NoteUnplayableFile).
   if (!open_) return;
   const std::string file = file_;
   open_ = false;
-  FailedFiles().insert(file);
+  NoteUnplayableFile(file);
   ReportError("Cannot open player device\r\n" + (text.isEmpty() ? std::string("The file cannot be played") : ScreenTextFromQString(text)) +
               "\r\nFile: " + file);
 }
@@ -160,10 +153,10 @@ bool TQtMediaPlayer::Open(const std::string& path) {
     Close();
     return false;
   }
-  // Reopening the file that is open keeps the player as it is; a file this player found
-  // it cannot play is not tried (nor reported) again.
+  // Reopening the file that is open keeps the player as it is; a file found unplayable
+  // since the user's last action is not tried (nor reported) again.
   if (open_ && file_ == path) return true;
-  if (FailedFiles().count(path) != 0) return false;
+  if (IsNotedUnplayable(path)) return false;
   file_ = path;
   open_ = true;
   atEnd_ = false;

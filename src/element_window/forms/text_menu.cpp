@@ -38,6 +38,7 @@
 #include "element_window/forms/script_editor.h"
 #include "element_window/text_commands.h"
 #include "foundation/access_mode.h"
+#include "foundation/forms/clipboard_qt.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/strings.h"
 #include "foundation/unit_conversion.h"
@@ -130,8 +131,7 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
   const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
   const bool clipText = clipboard && clipboard->hasText() && !clipboard->text().isEmpty();
   const bool clipPicture = clipboard && clipboard->hasImage();
-  const bool clipWave = clipboard && (clipboard->hasFormat(QStringLiteral("audio/wav")) ||
-                                      clipboard->hasFormat(QStringLiteral("audio/x-wav")));
+  const bool clipWave = !WaveAudioFormat(clipboard).isEmpty();
   const bool pasteable = t == ctImage                                                     ? clipPicture
                          : html                                                           ? true
                          : t == ctText || t == ctSpell || t == ctSound || t == ctRTF ? clipText

@@ -41,15 +41,19 @@ void TQtClipboard::RestoreClipboard() {
   image_.reset();
 }
 
+QString WaveAudioFormat(const QMimeData* data) {
+  if (data != nullptr)
+    for (const char* type : kWaveTypes)
+      if (data->hasFormat(QLatin1String(type))) return QLatin1String(type);
+  return {};
+}
+
 bool TQtClipboard::SaveClipboardWave(const std::string& path) {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (!data) return false;
-  for (const char* type : kWaveTypes) {
-    if (!data->hasFormat(type)) continue;
-    const QByteArray bytes = data->data(type);
-    return WriteStringToTextFile(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  }
-  return false;
+  const QString type = WaveAudioFormat(data);
+  if (type.isEmpty()) return false;
+  const QByteArray bytes = data->data(type);
+  return WriteStringToTextFile(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void InstallQtClipboard() { InstallClipboardServices(&gClipboard); }

@@ -8,7 +8,13 @@
 
 #include "foundation/system_info.h"
 
+class QMimeData;
+
 namespace qv {
+
+// The format under which the data hold wave audio: audio/wav or one of the other names
+// desktops give it; empty when they hold none.
+QString WaveAudioFormat(const QMimeData* data);
 
 class TQtClipboard final : public TClipboardServices {
  public:
