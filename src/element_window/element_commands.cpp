@@ -498,6 +498,9 @@ void TElWind::MISwapClick() {
 
 void TElWind::MIMoveElementClick() {
   if (displayed_ == 0) return;
+  // The contents window comes as Contents brings it (the element made visible there, a
+  // graded repetition committed first), then picks the target.
+  ShowInContents(true);
   if (CommandWindows().beginMoveMode) CommandWindows().beginMoveMode(displayed_);
 }
 
@@ -659,7 +662,10 @@ void TElWind::ChooseTitle() {
                                       {'C', "Use &current text: " + DoubleAmpersands(WideToUtf8(current))}});
   switch (choice) {
     case 'E':
+      // The title takes the first text; the editor opens on the title shown before, for
+      // the user to type another (Esc there leaves the first text).
       SetTitleComponent(0);
+      if (!first.empty()) SetElementTitle(first);
       edit(title);
       break;
     case 'F':

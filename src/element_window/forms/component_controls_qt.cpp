@@ -13,6 +13,7 @@
 #include "platform/program_folder.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -25,6 +26,7 @@
 #include <QWebEngineScript>
 
 #include <QFrame>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QIcon>
 #include <QLineEdit>
@@ -245,7 +247,7 @@ QLabel* TQtLabelControl::Label() const { return static_cast<QLabel*>(widget_.dat
 
 void TQtLabelControl::SetText(const std::u16string& text) {
   text_ = text;
-  if (widget_) Label()->setText(QString::fromStdU16String(text));
+  ShowText();
 }
 
 namespace {
@@ -256,7 +258,7 @@ namespace {
 // centred text takes at its left edge only.
 class TObjectIcon final : public QLabel {
  public:
-  explicit TObjectIcon(QLabel* label) : QLabel(label) {
+  explicit TObjectIcon(QLabel* label, std::function<void()> resized) : QLabel(label), resized_(std::move(resized)) {
     setObjectName(QStringLiteral("ObjectIcon"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     label->installEventFilter(this);
@@ -266,7 +268,10 @@ class TObjectIcon final : public QLabel {
     Place();
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) Place();
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+      Place();
+      if (resized_) resized_();
+    }
     return QLabel::eventFilter(watched, event);
   }
 
@@ -284,9 +289,34 @@ class TObjectIcon final : public QLabel {
     if (label->indent() != size + 2 * kGap) label->setIndent(size + 2 * kGap);
   }
   QIcon icon_;
+  std::function<void()> resized_;
 };
 
+// The caption beside an object's icon, fitted to the label: "OLE object:" on one line and
+// the object's name on the next, shortened in its middle ("...") where it is too long; a
+// label of one line takes the whole caption shortened so.
+QString FittedObjectCaption(const QLabel& label, const QString& caption) {
+  const QFontMetrics metrics(label.font());
+  const QRect room = label.contentsRect();
+  const int width = std::max(1, room.width() - std::max(label.indent(), 0) - label.margin() - 2);
+  const qsizetype colon = caption.indexOf(QStringLiteral(": "));
+  if (room.height() < 2 * metrics.lineSpacing() || colon < 0)
+    return metrics.elidedText(caption, Qt::ElideMiddle, width);
+  return metrics.elidedText(caption.left(colon + 1), Qt::ElideRight, width) + QLatin1Char('\n') +
+         metrics.elidedText(caption.mid(colon + 2), Qt::ElideMiddle, width);
+}
+
 }  // namespace
+
+void TQtLabelControl::ShowText() {
+  if (!widget_) return;
+  QLabel* label = Label();
+  const QString caption = QString::fromStdU16String(text_);
+  const bool icon = icon_ != nullptr && !icon_->isHidden();
+  // Beside an icon the caption is fitted to its lines; otherwise it wraps as a text does.
+  label->setWordWrap(!icon);
+  label->setText(icon ? FittedObjectCaption(*label, caption) : caption);
+}
 
 void TQtLabelControl::SetObjectFile(const std::string& path) {
   QLabel* label = Label();
@@ -301,11 +331,12 @@ void TQtLabelControl::SetObjectFile(const std::string& path) {
     if (icon_) icon_->hide();
     label->setIndent(-1);
   } else {
-    if (!icon_) icon_ = new TObjectIcon(label);
+    if (!icon_) icon_ = new TObjectIcon(label, [this] { ShowText(); });
     static_cast<TObjectIcon*>(icon_)->SetIcon(icon);
     icon_->show();
   }
   ApplyLook();
+  ShowText();
 }
 
 void TQtLabelControl::ApplyLook() {

@@ -152,6 +152,8 @@ class TQtLabelControl final : public TQtComponentControl {
   void ApplyLook() override;
 
  private:
+  // Puts the caption into the label (fitted beside an object's icon).
+  void ShowText();
   QLabel* icon_ = nullptr;
 };
 

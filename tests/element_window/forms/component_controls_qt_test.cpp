@@ -302,6 +302,15 @@ TEST_F(ComponentControlsQt, AnOleObjectShowsItsFilesIconBesideTheCaption) {
   EXPECT_LT(bottom, shown.height() - frame - 2) << "the caption is cut off at the bottom";
   EXPECT_GE(icon->geometry().center().y(), top);
   EXPECT_LE(icon->geometry().center().y(), bottom);
+  // A long name is shortened in its middle to the line beside the icon.
+  control->SetText(u"OLE object: A very long file name of a report written in many words.txt");
+  const QStringList lines = label->Label()->text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2) << label->Label()->text().toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("OLE object:"));
+  EXPECT_TRUE(lines[1].contains(QChar(0x2026))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(".txt"))) << lines[1].toStdString();
+  EXPECT_LE(label->Label()->fontMetrics().horizontalAdvance(lines[1]),
+            label->Label()->contentsRect().width() - label->Label()->indent());
   // A taller component: the icon stays beside the caption, in the middle.
   control->SetBounds({10, 20, 130, 300});
   EXPECT_NEAR(icon->geometry().center().y(), 150, 2);

@@ -141,11 +141,15 @@ TEST_F(ElementMenuTest, TheEditSubmenuCarriesTheElementCommands) {
   Item(*menu, "MIDuplicate")->trigger();
   EXPECT_EQ(db.GetElementCount(), before + 1);
   EXPECT_NE(Core().DisplayedElement(), n);
-  // Ctrl+Shift+V starts the move of the displayed element in the contents window.
-  std::int32_t moving = 0;
+  // Ctrl+Shift+V shows the displayed element in the contents window, as Contents does,
+  // and starts its move there.
+  std::int32_t moving = 0, shown = 0;
+  Core().Services().selectInContents = [&](std::int32_t element) { shown = moving == 0 ? element : -1; };
   Core().CommandWindows().beginMoveMode = [&moving](std::int32_t element) { moving = element; };
   QTest::keyClick(form.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(moving, Core().DisplayedElement());
+  EXPECT_EQ(shown, Core().DisplayedElement()) << "made visible before the move starts";
+  Core().Services().selectInContents = nullptr;
 }
 
 // With the element toolbar hidden and the dock hidden no window carries the main menu: the

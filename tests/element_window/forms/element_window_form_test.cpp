@@ -739,11 +739,14 @@ TEST_F(ElementWindowForm, TitleCommandOffersTheTextsToChooseFrom) {
   boxes.choices = {'C'};
   title();
   EXPECT_EQ(db.GetTitleText(n), u"beta \u0141\u00f3d\u017a \u0105\u0119");
-  // Edit current title opens the title editor on the caption.
+  // Edit current title opens the title editor on the title shown; the title takes the
+  // first text (now the title component's, the answer) meanwhile.
+  db.SetTitleText(n, u"old title");
   boxes.choices = {'E'};
   title();
   ASSERT_NE(TitleEditor(), nullptr);
-  EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString::fromUtf16(u"beta \u0141\u00f3d\u017a \u0105\u0119"));
+  EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString("old title"));
+  EXPECT_EQ(db.GetTitleText(n), u"beta \u0141\u00f3d\u017a \u0105\u0119");
   // The editor takes the keyboard: what is typed goes into the title, not into the
   // element window's component.
   ASSERT_TRUE(QTest::qWaitForWindowActive(TitleEditor()));
