@@ -18,6 +18,7 @@
 #include "foundation/strings.h"
 #include "registries/component_copies.h"
 #include "registries/registry.h"
+#include "registries/rich_members.h"
 
 namespace qv {
 
@@ -457,15 +458,55 @@ void TComponentWindows::SaveComponentEditor(int n) {
   } else if (type == ctRTF) {
     TComponentControl* edit = Control(n);
     if (edit && edit->IsModified() && !host_.IsShowingAlternative(n)) {
-      const std::int32_t member = texts->AddText(edit->Text());
-      // The formatted document goes into the member's place in the RTF pool.
-      if (member > 0) IntegrateRTFText(Data().Collection(), *texts, member, edit->RichText(), true);
+      const std::u16string text = edit->Text();
+      const std::int32_t member = text.empty() ? 0 : RichTextMember(n, text, edit->RichText());
+      // A document that could not be stored stays to be saved; the failure was said.
+      if (!text.empty() && member <= 0) return;
       SetTextMember(n, member, false);
       edit->SetModified(false);
       DropUneditedCopies(n);
       host_.AdjustTitle(n);
     }
   }
+}
+
+std::int32_t TComponentWindows::RichTextMember(int n, const std::u16string& text, const std::string& rtf) {
+  TComponentData& data = Data();
+  TDatabase& db = data.Collection();
+  TRegistry* texts = db.GetRegistry(rkText);
+  if (!texts) return 0;
+  // A member is shared only by components whose texts are the same rich document. The
+  // words alone do not make a member this document's: an HTML or plain text of the same
+  // words, or another rich document of them, keeps its own for the components showing it.
+  const auto holdsDocument = [&](std::int32_t member) {
+    return texts->GetMemberFormat(member) == mfRtf &&
+           texts->GetSlotData(member) == static_cast<std::int64_t>(rtf.size()) && ReadMemberRTF(*texts, member) == rtf;
+  };
+  // The rich text shown takes the edit when nothing else shows it: no other component of
+  // this element, no component of another element.
+  const std::int32_t held = data.GetTextMember(n);
+  bool heldOwn = held > 0 && !texts->IsDeleted(held) && texts->GetMemberFormat(held) == mfRtf &&
+                 OnlyDocumentUserOfMember(db, *texts, held, data.ElementNumber());
+  for (int k = 1; heldOwn && k <= data.ComponentCount(); ++k)
+    if (k != n && data.GetTextMember(k) == held) heldOwn = false;
+  if (heldOwn) {
+    std::int32_t named = held;
+    if (texts->GetMemberText(named) == text) {
+      if (holdsDocument(held)) return held;
+      return IntegrateRTFText(db, *texts, held, rtf, false) ? held : 0;
+    }
+  }
+  // Else the member of the words that holds this very document, else a new one.
+  for (const std::int32_t member : texts->MembersNamed(text))
+    if (holdsDocument(member)) return member;
+  const std::int32_t added = texts->AddNewText(text);
+  if (added <= 0) return 0;
+  if (!IntegrateRTFText(db, *texts, added, rtf, false)) {
+    // The member was made for the document alone: it goes with it.
+    texts->DeleteMember(added, false);
+    return 0;
+  }
+  return added;
 }
 
 void TComponentWindows::SaveEditors() {

@@ -128,6 +128,11 @@ class TComponentWindows {
   // Stores what the shown editor holds (its rectangle, its edited text) into the data.
   void SaveComponentEditor(int n);
   void SaveEditors();
+  // The text member that stores the rich document of RTF component n, whose words are
+  // `text`: the member shown when it is a rich text that nothing else shows, else the
+  // member of the words that holds this very document, else a new member of the words.
+  // 0 when the document could not be stored (reported).
+  std::int32_t RichTextMember(int n, const std::u16string& text, const std::string& rtf);
   void HideComponent(int n);
   // Asks (by a message) for OLE component n's object to be opened: only in the editing
   // state and only when the component holds an object file (an empty one never is).

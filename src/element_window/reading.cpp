@@ -518,9 +518,16 @@ std::int32_t ExtractHtml(TElWind& w, int n, std::uint8_t kind, bool memorize, bo
     if (!reference.empty()) html += Wide(ReferenceBlock(reference));
     if (!direction.empty() && direction != "ltr") html = u"<div dir=\"" + Wide(direction) + u"\">" + html + u"</div>";
     // The child's text is a document, also a passage without markup of its own.
-    EditElementData(db, child, [&](TComponentData& data) { SetComponentHtml(data, n, html); });
+    // The child's reading time and A-Factor go by the length of its plain text, the
+    // reference block included: the name of the member its document went into.
+    std::int32_t textLength = 0;
+    EditElementData(db, child, [&](TComponentData& data) {
+      SetComponentHtml(data, n, html);
+      std::int32_t member = data.GetTextMember(n);
+      if (TRegistry* texts = db.GetRegistry(rkText); texts && member > 0)
+        textLength = static_cast<std::int32_t>(texts->GetMemberText(member).size());
+    });
     const std::u16string plain = PlainOf(selected);
-    const std::int32_t textLength = static_cast<std::int32_t>(plain.size());
     if (kind == etTask) {
       MakeChildTask(db, child, 10, textLength / 1000.0, u"");
       EditChildTask(w, child, locked);

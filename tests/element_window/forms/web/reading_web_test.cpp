@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "collection/collection_options.h"
+#include "collection/tasklist.h"
 #include "element_window/forms/web/html_view_fixture.h"
 #include "element_window/reading.h"
 #include "element_window/element_command_windows.h"
@@ -30,6 +31,7 @@
 #include "registries/rich_members.h"
 #include "support/temp_home.h"
 #include "scheduling/forms/learning_dialogs.h"
+#include "scheduling/topic_intervals.h"
 
 namespace qv::test {
 namespace {
@@ -131,6 +133,38 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   const std::string after = StoredHtml(article, 1);
   EXPECT_NE(after.find("alpha"), std::string::npos) << after;
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
+}
+
+// An HTML extract's A-Factor and a task extract's time go by the length of the child's
+// plain text, the article's reference that follows the passage included.
+TEST_F(ReadingWeb, AnExtractsAFactorAndTimeCountItsReference) {
+  EditArticleOfPage("rivers.htm", "<html><body><p>alpha beta gamma</p><p>#Title: Rivers of the world</p></body></html>");
+  Core().CommandWindows().editElementParameters = [](std::int32_t, bool) { return true; };
+  for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{2}}) {
+    SCOPED_TRACE(kind);
+    const double parentAFactor = db.GetAFactor(Core().DisplayedElement());
+    Select(6, 4);
+    const std::int32_t child = ExtractSelection(Core(), kind, false, false);
+    ASSERT_GT(child, 0);
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(child));
+    std::int32_t member = data.GetTextMember(1);
+    const std::u16string plain = Texts().GetMemberText(member);
+    ASSERT_NE(plain.find(u"Rivers of the world"), std::u16string::npos) << WideToUtf8(plain);
+    const auto length = static_cast<std::int32_t>(plain.size());
+    EXPECT_NEAR(db.GetAFactor(child), NewExtractAFactor(length, parentAFactor), 1e-3);
+    if (kind == 2) {
+      std::int32_t t = 0, list = 0;
+      db.GetTaskData(child, t, list);
+      TTasklist* tasks = db.OpenTasklist(list);
+      ASSERT_NE(tasks, nullptr);
+      TTaskRecord record{};
+      ASSERT_TRUE(tasks->ReadTask(t, record));
+      db.CloseTasklist(tasks);
+      EXPECT_NEAR(record.Time, length / 1000.0, 1e-9);
+    }
+  }
 }
 
 // The search's highlights only show where the searched text stands: the texts an extract

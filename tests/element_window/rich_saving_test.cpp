@@ -1,0 +1,146 @@
+// Saving an edited rich text component: its document goes into a member of its own words
+// that no other text takes over, whatever the words it shares with other texts.
+#include <gtest/gtest.h>
+
+#include "collection/filespace.h"
+#include "element_window/element_window_fixture.h"
+#include "foundation/file_ops.h"
+#include "foundation/rtf.h"
+#include "registries/member_files.h"
+#include "registries/rich_members.h"
+
+namespace qv::test {
+namespace {
+
+class RichSaving : public ElementWindowTest {
+ public:
+  // An article with an HTML component 1 and a rich text component 2, shown for editing.
+  std::int32_t AddArticleWithBoth() {
+    const std::int32_t n = db.AddElement(0, 1, etTopic, 0);
+    TComponentData data(db);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctHTML);
+    data.NewComponent(2, ctRTF);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+    window->NewElement(n, emEditing, 0);
+    return n;
+  }
+  TMemoryControl& Control(int c) { return dynamic_cast<TMemoryControl&>(*window->Components().Control(c)); }
+  void EditRich(const std::string& rtf) {
+    Control(2).SetRichText(rtf);
+    Control(2).SetModified(true);
+    window->SaveElement();
+  }
+  std::int32_t SavedMember(std::int32_t n, int c) {
+    TComponentData data(db);
+    EXPECT_TRUE(data.LoadElement(n));
+    const std::int32_t member = data.GetTextMember(c);
+    data.DisposeComponents();
+    return member;
+  }
+  std::string HtmlFile(std::int32_t member) {
+    return ReadTextFile(GetSlotFileName(db, Texts().GetFilespaceSlot(member), stPrimary));
+  }
+  // The words with the first one in the mark of an extract (teal italic Arial).
+  static std::string MarkedDocument(const std::u16string& first, const std::u16string& rest) {
+    TRtfDocument document;
+    document.paragraphs.emplace_back();
+    TRtfRun run;
+    run.text = first;
+    run.font = "Arial";
+    run.italic = true;
+    run.color = 0x808000;
+    document.paragraphs[0].runs.push_back(run);
+    TRtfRun plain;
+    plain.text = rest;
+    document.paragraphs[0].runs.push_back(plain);
+    return WriteRtf(document);
+  }
+};
+
+const std::u16string kWords = u"\u00c4hnliche Begriffe & <Klammern>";
+
+// The rich text and the HTML text of the same words each keep their own member, format
+// and document, saved again and again and read back as a restart reads them.
+TEST_F(RichSaving, TheRichTextNeverTakesTheMemberOfAnHtmlTextOfTheSameWords) {
+  const std::int32_t n = AddArticleWithBoth();
+  Control(1).text = u"<p>\u00c4hnliche Begriffe &amp; &lt;Klammern&gt;</p>";
+  Control(1).plainText = kWords;
+  Control(1).SetModified(true);
+  window->SaveElement();
+  const std::int32_t html = SavedMember(n, 1);
+  ASSERT_GT(html, 0);
+  ASSERT_EQ(Texts().GetMemberFormat(html), mfHtml);
+  const std::string page = HtmlFile(html);
+
+  EditRich(PlainTextToRtf(kWords));
+  const std::int32_t rich = SavedMember(n, 2);
+  ASSERT_GT(rich, 0);
+  EXPECT_NE(rich, html);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+
+  // A passage marked: the words stay, the rich text's own member takes the document.
+  const std::string marked = MarkedDocument(u"\u00c4hnliche", u" Begriffe & <Klammern>");
+  EditRich(marked);
+  EXPECT_EQ(SavedMember(n, 2), rich);
+  EXPECT_EQ(SavedMember(n, 1), html);
+  EXPECT_EQ(Texts().GetMemberFormat(html), mfHtml);
+  EXPECT_EQ(HtmlFile(html), page);
+  EXPECT_EQ(Texts().GetMemberFormat(rich), mfRtf);
+  EXPECT_EQ(ReadMemberRTF(Texts(), rich), marked);
+  std::int32_t m = rich;
+  EXPECT_EQ(Texts().GetMemberText(m), kWords);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+
+  window->RequestReload(true);
+  window->ActivateElement(false);
+  EXPECT_EQ(Control(2).RichText(), marked);
+  EXPECT_EQ(Control(1).htmlFile, GetSlotFileName(db, Texts().GetFilespaceSlot(html), stSearch));
+}
+
+// Members of the same words elsewhere: a plain text, a rich text of another document
+// (both kept), and a rich text of this very document (shared).
+TEST_F(RichSaving, AMemberOfTheWordsIsSharedOnlyWhenItHoldsTheVeryDocument) {
+  const std::string marked = MarkedDocument(u"\u00c4hnliche", u" Begriffe & <Klammern>");
+  struct Case {
+    const char* name;
+    std::uint8_t format;
+    std::string document;
+    bool shared;
+  } cases[] = {{"plain", mfUtf8Text, "", false},
+               {"other rich document", mfRtf, PlainTextToRtf(kWords), false},
+               {"same rich document", mfRtf, marked, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t other = Texts().AddNewText(kWords);
+    ASSERT_GT(other, 0);
+    Texts().SetMemberFormat(other, mfUtf8Text);
+    if (c.format == mfRtf) {
+      ASSERT_TRUE(IntegrateRTFText(db, Texts(), other, c.document, false));
+    }
+    const std::int32_t elsewhere = AddItem(u"x");
+    {
+      TComponentData data(db);
+      ASSERT_TRUE(data.LoadElement(elsewhere));
+      data.SetTextMember(1, other, false);
+      data.SetModified();
+      data.Save(elsewhere);
+      data.DisposeComponents();
+    }
+    const std::int32_t n = AddArticleWithBoth();
+    EditRich(marked);
+    const std::int32_t rich = SavedMember(n, 2);
+    ASSERT_GT(rich, 0);
+    EXPECT_EQ(rich == other, c.shared);
+    EXPECT_EQ(ReadMemberRTF(Texts(), rich), marked);
+    EXPECT_EQ(Texts().GetMemberFormat(other), c.format);
+    if (c.format == mfRtf) {
+      EXPECT_EQ(ReadMemberRTF(Texts(), other), c.document);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
