@@ -379,7 +379,7 @@ void TFileBrowser::SelectCurrentFile() {
       fileBox_->setCurrentRow(0);
     }
     currentFile_ = WithSlash(folder_) + Path(fileBox_->currentItem()->text());
-    status_->setText(ToQString(BrowserFileStatus(currentFile_)));
+    status_->setText(ScreenTextToQString(BrowserFileStatus(currentFile_)));
     ShowPreview(currentFile_);
   } catch (const std::exception& e) {
     ReportException("Error viewing current file", &e);
@@ -486,7 +486,7 @@ void TFileBrowser::ShowPreview(const std::string& path) {
         picture_ = picture;
         FitPicture();
         image_->show();
-        status_->setText(ToQString(BrowserFileStatus(path, picture.width(), picture.height())));
+        status_->setText(ScreenTextToQString(BrowserFileStatus(path, picture.width(), picture.height())));
         break;
       }
       case fkSound:
@@ -533,7 +533,7 @@ void TFileBrowser::LoadTextPreview(const std::string& path, std::uint64_t limit)
     if (UpperCase(ExtractExtension(path)) == "RTF") FillTextDocument(*richEdit_->document(), ReadRtf(text));
     else richEdit_->setPlainText(ScreenTextToQString(text));
   } else {
-    richEdit_->setPlainText(ToQString(TooLargeToPreviewText(path, size, limit)));
+    richEdit_->setPlainText(ScreenTextToQString(TooLargeToPreviewText(path, size, limit)));
   }
   richEdit_->moveCursor(QTextCursor::Start);
   image_->hide();
@@ -568,11 +568,11 @@ void TFileBrowser::ShowFileStatus() {
   if (FileKindFromExtension(currentFile_) == fkGraphic) {
     const QSize size = QImageReader(QPath(currentFile_)).size();
     if (size.isValid()) {
-      status_->setText(ToQString(BrowserFileStatus(currentFile_, size.width(), size.height())));
+      status_->setText(ScreenTextToQString(BrowserFileStatus(currentFile_, size.width(), size.height())));
       return;
     }
   }
-  status_->setText(ToQString(BrowserFileStatus(currentFile_)));
+  status_->setText(ScreenTextToQString(BrowserFileStatus(currentFile_)));
 }
 
 void TFileBrowser::ShowStatusMessage(const QString& text, int mode) {

@@ -251,18 +251,19 @@ TEST(FileBrowser, AFolderChangeTakesAwayWhatWasTypedWhenTheBrowserStartedWithout
   EXPECT_NE(browser.result(), QDialog::Accepted);
 }
 
-// Going into a folder without files leaves no file of the folder before named in the
-// status bar.
+// The status bar names the file with every letter; going into a folder without files
+// leaves no file of the folder before named there.
 TEST(FileBrowser, AFolderWithoutFilesNamesNoFileInTheStatusBar) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("docs/empty"));
-  Write(home.File("docs/a.txt"), 5);
+  Write(home.File("docs/\xC3\x9Cn\xC3\xAF" "code.txt"), 5);
   TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.txt", fkText, true, false, ""});
   auto* status = browser.findChild<QLabel*>("StatusBar");
   auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
   ASSERT_TRUE(status && name);
-  EXPECT_TRUE(status->text().startsWith(" a.txt, ")) << status->text().toStdString();
+  EXPECT_TRUE(status->text().startsWith(QString::fromUtf8(" \xC3\x9Cn\xC3\xAF" "code.txt, ")))
+      << status->text().toStdString();
   name->setText("empty");
   ClickOk(browser);
   EXPECT_EQ(browser.CurrentFolder(), home.File("docs/empty"));
