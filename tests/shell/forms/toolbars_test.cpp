@@ -507,7 +507,8 @@ TEST_F(ToolbarsTest, AltTTypedInTheDockedTitleEditorRunsNoTitleCommand) {
   EXPECT_EQ(editor->Memo()->toPlainText(), "Typed");
   QTest::keyClick(editor->Memo(), Qt::Key_Escape);
   EXPECT_EQ(TitleEditor(), nullptr);
-  EXPECT_EQ(db().GetTitleText(element), u"Old title");
+  // Esc stores nothing typed: the title is the first text the choice gave it.
+  EXPECT_EQ(db().GetTitleText(element), u"Alpha beta");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   main.Toolbars()->ShowToolbarDock(false);
 }
