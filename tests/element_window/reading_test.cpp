@@ -22,6 +22,7 @@
 #include "registries/registry.h"
 #include "registries/rich_members.h"
 #include "registries/templates.h"
+#include "support/element_task.h"
 #include "registries/registry_kinds.h"
 
 namespace qv::test {
@@ -334,14 +335,9 @@ TEST_F(Reading, TaskExtractTakesTheTimeOfItsOwnTextAndShowsItsParameters) {
   const std::int32_t task = ExtractSelection(*window, 2, false, false);
   ASSERT_GT(task, 0);
   EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, bool>>{{task, true}}));
-  std::int32_t t = 0, list = 0;
-  db.GetTaskData(task, t, list);
-  TTasklist* tasks = db.OpenTasklist(list);
-  ASSERT_NE(tasks, nullptr);
-  TTaskRecord record{};
-  ASSERT_TRUE(tasks->ReadTask(t, record));
-  db.CloseTasklist(tasks);
-  EXPECT_NEAR(record.Time, 27 / 1000.0, 1e-9);
+  const std::optional<TTaskRecord> record = TaskRecordOf(db, task);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_NEAR(record->Time, 27 / 1000.0, 1e-9);
 }
 
 // An extract of a rich text keeps the passage's formatting, and the article's reference

@@ -22,6 +22,7 @@
 #include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "support/element_task.h"
 #include "foundation/html_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/store_journal.h"
@@ -155,14 +156,9 @@ TEST_F(ReadingWeb, AnExtractsAFactorAndTimeCountItsReference) {
     const auto length = static_cast<std::int32_t>(plain.size());
     EXPECT_NEAR(db.GetAFactor(child), NewExtractAFactor(length, parentAFactor), 1e-3);
     if (kind == 2) {
-      std::int32_t t = 0, list = 0;
-      db.GetTaskData(child, t, list);
-      TTasklist* tasks = db.OpenTasklist(list);
-      ASSERT_NE(tasks, nullptr);
-      TTaskRecord record{};
-      ASSERT_TRUE(tasks->ReadTask(t, record));
-      db.CloseTasklist(tasks);
-      EXPECT_NEAR(record.Time, length / 1000.0, 1e-9);
+      const std::optional<TTaskRecord> record = TaskRecordOf(db, child);
+      ASSERT_TRUE(record.has_value());
+      EXPECT_NEAR(record->Time, length / 1000.0, 1e-9);
     }
   }
 }
