@@ -273,13 +273,14 @@ void ImposeTemplate(TElWind& w, bool ask, bool askDetach) {
     const std::int32_t member = w.Database().GetTemplate(n);
     if (ask && AskYesNo("Overwrite source data with the current template?\r\nTemplate=" + TemplateName(w, member)) != idYes)
       return;
-    // The imposed data and the template kept or let go reach the disk together: a program
-    // killed before the answer to Detach leaves the element as it was.
+    // Whether the template stays is asked first (a store operation never waits for the
+    // user); the imposed data and the template kept or let go then reach the disk together.
+    const bool keep = askDetach && member != 0 && AskYesNo("Detach the template?") != idYes;
     TCommandStore store(w);
     w.SaveElement();
     if (w.InSourceView()) SetSourceView(w, false);
     ImposeTemplateData(w);
-    if (askDetach && member != 0 && AskYesNo("Detach the template?") != idYes) {
+    if (keep) {
       w.Database().SetTemplate(n, member);
       w.SetHeldTemplate(n, member);
     }
