@@ -927,7 +927,8 @@ void TComponentWindows::LinkAnsweredMember(int n, std::int32_t member, std::uint
     }
     if (soundText) {
       try {
-        SetComponentText(data, n, *soundText);
+        // The member's name is plain text: a "<" or "&" in it is a letter.
+        SetComponentPlainText(data, n, *soundText);
         ReloadNewMember(n, rkText);
         host_.SetModified(6);
       } catch (const std::exception& e) {
@@ -969,7 +970,7 @@ std::optional<std::u16string> TComponentWindows::LinkedSoundText(int n, std::int
     }
     const std::u16string text = OneLineWideText(GetComponentText(data, n));
     if (!text.empty() && !reference.empty() && text != reference &&
-        AskYesNo("Replace sound's text?\r\nReplace: " + WideToCp1252(text) + "\r\nWith: " + WideToCp1252(name)) != idYes)
+        AskYesNo("Replace sound's text?\r\nReplace: " + WideToUtf8(text) + "\r\nWith: " + WideToUtf8(name)) != idYes)
       return std::nullopt;
     if (name == text) return std::nullopt;
     return name;

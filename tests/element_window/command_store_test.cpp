@@ -22,6 +22,8 @@
 #include "foundation/store_journal.h"
 #include "foundation/unit_conversion.h"
 #include "registries/component_texts.h"
+#include "registries/member_files.h"
+#include "registries/registry_host.h"
 #include "registries/templates.h"
 #include "collection/collection_options.h"
 #include "platform/ini_file.h"
@@ -477,6 +479,24 @@ TEST_F(CommandStore, APastedSoundOrPictureIsStoredWithWhatItShows) {
     EXPECT_FALSE(caption.empty());
     EXPECT_EQ(GetComponentText(stored->merged, row.target), caption);
   }
+  // A sound linked takes its member's name as its caption, as plain text: "<x>" and "&"
+  // stay letters, and every letter is named in the question.
+  const std::string wav = PastedFileName(*window, ".wav");
+  WriteBytes(wav, ToneWav());
+  std::int32_t named = 0;
+  {
+    TQuietRegistries quiet;
+    named = ImportRegistryFile(db, *db.GetRegistry(rkSound), wav, "Tones <x> & \xC3\x84", false, true, 0);
+  }
+  ASSERT_GT(named, 0);
+  boxes.shown.clear();
+  boxes.answers = {idYes, idNo};  // replace the caption; keep the member it showed
+  window->Components().LinkMemberToComponent(kSound, rkSound, named);
+  EXPECT_EQ(GetComponentText(window->ComponentData(), kSound), u"Tones <x> & \u00c4");
+  EXPECT_EQ(GetComponentText(Stored(n)->merged, kSound), u"Tones <x> & \u00c4");
+  const std::vector<std::string> asked = boxes.Texts();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_NE(asked[0].find("With: Tones <x> & \xC3\x84"), std::string::npos) << asked[0];
 }
 
 }  // namespace
