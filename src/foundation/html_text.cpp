@@ -435,13 +435,17 @@ void NamedReferencesToNumeric(std::string& text) {
       "Uring",  "uring",  "Udblac", "udblac", "Uogon",  "uogon",  "Wcirc",  "wcirc",  "Ycirc",  "ycirc",  "Yuml",
       "Zacute", "zacute", "Zdot",   "zdot",   "Zcaron", "zcaron"};
   static_assert(std::size(kLatinA) == 0x17F - 0x100);
-  const auto codeOf = [](std::string_view name) -> std::uint32_t {
+  // The code of a name in a table of consecutive codes from `first` on (0: not there).
+  const auto inRun = [](std::string_view name, const auto& table, std::uint32_t first) -> std::uint32_t {
+    for (std::size_t k = 0; k < std::size(table); ++k)
+      if (!table[k].empty() && table[k] == name) return first + static_cast<std::uint32_t>(k);
+    return 0;
+  };
+  const auto codeOf = [&inRun](std::string_view name) -> std::uint32_t {
     for (const auto& [n, code] : kNamed)
       if (n == name) return code;
-    for (std::size_t k = 0; k < std::size(kLatin1); ++k)
-      if (!kLatin1[k].empty() && kLatin1[k] == name) return static_cast<std::uint32_t>(160 + k);
-    for (std::size_t k = 0; k < std::size(kLatinA); ++k)
-      if (!kLatinA[k].empty() && kLatinA[k] == name) return static_cast<std::uint32_t>(0x100 + k);
+    if (const std::uint32_t code = inRun(name, kLatin1, 160)) return code;
+    if (const std::uint32_t code = inRun(name, kLatinA, 0x100)) return code;
     for (std::size_t k = 0; k < std::size(kGreek); ++k) {
       const std::string_view small = kGreek[k];
       if (small.empty() || small.size() != name.size()) continue;
