@@ -3,11 +3,16 @@
 // leaving a graded element.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+#include <vector>
+
 #include "platform/ini_file.h"
 
 #include "collection/history_text.h"
 #include "collection/history_validation.h"
 #include "element_window/element_window_fixture.h"
+#include "scheduling/optimization_record.h"
 
 namespace qv {
 namespace {
@@ -216,6 +221,77 @@ TEST_F(LearningCycleTest, ANewItemsFirstGradedRepetitionKeepsTheGradeGiven) {
       db.DismissElement(n);  // out of the way of the next grade
     }
   }
+}
+
+// Six new items learned as new material, graded 5 down to 0, each through Show Answer, a
+// grade and Next Repetition. Memorizing gives every grade the same first interval and no
+// lapse: the interval comes from the first column of the O-Factor matrix in the row of no
+// lapses, spread around it (here not at all), and a lapse is a failing grade of an item
+// already repeated. What the grade decides is the A-Factor, 0.6 x (3 + 0.3 x (grade - 4)) +
+// 0.4 x the A-Factor before, whether the item waits in the final drill (a grade below 4),
+// and the day's lapses (a grade below 3). The first grade of the curve is the grade of the
+// next repetition, so none is stored yet.
+TEST_F(LearningCycleTest, FirstLearningOfNewItemsStoresWhatEachGradeGives) {
+  struct TCase {
+    std::uint8_t grade;
+    std::uint16_t aFactor;  // thousandths
+  };
+  const TCase cases[] = {{5, 3180}, {4, 3000}, {3, 2820}, {2, 2640}, {1, 2460}, {0, 2280}};
+  std::vector<std::int32_t> items;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    items.push_back(AddItem(u"question"));
+    db.PendingQueue()->AddElement(items.back(), false);
+  }
+  GoToDay(5);
+  const std::int32_t today = db.Today();
+  const double firstInterval = db.OptimizationRecord().OFMatrix[0][0] / 1000.0;  // row 1, column 1
+  const std::uint16_t expectedInterval = static_cast<std::uint16_t>(std::lround(firstInterval + 0.5));
+  ASSERT_EQ(expectedInterval, 3);  // 2.484 days in a new collection, rounded after adding 0.5
+
+  window->LearnClick();
+  std::set<std::int32_t> drilled;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& k = cases[i];
+    SCOPED_TRACE("grade " + std::to_string(k.grade));
+    ASSERT_EQ(window->LearningStage(), lsNewMaterial);
+    ASSERT_EQ(window->DisplayedElement(), items[i]);
+    const std::uint16_t lapsesBefore = CollectionOptions().lapses;
+    const std::uint16_t repetitionsBefore = CollectionOptions().repetitions;
+    window->ShowAnswerClick();
+    window->GradeClick(k.grade);
+    EXPECT_EQ(window->RepetitionOutcome().NewLapses, 0);
+    EXPECT_EQ(window->RepetitionOutcome().NewRepetitions, 1);
+    window->NextRepetitionClick();
+
+    const TItemInfo record = Record(items[i]);
+    EXPECT_EQ(record.Status, esMemorized);
+    EXPECT_EQ(record.Repetitions, 1);
+    EXPECT_EQ(record.Lapses, 0);
+    EXPECT_EQ(record.FirstGrade, 6);
+    EXPECT_EQ(record.AFactor, k.aFactor);
+    EXPECT_EQ(record.Interval, expectedInterval);
+    EXPECT_EQ(record.UFactor, expectedInterval * 1000);  // the U-Factor of a first interval is the interval
+    EXPECT_EQ(record.LastRepetition, today);
+    if (k.grade < 4) drilled.insert(items[i]);
+    EXPECT_EQ(OnDisk("drill.dat"), drilled);
+    EXPECT_EQ(CollectionOptions().lapses - lapsesBefore, k.grade < 3 ? 1 : 0);
+    EXPECT_EQ(CollectionOptions().repetitions - repetitionsBefore, 1);
+    TElementHistory history;
+    std::int32_t head = 0;
+    {
+      THistoryScope open(db);
+      ReadCheckedElementHistory(db, items[i], history, head);
+    }
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].Grade, k.grade);
+    EXPECT_EQ(history[0].Laps, 0);
+  }
+  // All six fall due together, on the day the first interval gives.
+  std::int32_t dueItems = 0, dueTopics = 0;
+  EXPECT_EQ(db.GetWorkload(today + expectedInterval, dueItems, dueTopics), 6);
+  // The new material done, the items failed or merely passed are drilled the same day.
+  EXPECT_EQ(window->LearningStage(), lsFinalDrill);
+  EXPECT_TRUE(drilled.count(window->DisplayedElement()));
 }
 
 // What the statistics add while a grade is previewed is what the commit then changes: the

@@ -430,5 +430,44 @@ TEST_F(ContentsInProgramTest, ACancelledScheduleExtractLeavesNoNodeInTheTree) {
   EXPECT_EQ(Shown(*program.contents, article), std::vector<std::int32_t>{first});
 }
 
+// Mercy opened from the main menu (Tools, Mercy) while the contents window shows an open
+// branch, and left with Esc, or with Enter (Update) and then Esc: the tree keeps its open
+// branches and its selection, while Mercy shows and after.
+TEST_F(ContentsInProgramTest, MercyLeavesTheTreeOpenWhereItWas) {
+  test::TWholeProgram program;
+  TDatabase& db = program.main.Shell().Database();
+  ASSERT_TRUE(Started(program));
+  const auto [branch, inner, deep] = OpenedBranch(program, db);
+  ExpectOpen(*program.contents, {branch, inner});
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    ASSERT_TRUE(ContentsActive(program));
+    bool shown = false, openWhileShown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr || dialog->objectName() != "MercyForm") return;
+      answer.stop();
+      shown = true;
+      const auto open = [&](std::int32_t n) {
+        TContents& contents = *program.contents;
+        return contents.TreeView()->isExpanded(contents.Model().IndexOf(contents.Tree().FindNode(n)));
+      };
+      openWhileShown = open(branch) && open(inner);
+      // Enter takes the plan that Mercy shows (Update is the default button at first).
+      QTest::keyClick(dialog, key);
+      if (key == Qt::Key_Return && QApplication::activeModalWidget() == dialog) QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    answer.start(20);
+    program.main.ActionOf(TMenuCommand::ToolsMercy)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown && QApplication::activeModalWidget() == nullptr; }));
+    answer.stop();
+    Settle();
+    EXPECT_TRUE(openWhileShown);
+    ExpectOpen(*program.contents, {branch, inner});
+    EXPECT_EQ(program.contents->GetSelectedElement(), deep);
+  }
+}
+
 }  // namespace
 }  // namespace qv
