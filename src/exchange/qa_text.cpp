@@ -207,6 +207,21 @@ void SetComponentText(TDatabase& db, TComponentData& data, int n, const std::str
 
 }  // namespace
 
+void LayOutTopicTexts(TDatabase& db, std::int32_t n, const std::string& text, const std::string& answer, bool utf8) {
+  if (text.empty() && answer.empty()) return;
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  // An article; with an answer, a question and an answer.
+  SetStandardLayout(data, answer.empty() ? 11 : 13);
+  if (data.ComponentCount() == 0) return;
+  data.SetElementNumber(n);
+  RegisterUsers(data);
+  SetComponentText(db, data, 1, text, utf8);
+  if (!answer.empty() && data.ComponentCount() >= 2) SetComponentText(db, data, 2, answer, utf8);
+  data.SetModified();
+  data.Save(n);
+}
+
 std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, const TQAImportChoices& choices) {
   std::int32_t n = 0;
   try {
