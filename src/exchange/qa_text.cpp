@@ -366,6 +366,8 @@ std::string StoredComponentText(TDatabase& db, const TComponentData& data, int n
     return text;
   }
   if (allowHtml) {
+    // A plain text as HTML: its markup characters escaped, so that "<" and "&" are read
+    // as the letters they are, and its line breaks as "<br>".
     std::string html;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -373,6 +375,12 @@ std::string StoredComponentText(TDatabase& db, const TComponentData& data, int n
         ++i;
       } else if (text[i] == '\n' || text[i] == '\r') {
         html += "<br>";
+      } else if (text[i] == '&') {
+        html += "&amp;";
+      } else if (text[i] == '<') {
+        html += "&lt;";
+      } else if (text[i] == '>') {
+        html += "&gt;";
       } else {
         html += text[i];
       }

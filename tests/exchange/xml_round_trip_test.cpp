@@ -266,6 +266,9 @@ TEST_F(XmlRoundTripTest, TheExportComesBackThroughTheImportWhole) {
     }
   }
 
+  // The plain text's "&" and "<" are letters of it, not markup, in the document it became.
+  EXPECT_EQ(HtmlToTextUtf8(Seen(b, 4).question), "Soubor: \xC3\xA9t\xC3\xA9 & <ne\xC3\xBA>\r\ndal\xC5\xA1\xC3\xAD");
+
   // Exported again, the collection gives the same document.
   TQueue all;
   for (std::int32_t n = 3; n <= b.GetElementCount(); ++n) all.AddElement(n, false);
