@@ -207,6 +207,21 @@ void SetComponentText(TDatabase& db, TComponentData& data, int n, const std::str
 
 }  // namespace
 
+void LayOutTopicTexts(TDatabase& db, std::int32_t n, const std::string& text, const std::string& answer, bool utf8) {
+  if (text.empty() && answer.empty()) return;
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  // An article; with an answer, a question and an answer.
+  SetStandardLayout(data, answer.empty() ? 11 : 13);
+  if (data.ComponentCount() == 0) return;
+  data.SetElementNumber(n);
+  RegisterUsers(data);
+  SetComponentText(db, data, 1, text, utf8);
+  if (!answer.empty() && data.ComponentCount() >= 2) SetComponentText(db, data, 2, answer, utf8);
+  data.SetModified();
+  data.Save(n);
+}
+
 std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, const TQAImportChoices& choices) {
   std::int32_t n = 0;
   try {
@@ -351,6 +366,8 @@ std::string StoredComponentText(TDatabase& db, const TComponentData& data, int n
     return text;
   }
   if (allowHtml) {
+    // A plain text as HTML: its markup characters escaped, so that "<" and "&" are read
+    // as the letters they are, and its line breaks as "<br>".
     std::string html;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -358,6 +375,12 @@ std::string StoredComponentText(TDatabase& db, const TComponentData& data, int n
         ++i;
       } else if (text[i] == '\n' || text[i] == '\r') {
         html += "<br>";
+      } else if (text[i] == '&') {
+        html += "&amp;";
+      } else if (text[i] == '<') {
+        html += "&lt;";
+      } else if (text[i] == '>') {
+        html += "&gt;";
       } else {
         html += text[i];
       }

@@ -101,6 +101,11 @@ struct TQAImportChoices {
 // that is gone: "Import append hook does not exists").
 std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, const TQAImportChoices& choices);
 
+// Gives element n (a topic without components) an article's layout holding the text, or,
+// with an answer, a question and an answer: a text with markup becomes an HTML document,
+// any other stays plain. The texts are UTF-8 when `utf8`, else the code page.
+void LayOutTopicTexts(TDatabase& db, std::int32_t n, const std::string& text, const std::string& answer, bool utf8);
+
 // Imports the file: the items are added under the current category's hook; the lines
 // that gave nothing are reported when the import ends. The number of items added. With a
 // progress box it shows "Importing " and the file and the items added, and a

@@ -175,6 +175,10 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
         question = XmlExportText(std::move(question), textOptions);
         answer = XmlExportText(std::move(answer), textOptions);
       }
+      // The texts hold their letters, not references to them: the XML escapes a text
+      // once, and any reader of the file sees the letters.
+      question = DecodeLetterReferencesUtf8(question);
+      answer = DecodeLetterReferencesUtf8(answer);
       const std::vector<std::int32_t> path = RootPath(db, n);
       if (path.empty()) continue;
       std::size_t common = 0;
@@ -189,10 +193,12 @@ bool WriteXmlCollection(TDatabase& db, const TQueue& list, const std::string& fi
         w.Start("QuelvaronElement");
         ++nodes;
         w.Element("ID", IntToStr(path[k]));
+        // Every node carries its element's title, an exported element's too: a title
+        // of its own (not the start of its text) comes back with the import.
+        w.Element("Title", WideToUtf8(db.GetTitleText(path[k])));
         if (k + 1 < path.size()) {
           TItemInfo r{};
           db.ReadElementData(path[k], r);
-          w.Element("Title", WideToUtf8(db.GetTitleText(path[k])));
           w.Element("Type", ElementTypeName(r.Type));
         }
         open.push_back(path[k]);
@@ -315,8 +321,9 @@ class TXmlImport {
     const pugi::xml_node content = node.child("Content");
     const std::string question = content.child("Question").child_value();
     const std::string answer = content.child("Answer").child_value();
+    // Without a title of its own the element is named by the plain text of its question.
     const pugi::xml_node titleNode = node.child("Title");
-    const std::string title = titleNode ? std::string(titleNode.child_value()) : question;
+    const std::string title = titleNode ? std::string(titleNode.child_value()) : HtmlToTextUtf8(question);
     const pugi::xml_node learningData = node.child("LearningData");
     std::int32_t parent = 0;
     if (const pugi::xml_node up = node.parent(); std::string(up.name()) == "QuelvaronElement") {
@@ -328,7 +335,7 @@ class TXmlImport {
     std::int32_t n = exists ? static_cast<std::int32_t>(id) : 0;
     if (!learning_ || !exists) {
       if (learning_ && question.empty() && answer.empty()) return;
-      n = AddElement(parent, isItem, title, learningData, answer, question);
+      n = AddElement(parent, isItem, title, bool(titleNode), learningData, answer, question);
       if (n == 0) return;
       if (learning_) Report("Adding a new element " + Describe(n), false);
       map_[id] = n;
@@ -339,7 +346,8 @@ class TXmlImport {
     TextsOf(n, oldQuestion, oldAnswer);
     double similarity = 1.0;
     std::string report;
-    CompareItemTexts(n, oldQuestion, oldAnswer, report, similarity, answer, question);
+    CompareItemTexts(n, oldQuestion, oldAnswer, report, similarity, DecodeLetterReferencesUtf8(answer),
+                     DecodeLetterReferencesUtf8(question));
     const bool taken = ReadLearningData(n, learningData, similarity);
     ApplyTextUpdate(n, report, question, similarity, taken, answer);
     (void)position;
@@ -364,15 +372,22 @@ class TXmlImport {
 
   std::string Describe(std::int32_t n) { return "#" + IntToStr(n) + ": " + WideToUtf8(db_.GetTitleText(n)); }
 
+  // The element's texts as the export writes them (what its body holds, line breaks as
+  // "<br>", letters as letters), so that a node exported from the element compares equal.
   void TextsOf(std::int32_t n, std::string& question, std::string& answer) {
-    std::u16string q, a;
-    db_.GetQuestionAndAnswer(n, q, a);
-    question = WideToUtf8(q);
-    answer = WideToUtf8(a);
+    question.clear();
+    answer.clear();
+    TComponentData own(db_), templ(db_), merged(db_);
+    TDisposeOnExit a(own), b(templ), c(merged);
+    db_.MergeComponentData(n, own, templ, merged);
+    if (merged.ComponentCount() == 0) return;
+    QuestionAndAnswerOf(db_, merged, true, true, question, answer);
+    question = DecodeLetterReferencesUtf8(question);
+    answer = DecodeLetterReferencesUtf8(answer);
   }
 
-  std::int32_t AddElement(std::int32_t parent, bool isItem, const std::string& title, pugi::xml_node learningData,
-                          const std::string& answer, const std::string& question) {
+  std::int32_t AddElement(std::int32_t parent, bool isItem, const std::string& title, bool ownTitle,
+                          pugi::xml_node learningData, const std::string& answer, const std::string& question) {
     if (parent <= 0) parent = hook_;
     if (parent <= 0 || parent > db_.GetElementCount() || db_.IsDeleted(parent)) {
       Report("Import append hook does not exists", true);
@@ -385,10 +400,14 @@ class TXmlImport {
         texts.question = question.empty() ? title : question;
         texts.answers[0] = answer;
         n = AddQAItem(db_, parent, texts, layout_);
+        // The item is named by its question, unless the node gives it a title.
+        if (n > 0 && ownTitle) db_.SetTitleText(n, Utf8ToWide(title));
       } else {
         n = db_.AddElement(0, parent, etTopic, 0);
         if (n > 0) {
           db_.DismissElement(n);
+          // The topic's text (an article, a mail, a page, a file) is its component.
+          LayOutTopicTexts(db_, n, question, answer, true);
           db_.SetTitleText(n, Utf8ToWide(title));
         }
       }

@@ -1,11 +1,12 @@
 // The XML element format: a document whose QuelvaronElement nodes nest as the knowledge
 // tree does, each exported element with its question and answer (HTML) and its learning
-// data; ancestors appear as nodes with their title and type.
+// data; ancestors appear as nodes with their title and type. Every node carries its
+// element's title.
 //
 //   <QuelvaronCollection>
 //     <Count>3</Count>
 //     <QuelvaronElement><ID>1</ID><Title>..</Title><Type>Topic</Type>
-//       <QuelvaronElement><ID>5</ID><Type>Item</Type>
+//       <QuelvaronElement><ID>5</ID><Title>..</Title><Type>Item</Type>
 //         <Content><Question>..</Question><Answer>..</Answer></Content>
 //         <LearningData><Interval>..</Interval><Repetitions>..</Repetitions><Lapses>..</Lapses>
 //           <LastRepetition>dd.mm.yyyy</LastRepetition><AFactor>..</AFactor><UFactor>..</UFactor>
@@ -15,7 +16,8 @@
 //   </QuelvaronCollection>
 //
 // The export streams the document (the elements are taken in tree order, so that every
-// node is written once, inside its parent's); texts are UTF-8. The import reads the
+// node is written once, inside its parent's); texts are UTF-8 and hold their letters,
+// not character references to them, each escaped once by the XML. The import reads the
 // document with a parser that neither reads a DTD nor expands entities nor fetches
 // anything.
 #pragma once

@@ -251,6 +251,45 @@ std::string DecodeCharEntities(std::string_view text, bool utf8) {
   return utf8 ? WideToUtf8(result) : WideToCp1252(result);
 }
 
+std::string DecodeLetterReferencesUtf8(std::string_view html) {
+  std::u16string wide;
+  const std::string text = DecodeUtf8(html, wide) ? std::string(html) : Cp1252ToUtf8(html);
+  if (text.find("&#") == npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  for (std::size_t amp; (amp = text.find("&#", i)) != npos;) {
+    const std::size_t semi = text.find(';', amp + 2);
+    if (semi == npos) break;
+    std::string_view digits = std::string_view(text).substr(amp + 2, semi - amp - 2);
+    const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+    if (hex) digits.remove_prefix(1);
+    std::uint32_t code = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+    const bool letter = !digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
+                        code >= 160 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
+                        code != 0xFFFE && code != 0xFFFF;
+    out.append(text, i, amp - i);
+    if (letter) {
+      std::u16string one;
+      if (code > 0xFFFF) {
+        one.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        one.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      } else {
+        one.push_back(static_cast<char16_t>(code));
+      }
+      out += WideToUtf8(one);
+      i = semi + 1;
+    } else {
+      // Not a letter: the "&#" stays, the rest is read on.
+      out.append("&#");
+      i = amp + 2;
+    }
+  }
+  out.append(text, i, npos);
+  return out;
+}
+
 bool IsHtmlLineBlock(std::string_view name) {
   static constexpr std::string_view kBlocks[] = {
       "address", "article", "aside",  "blockquote", "caption", "center", "dd",     "details", "div",

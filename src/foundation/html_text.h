@@ -69,6 +69,11 @@ std::string HtmlToTextUtf8(std::string_view html);
 // read gives "?". The text is Windows-1252 (UTF-8 when `utf8` and the whole text is
 // valid UTF-8); the result is Windows-1252, or UTF-8 when `utf8`.
 std::string DecodeCharEntities(std::string_view text, bool utf8);
+// Every "&#number;" or "&#xhex;" of a letter (a character from 160 up that XML can carry)
+// becomes that character; references to markup and control characters and to no
+// character stay as they are, so that the text is still the same HTML. The text is UTF-8
+// (Windows-1252 when it is not valid UTF-8); the result is UTF-8.
+std::string DecodeLetterReferencesUtf8(std::string_view html);
 // "&" by "&amp;", then "<" by "&lt;", then ">" by "&gt;".
 void HtmlEscape(std::string& text);
 void HtmlEscapeWide(std::u16string& text);

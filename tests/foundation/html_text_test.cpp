@@ -131,6 +131,22 @@ TEST(HtmlText, HtmlToTextFollowsItsSteps) {
   EXPECT_EQ(HtmlToTextUtf8("<b>\xC3\xA9t\xC3\xA9</b>"), "\xC3\xA9t\xC3\xA9");
 }
 
+// Letters named by references become the letters; markup stays HTML.
+TEST(HtmlText, LetterReferencesBecomeLetters) {
+  const struct {
+    const char* html;
+    const char* utf8;
+  } cases[] = {
+      {"&#345;eka &#x3C0; &#128512;", "\xC5\x99" "eka \xCF\x80 \xF0\x9F\x98\x80"},
+      {"&#60;b&#62; &#38;amp; &lt;i&gt; &amp;#345;", "&#60;b&#62; &#38;amp; &lt;i&gt; &amp;#345;"},
+      {"&#9;&#150;&#65534;&#55296;&#1114112;&#;&#xZZ;&#12 end &#", "&#9;&#150;&#65534;&#55296;&#1114112;&#;&#xZZ;&#12 end &#"},
+      {"&#&#233;", "&#\xC3\xA9"},
+      {"caf\xE9 &#233;", "caf\xC3\xA9 \xC3\xA9"},  // not UTF-8: read in the code page
+      {"\xC5\x99 plain", "\xC5\x99 plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeLetterReferencesUtf8(c.html), c.utf8) << c.html;
+}
+
 TEST(HtmlText, CharacterReferences) {
   EXPECT_EQ(DecodeCharEntities("&#65;&#66;&#67;", false), "ABC");
   EXPECT_EQ(DecodeCharEntities("x&#128512;y", true), "x\xF0\x9F\x98\x80y");
