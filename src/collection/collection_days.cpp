@@ -13,6 +13,7 @@
 #include "platform/program_folder.h"
 #include "foundation/settings.h"
 #include "collection/commits.h"
+#include "foundation/strings.h"
 
 namespace qv {
 
@@ -191,5 +192,16 @@ std::uint64_t GetCollectionSize(const TDatabase& db) {
   if (DirectoryFound(db.CollectionPath())) total += DirectoryTreeSize(db.CollectionPath());
   return total;
 }
+
+// ---- The last use ------------------------------------------------------------------------------
+
+bool LongBreakSinceLastUse(TDateTime now, TDateTime lastUse) {
+  // The time passed counts, not the dates: from 03:08 to 16:08 ten dates later is a long
+  // break (10 days and 13 hours).
+  constexpr double kLongBreakDays = 10;
+  return lastUse > 0 && now >= lastUse && now - lastUse > kLongBreakDays;
+}
+
+std::int64_t DaysSinceLastUse(TDateTime now, TDateTime lastUse) { return RoundHalfEven(now - lastUse); }
 
 }  // namespace qv

@@ -32,4 +32,11 @@ std::string RepetitionDayToText(const TDatabase& db, std::int32_t day);
 // Size of the header file plus every file under the collection folder.
 std::uint64_t GetCollectionSize(const TDatabase& db);
 
+// A long break in the use of a collection: more than ten days of time passed (not of
+// calendar days) from its last use to now. The date warning at the open and the daily
+// auto-postpone both go by it. A last use of 0 (no date known) is no break.
+bool LongBreakSinceLastUse(TDateTime now, TDateTime lastUse);
+// The days from the last use to now, to the nearest whole day, as the warnings give them.
+std::int64_t DaysSinceLastUse(TDateTime now, TDateTime lastUse);
+
 }  // namespace qv

@@ -564,6 +564,14 @@ class TTextImport {
       : db_(db), file_(file), mode_(mode), defaultParent_(defaultParent), counts_(counts), box_(box) {}
 
   bool Run() {
+    // Like an open of the collection, an import takes today anew (before and after it):
+    // the elements it brings in are dated by the day it runs on, and what follows it by
+    // the day it ends on.
+    db_.ClearTodayCache();
+    struct TForgetTodayAtEnd {
+      TDatabase& db;
+      ~TForgetTodayAtEnd() { db.ClearTodayCache(); }
+    } forgetTodayAtEnd{db_};
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
       ReportError("Error setting up text import\r\nFile not found: " + file_);
@@ -867,8 +875,13 @@ class TTextImport {
                           "\r\nBackup first date date=" + FormatDateTime("dd.mm.yyyy", date) +
                           "\r\nCurrent first date will be retained");
         } else {
+          // The new first day reaches the header on disk as a store operation of its own.
+          TStoreOperation operation;
           db_.Header().FirstDay = static_cast<std::uint16_t>(day);
           db_.WriteDataRecord(false);
+          // Today counts from the new first day: the elements of the backup and every
+          // repetition made after the import are dated by it.
+          db_.ClearTodayCache();
         }
       }
       NextLine(in, line);

@@ -647,9 +647,10 @@ void AutoPostpone(TDatabase& db, bool skipBreakCheck) {
     const std::int32_t today = db.Today();
     if (!options.autoPostpone || options.lastAutoPostpone == today) return;
     if (!skipBreakCheck) {
-      const double days = std::floor(Now()) - std::floor(db.KnoTime());
-      if (db.KnoTime() > 0 && days > 10) {
-        ReportWarning("Your last used this collection " + std::to_string(RoundHalfEven(days)) + " days ago" + "\r\n" +
+      const TDateTime now = Now();
+      if (LongBreakSinceLastUse(now, db.KnoTime())) {
+        ReportWarning("Your last used this collection " + std::to_string(DaysSinceLastUse(now, db.KnoTime())) +
+                      " days ago" + "\r\n" +
                       "Your last completed learning day was " +
                       std::to_string(today - db.Header().LastDayOfRepetitions) + " days ago" + "\r\n" +
                       "Auto-postpone has been turned off to protect your data");

@@ -3,7 +3,9 @@
 // after an open and the warning about a collection not used for long.
 #include <algorithm>
 #include <exception>
+#include <utility>
 
+#include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/repair.h"
@@ -46,8 +48,8 @@ bool IsDefaultCollection(const std::string& path) {
 }
 
 std::string DateWarningHeadline(TDateTime now, TDateTime lastUse, const std::string& collectionName) {
-  if (now >= lastUse && now - lastUse > 10)
-    return "Warning! This collection has not been used for " + IntToStr(RoundHalfEven(now - lastUse)) + " days!" +
+  if (LongBreakSinceLastUse(now, lastUse))
+    return "Warning! This collection has not been used for " + IntToStr(DaysSinceLastUse(now, lastUse)) + " days!" +
            "\r\n" + "Collection name: " + collectionName;
   if (now < lastUse - 0.5) return "Warning! Date changed in the system!";
   return "";
@@ -89,6 +91,7 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
 
     if (db_->CollectionOpen()) {
       startingUp_ = false;
+      ++openCount_;
       // The open collection heads the recent list on disk from now on: a program that is
       // killed, or a machine that loses power, starts the next time with this collection,
       // not with the one used before it.
@@ -97,7 +100,13 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
       windows_->RefreshContents();
       windows_->SetBrowserRange(1, db_->GetElementCount());
       windows_->RefreshAccessMode();
-      windows_->PostCollectionOpened();
+      // With the date warning still to be answered, the after-open waits for a Yes:
+      // nothing (auto-postpone least of all) may change a collection the user is about
+      // to leave unsaved.
+      if (dateQuestionPending_)
+        openedAfterDateQuestion_ = true;
+      else
+        windows_->PostCollectionOpened();
       // The record of the collection open at the time of a fatal error; written whether or
       // not the settings file is read-only.
       if (!SettingsFile().WriteString("Termination", "Collection", path))
@@ -299,19 +308,30 @@ void TProgramShell::ReopenAfterWriteFailure() {
 // ---- The date warning ------------------------------------------------------------------------
 
 void TProgramShell::CheckLastUseDate() {
-  if (!DateWarningHeadline(Now(), db_->KnoTime(), db_->CollectionName()).empty()) windows_->PostDateWarning();
+  if (DateWarningHeadline(Now(), db_->KnoTime(), db_->CollectionName()).empty()) return;
+  dateQuestionPending_ = true;
+  windows_->PostDateWarning();
 }
 
 void TProgramShell::DateWarning() {
-  if (windows_->UsesTranslatedInterface() || !db_->CollectionOpen()) return;
-  const TDateTime now = Now();
-  const TDateTime lastUse = db_->KnoTime();
-  const std::string headline = DateWarningHeadline(now, lastUse, db_->CollectionName());
-  if (headline.empty()) return;
-  const std::string question = headline + "\r\n" + "Current date: " + FormatDateTime("ddd, mmm d, yyyy , tt", now) +
-                               "\r\n" + "Last used: " + FormatDateTime("ddd, mmm d, yyyy , tt", lastUse) + "\r\n" +
-                               "Continue?";
-  if (AskYesNoCancel(question) != idYes) QuitWithoutSaving();
+  // The question is on its way out: an open from now on posts its own after-open.
+  dateQuestionPending_ = false;
+  const bool openedWaits = std::exchange(openedAfterDateQuestion_, false);
+  if (!windows_->UsesTranslatedInterface() && db_->CollectionOpen()) {
+    const TDateTime now = Now();
+    const TDateTime lastUse = db_->KnoTime();
+    const std::string headline = DateWarningHeadline(now, lastUse, db_->CollectionName());
+    if (!headline.empty()) {
+      const std::string question = headline + "\r\n" + "Current date: " +
+                                   FormatDateTime("ddd, mmm d, yyyy , tt", now) + "\r\n" + "Last used: " +
+                                   FormatDateTime("ddd, mmm d, yyyy , tt", lastUse) + "\r\n" + "Continue?";
+      if (AskYesNoCancel(question) != idYes) {
+        QuitWithoutSaving();
+        return;
+      }
+    }
+  }
+  if (openedWaits && db_->CollectionOpen()) windows_->PostCollectionOpened();
 }
 
 // ---- The File menu's recent collections ------------------------------------------------------

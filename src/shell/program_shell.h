@@ -107,8 +107,11 @@ class TProgramShell {
   // and the failure said once.
   void ReopenAfterWriteFailure();
   // Called by the collection while it reads its header: posts the date warning when due.
+  // Until that question is answered, nothing of the after-open runs (AfterCollectionOpened
+  // is posted only after a Yes).
   void CheckLastUseDate();
-  // The date warning: any answer but Yes quits without saving.
+  // The date warning: any answer but Yes quits without saving; Yes lets the after-open of
+  // the collection follow.
   void DateWarning();
   // Opens the collection a File menu item stands for (offering the nearest match when
   // it no longer exists).
@@ -119,6 +122,9 @@ class TProgramShell {
   bool HasDatabase() const { return db_ != nullptr; }
   // Set from StartUp until the first collection opened.
   bool StartingUp() const { return startingUp_; }
+  // Counts the opens of collections: what was left to run after one open (the day's
+  // auto-postpone) knows by it that the collection open now is not the one it was for.
+  std::uint64_t OpenCount() const { return openCount_; }
 
  private:
   enum class TOpenOutcome { AlreadyOpen, Opened, Failed };
@@ -138,6 +144,11 @@ class TProgramShell {
   std::unique_ptr<TDatabase> db_;
   bool startingUp_ = false;
   bool quittingWithoutSaving_ = false;
+  // The date warning is posted and not answered yet; an open meanwhile leaves its
+  // after-open to the answer.
+  std::uint64_t openCount_ = 0;
+  bool dateQuestionPending_ = false;
+  bool openedAfterDateQuestion_ = false;
 };
 
 }  // namespace qv

@@ -515,6 +515,47 @@ TEST_P(AutoPostponeTest, ABreakPostponesOrWarnsAndSwitchesOff) {
 
 INSTANTIATE_TEST_SUITE_P(Breaks, AutoPostponeTest, ::testing::Values(3, 11, 40));
 
+// The break is the time passed since the last use, not the count of dates between: ten
+// days and thirteen hours across ten dates is a break, as the date warning says.
+TEST_F(PostponeTest, TheBreakIsTheTimePassedSinceTheLastUse) {
+  struct TCase {
+    TDateTime lastUse, now;
+    const char* days;  // in the warning; nullptr: no break
+  };
+  const auto at = [](int day, int hour, int minute) { return EncodeDate(2024, 3, day) + (hour + minute / 60.0) / 24; };
+  const TCase cases[] = {
+      {at(20, 3, 8), at(30, 16, 8), "11"},   // 10 days 13 hours, ten dates apart
+      {at(20, 10, 0), at(30, 10, 30), "10"},  // just over ten days
+      {at(19, 23, 0), at(30, 1, 0), "10"},    // 10 days 2 hours, eleven dates apart
+      {at(20, 10, 0), at(30, 9, 59), nullptr},  // just under ten days
+      {at(20, 10, 0), at(23, 10, 0), nullptr},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = FormatDateTime("dd.mm hh:nn", c.lastUse) + " -> " + FormatDateTime("dd.mm hh:nn", c.now);
+    db.CloseCollection();
+    SetLastUse(home.File("study.Kno"), c.lastUse);
+    clock.now = c.now;
+    Open();
+    db.ClearTodayCache();
+    ASSERT_NEAR(db.KnoTime(), c.lastUse, 2.0 / 86400) << name;  // to the second
+    CollectionOptions().autoPostpone = true;
+    CollectionOptions().lastAutoPostpone = 0;
+    boxes.shown.clear();
+    AutoPostponeAndSort(db, false);
+    if (c.days == nullptr) {
+      EXPECT_TRUE(boxes.shown.empty()) << name << ": " << boxes.LastText();
+      EXPECT_TRUE(CollectionOptions().autoPostpone) << name;
+      EXPECT_EQ(CollectionOptions().lastAutoPostpone, db.Today()) << name;
+    } else {
+      ASSERT_EQ(boxes.shown.size(), 1u) << name;
+      EXPECT_EQ(boxes.LastText().rfind(std::string("Your last used this collection ") + c.days + " days ago\r\n", 0), 0u)
+          << name << ": " << boxes.LastText();
+      EXPECT_FALSE(CollectionOptions().autoPostpone) << name;
+      EXPECT_EQ(CollectionOptions().lastAutoPostpone, 0) << name;
+    }
+  }
+}
+
 TEST_F(PostponeTest, AutoPostponeLeavesTenOrFewerAndTodaysRepetitions) {
   // The collection's own default settings postpone by parameters.
   TPostponeData settings;

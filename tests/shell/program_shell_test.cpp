@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "foundation/clock.h"
+#include "foundation/queue.h"
 #include "platform/contained_files.h"
 #include "shell_fixture.h"
 #include "support/file_size_limit.h"
@@ -492,6 +493,12 @@ TEST_F(ProgramShellTest, DateWarning) {
   EXPECT_EQ(DateWarningHeadline(45000, 44995, "Study"), "");
   EXPECT_EQ(DateWarningHeadline(45000, 45000.4, "Study"), "");
   EXPECT_EQ(DateWarningHeadline(45000, 45001, "Study"), "Warning! Date changed in the system!");
+  // The time passed, not the dates: as auto-postpone counts the break.
+  const auto at = [](int day, int hour, int minute) { return EncodeDate(2026, 12, day) + (hour + minute / 60.0) / 24; };
+  EXPECT_EQ(DateWarningHeadline(at(22, 16, 8), at(12, 3, 8), "Study"),
+            "Warning! This collection has not been used for 11 days!\r\nCollection name: Study");
+  EXPECT_EQ(DateWarningHeadline(at(22, 9, 59), at(12, 10, 0), "Study"), "");
+  EXPECT_EQ(DateWarningHeadline(45000, 0, "Study"), "");  // no last use known
 
   shell.Create();
   shell.StartUp({});
@@ -508,6 +515,74 @@ TEST_F(ProgramShellTest, DateWarning) {
   EXPECT_EQ(boxes.Texts("MsgDialogYesNoCancel")[0].rfind("Warning! Date changed in the system!\r\nCurrent date: ", 0), 0u);
   EXPECT_EQ(windows.Count("Halt"), 1);
   EXPECT_TRUE(shell.QuittingWithoutSaving());
+}
+
+// What the program's hooks do while the collection reads its header: the shell is asked
+// whether the date warning is due.
+class TLastUseHooks final : public TDatabaseServices {
+ public:
+  explicit TLastUseHooks(TProgramShell& shell) : shell_(shell) {}
+  std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
+  void CheckLastUseDate(TDatabase&) override { shell_.CheckLastUseDate(); }
+
+ private:
+  TProgramShell& shell_;
+};
+
+// After a long break the date question comes before anything of the after-open (the first
+// element, the upgrade repair, auto-postpone and sort, the alarm): the open posts the
+// after-open only once the question is answered Yes, and never after No or Cancel.
+TEST_F(ProgramShellTest, AnOpenAfterALongBreakLeavesTheAfterOpenToTheAnswerOfTheDateQuestion) {
+  const std::string path = MakeCollection("A");
+  {
+    // The warning is for collections in use: one memorized item.
+    TDatabase db;
+    std::string kno = path + ".Kno";
+    db.OpenCollection(kno, false);
+    ASSERT_TRUE(db.CollectionOpen());
+    const std::int32_t item = db.AddElement(0, 1, etItem, 0);
+    db.PendingQueue()->AddElement(item, false);
+    ASSERT_TRUE(db.CommitElement(item, -1, false));
+    db.CloseCollection();
+  }
+  // Twelve days after the last use.
+  test::TTestClock clock(Now() + 12);
+  TClock* previous = InstallClock(&clock);
+  struct TCase {
+    int answer;
+    Strings calls;  // after the answer
+  };
+  const TCase cases[] = {
+      {idYes, {"PostDateWarning", "PostCollectionOpened"}},
+      {idNo, {"PostDateWarning", "DiscardElementWindow", "Halt"}},
+      {idCancel, {"PostDateWarning", "DiscardElementWindow", "Halt"}},
+  };
+  for (const TCase& c : cases) {
+    test::TRecordingWindows recorded;
+    TProgramShell program(&recorded);
+    program.Create();
+    TLastUseHooks hooks(program);
+    program.Database().InstallServices(&hooks);
+    std::string kno = path + ".Kno";
+    ASSERT_TRUE(program.SwitchCollection(kno, true));
+    ASSERT_TRUE(program.Database().CollectionOpen());
+    EXPECT_EQ(recorded.Count("PostDateWarning"), 1) << c.answer;
+    EXPECT_EQ(recorded.Count("PostCollectionOpened"), 0) << c.answer;
+    boxes.shown.clear();
+    boxes.answers = {c.answer};
+    program.DateWarning();
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.answer;
+    EXPECT_EQ(boxes.shown[0].text.rfind("Warning! This collection has not been used for 12 days!", 0), 0u);
+    Strings after;
+    for (const std::string& call : recorded.calls)
+      if (call == "PostDateWarning" || call == "PostCollectionOpened" || call == "DiscardElementWindow" ||
+          call == "Halt")
+        after.push_back(call);
+    EXPECT_EQ(after, c.calls) << c.answer;
+    program.Database().InstallServices(nullptr);
+    program.Database().CloseCollection();
+  }
+  InstallClock(previous);
 }
 
 }  // namespace

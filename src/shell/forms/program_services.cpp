@@ -307,16 +307,18 @@ class TStatusBarProgress final : public TProgressView {
 
 // Runs the postpone and sort of the open collection once the element window is on the
 // screen (or, should it never show, after about two seconds), with its progress in the
-// status bar.
-void PostponeAfterShown(TProgramMainForm& main, int waited) {
+// status bar; never on a collection opened after the one it was for (which has its own,
+// after its own date question).
+void PostponeAfterShown(TProgramMainForm& main, int waited, std::uint64_t open) {
+  if (!main.Shell().HasDatabase() || main.Shell().OpenCount() != open) return;
   QWidget* shown = main.ElementWindowForm();
   if (shown == nullptr) shown = &main;
   const QWindow* handle = shown->windowHandle();
   constexpr int kLooks = 40;
   if (waited < kLooks && shown->isVisible() && (handle == nullptr || !handle->isExposed())) {
     QPointer<TProgramMainForm> form = &main;
-    QTimer::singleShot(50, &main, [form, waited] {
-      if (form) PostponeAfterShown(*form, waited + 1);
+    QTimer::singleShot(50, &main, [form, waited, open] {
+      if (form) PostponeAfterShown(*form, waited + 1, open);
     });
     return;
   }
@@ -335,8 +337,8 @@ void TProgramMainForm::AutoPostponeAndSort() {
   if (!Shell().HasDatabase() || !Shell().Database().CollectionOpen()) return;
   // The collection shows first; the day's postpone follows once its window is up.
   QPointer<TProgramMainForm> form = this;
-  QTimer::singleShot(0, this, [form] {
-    if (form) PostponeAfterShown(*form, 0);
+  QTimer::singleShot(0, this, [form, open = Shell().OpenCount()] {
+    if (form) PostponeAfterShown(*form, 0, open);
   });
 }
 

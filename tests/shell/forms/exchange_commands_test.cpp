@@ -19,7 +19,9 @@
 #include "foundation/access_mode.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
+#include "foundation/clock.h"
 #include "foundation/random_source.h"
+#include "foundation/store_journal.h"
 #include "platform/ini_file.h"
 #include "platform/program_folder.h"
 #include "registries/category_registry.h"
@@ -89,6 +91,72 @@ void ExpectLinesInOrder(const std::string& report, const std::vector<std::string
     ASSERT_NE(found, std::string::npos) << "\"" << line << "\" missing in:\n" << report;
     at = found + line.size();
   }
+}
+
+// File > Import > Learning process > Text into a collection without memorized elements
+// takes the backup's first day, and today counts from it at once: an item remembered
+// right after the import is dated today and due in the future, not ten days back.
+TEST_F(ExchangeCommandsTest, ALearningImportThatMovesTheFirstDayMovesTodayWithIt) {
+  test::TTestClock clock(test::kDayOne);
+  TClock* previousClock = InstallClock(&clock);
+  const std::string backup = home.File("backups/A.txt");
+  fs::create_directories(home.File("backups"));
+  // A, made ten days ago: an item remembered, the learning process exported.
+  db.CloseCollection();
+  db.SetSilentCreate(true);
+  std::string a = home.File("A.Kno");
+  db.OpenCollection(a, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::uint16_t firstDayOfA = db.Header().FirstDay;
+  TQAItemTexts texts;
+  texts.question = "Capital of Peru?";
+  texts.answers[0] = "Lima";
+  const std::int32_t old = AddQAItem(db, 1, texts, TQAImportChoices{});
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.CommitElement(old, -1, false));
+  }
+  boxes.choices = {'A'};
+  RunLearningExport(db, 1, Choose(backup));
+  ASSERT_TRUE(fs::is_regular_file(backup));
+  db.CloseCollection();
+
+  // B, made today.
+  clock.now = test::kDayOne + 10;
+  db.SetSilentCreate(true);
+  std::string b = home.File("B.Kno");
+  db.OpenCollection(b, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_EQ(db.Header().Memorized, 0);
+  ASSERT_EQ(db.Today(), 1);
+  boxes.shown.clear();
+  boxes.answers = {idYes, idNo};  // another collection's backup: go on; its user profile: not wanted
+  RunLearningTextImport(db, Choose(backup));
+  ASSERT_GE(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text.rfind("Warning! System and backup source differ:", 0), 0u) << boxes.shown[0].text;
+  EXPECT_EQ(db.Header().FirstDay, firstDayOfA);
+  EXPECT_EQ(db.Today(), 11);
+
+  // An item added and remembered now.
+  texts.question = "Capital of Chile?";
+  texts.answers[0] = "Santiago";
+  const std::int32_t fresh = AddQAItem(db, 1, texts, TQAImportChoices{});
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.CommitElement(fresh, -1, false));
+  }
+  TItemInfo record{};
+  ASSERT_TRUE(db.ReadElementData(fresh, record));
+  EXPECT_EQ(record.LastRepetition, 11);
+  EXPECT_GT(record.LastRepetition + record.Interval, 11);
+  // So it stays when the collection is opened again.
+  db.CloseCollection();
+  db.OpenCollection(b, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  EXPECT_EQ(db.Today(), 11);
+  ASSERT_TRUE(db.ReadElementData(fresh, record));
+  EXPECT_EQ(record.LastRepetition, 11);
+  InstallClock(previousClock);
 }
 
 // The XML export of a list: the summary counts the elements written (an element without
