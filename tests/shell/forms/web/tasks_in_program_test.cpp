@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ struct TasksInProgramTest : ::testing::Test {
 };
 
 // F4 opens the task manager; Alt+A adds a task and opens its parameters, where the
-// description is typed anew and OK pressed; Alt+D deletes the task (Yes). The element
+// description is typed anew and OK pressed; "Delete task" deletes it (Yes). The element
 // used the first description twice, on its task's account and its data's: both uses
 // move to the new description, so the deletion finds every member it leaves alive and
 // the rebuild of the registries finds nothing to mend.
@@ -90,7 +91,12 @@ TEST_F(TasksInProgramTest, ADescriptionTypedInTheParametersMovesEveryUseOfTheTas
     } else if (step == 2 && dynamic_cast<TTaskManager*>(modal)) {
       step = 3;
       if (db.GetTitleText(added) != u"Buy milk") faults.push_back("the title is not the new description");
-      QTest::keyClick(modal, Qt::Key_D, Qt::AltModifier);
+      auto* remove = modal->findChild<QPushButton*>("Delete");
+      if (remove == nullptr) {
+        faults.push_back("no Delete task button");
+        return;
+      }
+      QTest::mouseClick(remove, Qt::LeftButton);
       QTest::keyClick(modal, Qt::Key_Escape);
       user.stop();
     }
@@ -102,7 +108,7 @@ TEST_F(TasksInProgramTest, ADescriptionTypedInTheParametersMovesEveryUseOfTheTas
   Settle();
   EXPECT_TRUE(faults.empty()) << faults.front();
   ASSERT_GT(added, 1);
-  EXPECT_TRUE(db.IsDeleted(added)) << boxes.LastText();
+  EXPECT_TRUE(db.IsDeleted(added)) << ::testing::PrintToString(boxes.Texts());
   for (const std::string& text : boxes.Texts())
     EXPECT_EQ(text.find("deleted registry member"), std::string::npos) << text;
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
