@@ -416,15 +416,21 @@ void TDatabase::VerifyTasklistCategories(std::int32_t tasklist, TTasklistRecord&
   }
 }
 
+std::string TDatabase::TasklistBaseName(std::int32_t tasklist) {
+  TTasklistRegistry& tasklists = Tasklists(*this);
+  if (!LiveMember(tasklists, tasklist)) throw std::runtime_error("No tasklist #" + Num(tasklist));
+  std::int32_t member = tasklist;
+  const std::string fileName = tasklists.GetMemberRawText(member);
+  if (!CheckTasklistName(fileName)) return "";
+  return CollectionFile("tasks/" + fileName);
+}
+
 TTasklist* TDatabase::OpenTasklist(std::int32_t tasklist) {
   if (currentTasklist_ && tasklist == CollectionOptions().currentTasklist) return currentTasklist_.get();
   try {
-    TTasklistRegistry& tasklists = Tasklists(*this);
-    if (!LiveMember(tasklists, tasklist)) throw std::runtime_error("No tasklist #" + Num(tasklist));
-    std::int32_t member = tasklist;
-    const std::string fileName = tasklists.GetMemberRawText(member);
-    if (!CheckTasklistName(fileName)) return nullptr;
-    return new TTasklist(*this, CollectionFile("tasks/" + fileName));
+    const std::string base = TasklistBaseName(tasklist);
+    if (base.empty()) return nullptr;
+    return new TTasklist(*this, base);
   } catch (const std::exception& e) {
     ReportException("Error opening a temporary tasklist", &e);
     return nullptr;

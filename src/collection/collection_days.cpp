@@ -1,5 +1,6 @@
 #include "collection/collection_days.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -178,7 +179,9 @@ std::uint64_t TDatabase::GetDisposableFilesSize() const {
 }
 
 std::string RepetitionDayToText(const TDatabase& db, std::int32_t day) {
-  if (day < 0 || day > 65535) {
+  // A day before the first day is a date too (a repetition transferred from an older
+  // collection), down to the first day number.
+  if (day < std::min(0, 1 - static_cast<std::int32_t>(db.Header().FirstDay)) || day > 65535) {
     // In a collection found damaged it is that damage again, said already.
     if (FirstDamageReport()) ReportError("Wrong repetition day " + std::to_string(day));
     return "-";

@@ -25,8 +25,9 @@ bool GetTempFolder(const TDatabase& db, std::string& path);
 // The program folder + "/plans" (plans belong to the program, not to a collection).
 bool GetPlansFolder(std::string& path);
 
-// The collection day as a date and time text (format "c"); "-" for a day outside
-// 0..65535, reported as "Wrong repetition day ".
+// The collection day as a date and time text (format "c"); "-" for a day past 65535 or
+// before day number 0, reported as "Wrong repetition day " (a day before the first day is
+// shown: element records keep them).
 std::string RepetitionDayToText(const TDatabase& db, std::int32_t day);
 
 // Size of the header file plus every file under the collection folder.

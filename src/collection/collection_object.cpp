@@ -442,10 +442,12 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
       return false;
     }
     if (headerDamage.empty() && UpgradeCollection()) return false;
-    if (data_.Memorized == 0)
-      SetFirstDay();
-    else
+    if (data_.Memorized == 0) {
+      // Kept only where it is not in the future: today is never before day 1.
+      if (!TKeepFirstDay::Holds() || Today() < 1) SetFirstDay();
+    } else {
       Hooks().CheckLastUseDate(*this);
+    }
     ReadOptimizationRecord();
     AllocateOptimizationRecord(&OptimizationRecord());
     return true;
@@ -586,6 +588,8 @@ void TDatabase::CloseCollection() {
       emptySlots_.reset();
       WriteDataRecord(true);
       StoreBranchLearningState();
+      // The day's maximum outstanding count goes once nothing is left outstanding.
+      if (!Hooks().OutstandingOrDrillRemain(*this)) CollectionOptions().maxOutstanding = 0;
       WriteCollectionOptions();
       Hooks().FreeBranchLearning(*this);
       FreeOptimizationRecord();

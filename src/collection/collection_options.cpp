@@ -480,7 +480,8 @@ void TDatabase::WriteCollectionOptions() {
     write.Integer("Learning", "Last Auto-sort", o.lastAutoSort);
     write.Integer("Learning", "Last Auto-postpone", o.lastAutoPostpone);
 
-    if (!Hooks().OutstandingOrDrillRemain(*this)) o.maxOutstanding = 0;
+    // The day's maximum as it stands: written in the middle of the day (the options
+    // dialog, a change of level) the options keep it. The close settles it first.
     WriteDayCounters(write, o);
     writtenMaxOutstanding_ = o.maxOutstanding;
 

@@ -250,6 +250,22 @@ class TRecordBatch {
   bool workloadOpened_ = false;
 };
 
+// While one exists, an open of a collection that has no memorized element keeps the
+// header's first day instead of making today its first day: a collection opened to take
+// in elements transferred from another (whose learning data are dated already) is not
+// started anew by the transfer. Scopes nest.
+class TKeepFirstDay {
+ public:
+  TKeepFirstDay() { ++depth_; }
+  ~TKeepFirstDay() { --depth_; }
+  TKeepFirstDay(const TKeepFirstDay&) = delete;
+  TKeepFirstDay& operator=(const TKeepFirstDay&) = delete;
+  static bool Holds() { return depth_ > 0; }
+
+ private:
+  static inline int depth_ = 0;
+};
+
 // Block reads of one open record file for the life of the object.
 class TBlockReadScope {
  public:
@@ -741,7 +757,9 @@ class TDatabase {
   void OpenCollectionIni();
   // Reads every option from the file; a value out of its range ends the reading.
   void ReadCollectionOptions(TIniFile& ini);
-  // Writes the options back (nothing in read access).
+  // Writes the options back (nothing in read access), the day's statistics as they stand:
+  // the day's maximum outstanding count is set to 0 by the close alone, when nothing is
+  // left outstanding, never by a write of the options in the middle of the day.
   void WriteCollectionOptions();
   // Writes the day's statistics ([Stats]) alone, as each repetition changes them; the last
   // folder of each kind of file ([Path]) alone, as a file chooser changes it.
@@ -1070,8 +1088,14 @@ class TDatabase {
   // ---- Distributions, burden and the forgetting index (distributions.cpp, distributions.h) -----
 
   // Adds (+1) or removes (-1) a memorized element's record in the header's statistics and
-  // in the workload file (not while a repair runs, which rebuilds them and ignores removals).
+  // in the workload file. While a repair counts them anew (RecountingStatistics), removals
+  // are ignored and the workload file is left to the repair's own count.
   void UpdateDistributions(const TItemInfo& record, int change);
+  // True while the repair's basic checkup counts the header's statistics and the workload
+  // from the element records; an ordinary collection never does. What a repair changes
+  // before or after that count (an element it dismisses, say) updates them as any
+  // command does, or the next repair would find them wrong.
+  virtual bool RecountingStatistics() const { return false; }
   // The record's categories in the distributions.
   void UpdateElementDistributions(const TItemInfo& record, int change);
   // Moves an average over the memorized elements (their count already changed) by one value.
@@ -1317,6 +1341,9 @@ class TDatabase {
   // failure); CloseTasklist frees a temporary one only.
   TTasklist* OpenTasklist(std::int32_t tasklist);
   void CloseTasklist(TTasklist* list);
+  // The base name of the tasklist's files (see TTasklist); "" for a name unfit for a file
+  // name (reported). A tasklist that is not there throws.
+  std::string TasklistBaseName(std::int32_t tasklist);
   // The element's task and tasklist (0 and 0 without component data).
   void GetTaskData(std::int32_t n, std::int32_t& task, std::int32_t& tasklist);
   void SetElementTask(std::int32_t n, std::int32_t task, std::int32_t tasklist);

@@ -165,7 +165,7 @@ void TDatabase::UpdateElementDistributions(const TItemInfo& record, int change) 
 
 void TDatabase::UpdateDistributions(const TItemInfo& record, int change) {
   if (record.Status != esMemorized) return;
-  if (RepairRunning() && change < 0) return;
+  if (RecountingStatistics() && change < 0) return;
   try {
     const bool item = record.Type == etItem;
     AdjustHeaderCount(data_.Memorized, change);
@@ -195,7 +195,7 @@ void TDatabase::UpdateDistributions(const TItemInfo& record, int change) {
       ZeroNegativeReal("Topic Burden", data_.TopicBurden);
       ZeroNegativeReal("Lapses", data_.AverageLapses);
     }
-    if (!RepairRunning()) UpdateWorkload(record, change);
+    if (!RecountingStatistics()) UpdateWorkload(record, change);
   } catch (const std::exception& e) {
     ReportException("Error updating learning parameters", &e);
   }

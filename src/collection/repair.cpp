@@ -187,6 +187,9 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
   // The root is there in any collection: an element file without records gets it back.
   elementCount_ = std::max(CountElements(), std::int32_t{1});
   slotsAtStart_ = Header().SlotCounter;
+  // The basic checkup counts the statistics from the records: until it ends, the changes
+  // it makes itself are not counted twice.
+  recounting_ = o.basic;
   if (o.basic) SaveDistributions();
   flags_.assign(static_cast<std::size_t>(elementCount_ > 0 ? elementCount_ : 0), 0);
   box.SetTotal(EstimateWork());
@@ -207,6 +210,9 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
       if (o.basic && Going()) VerifyElementLists();
       if (o.basic && Going()) VerifyDistributions();
     }
+    // From here on the counts are whole: what the later phases change (the registration
+    // dismisses empty elements) updates them as it goes.
+    recounting_ = false;
     if (o.registries && Going()) {
       TStoreOperation phase;
       RecoverRegistries();
@@ -243,6 +249,7 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
     FreeRebuiltRegistries();
     rebuilt_.reset();
   }
+  recounting_ = false;
   RegistrySwitches().SaveSubsets = true;
   textMarks_.clear();
   emptyElements_ = 0;

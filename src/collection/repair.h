@@ -65,6 +65,9 @@ class TRDatabase final : public TDatabase {
 
   // The problem sink: an error line of the progress box and the report (up to 3000).
   void ReportProblem(const std::string& text) override;
+  // From the saving of the distributions to the end of the basic checkup: the element
+  // check counts the header's statistics and the workload anew.
+  bool RecountingStatistics() const override { return recounting_; }
 
   bool TestElementFlag(std::int32_t n, std::int32_t mask);
   void SetElementFlag(std::int32_t n, std::int32_t mask);
@@ -253,6 +256,7 @@ class TRDatabase final : public TDatabase {
   static_assert(sizeof(TSavedDistributions) == 242);
   // The header's values that the element check rebuilds, as they were.
   DataRecord keptHeader_{};
+  bool recounting_ = false;
   // The registry phase: the second set, which set is installed, marks of texts whose
   // formatting may go (1 per text member), elements found without components.
   std::shared_ptr<TRebuiltRegistries> rebuilt_;

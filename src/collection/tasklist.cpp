@@ -15,6 +15,7 @@
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "registries/component_data.h"
 #include "registries/registry.h"
 #include "platform/contained_files.h"
 
@@ -218,7 +219,17 @@ std::int32_t TTasklist::SetTaskDescription(std::int32_t task, const std::u16stri
     if (!ReadTask(task, record)) return 0;
     TRegistry* texts = collection_.GetRegistry(rkText);
     if (!texts) throw std::runtime_error("No text registry");
-    record.Description = texts->ChangeUserText(record.Description, description, record.Element);
+    const std::int32_t old = record.Description;
+    record.Description = texts->ChangeUserText(old, description, record.Element);
+    // The element is a user of the description twice: on the task's account (moved above)
+    // and on its own data's, which names the task. That use moves in the same operation,
+    // joining the new member before it leaves the old one.
+    if (record.Description != old && ElementDataNamesTask(record.Element, task)) {
+      std::int32_t joined = record.Description;
+      texts->AddMemberUser(joined, record.Element);
+      std::int32_t left = old;
+      texts->RemoveMemberUser(left, record.Element);
+    }
     if (record.Element > 0 && collection_.GetTitleText(record.Element) != OneLineWideText(description)) {
       collection_.SetTitleText(record.Element, description);
     }
@@ -227,6 +238,23 @@ std::int32_t TTasklist::SetTaskDescription(std::int32_t task, const std::u16stri
   } catch (const std::exception& e) {
     ReportException("Cannot write task description: " + WideToCp1252(description), &e);
     return 0;
+  }
+}
+
+bool TTasklist::ElementDataNamesTask(std::int32_t element, std::int32_t task) {
+  if (element <= 0) return false;
+  // A data object of its own: the collection's shared one may be in use by the caller
+  // (a task being added is given its description while that data is loaded).
+  TComponentData data(collection_);
+  TDisposeOnExit dispose(data);
+  if (!data.LoadElement(element)) return false;
+  const TElementParameters& p = data.Parameters();
+  if (p.Task != task || p.Tasklist <= 0) return false;
+  try {
+    return collection_.TasklistBaseName(p.Tasklist) == baseName_;
+  } catch (const std::exception&) {
+    // A tasklist that is gone names no task of this one.
+    return false;
   }
 }
 

@@ -95,11 +95,15 @@ class TTasklist {
   // task #" + task.
   std::u16string GetTaskDescription(std::int32_t task);
   // Gives the task the description (an empty text becomes "-"): the element moves to the
-  // member holding the text, the element's title becomes the text and the record keeps
-  // the member, which is returned (0 on failure: "Cannot write task description: ").
+  // member holding the text (with both its uses, the task's and, when its data names the
+  // task, its data's), the element's title becomes the text and the record keeps the
+  // member, which is returned (0 on failure: "Cannot write task description: ").
   std::int32_t SetTaskDescription(std::int32_t task, const std::u16string& text);
   // The element of the task at the head of the order list; 0 for an empty list.
   std::int32_t GetFirstTask();
+  // Whether the element's stored data names this tasklist's task (it then counts a use of
+  // the task's description of its own).
+  bool ElementDataNamesTask(std::int32_t element, std::int32_t task);
 
   // ---- Priorities, edits from text, import, export (tasklist_tools.cpp) ----------------------
 

@@ -946,6 +946,9 @@ class TTextImport {
 
 bool ImportCollectionText(TDatabase& db, const std::string& file, TTextImportMode mode, std::int32_t defaultParent,
                           TTransferCounts& counts, TProgressBox* box) {
+  // A warning met at many elements (files reused whose time stamps differ) is one report,
+  // given when the run is over.
+  TWarningGroups warnings;
   TTextImport import(db, file, mode, defaultParent, counts, box);
   return import.Run();
 }
@@ -986,6 +989,7 @@ bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t def
       } else {
         db.CloseCollection();
         std::string reopened = path;
+        TKeepFirstDay keep;
         db.OpenCollection(reopened, false);
       }
     }

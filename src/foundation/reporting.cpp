@@ -116,8 +116,53 @@ void ReportError(const std::string& msg) {
   }
 }
 
+namespace {
+
+TWarningGroups* gWarningGroups = nullptr;
+
+// The lines of a warning before its first indented detail line (three blanks): the kind
+// of the warning.
+std::string WarningHeading(const std::string& msg) {
+  const std::size_t details = msg.find("\r\n   ");
+  return details == std::string::npos ? msg : msg.substr(0, details);
+}
+
+}  // namespace
+
+TWarningGroups::TWarningGroups() : outer_(gWarningGroups) { gWarningGroups = this; }
+
+TWarningGroups::~TWarningGroups() {
+  gWarningGroups = outer_;
+  for (const TGroup& group : groups_) {
+    try {
+      if (group.count <= 1) {
+        ReportWarning(group.first);
+      } else {
+        const std::string more =
+            group.count == 2 ? "1 more time" : std::to_string(group.count - 1) + " more times";
+        ReportWarning(group.first + "\r\n\r\nThe same warning was given " + more);
+      }
+    } catch (...) {
+    }
+  }
+}
+
+bool TWarningGroups::Gather(const std::string& msg) {
+  TWarningGroups* scope = gWarningGroups;
+  if (scope == nullptr) return false;
+  const std::string heading = WarningHeading(msg);
+  for (TGroup& group : scope->groups_)
+    if (group.heading == heading) {
+      ++group.count;
+      return true;
+    }
+  scope->groups_.push_back(TGroup{heading, msg, 1});
+  return true;
+}
+
 void ReportWarning(const std::string& msg) {
   if (StoreWriteFailureSilencesReports()) return;
+  if (TWarningGroups::Gather(msg)) return;
   if (gProgressBox) {
     gProgressBox->ReportMessage(msg, false);
   } else if (ReportMode()) {

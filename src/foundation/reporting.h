@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/message_boxes.h"
 
@@ -41,6 +42,32 @@ void OpenHelpTopic(const std::string& page);
 
 void ReportError(const std::string& msg);
 void ReportWarning(const std::string& msg);
+
+// While one exists, the warnings of one kind are one report: a warning whose heading (its
+// lines before the first indented detail line) was given already in the scope is only
+// counted. Each kind is reported when the scope ends, in the order of their first
+// occurrence, with its first details and the count of the others. A long operation that
+// may meet the same condition at many elements (an import reusing many files) holds one,
+// so that the user gets one box, not one for each element. Scopes nest: an inner one
+// hands what it gathered to the outer one.
+class TWarningGroups {
+ public:
+  TWarningGroups();
+  ~TWarningGroups();
+  TWarningGroups(const TWarningGroups&) = delete;
+  TWarningGroups& operator=(const TWarningGroups&) = delete;
+  // Takes the warning into its group; false when no scope is open.
+  static bool Gather(const std::string& msg);
+
+ private:
+  struct TGroup {
+    std::string heading;
+    std::string first;
+    long long count = 0;
+  };
+  std::vector<TGroup> groups_;
+  TWarningGroups* outer_;
+};
 // The message followed by "\r\n" and the failure's own text when one is given.
 void ReportException(const std::string& msg, const std::exception* failure = nullptr);
 void ReportException(const std::string& msg, const std::string& failureText);

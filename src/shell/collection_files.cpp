@@ -501,7 +501,11 @@ void TCollectionFiles::TransferElements(int kind, std::int32_t branch) {
   if (!written) return;
   ShowRootBeforeSwitch();
   std::string opened = destination;
-  shell_.SwitchCollection(opened, false);
+  {
+    // The destination keeps its days: the transferred learning data are dated from them.
+    TKeepFirstDay keep;
+    shell_.SwitchCollection(opened, false);
+  }
   if (shell_.Database().CollectionOpen() && SameCollectionPath(shell_.Database().KnoPath(), destination))
     windows_->PostAfterTransfer();
 }
@@ -522,6 +526,7 @@ bool TCollectionFiles::AfterTransfer() {
       ShowRootBeforeSwitch();
       shell_.CloseCurrentCollection();
       TPasswordSkip skip;
+      TKeepFirstDay keep;
       shell_.SwitchCollection(path, false);
     });
   }
@@ -543,6 +548,7 @@ void TCollectionFiles::TransferElement(std::int32_t n) {
   // The same collection chosen again stays open and gets the copy too.
   if (!SameCollectionPath(destination, source)) {
     ShowRootBeforeSwitch();
+    TKeepFirstDay keep;
     shell_.SwitchCollection(destination, false);
     if (!shell_.Database().CollectionOpen() || !SameCollectionPath(shell_.Database().KnoPath(), destination)) return;
   }

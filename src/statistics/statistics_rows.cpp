@@ -105,7 +105,9 @@ std::string ShortDate(TDateTime date) { return FormatDateTime("ddddd", date); }
 }  // namespace
 
 std::string RepetitionDayToText(std::uint16_t firstDay, std::int32_t day) {
-  if (day < 0 || day > 65535) {
+  // A day before the first day is a date too (a repetition transferred from an older
+  // collection), down to the first day number.
+  if (day < std::min(0, 1 - static_cast<std::int32_t>(firstDay)) || day > 65535) {
     // In a collection found damaged it is that damage again, said already.
     if (FirstDamageReport()) ReportError("Wrong repetition day " + std::to_string(day));
     return "-";

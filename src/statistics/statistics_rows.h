@@ -158,7 +158,8 @@ std::string FixedText(double value, int decimals);
 // A number with one decimal, a trailing ".0" dropped.
 std::string OneDecimalText(double value);
 // The date of a collection day of the collection whose day 1 is the day number, in the
-// short date format; "-" (reported as "Wrong repetition day ") for a day outside 0..65535.
+// short date format; "-" (reported as "Wrong repetition day ") for a day past 65535 or
+// before day number 0 (a day before the first day is shown: element records keep them).
 std::string RepetitionDayToText(std::uint16_t firstDay, std::int32_t day);
 // Outstanding items "+" outstanding topics, then "+" and the final drill when it holds
 // anything, each with the previewed change.

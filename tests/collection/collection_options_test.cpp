@@ -377,7 +377,8 @@ TEST_F(CollectionOptionsTest, DayStatisticsStartOverOnANewDay) {
   EXPECT_EQ(o.maxOutstanding, 0);
 
   // The time written adds the time since the options were read; the maximum outstanding
-  // count goes when nothing is outstanding any more.
+  // count is written as it stands, also when nothing is outstanding any more (the close
+  // alone settles it).
   o.time = 0.25;
   o.maxOutstanding = 12;
   o.useStart -= 0.125;
@@ -385,7 +386,8 @@ TEST_F(CollectionOptionsTest, DayStatisticsStartOverOnANewDay) {
   db.WriteCollectionOptions();
   TIniFile written(Ini());
   EXPECT_EQ(written.ReadString("Stats", "Time", ""), "0.375");
-  EXPECT_EQ(written.ReadString("Stats", "Max outstanding", ""), "0");
+  EXPECT_EQ(written.ReadString("Stats", "Max outstanding", ""), "12");
+  EXPECT_EQ(o.maxOutstanding, 12);
 }
 
 TEST_F(CollectionOptionsTest, ValuesAdjustedWhenRead) {

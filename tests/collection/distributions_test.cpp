@@ -57,6 +57,14 @@ std::string Statistics(const DataRecord& h) {
   return std::string(reinterpret_cast<const char*>(&copy), sizeof copy);
 }
 
+// A collection object that counts its statistics anew when told, as the repair's basic
+// checkup does.
+class TRecountingDatabase final : public TDatabase {
+ public:
+  bool RecountingStatistics() const override { return recounting; }
+  bool recounting = false;
+};
+
 class DistributionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +95,7 @@ class DistributionsTest : public ::testing::Test {
   test::TRecordingBoxes boxes;
   test::TTestClock clock_;
   TClock* previousClock_ = nullptr;
-  TDatabase db;
+  TRecountingDatabase db;
 };
 
 TEST_F(DistributionsTest, ElementsInAndOutOfTheStatistics) {
@@ -385,14 +393,27 @@ TEST_F(DistributionsTest, MeasuredForgettingIndex) {
   EXPECT_EQ(h.MeasuredForgettingIndexCount, 0);
 }
 
+// While the repair counts the statistics from the records, a removal is ignored and the
+// workload is left to the repair's own count; once the count is done, what the repair
+// changes (an element it dismisses) comes out of the statistics and the workload as in
+// any command, though the repair still runs.
 TEST_F(DistributionsTest, RepairRebuildsWithoutRemovalsOrWorkload) {
   const TItemInfo r = Memorized(etItem, 2, 0, 3, 4, 2500, 0);
   SetRepairRunning(true);
+  db.recounting = true;
   db.UpdateDistributions(r, +1);
   db.UpdateDistributions(r, -1);
   EXPECT_EQ(db.Header().Memorized, 1);
   EXPECT_EQ(db.Header().ItemIntervalDistribution[ComputeIntervalCategory(3) - 1], 1);
   EXPECT_EQ(Workload(7), std::make_pair(0, 0));
+
+  db.recounting = false;
+  db.UpdateDistributions(r, -1);
+  EXPECT_EQ(db.Header().Memorized, 0);
+  EXPECT_EQ(db.Header().ItemIntervalDistribution[ComputeIntervalCategory(3) - 1], 0);
+  db.UpdateDistributions(r, +1);
+  EXPECT_EQ(db.Header().Memorized, 1);
+  EXPECT_EQ(Workload(7), std::make_pair(1, 0));
 }
 
 TEST_F(DistributionsTest, PreviewComputations) {

@@ -980,6 +980,43 @@ TEST_F(RepairTest, ElementsARepairRemovesLeaveEveryQueue) {
   EXPECT_EQ(errors, 0) << ::testing::PrintToString(again);
 }
 
+// A memorized topic without components or comment (a folder the arrangement made and
+// the user remembered) is dismissed by the registration of a full repair, after the basic
+// checkup counted it. The dismissal takes it out of the header's counts, the workload and
+// the distributions at once: the repair that follows finds nothing, and the counts are
+// those of the collection without it.
+TEST_F(RepairTest, EmptyElementDismissedByAFullRepairLeavesNothingForTheNextOne) {
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t folder = db.AddElement(0, 1, etTopic, 0);
+  db.SetTitleText(folder, u"Folder");
+  db.PendingQueue()->AddElement(folder, false);
+  db.CommitElement(folder, -1, false);
+  ASSERT_EQ(db.GetElementStatus(folder), esMemorized);
+  const std::int32_t memorized = db.Header().Memorized;
+  db.CloseCollection();
+
+  // Every phase but the history's (which the fixture's repetitions leave alone).
+  TRepairOptions full;
+  full.registries = full.filespace = full.lexicon = full.tasklists = true;
+  RepairOptions() = full;
+  std::int64_t errors = -1;
+  const auto lines = Repair(0, nullptr, &errors);
+  EXPECT_EQ(errors, 0) << ::testing::PrintToString(lines);
+  Open();
+  ASSERT_TRUE(db.CollectionOpen());
+  EXPECT_EQ(db.GetElementStatus(folder), esDismissed);
+  EXPECT_EQ(db.Header().Memorized, memorized - 1);
+  db.CloseCollection();
+
+  RepairOptions() = TRepairOptions{};
+  const auto again = Repair(0, nullptr, &errors);
+  EXPECT_EQ(errors, 0) << ::testing::PrintToString(again);
+  for (const char* text : {"has been corrected", "Wrong topic count", "distribution discrepancy"})
+    EXPECT_FALSE(Names(again, text)) << text << ": " << ::testing::PrintToString(again);
+  CheckRepaired();
+}
+
 TEST_F(RepairTest, CancelledRepairKeepsTheHeaderStatistics) {
   std::string kno = test::ReadBytes(home.File("study.Kno"));
   DataRecord h{};

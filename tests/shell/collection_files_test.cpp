@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 
+#include "collection/collection_days.h"
 #include "collection/commits.h"
 #include "collection/history_text.h"
 #include "exchange/element_clipboard.h"
@@ -24,6 +26,7 @@
 #include "shell/known_collections.h"
 #include "shell/window_layouts.h"
 #include "shell_fixture.h"
+#include "support/fixed_sources.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_chooser.h"
 
@@ -319,6 +322,98 @@ TEST_F(CollectionFilesTest, MergeCarriesTheTreeTitlesTextsMediaLearningDataAndHi
   TStringList history;
   ElementHistoryToStrings(db(), n, history);
   EXPECT_EQ(history.Count(), sourceHistory.Count());
+}
+
+// A subset transferred into a collection made days earlier and not used yet: the
+// destination keeps its first day (the transfer opens it, and an unused collection opened
+// otherwise starts on the day it is opened), the learning data keep their dates, and the
+// sound that the destination holds already under the name, of the same size but of
+// another time stamp, is reused with one warning for all the elements that name it.
+TEST_F(CollectionFilesTest, ASubsetTransferKeepsTheDestinationsDaysAndWarnsOnceOfReusedFiles) {
+  test::TTestClock clock;
+  TClock* previousClock = InstallClock(&clock);
+  struct TRestoreClock {
+    TClock* clock;
+    ~TRestoreClock() { InstallClock(clock); }
+  } restore{previousClock};
+  const auto sound = [&](const std::string& file) {
+    WriteFile(home.File(file), std::string(300, 'w'));
+    boxes.inputs = {"bell"};
+    const std::int32_t m = ImportObject(db(), *db().GetRegistry(rkSound), home.File(file), "bell", true);
+    fs::remove(home.File(file));
+    return m;
+  };
+
+  // Day one: the destination, holding a "bell" of its own, then left unused.
+  Open("Target");
+  std::string ownBell;
+  {
+    std::int32_t bell = sound("own.wav");
+    ASSERT_GT(bell, 0) << boxes.LastText();
+    ASSERT_EQ(GetMemberFile(db(), *db().GetRegistry(rkSound), bell, fmSearch, ownBell, false), mfsFound);
+  }
+  const std::uint16_t firstDay = db().Header().FirstDay;
+  ASSERT_EQ(db().Header().Memorized, 0);
+  shell.CloseCurrentCollection();
+  fs::last_write_time(ownBell, fs::last_write_time(ownBell) - std::chrono::hours(24 * 30));
+
+  // Two days later: five items that ring the bell, memorized in the source.
+  clock.now = test::kDayOne + 2;
+  Open("Source");
+  std::int32_t bell = sound("bell.wav");
+  ASSERT_GT(bell, 0) << boxes.LastText();
+  TQueue subset;
+  for (int i = 0; i < 5; ++i) {
+    const std::int32_t item = AddItem(u"Bell " + Utf8ToWide(std::to_string(i)), u"Which sound?");
+    TComponentData& data = db().ComponentData();
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(item));
+    data.NewComponent(2, ctSound);
+    data.SetSoundMember(2, bell);
+    data.Save(item);
+    ASSERT_TRUE(db().CommitElement(item, 3, false));
+    subset.AddElement(item, false);
+  }
+  std::string subsets;
+  ASSERT_TRUE(GetSubsetsFolder(db(), subsets));
+  const std::string subsetFile = JoinPath(subsets, "bells.sub");
+  subset.SaveToFile(subsetFile);
+
+  // Two days later again, the subset goes to the destination.
+  clock.now = test::kDayOne + 4;
+  db().ClearTodayCache();
+  const std::size_t shownBefore = boxes.shown.size();
+  chooser.files = {subsetFile, home.File("Target.Kno")};
+  boxes.answers = {idYes, idYes};  // transfer; integrate the files
+  files.TransferElements(1);
+  ASSERT_EQ(OpenBase(), home.File("Target")) << boxes.LastText();
+  EXPECT_EQ(db().Header().FirstDay, firstDay);
+  ASSERT_TRUE(files.AfterTransfer()) << boxes.LastText();
+  EXPECT_EQ(db().Header().FirstDay, firstDay);
+  EXPECT_EQ(db().Header().Memorized, 5);
+  EXPECT_EQ(db().Today(), 5);
+  for (std::int32_t n = 1; n <= db().GetElementCount(); ++n) {
+    TItemInfo record{};
+    ASSERT_TRUE(db().ReadElementData(n, record));
+    if (record.Status != esMemorized) continue;
+    // Memorized on day 3 of the destination, the date it was memorized on.
+    EXPECT_EQ(record.LastRepetition, 3) << n;
+  }
+  std::vector<std::string> reused;
+  for (std::size_t k = shownBefore; k < boxes.shown.size(); ++k)
+    if (boxes.shown[k].text.find("Reusing an existing registry member") != std::string::npos)
+      reused.push_back(boxes.shown[k].text);
+  ASSERT_EQ(reused.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_NE(reused[0].find("File time stamping mismatch"), std::string::npos) << reused[0];
+  EXPECT_NE(reused[0].find("The same warning was given 4 more times"), std::string::npos) << reused[0];
+  for (const std::string& text : boxes.Texts())
+    EXPECT_EQ(text.find("Wrong repetition day"), std::string::npos) << text;
+  // The collection opens on another day as it is.
+  shell.CloseCurrentCollection();
+  clock.now = test::kDayOne + 5;
+  Open("Target");
+  EXPECT_EQ(db().Header().FirstDay, firstDay);
+  EXPECT_EQ(db().Today(), 6);
 }
 
 // A progress window whose Cancel is clicked at the given poll.

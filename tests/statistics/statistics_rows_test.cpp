@@ -374,8 +374,13 @@ TEST(StatisticsRowTexts, EdgeCasesOfTheFormats) {
 TEST(StatisticsRowTexts, RepetitionDayOutsideTheRangeIsReported) {
   test::TRecordingBoxes boxes;
   EXPECT_EQ(RepetitionDayToText(16145, 1), "15.03.2024");
-  EXPECT_EQ(RepetitionDayToText(16145, -3), "-");
-  EXPECT_EQ(boxes.LastText(), "Wrong repetition day -3");
+  // A day before the first day (a repetition brought from an older collection) is a date
+  // like any other, down to day number 0.
+  EXPECT_EQ(RepetitionDayToText(16145, -3), "11.03.2024");
+  EXPECT_EQ(RepetitionDayToText(16145, -16144), "01.01.1980");
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+  EXPECT_EQ(RepetitionDayToText(16145, -16145), "-");
+  EXPECT_EQ(boxes.LastText(), "Wrong repetition day -16145");
   // In a collection whose damage was said (a header of random values), it is that damage
   // again: shown as "-" and not said at every update of the rows.
   boxes.shown.clear();

@@ -185,6 +185,26 @@ TEST_F(OptionsDialogTest, EveryOptionReachesItsFileAndComesBack) {
   EXPECT_EQ(shown, chosen);
 }
 
+// The day's work is done (nothing outstanding, the final drill empty): the status bar
+// still shows the day's total, which OK in the options dialog keeps, in memory and in the
+// options file. The close alone lets it go, as nothing is left outstanding.
+TEST_F(OptionsDialogTest, OkKeepsTheDaysMaximumOutstandingCount) {
+  ASSERT_EQ(db.GetOutstandingCount(false), 0);
+  CollectionOptions().maxOutstanding = 25;
+  {
+    TOptions dialog(&db, windows);
+    dialog.show();
+    Find<QSlider>(dialog, "ChildrenLimit")->setValue(120);
+    Find<QPushButton>(dialog, "OKBtn")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(CollectionKey("Append", "Children Limit"), "120");
+  EXPECT_EQ(CollectionOptions().maxOutstanding, 25);
+  EXPECT_EQ(CollectionKey("Stats", "Max outstanding"), "25");
+  db.CloseCollection();
+  EXPECT_EQ(CollectionKey("Stats", "Max outstanding"), "0");
+}
+
 TEST_F(OptionsDialogTest, CancelKeepsWhatOkWouldTakeOverButNotWhatActedAtOnce) {
   {
     TOptions dialog(&db, windows);
