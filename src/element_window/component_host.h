@@ -140,6 +140,10 @@ class TComponentHost {
 
   // The user level allows the element menu (above Basic).
   virtual bool ElementMenuAllowed() const { return true; }
+  // No window shows the main menu (the element toolbar hidden with the dock): a right
+  // click on the background offers the element menu, which then carries the main menu,
+  // at every level and in every access mode.
+  virtual bool MainMenuHidden() const { return false; }
   // The element menu and the component menu pop up at the point.
   virtual void ShowElementMenu(int x, int y) {}
   virtual void ShowComponentMenu(int n, int x, int y) {}

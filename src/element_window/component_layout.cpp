@@ -482,7 +482,7 @@ void TComponentWindows::BackgroundMouseDown(TMouseButton button, int x, int y, s
   const bool full = FullAccess();
   if (full && (shift & skCtrl)) {
     host_.StartElementDrag();
-  } else if (full && button == mbRight) {
+  } else if ((full || host_.MainMenuHidden()) && button == mbRight) {
     if (host_.ElementMenuAllowed()) host_.ShowElementMenu(x, y);
   } else if (shift & skAlt) {
     if (!full) return;

@@ -219,7 +219,12 @@ bool TElWind::HasAnswerComponent() const {
 
 // ---- What the component windows ask of the window -----------------------------------------------
 
-bool TElWind::ElementMenuAllowed() const { return Settings().level > 1; }
+bool TElWind::ElementMenuAllowed() const { return Settings().level > 1 || MainMenuHidden(); }
+
+bool TElWind::MainMenuHidden() const {
+  return !IsTemplateWindow() && CollectionOptions().hideNavigation && services_.mainFormHidden &&
+         services_.mainFormHidden();
+}
 
 void TElWind::StopPlayers() {
   if (services_.stopPlayers) services_.stopPlayers();
@@ -245,8 +250,8 @@ void TElWind::FormMouseDown(int n, TMouseButton button, int x, int y, std::uint8
   if (!ShowsComponents()) {
     // Without an element a right click on the window still opens the element menu (its
     // commands on the element are disabled there); nothing else answers.
-    if (!IsTemplateWindow() && n == 0 && button == mbRight && !(shift & skCtrl) && AccessMode() == amFull &&
-        ElementMenuAllowed())
+    if (!IsTemplateWindow() && n == 0 && button == mbRight && !(shift & skCtrl) &&
+        (AccessMode() == amFull || MainMenuHidden()) && ElementMenuAllowed())
       ShowElementMenu(x, y);
     return;
   }

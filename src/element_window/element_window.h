@@ -337,6 +337,7 @@ class TElWind : public TComponentHost {
   void PostGoToElement(std::int32_t element) override { view_.Post(UM_GOTOELEMENT, element); }
   void BringWindowToFront() override;
   bool ElementMenuAllowed() const override;
+  bool MainMenuHidden() const override;
   void ShowElementMenu(int x, int y) override { view_.ShowElementMenu(x, y); }
   void StopPlayers() override;
   void StopScripts() override;

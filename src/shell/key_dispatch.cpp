@@ -69,8 +69,7 @@ TKeyResult TKeyDispatcher::DispatchToMenu(TShortCut key) const {
 
 TKeyResult TKeyDispatcher::Dispatch(TShortCut key, const TKeyContext& context) const {
   if (key == scNone || context.modalDialog) return {};
-  const bool menuReached = context.carrier == TMenuCarrier::MainForm ||
-                           (context.carrier == TMenuCarrier::ElementWindow && context.elementWindowActive);
+  const bool menuReached = context.carrier == TMenuCarrier::MainForm || context.elementWindowActive;
   if (menuReached) {
     TKeyResult result = DispatchToMenu(key);
     if (result.outcome != TKeyOutcome::Unused) return result;

@@ -9,8 +9,11 @@
 //
 // The menu's keys reach it only through the window that carries the menu: the element
 // window carries it while it is active; the main window carries it in every window of
-// the program; with no carrier no item is reached. The action list's keys work in every
-// window in every case. Nothing is routed while a modal dialog is open.
+// the program. Where no window shows the menu (the element window's bar hidden with the
+// dock), the element window still takes its keys while it is active: an option that
+// hides the menu never takes the way to its commands, nor to the option itself. The
+// action list's keys work in every window in every case. Nothing is routed while a modal
+// dialog is open.
 #pragma once
 
 #include <functional>

@@ -866,6 +866,61 @@ TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
   EXPECT_EQ(WaitForProgramEnd(20s), 0) << "the program went on running after Exit";
 }
 
+// "Hide element toolbar" (Tools > Options, Access) takes the element window's frame, menu
+// bar and navigation bar away, and the collection keeps it for the next start. Every
+// command stays within reach by its key: the options come back by Ctrl+Alt+O at once and
+// after a restart, and the toolbar is shown again from them, all by keys alone.
+TEST_F(EndToEndTest, TheElementToolbarHiddenByKeysComesBackByKeysAlsoAfterARestart) {
+  const std::string ini = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/collection.ini";
+  // Ctrl+Alt+O (Tools: "&Options"), the Access page (Alt+C), from "Full access" (Alt+F)
+  // on to "Hide element toolbar" (Tab), ticked or cleared (space), OK (Alt+O).
+  const auto switchToolbar = [&](const std::string& window) {
+    if (!Focus(window)) return std::string("the element window took no keys");
+    Keys("ctrl+alt+o");
+    const std::string options = WaitForWindow("^Options$", 15s);
+    if (options.empty()) return std::string("Ctrl+Alt+O opened no options");
+    if (!Focus(options)) return std::string("the options took no keys");
+    Keys("alt+c");
+    Keys("alt+f");
+    Keys("Tab");
+    Keys("space");
+    Keys("alt+o");
+    if (!WaitForWindowGone("^Options$", 15s)) return std::string("OK left the options open");
+    return std::string();
+  };
+  const auto hideNavigation = [&] {
+    const std::string text = test::ReadBytes(ini);
+    return text.find("Hide Navigation=1") != std::string::npos   ? 1
+           : text.find("Hide Navigation=0") != std::string::npos ? 0
+                                                                 : -1;
+  };
+  // On, and the program ended by its key (File: "E&xit", Alt+F4).
+  StartAtLevel(3);  // Professional: Tools > Options is shown
+  StartProgram();
+  std::string window = WaitForWindow(kElementWindow);
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  ASSERT_EQ(switchToolbar(window), "") << "switching the toolbar off";
+  // With the toolbar hidden the options come back by their key.
+  ASSERT_TRUE(Focus(window));
+  Keys("ctrl+alt+o");
+  ASSERT_FALSE(WaitForWindow("^Options$", 15s).empty()) << "Ctrl+Alt+O opened no options with the toolbar hidden";
+  Keys("Escape");
+  ASSERT_TRUE(WaitForWindowGone("^Options$", 15s)) << "Esc left the options open";
+  ASSERT_TRUE(Focus(window));
+  Keys("alt+F4");
+  ASSERT_EQ(WaitForProgramEnd(30s), 0) << "Alt+F4 did not end the program with the toolbar hidden";
+  EXPECT_EQ(hideNavigation(), 1) << test::ReadBytes(ini);
+  // The next start keeps it hidden; the options switch it back on.
+  StartProgram();
+  window = WaitForWindow(kElementWindow);
+  ASSERT_FALSE(window.empty()) << "the element window did not appear at the next start";
+  ASSERT_EQ(switchToolbar(window), "") << "switching the toolbar on at the next start";
+  ASSERT_TRUE(Focus(window));
+  Keys("alt+F4");
+  ASSERT_EQ(WaitForProgramEnd(30s), 0);
+  EXPECT_EQ(hideNavigation(), 0) << test::ReadBytes(ini);
+}
+
 // The end of the session: a signal closes the program as File > Exit does, asking
 // nothing, with the contents window open, a search done and the search dialog waiting
 // for an answer. A second signal during that close ends the program at once, and the
@@ -1159,11 +1214,11 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
   EXPECT_EQ(test::ReadBytes(info + "elinfo.dat"), before) << "a cancelled interval dialog changed the record";
 
-  // Memorize with a first interval of 12 days: typed, Enter takes it, Enter accepts.
+  // Memorize with a first interval of 12 days: typed (its date shows as it is typed), one
+  // Enter takes it.
   ASSERT_TRUE(open("ctrl+m", "^Interval \\[1..730\\]$", dialog));
   Keys("ctrl+a");
   Type("12");
-  Keys("Return");
   Keys("Return");
   ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
   EXPECT_TRUE(WaitFor([&] { return record().Status == esMemorized && record().Interval == 12; }, 10s));

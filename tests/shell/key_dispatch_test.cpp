@@ -120,7 +120,10 @@ TEST_F(DispatchFixture, CarrierDecidesWhetherTheMenuIsReached) {
       {TMenuCarrier::MainForm, false, false, TKeyOutcome::Ran},
       {TMenuCarrier::ElementWindow, true, false, TKeyOutcome::Ran},
       {TMenuCarrier::ElementWindow, false, false, TKeyOutcome::Unused},
-      {TMenuCarrier::None, true, false, TKeyOutcome::Unused},
+      // No window shows the menu: the element window still takes its keys, no other does.
+      {TMenuCarrier::None, true, false, TKeyOutcome::Ran},
+      {TMenuCarrier::None, false, false, TKeyOutcome::Unused},
+      {TMenuCarrier::None, true, true, TKeyOutcome::Unused},
       {TMenuCarrier::MainForm, false, true, TKeyOutcome::Unused},
   };
   for (const auto& c : cases)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 #include "collection/collection_options.h"
@@ -100,12 +101,13 @@ QMenu* TElWindForm::BuildElementMenu() {
   AddElementTextItems(*this, menu);
   AddElementReadingItems(*this, menu, learning, edit);
   AddElementNavigationItems(*this, menu, edit);
-  // With the element toolbar hidden and the dock hidden no window carries the main menu,
-  // and the desktop keeps Ctrl+Alt+F11 for itself: the main window's dock command is
-  // offered here, so that the menu (and the options that hid it) can be reached again.
-  if (CollectionOptions().hideNavigation && core->Services().mainFormHidden && core->Services().mainFormHidden()) {
+  // With the element toolbar hidden and the dock hidden no window shows the main menu:
+  // its menus are offered here, and the main window's dock command beside them (the
+  // desktop may keep Ctrl+Alt+F11 for itself), so that every command, and the option
+  // that hid the menu, stays within reach.
+  if (core->MainMenuHidden()) {
+    menu->addSeparator();
     if (QAction* mainDock = MainDockItem()) {
-      menu->addSeparator();
       QAction* dock = menu->addAction(QStringLiteral("&Toolbar\t") +
                                       QKeySequence(QStringLiteral("Ctrl+Alt+F11")).toString(QKeySequence::NativeText));
       dock->setObjectName(QStringLiteral("ActShowDock"));
@@ -113,6 +115,11 @@ QMenu* TElWindForm::BuildElementMenu() {
         if (target) target->trigger();
       });
     }
+    // The bar the element window shows the main menu in, hidden now: its menus as the
+    // level shows them.
+    if (auto* bar = findChild<QMenuBar*>(QStringLiteral("ElementMainMenu")))
+      for (QAction* main : bar->actions())
+        if (main->isVisible() && main->menu() != nullptr) menu->addAction(main);
   }
   return menu;
 }

@@ -367,7 +367,7 @@ int Run(TMsgDialog& box, const TBoxKind& kind) {
   box.SetEscCloses(kind.escCloses);
   box.SetDefaultButton(box.Button(kind.defaultButton));
   box.ShowButtons(kind.buttons);
-  box.exec();
+  ExecActivated(box);
   return box.Answer();
 }
 

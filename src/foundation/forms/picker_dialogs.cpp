@@ -262,6 +262,14 @@ TGetIntervalDlg::TGetIntervalDlg(TIntervalPicker& picker, QWidget* parent) : QDi
     picker_.TakeDate(FromQDate(date));
     ShowPicker();
   });
+  // The date follows the interval as it is typed, so that the date shows before Enter
+  // and one Enter takes the interval.
+  connect(intervalEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!picker_.TakeIntervalText(FromQString(text))) return;
+    dateEdit_->setText(ToQString(picker_.DateText()));
+    dateEdit_->setModified(false);
+    calendar_->setSelectedDate(ToQDate(picker_.Date()));
+  });
   intervalEdit_->installEventFilter(this);
   dateEdit_->installEventFilter(this);
   ShowPicker();
@@ -279,12 +287,17 @@ void TGetIntervalDlg::ShowPicker() {
 }
 
 void TGetIntervalDlg::EnterInterval() {
-  if (!intervalEdit_->isModified()) {
-    accept();
-    return;
+  // A typed interval already shows its date (and the calendar its day): Enter takes it.
+  // One that is no number, or that the limits or the rounding change, is shown as it is
+  // taken first, and the next Enter takes that.
+  if (intervalEdit_->isModified()) {
+    const std::string typed = FromQString(intervalEdit_->text());
+    if (!picker_.TakeIntervalText(typed) || picker_.IntervalText() != typed) {
+      ShowPicker();
+      return;
+    }
   }
-  picker_.TakeIntervalText(FromQString(intervalEdit_->text()));
-  ShowPicker();
+  accept();
 }
 
 void TGetIntervalDlg::EnterDate() {

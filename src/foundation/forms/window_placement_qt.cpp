@@ -142,6 +142,21 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
 
 void RestoreWindow(QWidget* form, const std::string& name) { RestoreWindowPlacement(form, name, true, true); }
 
+namespace {
+
+// A dialog about to run shows above the program's windows that stay on top (the alarm):
+// one of them would otherwise cover the box it raised, which holds the keyboard.
+void ShowAboveStayOnTopWindows(QDialog& dialog) {
+  if (dialog.isVisible() || dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w != &dialog && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+}
+
+}  // namespace
+
 int ExecWithPlacement(QDialog& dialog, const std::string& name, bool restoreWidth, bool restoreHeight) {
   try {
     const TRestoredPlacement placement = PlacementOnScreen(&dialog, name, restoreWidth, restoreHeight);
@@ -155,6 +170,7 @@ int ExecWithPlacement(QDialog& dialog, const std::string& name, bool restoreWidt
   } catch (const std::exception& e) {
     ReportException("Error restoring window", &e);
   }
+  ShowAboveStayOnTopWindows(dialog);
   const int result = dialog.exec();
   SaveWindowPlacement(&dialog, name);
   return result;
@@ -456,6 +472,7 @@ bool RunsModalDialog(const QWidget* window) {
 }
 
 int ExecActivated(QDialog& dialog) {
+  ShowAboveStayOnTopWindows(dialog);
   // Once the dialog shows inside its own loop.
   QTimer::singleShot(0, &dialog, [&dialog] {
     dialog.raise();

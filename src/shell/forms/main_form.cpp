@@ -738,11 +738,16 @@ bool TQVMain::CarriesMenu(const QWidget* window) const {
 }
 
 bool TQVMain::OpenMenuOfMnemonic(const QKeyEvent* key, QWidget* window) {
-  // The element window without its own menu bar: Alt and a menu's letter open that menu
-  // of the main window's bar there, as they would in a bar of its own.
-  if (carrier_ != TMenuCarrier::MainForm || !elementWindow_ || window != elementWindow_.data()) return false;
-  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
-    return false;
+  // The element window without a menu bar of its own (the dock shows it, or no window
+  // does): Alt and a menu's letter open that menu there, as they would in a bar of its
+  // own, and F10 opens the whole menu.
+  if (carrier_ == TMenuCarrier::ElementWindow || !elementWindow_ || window != elementWindow_.data()) return false;
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  if (modifiers == Qt::NoModifier && key->key() == Qt::Key_F10) {
+    PopupMainMenu(window);
+    return true;
+  }
+  if (modifiers != Qt::AltModifier || key->key() < Qt::Key_A || key->key() > Qt::Key_Z) return false;
   const QKeySequence pressed(Qt::ALT | key->key());
   for (QAction* action : menuBar()->actions()) {
     if (!action->isVisible() || !action->isEnabled() || action->menu() == nullptr) continue;
@@ -751,6 +756,18 @@ bool TQVMain::OpenMenuOfMnemonic(const QKeyEvent* key, QWidget* window) {
     return true;
   }
   return false;
+}
+
+void TQVMain::PopupMainMenu(QWidget* window) {
+  if (window == nullptr) return;
+  // Made anew each time from the bar's menus as the level and the state show them.
+  delete mainMenuPopup_.data();
+  mainMenuPopup_ = new QMenu(this);
+  mainMenuPopup_->setObjectName("MainMenuPopup");
+  for (QAction* action : menuBar()->actions())
+    if (action->isVisible() && action->menu() != nullptr) mainMenuPopup_->addAction(action);
+  mainMenuPopup_->popup(window->mapToGlobal(QPoint(0, 0)));
+  mainMenuPopup_->setActiveAction(mainMenuPopup_->actions().value(0));
 }
 
 TKeyResult TQVMain::RouteKey(TShortCut key, QWidget* receiver) {
@@ -795,6 +812,8 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
     if (RouteKey(shortcut, widget).outcome != TKeyOutcome::Unused) return true;
     if (OpenMenuOfMnemonic(key, widget->window())) return true;
   }
+  // F10 in the element window without a menu bar of its own opens the menu there.
+  if (key->key() == Qt::Key_F10 && OpenMenuOfMnemonic(key, widget->window())) return true;
   // Where no window carries the menu, the element window's own pop-up menus still answer
   // their Alt keys there, before the text being edited would take them as letters.
   if (carrier_ == TMenuCarrier::None && elementWindow_ && widget->window() == elementWindow_.data() &&
@@ -804,6 +823,9 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
       RefreshMenus();
       return true;
     }
+    // Alt and a menu's letter open that menu there; the menu's other keys reach it once
+    // the window has left them unused (below).
+    if (OpenMenuOfMnemonic(key, widget->window())) return true;
   }
   // The window gets the key first; only a key it leaves unused reaches the menu.
   // The copy starts accepted, as Qt delivers keys: a widget that does not use a key

@@ -89,9 +89,12 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   bool CarriesMenu(const QWidget* window) const;
   // Offers a key that a window left unused to the menu and the action list.
   TKeyResult RouteKey(TShortCut key, QWidget* receiver);
-  // Alt and the letter of a menu of the bar, pressed in the element window while the main
-  // window shows the bar: the menu opens over the element window. False for other keys.
+  // Alt and the letter of a menu of the bar, pressed in the element window while it shows
+  // no bar of its own (the main window shows it, or no window does): the menu opens over
+  // the element window; F10 opens the whole menu there. False for other keys.
   bool OpenMenuOfMnemonic(const QKeyEvent* key, QWidget* window);
+  // The main menu's menus as a pop-up menu at the window's top-left corner.
+  void PopupMainMenu(QWidget* window);
 
   // Posts a message to the main window.
   void PostMessage(TMainMessage message, std::int32_t wParam = 0, std::int32_t lParam = 0);
@@ -229,6 +232,7 @@ class TQVMain : public QMainWindow, public TShellWindows, public TLevelWindows {
   // it; cleared as that window goes.
   QPointer<TElWindForm> editingTemplate_;
   QPointer<QWidget> lastActive_;
+  QPointer<QMenu> mainMenuPopup_;
   QSystemTrayIcon* tray_ = nullptr;
   TMenuCarrier carrier_ = TMenuCarrier::MainForm;
   bool inTray_ = false;

@@ -307,7 +307,12 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       w->setGeometry(QRect(r.topLeft(), QSize(r.width(), frame_.HeightAboveStatusBar(w, r))));
       KeepOnScreen(w);
       frame_.KeepAboveStatusBar(w);
-      if (!w->isVisible()) show(&QWidget::showNormal);
+      const bool shows = !w->isVisible();
+      if (shows) show(&QWidget::showNormal);
+      // Placed by its own area: once the desktop has framed it, it takes that place again
+      // (the desktop may put its frame's corner there, a title bar lower, over the bar),
+      // and is fitted by its real frame from there.
+      if (shows) PlaceWhenFramed(w, w->geometry());
     }
   }
   void RaiseWindow(const std::string& key) override {
@@ -411,9 +416,12 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       w->showMaximized();
       return;
     }
-    // Its frame above the status bar from the moment it shows.
+    // Its frame above the status bar from the moment it shows, and again at its place
+    // once the desktop has framed it.
     frame_.KeepAboveStatusBar(w);
+    const bool shows = !w->isVisible();
     w->show();
+    if (shows) PlaceWhenFramed(w, w->geometry());
   }
   bool LockElementWindow() override { return main_.LockElementWindow(); }
   void UnlockElementWindow() override { main_.UnlockElementWindow(); }

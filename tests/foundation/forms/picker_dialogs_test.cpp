@@ -37,10 +37,20 @@ TEST_F(PickerDialogsTest, IntervalEditTakesNumbersAndIgnoresText) {
     const char* typed;
     const char* shown;
   };
-  // Enter after a change takes the text and shows the interval taken (rounded, clamped; a
-  // text that is no number is ignored), even a number taken as typed: the dialog stays for
+  // Enter after a change that the interval does not take as typed shows the interval
+  // taken (rounded, clamped; a text that is no number is ignored): the dialog stays for
   // another Enter.
   for (const Case& c : {Case{"2.5", "2"}, Case{"3.5", "4"}, Case{"many", "4"}, Case{"-3", "0"}, Case{"12", "12"}}) {
+    if (std::string(c.typed) == c.shown) {
+      // A number taken as typed is shown by the date while it is typed; here it is
+      // brought in by the date edit, so that the dialog stays.
+      dialog.DateEdit()->selectAll();
+      QTest::keyClicks(dialog.DateEdit(), "27.3.2024");
+      QTest::keyClick(dialog.DateEdit(), Qt::Key_Return);
+      EXPECT_TRUE(dialog.isVisible()) << c.typed;
+      EXPECT_EQ(dialog.IntervalEdit()->text(), c.shown) << c.typed;
+      continue;
+    }
     dialog.IntervalEdit()->selectAll();
     QTest::keyClicks(dialog.IntervalEdit(), c.typed);
     QTest::keyClick(dialog.IntervalEdit(), Qt::Key_Return);
@@ -61,8 +71,35 @@ TEST_F(PickerDialogsTest, IntervalEditTakesNumbersAndIgnoresText) {
   EXPECT_EQ(picker.Interval(), 30);
 }
 
-// Every picker confirms on Return and cancels on Esc: the interval and the date typed are
-// taken and shown at the first Return and confirmed at the next, the pick-one and the
+// A number typed into the interval shows its date and its day in the calendar as it is
+// typed, so that the first Return takes it.
+TEST_F(PickerDialogsTest, ATypedIntervalShowsItsDateAsTypedAndOneReturnTakesIt) {
+  const struct {
+    const char* typed;
+    const char* date;
+    QDate day;
+  } cases[] = {{"5", "Mar 20, 2024", QDate(2024, 3, 20)}, {"40", "Apr 24, 2024", QDate(2024, 4, 24)},
+               {"0", "Mar 15, 2024", QDate(2024, 3, 15)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TIntervalPicker picker(1, 0, 500);
+    TGetIntervalDlg dialog(picker);
+    dialog.show();
+    dialog.IntervalEdit()->selectAll();
+    QTest::keyClicks(dialog.IntervalEdit(), c.typed);
+    EXPECT_EQ(dialog.DateEdit()->text(), c.date);
+    EXPECT_EQ(dialog.Calendar()->selectedDate(), c.day);
+    EXPECT_EQ(dialog.IntervalEdit()->text(), c.typed);
+    QTest::keyClick(dialog.IntervalEdit(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(picker.Interval(), std::stoi(c.typed));
+  }
+}
+
+// Every picker confirms on Return and cancels on Esc: the interval typed is taken at the
+// first Return (its date showed as it was typed), the date typed is taken and shown at the
+// first Return and confirmed at the next, the pick-one and the
 // check-list take their choice, the text input (whose Return is a new line) takes
 // Ctrl+Return.
 TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
@@ -76,11 +113,6 @@ TEST_F(PickerDialogsTest, EveryPickerConfirmsOnReturnAndCancelsOnEsc) {
       dialog.show();
       dialog.IntervalEdit()->selectAll();
       QTest::keyClicks(dialog.IntervalEdit(), "5");
-      if (confirm) {
-        QTest::keyClick(dialog.IntervalEdit(), key);
-        EXPECT_TRUE(dialog.isVisible()) << "interval";
-        EXPECT_EQ(dialog.IntervalEdit()->text(), "5");
-      }
       QTest::keyClick(dialog.IntervalEdit(), key);
       EXPECT_EQ(dialog.result(), expected) << "interval";
       EXPECT_FALSE(dialog.isVisible()) << "interval";

@@ -4,12 +4,18 @@
 // text); elements added in the contents window's tree shown with their layout.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QTextEdit>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -393,8 +399,8 @@ TEST_F(ElementWindowInProgramTest, GoToKeysMoveOnceWithTheMenuAndWithoutIt) {
 }
 
 // With the dock hidden the element window carries the main menu: hiding its navigation
-// takes the menu's bar away and leaves no window carrying the menu (its keys no longer
-// reach the menu there); showing the navigation gives both back.
+// takes the menu's bar away and leaves no window showing the menu (its keys still reach it
+// in the element window); showing the navigation gives both back.
 TEST_F(ElementWindowInProgramTest, HidingTheNavigationTakesTheMenuAndShowingItGivesItBack) {
   test::TWholeProgram program;
   Professional();
@@ -431,6 +437,111 @@ TEST_F(ElementWindowInProgramTest, HidingTheNavigationTakesTheMenuAndShowingItGi
   EXPECT_FALSE(bar->isVisible());
   program.element->Core().RestoreCaptionAndMenu();
   oneCarrier("given back");
+}
+
+// "Hide element toolbar" ticked in Tools > Options (Ctrl+Alt+O) with the dock hidden: no
+// window shows the main menu, and a Beginner still reaches every command and the option
+// itself. The menu's keys work in the element window (Ctrl+Alt+O opens the options again),
+// F10 opens the whole menu there and Alt with a menu's letter that menu, and a right
+// click on the window's background offers the element menu with the main menu's menus in
+// it, in full access and in learn-only access alike.
+TEST_F(ElementWindowInProgramTest, WithTheToolbarHiddenEveryCommandStaysWithinReach) {
+  test::TWholeProgram program;
+  Professional();
+  ASSERT_TRUE(Started(program));
+  if (program.main.isVisible()) program.main.Commands().Run(TMenuCommand::ToolbarDock);
+  ASSERT_FALSE(program.main.isVisible());
+  Settings().level = 0;
+  program.main.RefreshMenus();
+  TDatabase& db = program.main.Shell().Database();
+  const std::int32_t empty = db.AddElement(0, 1, etTopic, 0);
+  program.element->Core().GoToElement(empty);
+  Settle();
+  auto* bar = program.element->findChild<QMenuBar*>("ElementMainMenu");
+  ASSERT_NE(bar, nullptr);
+  // Ctrl+Alt+O in the element window; the options, once they run, get `answer`.
+  const auto options = [&](const std::function<void(QDialog&)>& answer) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 20000));
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shown = dialog->objectName() == "TOptions";
+      answer(*dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    program.element->activateWindow();
+    if (!QTest::qWaitForWindowActive(program.element)) return false;
+    QTest::keyClick(program.element, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    Settle();
+    return shown;
+  };
+  const auto tick = [](bool on) {
+    return [on](QDialog& dialog) {
+      auto* box = dialog.findChild<QCheckBox*>("HideNavigation");
+      ASSERT_NE(box, nullptr);
+      if (box->isChecked() != on) box->click();
+      dialog.findChild<QPushButton*>("OKBtn")->click();
+    };
+  };
+  ASSERT_TRUE(options(tick(true))) << "Ctrl+Alt+O opened no options";
+  ASSERT_TRUE(CollectionOptions().hideNavigation);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::None);
+  // The option itself, by its key.
+  EXPECT_TRUE(options([](QDialog&) {})) << "Ctrl+Alt+O opened no options with the toolbar hidden";
+  // F10: the whole menu over the element window, as the level shows it.
+  const auto shownMenu = [](const char* name) -> QMenu* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->objectName() == name && menu->isVisible()) return menu;
+    return nullptr;
+  };
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  QTest::keyClick(program.element, Qt::Key_F10);
+  QMenu* whole = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (whole = shownMenu("MainMenuPopup")) != nullptr; }, 5000));
+  // Every menu the bar would show at the level.
+  const auto holdsTheMenu = [&](QMenu* menu) {
+    int held = 0;
+    for (QAction* top : program.main.menuBar()->actions())
+      if (top->isVisible() && top->menu()) {
+        EXPECT_TRUE(menu->actions().contains(top)) << top->text().toStdString();
+        ++held;
+      }
+    EXPECT_TRUE(menu->actions().contains(program.main.ActionNamed("MIFile")));
+    return held;
+  };
+  EXPECT_GE(holdsTheMenu(whole), 2);
+  whole->close();
+  // Alt+F: the File menu there.
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  QAction* file = program.main.ActionNamed("MIFile");
+  QTest::keyClick(program.element, Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return file->menu()->isVisible(); }, 5000)) << "Alt+F opened no File menu";
+  file->menu()->close();
+  // A right click on the background, with full access and with learn-only access.
+  for (const TAccessMode mode : {amFull, amLearn}) {
+    SetAccessMode(mode);
+    program.main.RefreshMenus();
+    QWidget* paintBox = program.element->PaintBox();
+    ASSERT_NE(paintBox, nullptr);
+    QTest::mouseClick(paintBox, Qt::RightButton, Qt::NoModifier, paintBox->rect().center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = shownMenu("ElementMenu")) != nullptr; }, 5000))
+        << "a right click offered no menu, access " << int(mode);
+    SCOPED_TRACE(int(mode));
+    EXPECT_GE(holdsTheMenu(menu), 2);
+    menu->close();
+  }
+  SetAccessMode(amFull);
+  program.main.RefreshMenus();
+  // Cleared again in the options reached by key: the bar comes back and carries the menu.
+  ASSERT_TRUE(options(tick(false)));
+  EXPECT_FALSE(CollectionOptions().hideNavigation);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(program.main.MenuCarrier(), TMenuCarrier::ElementWindow);
 }
 
 // The warrior layout shows the ancestors window among the others. Going down to Beginner

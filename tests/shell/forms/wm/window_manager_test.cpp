@@ -12,12 +12,14 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QWindow>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -37,6 +39,7 @@
 #include "element_window/media_player.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/progress_window.h"
+#include "foundation/forms/msg_dialog.h"
 #include "foundation/forms/window_boxes.h"
 #include "foundation/progress_box.h"
 #include "foundation/message_boxes.h"
@@ -54,6 +57,7 @@
 #include "shell/forms/toolbars.h"
 #include "shell/window_layouts.h"
 #include "platform/ini_file.h"
+#include "plan_sleep/forms/alarm_dlg.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "shell/main_menu.h"
 #include "support/forms/menu_walk.h"
@@ -685,6 +689,61 @@ TEST_F(WindowManagerTest, TheSoundOfTheFirstElementPlaysOnWhileTheLayoutShowsIts
     EXPECT_TRUE(core.Activated());
     core.Players().StopOtherPlayers(0);
   }
+}
+
+// The alarm window stays on top of the program's windows. The box it raises (here the
+// one that says no sound device plays the alarm) shows above it, where the user reads and
+// answers it, and not hidden under it while it holds the keyboard.
+TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
+  // The window the user works in keeps the activation, as when the alarm sounds.
+  QWidget work;
+  work.setWindowTitle("Work");
+  work.setGeometry(200, 200, 700, 500);
+  work.show();
+  ASSERT_TRUE(Activate(&work));
+  TAlarmDlg alarm(nullptr, nullptr);
+  ShowWithoutActivating(&alarm, [&] { alarm.show(); });
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&alarm, kWait));
+  work.raise();
+  ASSERT_TRUE(Activate(&work));
+  // The program's windows from the bottom of the desktop's stacking order to its top.
+  const auto stacking = [] {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    xprop.waitForFinished(kWait);
+    std::vector<WId> ids;
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    static const QRegularExpression hex("0x[0-9a-fA-F]+");
+    for (auto m = hex.globalMatch(out); m.hasNext();) ids.push_back(m.next().captured().toULongLong(nullptr, 16));
+    return ids;
+  };
+  bool seen = false;
+  bool above = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          box = QApplication::activeModalWidget();
+          return box && box->isVisible() && box->windowHandle() && box->windowHandle()->isExposed();
+        },
+        kWait);
+    if (shown) {
+      seen = true;
+      // Once the desktop has stacked both.
+      above = QTest::qWaitFor(
+          [&] {
+            const std::vector<WId> ids = stacking();
+            const auto boxAt = std::find(ids.begin(), ids.end(), box->winId());
+            const auto alarmAt = std::find(ids.begin(), ids.end(), alarm.winId());
+            return boxAt != ids.end() && alarmAt != ids.end() && boxAt > alarmAt;
+          },
+          kWait);
+    }
+    if (box) box->close();
+  });
+  MsgDialogInformation("Alarm!\r\nNo sound device to play the alarm sound");
+  ASSERT_TRUE(seen) << "no box showed";
+  EXPECT_TRUE(above) << "the alarm window covers its box";
 }
 
 }  // namespace
