@@ -770,12 +770,13 @@ TEST_F(ElementWindowForm, TitlesTypedInTheTitleEditorKeepEveryLetter) {
     OpenTitleEditor(*form, n, db.GetTitleText(n));
     ASSERT_NE(TitleEditor(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(TitleEditor()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QWidget* memo = TitleEditor()->Memo();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     // The letters come as one typed text, as an input method gives them (an emoji is two
     // UTF-16 halves that no single key gives).
     QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdU16String(title));
-    QApplication::sendEvent(QApplication::focusWidget(), &typed);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::sendEvent(memo, &typed);
+    QTest::keyClick(memo, Qt::Key_Return);
     Settle();
     EXPECT_EQ(TitleEditor(), nullptr);
     EXPECT_EQ(db.GetTitleText(n), title);

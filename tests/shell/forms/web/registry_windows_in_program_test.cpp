@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -235,16 +236,19 @@ TEST_F(RegistryWindowsInProgramTest, ReplaceAllWithAReplacementHoldingTheTextRep
        {u"watercress soup", u"garden watercress", u"watercress and watercress", u"bird", u"waterwatercress"}},
       {"cat", "Cats", false, {u"cat one", u"two cat"}, "2 substitutions done", {u"Cats one", u"two Cats"}},
       // Matches side by side.
-      {"o", "oo", true, {u"ooo", u"bob"}, "4 substitutions done", {u"oooooo", u"boob"}},
+      {"q", "qq", true, {u"qqq", u"bqb"}, "4 substitutions done", {u"qqqqqq", u"bqqb"}},
       // Letters beyond the code page, in the text and in the replacement.
       {"\xCF\x89", "\xCE\xA9\xCF\x89", false, {u"\u03c9\u03bc\u03ad\u03b3\u03b1", u"zeta"}, "1 substitution done",
        {u"\u03a9\u03c9\u03bc\u03ad\u03b3\u03b1", u"zeta"}},
   };
   test::TWholeProgram program;
   ASSERT_TRUE(Started(program));
+  // The members of all cases at once: no case's text holds another case's search text.
+  FreshCollectionWithTexts(home, program,
+                           {u"cress soup", u"garden cress", u"Cress and cress", u"bird", u"watercress", u"cat one",
+                            u"two cat", u"qqq", u"bqb", u"\u03c9\u03bc\u03ad\u03b3\u03b1", u"zeta"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.find);
-    FreshCollectionWithTexts(home, program, c.members);
     // The texts the collection holds of its own (the root's title) stay as they are.
     std::vector<std::u16string> expected = allTexts(*program.main.Shell().Database().GetRegistry(rkText));
     for (const char16_t* member : c.members) std::erase(expected, std::u16string(member));
@@ -252,7 +256,8 @@ TEST_F(RegistryWindowsInProgramTest, ReplaceAllWithAReplacementHoldingTheTextRep
     std::sort(expected.begin(), expected.end());
     program.main.ActionOf(TMenuCommand::SearchAndReplace)->trigger();
     Settle();
-    TRegistryForm* window = RegistryWindow(rkText);
+    // Search and replace opened the window for the dialog alone: it closes with it.
+    QPointer<TRegistryForm> window = RegistryWindow(rkText);
     ASSERT_NE(window, nullptr);
     window->ShowIndex(1);
     QDialog* dialog = window->ReplaceDialog();
@@ -264,7 +269,7 @@ TEST_F(RegistryWindowsInProgramTest, ReplaceAllWithAReplacementHoldingTheTextRep
     Settle();
     EXPECT_EQ(boxes.LastText(), c.said);
     EXPECT_EQ(allTexts(*program.main.Shell().Database().GetRegistry(rkText)), expected);
-    window->close();
+    if (window) window->close();
     Settle();
   }
 }
