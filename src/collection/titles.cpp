@@ -127,6 +127,13 @@ bool RemoveTaggedWideText(std::u16string& text, std::u16string_view opener, std:
   return cut;
 }
 
+std::u16string TitleFromText(std::u16string_view plain) {
+  const std::size_t begin = plain.find_first_not_of(u" \t\r\n\u00a0");
+  if (begin == std::u16string_view::npos) return {};
+  const std::size_t end = plain.find_first_of(u"\r\n", begin);
+  return ShortenString(plain.substr(begin, end == std::u16string_view::npos ? end : end - begin), 200);
+}
+
 // ---- Titles as member numbers -----------------------------------------------------------------
 
 std::int32_t TDatabase::GetTitle(std::int32_t n) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "collection/database.h"
 // The element operations on templates are codes of the subset operations.
@@ -45,6 +46,10 @@ class TRegistryFilesScope {
   TRegistry* registry_;
   bool opened_ = false;
 };
+
+// The title that a text gives a new element: its first line that is not blank, at most
+// 200 characters, every letter kept; empty for a blank text.
+std::u16string TitleFromText(std::u16string_view plain);
 
 // Every range from `opener` to the next `closer` is cut out of the text; where a cut
 // leaves two blanks side by side, one goes. True when anything was cut.

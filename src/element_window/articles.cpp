@@ -7,6 +7,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "collection/tasklist.h"
+#include "collection/titles.h"
 #include "element_window/command_store.h"
 #include "element_window/component_commands.h"
 #include "element_window/element_window.h"
@@ -170,12 +171,17 @@ std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uin
     if (member == 0) return 0;
     w.SaveElement();
     const std::int32_t length = static_cast<std::int32_t>(GetComponentPlainText(w.ComponentData(), 1).size());
-    std::u16string description;
+    // A page is titled by its own title, or else by its text's first line; the page may be
+    // UTF-8 or in the code page, and its title keeps every letter.
+    const std::string page = GetComponentHTML(w.ComponentData(), 1);
+    std::u16string description = HtmlPageTitle(page);
+    if (description.empty()) description = TitleFromText(HtmlToWideText(HtmlBodyContent(page)));
     if (type == etTask) {
-      GiveDisplayedElementTask(w, u"", 1, length / 1000.0);
+      GiveDisplayedElementTask(w, description, 1, length / 1000.0);
       std::int32_t task = 0, tasklist = 0;
       w.Database().GetTaskData(n, task, tasklist);
-      description = w.Database().GetTaskDescription(tasklist, task);
+      if (std::u16string given = w.Database().GetTaskDescription(tasklist, task); !given.empty())
+        description = std::move(given);
     }
     if (description.empty()) description = u"-";
     w.SetElementTitle(description);

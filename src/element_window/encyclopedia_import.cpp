@@ -42,10 +42,10 @@ namespace {
 // Saved pages larger than this are refused, as pages fetched from the web are.
 constexpr std::uintmax_t kMaxArticleBytes = 20ull << 20;
 
-// The web search offered for a missing article.
+// The web search offered for a missing article (a UTF-8 text).
 std::string SearchAddress(const std::string& text) {
   std::string query;
-  for (unsigned char c : WideToUtf8(Cp1252ToWide(text))) {
+  for (unsigned char c : text) {
     if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
       query += static_cast<char>(c);
     } else {
@@ -66,7 +66,7 @@ std::string ArticleHtml(const TArticlePage& page, int kind, const std::string& t
   r.Link = page.address;
   return CleanArticleHTML(page.bodyHtml, static_cast<TImportableFormat>(kind)) +
          "<br><FONT style=\"BACKGROUND-COLOR: #ffb0ff\" color=#d9006c size=2><EM>" +
-         ReferenceBlock(ReferenceHtmlText(r, nullptr)) + "</EM></FONT>";
+         ReferenceBlock(WideToHtmlEntities(Utf8ToWide(ReferenceHtmlText(r, nullptr)))) + "</EM></FONT>";
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ bool ReadArticlePage(const std::string& file, TArticlePage& page) {
     page.file = file;
     page.address = SavedPageAddress(bytes);
     const TWebDocument doc = ReadWebDocument(bytes, page.address);
-    page.title = Utf8ToCp1252(doc.title);  // the article's texts are in the code page
+    page.title = doc.title;
     page.bodyHtml = doc.bodyHtml;
     return true;
   } catch (const std::exception& e) {
@@ -128,7 +128,7 @@ std::int32_t ImportArticle(TDatabase& db, const TArticlePage& page, int kind, co
     }
     SetPriority(n, priority);
     db.SetAFactor(n, AFactorFromTextLength(static_cast<std::int32_t>(HtmlToText(html).size())));
-    db.SetTitleText(n, Cp1252ToWide(title.empty() ? std::string("Article") : title));
+    db.SetTitleText(n, title.empty() ? std::u16string(u"Article") : Utf8ToWide(title));
     db.RescheduleElement(n, db.Today() + 1);
     return n;
   } catch (const std::exception& e) {
@@ -155,7 +155,7 @@ std::vector<std::int32_t> ImportArticleFiles(TDatabase& db, const std::vector<st
     }
     found = true;
     const std::string title = CleanArticleTitle(page.title);
-    if (kind == ifWiki && IsMissingArticle(HtmlToText(page.bodyHtml), title)) {
+    if (kind == ifWiki && IsMissingArticle(HtmlToTextUtf8(page.bodyHtml), title)) {
       const std::string missing = TitleFromArticleAddress(page.address);
       if (AskYesNoCancel("The article does not exist yet\r\nTitle: \"" + missing +
                          "\"\r\nDo you want to search with Google?") == idYes)
@@ -195,10 +195,10 @@ void ImportWikipediaArticles(TElWind& w) {
   if (!db.CollectionOpen() || AccessMode() != amFull) return;
   TArticleContext context;
   context.present = w.DisplayedElement();
-  context.caption = WideToCp1252(w.Caption());
+  context.caption = WideToUtf8(w.Caption());
   context.appendParent = CurrentCategoryHook(db);
   if (context.present != 0) {
-    context.referenceText = Trim(WideToCp1252(GetSelectedText(w)));
+    context.referenceText = Trim(WideToUtf8(GetSelectedText(w)));
     if (context.referenceText.empty()) context.referenceText = GetArticleText(w);
     w.SaveElement();
   }

@@ -17,8 +17,8 @@ class TElWind;
 // The displayed element as the import sees it.
 struct TArticleContext {
   std::int32_t present = 0;     // the displayed element (0: none)
-  std::string referenceText;    // what a related article is about
-  std::string caption;          // the element's title
+  std::string referenceText;    // what a related article is about (UTF-8, or the article's HTML)
+  std::string caption;          // the element's title, UTF-8
   std::int32_t appendParent = 1;  // where unrelated articles go
 };
 
@@ -26,7 +26,7 @@ struct TArticleContext {
 struct TArticlePage {
   std::string file;
   std::string address;
-  std::string title;     // the page title as saved
+  std::string title;     // the page title as saved, UTF-8
   std::string bodyHtml;  // the body with its tags
 };
 

@@ -66,15 +66,14 @@ bool IsReadingText(std::uint8_t t) { return t == ctText || t == ctRTF || t == ct
 int Current(TElWind& w) { return w.Components().HasCurrentComponent() ? w.CurrentComponent() : 0; }
 
 std::u16string Wide(const std::string& s) { return Cp1252ToWide(s); }
-std::string Ansi(const std::u16string& s) { return WideToCp1252(s); }
 
 // HTML held by the text registry: characters outside the code page as references.
 std::u16string StorableHtml(const std::u16string& html) { return Wide(WideToHtmlEntities(html)); }
 
-// The plain text of a component's stored text.
+// The plain text of a component's stored text (or of a passage of an HTML view), every
+// letter kept.
 std::u16string PlainOf(const std::u16string& text) {
-  const std::string bytes = Ansi(text);
-  return HasHtmlMarkup(bytes) ? Wide(HtmlToText(bytes)) : text;
+  return HasHtmlMarkup(WideToUtf8(text)) ? HtmlToWideText(text) : text;
 }
 
 // The text a Text or rich text component shows, which its selection counts in: a "<" or
@@ -83,14 +82,6 @@ std::u16string ShownText(TElWind& w, int n) {
   const std::uint8_t type = w.ComponentData().GetComponentType(n);
   if (type == ctText || type == ctRTF) return w.GetComponentText(n);
   return PlainOf(w.GetComponentText(n));
-}
-
-// The first line of the text, at most 200 characters: the title of a new child.
-std::u16string TitleFrom(const std::u16string& plain) {
-  const std::size_t begin = plain.find_first_not_of(u" \t\r\n");
-  if (begin == std::u16string::npos) return {};
-  const std::size_t end = plain.find_first_of(u"\r\n", begin);
-  return ShortenString(plain.substr(begin, end == std::u16string::npos ? end : end - begin), 200);
 }
 
 bool IsBlank(const std::u16string& text) {
@@ -165,7 +156,7 @@ void EditDetachedElementData(TDatabase& db, std::int32_t n, Edit edit) {
 // when it has no text. (Set once, when the text is known: the title search of a large
 // collection is not run twice a child.)
 void TitleChild(TDatabase& db, std::int32_t child, const std::u16string& plain, const std::u16string& caption) {
-  const std::u16string title = TitleFrom(plain);
+  const std::u16string title = TitleFromText(plain);
   db.SetTitleText(child, title.empty() ? u"Child: " + caption : title);
 }
 
@@ -989,8 +980,9 @@ std::vector<std::int32_t> MakeSplitPortions(TDatabase& db, const TChildSource& s
       children.push_back(child);
       std::string text = portion;
       if (!reference.empty()) text += ReferenceBlock(reference);
-      EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, Wide(text)); });
-      const std::u16string plain = Wide(HtmlToText(portion));
+      // The article's document may be a UTF-8 file: every letter goes into the portion.
+      EditElementData(db, child, [&](TComponentData& data) { SetComponentText(data, n, Utf8ToWide(text)); });
+      const std::u16string plain = HtmlToWideText(portion);
       const std::int32_t length = static_cast<std::int32_t>(plain.size());
       db.SetAFactor(child, NewExtractAFactor(length, parentAFactor));
       db.SetAFactor(parent, (parentAFactor - 1.01) * 0.95 + 1.01);
@@ -1080,8 +1072,8 @@ void Decompose(TElWind& w) {
       if (child == 0) throw std::runtime_error("No child element");
       SetPriority(child, (1 + 0.15 * Random01() - 0.15 * Random01()) * p);
       // Written into a child that leaves its template: the text is the child's own.
-      EditDetachedElementData(db, child, [&](TComponentData& d) { SetComponentText(d, n, Wide(text)); });
-      TitleChild(db, child, Wide(HtmlToText(text)), w.Caption());
+      EditDetachedElementData(db, child, [&](TComponentData& d) { SetComponentText(d, n, Utf8ToWide(text)); });
+      TitleChild(db, child, HtmlToWideText(HtmlBodyContent(text)), w.Caption());
       db.CommitElement(child, -1, false);
       ApplyCategoryTemplate(db, child, w.ComponentData().Parameters().Category);
     }
@@ -1147,7 +1139,7 @@ void DeleteProcessedText(TElWind& w, int n) {
   const std::string cleaned = WithoutProcessedText(html);
   if (cleaned == html) return;
   TCommandStore store(w);
-  SetComponentText(w.ComponentData(), n, Wide(cleaned));
+  SetComponentText(w.ComponentData(), n, Utf8ToWide(cleaned));
   w.SetModified(kModifiedOwn);
   w.Components().ReloadComponent(n);
 }

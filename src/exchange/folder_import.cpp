@@ -150,7 +150,8 @@ std::int32_t ImportFolderTree(TFolderImportRun& run, std::int32_t parent, const 
   std::string title = bare.empty() ? folder : bare;
   if (parent == run.hook)
     title += " (" + FormatDateTime("mmm dd, yyyy, ddd, hh:nn", Now()) + ") from " + folder;
-  db.SetTitleText(element, Cp1252ToWide(title));
+  // Folder and file names are UTF-8, as the file system gives them.
+  db.SetTitleText(element, Utf8ToWide(title));
   std::vector<std::string> files, folders;
   ListFolder(folder, files, folders);
   for (const std::string& file : files) {
@@ -185,7 +186,7 @@ bool ImportFile(TFolderImportRun& run, std::int32_t folderElement, const std::st
     // The element is memorized below with its first interval: it never waits in the
     // pending queue, whose whole file would otherwise be written twice per file.
     const std::string name = fs::path(path).filename().string();
-    db.SetTitleText(n, Cp1252ToWide("New: " + name));
+    db.SetTitleText(n, Utf8ToWide("New: " + name));
     TRegistryKind kind = KindOf(path);
     std::string source = path;
     std::string working;

@@ -399,11 +399,7 @@ TWebDocument ReadWebDocument(std::string_view bytes, const std::string& address)
     if (!href.empty()) base = ResolveAddress(address, href);
   }
   doc.base = base;
-  if (const std::size_t t = FindTextFrom(text, "<title"); t != std::string::npos) {
-    const std::size_t open = text.find('>', t);
-    const std::size_t close = open == std::string::npos ? std::string::npos : FindTextFrom(text, "</title", open);
-    if (close != std::string::npos) doc.title = HtmlToTextUtf8(text.substr(open + 1, close - open - 1));
-  }
+  doc.title = WideToUtf8(HtmlPageTitle(text));
   std::size_t from = FindTextFrom(text, "<body");
   std::size_t to = from == std::string::npos ? std::string::npos : FindTextFrom(text, "</body", from);
   if (from == std::string::npos) {

@@ -546,6 +546,31 @@ std::string HtmlToPlainText(std::string_view html, bool utf8) {
 std::string HtmlToText(std::string_view html) { return HtmlToPlainText(html, false); }
 std::string HtmlToTextUtf8(std::string_view html) { return HtmlToPlainText(html, true); }
 
+// HtmlToPlainText gives well-formed UTF-8 (an 8-bit text that is not UTF-8 is read in the
+// code page), so that the decoding here never falls back to the code page.
+std::u16string HtmlToWideText(std::string_view html) { return Utf8ToWide(HtmlToTextUtf8(html)); }
+std::u16string HtmlToWideText(std::u16string_view html) { return HtmlToWideText(WideToUtf8(html)); }
+
+std::u16string HtmlPageTitle(std::string_view html) {
+  for (std::size_t at = FindTextFrom(html, "<title"); at != npos; at = FindTextFrom(html, "<title", at + 6)) {
+    // "<titles>" or "<title-bar>" is another tag.
+    const std::size_t after = at + 6;
+    if (after < html.size() && html[after] != '>' && std::string_view(" \t\r\n/").find(html[after]) == npos)
+      continue;
+    const std::size_t open = html.find('>', after);
+    if (open == npos) return {};
+    const std::size_t close = FindTextFrom(html, "</title", open + 1);
+    if (close == npos) return {};
+    // White space runs together as a browser shows the title.
+    std::string title = ReplaceLineBreaks(HtmlToTextUtf8(html.substr(open + 1, close - open - 1)), " ");
+    std::replace(title.begin(), title.end(), '\t', ' ');
+    title.erase(std::unique(title.begin(), title.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                title.end());
+    return Utf8ToWide(title);
+  }
+  return {};
+}
+
 void HtmlEscape(std::string& text) {
   ReplaceAllEx(text, "&", "&amp;", frMatchCase);
   ReplaceAllEx(text, "<", "&lt;", frMatchCase);

@@ -65,6 +65,16 @@ std::string HtmlToText(std::string_view html);
 // row, a heading, a rule and the like.
 bool IsHtmlLineBlock(std::string_view name);
 std::string HtmlToTextUtf8(std::string_view html);
+// The plain text of HtmlToText with every letter kept, for a title or any other text
+// that leaves the HTML: the HTML is read as UTF-8 when the whole of it is valid UTF-8,
+// else as Windows-1252, and its character references name letters of any script. The
+// wide form reads a document held as wide text (as an HTML view gives it).
+std::u16string HtmlToWideText(std::string_view html);
+std::u16string HtmlToWideText(std::u16string_view html);
+// The text of a page's <title> element (any letter case), read as HtmlToWideText reads,
+// trimmed, its line breaks and runs of blanks as one blank; empty when the page has no
+// title.
+std::u16string HtmlPageTitle(std::string_view html);
 // Every "&#number;" becomes the character of that decimal code; a number that cannot be
 // read gives "?". The text is Windows-1252 (UTF-8 when `utf8` and the whole text is
 // valid UTF-8); the result is Windows-1252, or UTF-8 when `utf8`.

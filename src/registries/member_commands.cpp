@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_set>
 
 #include "collection/database.h"
 #include "collection/filespace.h"
@@ -146,11 +147,11 @@ int ReplaceInAllMembers(TRegistry& registry, const std::u16string& find, const s
                         TFindOptions options, std::int32_t start) {
   const std::string shown = WideToUtf8(find);
   if (find.empty()) return 0;
-  if (UpperCase(WideToUtf8(replacement)).find(UpperCase(shown)) != std::string::npos) {
-    ReportWarning("Cannot run Replace All on infinitely recursive replacements");
-    return -1;
-  }
   int count = 0;
+  // Each member is replaced in once: a member that a rename moved further along is passed
+  // over when it is met again, so that a replacement holding the text ("cress" by
+  // "watercress") is never replaced in again.
+  std::unordered_set<std::int32_t> replacedMembers;
   try {
     TFilesBracket files(registry);
     const bool down = (options & frDown) != 0;
@@ -163,8 +164,11 @@ int ReplaceInAllMembers(TRegistry& registry, const std::u16string& find, const s
     while (i >= 1 && i <= CurrentSize(registry)) {
       const std::int32_t member = registry.GetSubsetMember(i);
       int replaced = 0;
-      if (member != 0 && FindStringInText(shown, RawText(registry, member), options) > 0)
+      if (member != 0 && !replacedMembers.contains(member) &&
+          FindStringInText(shown, RawText(registry, member), options) > 0) {
         replaced = ReplaceInOneMember(registry, member, find, replacement, options);
+        if (replaced > 0) replacedMembers.insert(member);
+      }
       count += replaced;
       if (replaced > 0 || ++examined % 40 == 0) {
         progress.Box().ShowDone(std::abs(i - start));

@@ -35,9 +35,9 @@ std::int32_t FindNextMember(TRegistry& registry, const std::string& utf8Text, TF
                             std::int32_t start, bool quiet = false);
 
 // Replaces the text by the replacement in every member from `start` on in the direction
-// of the options. Refused (warning, -1) when the replacement contains the text, which
-// would never end; an empty text gives 0. Reports the number of substitutions or "Text
-// not found". The number of substitutions.
+// of the options: each match of a member's text once, left to right, and never again in
+// what a replacement wrote (a replacement may hold the text). An empty text gives 0.
+// Reports the number of substitutions or "Text not found". The number of substitutions.
 int ReplaceInAllMembers(TRegistry& registry, const std::u16string& find, const std::u16string& replacement,
                         TFindOptions options, std::int32_t start);
 // Replaces the text in the one member (the count).

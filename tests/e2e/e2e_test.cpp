@@ -26,6 +26,7 @@
 #include "collection/records.h"
 #include "foundation/queue.h"
 #include "exchange/qa_text.h"
+#include "foundation/html_text.h"
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
@@ -1682,6 +1683,76 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
     }
     data.DisposeComponents();
   }
+  db.CloseCollection();
+}
+
+// A UTF-8 page imported by Edit > Add to category > HTML file (Ctrl+Alt+H) is titled by
+// its own title; an extract of its paragraph (Alt+X) and a cloze in it (Alt+Z) are
+// titled with every Czech and Greek letter, as the collection on disk shows after the
+// program has ended.
+TEST_F(EndToEndTest, AUtf8PageImportedThenExtractedAndClozedKeepsEveryLetterOfItsTitles) {
+  deadline_ = Clock::now() + 300s;
+  const std::string heading = "\xC5\x98" "eck\xC3\xA1 abeceda \xE2\x80\x93 "
+                              "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCF\x8C "
+                              "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xAC\xCE\xB2\xCE\xB7\xCF\x84\xCE\xBF";
+  const std::string omega = "\xCE\xA9 \xCF\x89";
+  const std::string paragraph = "The letter " + omega + " (omega) ends the alphabet";
+  const std::string page = home_.File("greek.htm");
+  // The letters in bold: the passage the extract takes is HTML.
+  test::WriteBytes(page, "<html><head><meta charset=\"utf-8\"><title>Greek alphabet</title></head><body><h1>" +
+                             heading + "</h1><p>The letter <b>" + omega +
+                             "</b> (omega) ends the alphabet</p></body></html>");
+  StartAtLevel(3);  // Professional
+  StartProgram();
+  std::string window = WaitForWindow(kElementWindow);
+  ASSERT_FALSE(window.empty()) << "the element window did not appear";
+  Focus(window);
+  Keys("ctrl+alt+h");  // Edit > Add to category > HTML file
+  const std::string dialog = WaitForWindow("^Text files$", 15s);
+  ASSERT_FALSE(dialog.empty()) << "Ctrl+Alt+H asked for no file";
+  Focus(dialog);
+  Type(page);
+  Keys("Return");
+  // The article is titled by the page's title.
+  window = WaitForWindow("^Greek alphabet", 30s);
+  ASSERT_FALSE(window.empty()) << "the imported page is not titled by its own title";
+  Focus(window);
+  Keys("ctrl+e");  // editing: the caret goes into the text
+  ClickIn(window, 0.5, 0.5);
+  // The paragraph, the document's last line, and Alt+X.
+  Keys("ctrl+End");
+  Keys("shift+Home");
+  Keys("alt+x");
+  // Its last word, and Alt+Z: the cloze's question begins with the heading.
+  Keys("ctrl+End");
+  Keys("ctrl+shift+Left");
+  Keys("alt+z");
+  if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
+    Screenshot(std::string(screens) + "/program_utf8_page_read.png");
+  EXPECT_TRUE(WaitForWindow("^Error!$", 1s).empty()) << "reading the page reported an error";
+  Focus(window);
+  Keys("Escape");
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
+
+  TDatabase db;
+  std::string path = DefaultCollection();
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  std::int32_t article = 0;
+  for (std::int32_t n = 1; n <= db.GetElementCount() && article == 0; ++n)
+    if (!db.IsDeleted(n) && db.GetTitleText(n) == u"Greek alphabet") article = n;
+  ASSERT_NE(article, 0) << "no article titled by the page";
+  std::vector<std::int32_t> children;
+  for (std::int32_t c = db.GetFirstChild(article); c > 0 && db.GetParent(c) == article; c = db.GetNextSibling(c))
+    children.push_back(c);
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(db.GetElementType(children[0]), etTopic);
+  EXPECT_EQ(WideToUtf8(db.GetTitleText(children[0])), paragraph);
+  EXPECT_NE(WideToUtf8(HtmlToWideText(StoredText(db, children[0]))).find(paragraph), std::string::npos)
+      << StoredText(db, children[0]);
+  EXPECT_EQ(db.GetElementType(children[1]), etItem);
+  EXPECT_EQ(WideToUtf8(db.GetTitleText(children[1])), heading);
   db.CloseCollection();
 }
 

@@ -133,8 +133,53 @@ TEST_F(Articles, HtmlFileBecomesAnArticleWhileTheProgressSaysSo) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(whileChoosing, 0u);
   EXPECT_EQ(messages, std::vector<std::string>{" Importing HTML file ..."});
-  EXPECT_EQ(db.GetTitleText(n), u"-");
+  // A page without a title of its own is titled by its text's first line.
+  EXPECT_EQ(db.GetTitleText(n), u"Glaciers retreat");
   EXPECT_NE(GetComponentHTML(window->ComponentData(), 1).find("Glaciers retreat"), std::string::npos);
+}
+
+// An imported page is titled by its <title>, every letter whole whether the page is UTF-8
+// or in the code page; a page without one by its first line of text, a page with neither
+// by "-". As a task, the task's description is the title too.
+TEST_F(Articles, AnImportedPageIsTitledByItsOwnTitle) {
+  struct Case {
+    std::string page;
+    std::u16string title;
+  } cases[] = {
+      {"<html><head><title>Rivers of Europe</title></head><body><p>The Danube</p></body></html>", u"Rivers of Europe"},
+      {"<HTML><HEAD><TITLE lang=en>\r\n  Tides &amp; currents\r\n</TITLE></HEAD><BODY>x</BODY></HTML>",
+       u"Tides & currents"},
+      {"<html><head><meta charset=\"utf-8\"><title>\u0158eck\u00e1 abeceda \u2013 "
+       "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03cc</title></head><body><p>\u03a9 \u03c9</p></body></html>",
+       u"\u0158eck\u00e1 abeceda \u2013 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03cc"},
+      {"<html><head><title>&#1050;&#1080;&#1111;&#1074; &#128512;</title></head><body>x</body></html>",
+       u"\u041a\u0438\u0457\u0432 \U0001F600"},
+      // Windows-1252: 0xE9 is "\u00e9".
+      {"<html><head><title>Caf\xe9 cr\xe8me</title></head><body>x</body></html>", u"Caf\u00e9 cr\u00e8me"},
+      {"<html><head><title> </title></head><body><p>Vi\u1ec7t Nam</p><p>second</p></body></html>",
+       u"Vi\u1ec7t Nam"},
+      {"<html><head><title></title></head><body><br></body></html>", u"-"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string file = home.File("page" + std::to_string(++k) + ".htm");
+    WriteBytes(file, c.page);
+    ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
+    const std::int32_t n = ImportHTMLArticle(*window, 0, etTopic);
+    ComponentCommandWindows().chooseImportFile = nullptr;
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(db.GetTitleText(n), c.title);
+    EXPECT_EQ(window->Caption(), c.title);
+  }
+  const std::string file = home.File("task.htm");
+  WriteBytes(file, "<html><head><title>\u039f\u03bc\u03ad\u03b3\u03b1</title></head><body>x</body></html>");
+  ComponentCommandWindows().chooseImportFile = [file](std::uint8_t, const std::string&) { return file; };
+  const std::int32_t task = ImportHTMLArticle(*window, 0, etTask);
+  ComponentCommandWindows().chooseImportFile = nullptr;
+  ASSERT_GT(task, 0);
+  EXPECT_EQ(TaskDescription(task), u"\u039f\u03bc\u03ad\u03b3\u03b1");
+  EXPECT_EQ(db.GetTitleText(task), u"\u039f\u03bc\u03ad\u03b3\u03b1");
 }
 
 // A cancelled choice imports nothing and shows no progress.

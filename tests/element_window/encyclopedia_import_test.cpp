@@ -9,6 +9,8 @@
 
 #include "element_window/element_window_fixture.h"
 #include "exchange/category_hook.h"
+#include "foundation/html_text.h"
+#include "foundation/strings.h"
 #include "registries/component_texts.h"
 #include "scheduling/priority_queue.h"
 
@@ -80,6 +82,34 @@ TEST_F(EncyclopediaImport, ArticlesBecomeTopicsWithTheirReference) {
   for (const std::string& text : boxes.Texts())
     offered = offered || text.rfind("The article does not exist yet\r\nTitle: \"Zorbl\"", 0) == 0;
   EXPECT_TRUE(offered);
+}
+
+// Articles in any script keep every letter of their titles: in the choice offered, the
+// element's title and the reference block (as character references).
+TEST_F(EncyclopediaImport, TitlesKeepEveryLetter) {
+  struct Case {
+    std::string name, title;  // the page's title (UTF-8) before " - Wikipedia"
+  } cases[] = {
+      {"cz.htm", "\xC5\x98" "eck\xC3\xA1 abeceda"},
+      {"el.htm", "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC"},
+      {"uk.htm", "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2"},
+      {"vi.htm", "Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t"},
+      {"emoji.htm", "\xF0\x9F\x98\x80 Smile"},
+  };
+  TArticleContext context;
+  context.appendParent = CurrentCategoryHook(db);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string file = Page(c.name, "https://en.wikipedia.org/wiki/X", c.title + " - Wikipedia",
+                                  "<p>" + c.title + " text.</p>");
+    boxes.choices = {'L'};
+    const std::vector<std::int32_t> made = ImportArticleFiles(db, {file}, context);
+    ASSERT_EQ(made.size(), 1u) << boxes.LastText();
+    EXPECT_EQ(boxes.Texts("Choices").back(), c.title);
+    EXPECT_EQ(WideToUtf8(db.GetTitleText(made[0])), c.title);
+    EXPECT_NE(StoredHtml(made[0]).find("#Title: " + WideToHtmlEntities(Utf8ToWide(c.title))), std::string::npos)
+        << StoredHtml(made[0]);
+  }
 }
 
 TEST_F(EncyclopediaImport, CancelEndsAndPagesWithoutArticlesAreReported) {

@@ -23,6 +23,7 @@
 #include "registries/rich_members.h"
 #include "registries/templates.h"
 #include "support/element_task.h"
+#include "support/temp_home.h"
 #include "registries/registry_kinds.h"
 
 namespace qv::test {
@@ -663,6 +664,70 @@ TEST_F(Reading, DecomposeMakesOneChildPerAlternative) {
   EXPECT_NE(milk.find("<p>milk is warm</p>"), std::string::npos) << milk;
   EXPECT_EQ(milk.find("xmlns"), std::string::npos) << milk;
   EXPECT_EQ(view.beeps, std::vector<bool>{false});
+}
+
+// The paths that title new children from an article's whole document keep every letter
+// of an article imported from a UTF-8 page: a split portion and a decomposed alternative
+// (whose documents keep their letters too), in Czech, Greek, Ukrainian, Vietnamese and
+// with emoji. (Extracts and clozes, which take their passages from the HTML view, are
+// tested with a real view.)
+TEST_F(Reading, ChildrenOfAnImportedUtf8PageAreTitledWithEveryLetter) {
+  struct Case {
+    std::u16string first, rest, other;  // the first word, the rest of its line, another line
+  } cases[] = {
+      {u"\u0158eck\u00e1", u" abeceda \u2013 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03cc "
+                             u"\u03b1\u03bb\u03c6\u03ac\u03b2\u03b7\u03c4\u03bf",
+       u"The letter \u03a9 \u03c9 (omega)"},
+      {u"\u041a\u0438\u0457\u0432", u" \u2014 \u0441\u0442\u043e\u043b\u0438\u0446\u044f "
+                                    u"\u0423\u043a\u0440\u0430\u0457\u043d\u0438",
+       u"\u0490\u0430\u043d\u043e\u043a \u0454"},
+      {u"Ti\u1ebfng", u" Vi\u1ec7t c\u00f3 d\u1ea5u", u"\u0110\u00e0 N\u1eb5ng"},
+      {u"\U0001F600", u" smile and \U0001F389 party", u"\U0001F30D earth"},
+  };
+  int k = 0;
+  // A new article whose HTML component holds the page imported from a UTF-8 file, shown.
+  const auto importPage = [&](const std::u16string& body) {
+    const std::string file = home.File("page" + std::to_string(++k) + ".htm");
+    WriteBytes(file, "<html><head><meta charset=\"utf-8\"><title>Page</title></head><body>" + WideToUtf8(body) +
+                         "</body></html>");
+    const std::int32_t article = AddTopic();
+    {
+      TComponentData data(db);
+      TDisposeOnExit dispose(data);
+      data.SetElementNumber(article);
+      data.NewComponent(1, ctHTML);
+      data.SetTextMember(1, ImportHTMLFile(db, Texts(), file, true), false);
+      data.SetModified();
+      data.Save(article);
+    }
+    db.SetTitleText(article, u"Article");
+    window->GoToElement(article);
+    return article;
+  };
+  for (const Case& c : cases) {
+    const std::u16string line = c.first + c.rest;
+    SCOPED_TRACE(WideToUtf8(line));
+    {
+      // Split at the marks: one portion a line, titled and written with its letters.
+      const std::int32_t article =
+          importPage(u"<p>" + line + u"</p>###SplitMark###<p>" + c.other + u"</p>");
+      const std::vector<std::int32_t> children = Split(article);
+      ASSERT_EQ(children.size(), 2u);
+      EXPECT_EQ(db.GetTitleText(children[0]), line);
+      EXPECT_EQ(db.GetTitleText(children[1]), c.other);
+      EXPECT_EQ(HtmlToWideText(StoredHtml(children[1], 1)), c.other);
+    }
+    {
+      // Decompose: one child an alternative.
+      const std::int32_t article = importPage(u"<p>{" + c.first + u"/" + c.other + u"}" + c.rest + u"</p>");
+      Decompose(*window);
+      const std::vector<std::int32_t> children = Children(article);
+      ASSERT_EQ(children.size(), 2u);
+      EXPECT_EQ(db.GetTitleText(children[0]), line);
+      EXPECT_EQ(db.GetTitleText(children[1]), c.other + c.rest);
+      EXPECT_EQ(HtmlToWideText(HtmlBodyContent(StoredHtml(children[1], 1))), c.other + c.rest);
+    }
+  }
 }
 
 TEST_F(Reading, DoneDeletesAChildlessArticleAndEmptiesOneWithExtracts) {

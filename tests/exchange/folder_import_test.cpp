@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -96,6 +97,30 @@ TEST_F(FolderImportTest, TheTreeIsMirroredAndEachFileKeepsItsKind) {
   ASSERT_TRUE(data.LoadElement(kids[0]));
   EXPECT_NE(data.GetComponentType(2), ctImage);
   EXPECT_EQ(db.GetElementStatus(kids[0]), esMemorized);
+}
+
+// Folders and files named in any script give titles with every letter of their names.
+TEST_F(FolderImportTest, TitlesKeepEveryLetterOfTheNames) {
+  const std::vector<std::u16string> names = {
+      u"\u0158eck\u00e1 abeceda", u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", u"\u041a\u0438\u0457\u0432",
+      u"Ti\u1ebfng Vi\u1ec7t", u"\U0001F600 smile"};
+  for (const std::u16string& name : names) Write(WideToUtf8(name) + "/" + WideToUtf8(name) + ".txt", "text");
+  TFolderImportRun run{db};
+  const std::int32_t top = ImportFolderTree(run, 1, root);
+  ASSERT_GT(top, 0);
+  std::vector<std::u16string> folders, files;
+  for (const std::int32_t folder : Children(top)) {
+    folders.push_back(db.GetTitleText(folder));
+    for (const std::int32_t file : Children(folder)) files.push_back(db.GetTitleText(file));
+  }
+  std::vector<std::u16string> sorted = names, newFiles;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  for (const std::u16string& name : sorted) newFiles.push_back(u"New: " + name + u".txt");
+  std::sort(newFiles.begin(), newFiles.end());
+  EXPECT_EQ(folders, sorted);
+  EXPECT_EQ(files, newFiles);
 }
 
 // The listing takes each entry's type from the folder itself; links are looked through

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/cp1252.h"
+#include "foundation/strings.h"
 #include "support/recording_boxes.h"
 
 namespace qv {
@@ -145,6 +146,41 @@ TEST(HtmlText, LetterReferencesBecomeLetters) {
       {"\xC5\x99 plain", "\xC5\x99 plain"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeLetterReferencesUtf8(c.html), c.utf8) << c.html;
+}
+
+// The wide plain text keeps every letter of a UTF-8 text, of a code page text and of
+// references; a page's title is read the same way, on one line.
+TEST(HtmlText, WidePlainTextAndPageTitlesKeepEveryLetter) {
+  struct Case {
+    std::string html;
+    std::u16string text;
+  } cases[] = {
+      {"<p>\xC5\x98" "eck\xC3\xA1 \xCE\xA9</p>", u"\u0158eck\u00e1 \u03a9"},        // UTF-8
+      {"<p>Caf\xE9 &#937; &#x1F600;</p>", u"Caf\u00e9 \u03a9 \U0001F600"},               // code page, references
+      {"<p>Ti&#7871;ng &amp; &#1028;</p>", u"Ti\u1ebfng & \u0404"},
+      {"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(HtmlToWideText(c.html), c.text);
+    const std::u16string wide = Utf8ToWide(c.html);
+    EXPECT_EQ(HtmlToWideText(std::u16string_view(wide)), c.text);
+  }
+  struct TitleCase {
+    std::string page;
+    std::u16string title;
+  } titles[] = {
+      {"<html><head><title>Plain ASCII</title></head><body>x</body></html>", u"Plain ASCII"},
+      {"<HEAD><TITLE>\r\n  Two\r\n  lines  </TITLE>", u"Two lines"},
+      {"<title lang=\"el\">\xCE\x95\xCE\xBB &amp; &#1050;</title>", u"\u0395\u03bb & \u041a"},
+      {"<titles>no</titles><title>yes</title>", u"yes"},
+      {"<title>unclosed", u""},
+      {"<html><body>none</body></html>", u""},
+  };
+  for (const TitleCase& c : titles) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(HtmlPageTitle(c.page), c.title);
+  }
 }
 
 TEST(HtmlText, CharacterReferences) {

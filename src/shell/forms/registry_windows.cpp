@@ -134,6 +134,8 @@ TRegistryWindowServices Services() {
     if (TElWind* w = State().main ? State().main->ElementWindow() : nullptr) {
       w->RequestReload(false);
       w->Components().ReloadComponents(true);
+      // The title may be one of the texts replaced: the caption shows it as stored now.
+      if (const std::int32_t n = w->DisplayedElement(); n != 0) w->SetCaption(w->Database().GetTitleText(n));
     }
     auto* program = dynamic_cast<TProgramMainForm*>(State().main);
     if (TContents* contents = program ? program->ContentsWindow() : nullptr) contents->ReloadTree();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -753,6 +754,34 @@ TEST_F(ElementWindowForm, TitleCommandOffersTheTextsToChooseFrom) {
   QTest::keyClicks(QApplication::focusWidget(), "new");
   EXPECT_EQ(TitleEditor()->Memo()->toPlainText(), QString("new"));
   CloseTitleEditor();
+}
+
+// A title typed into the title editor (Alt+T) and stored with Enter keeps every letter,
+// in the collection and in the window's caption.
+TEST_F(ElementWindowForm, TitlesTypedInTheTitleEditorKeepEveryLetter) {
+  const std::int32_t n = AddPlacedItem(u"alpha question", u"beta answer");
+  db.SetTitleText(n, u"old title");
+  Core().GoToElement(n);
+  Settle();
+  for (const char16_t* title :
+       {u"\u0158eck\u00e1 abeceda \u2013 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03cc",
+        u"\u041a\u0438\u0457\u0432 \u0490", u"Ti\u1ebfng Vi\u1ec7t", u"\U0001F600 smile \U0001F389"}) {
+    SCOPED_TRACE(WideToUtf8(title));
+    OpenTitleEditor(*form, n, db.GetTitleText(n));
+    ASSERT_NE(TitleEditor(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(TitleEditor()));
+    QWidget* memo = TitleEditor()->Memo();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    // The letters come as one typed text, as an input method gives them (an emoji is two
+    // UTF-16 halves that no single key gives).
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdU16String(title));
+    QApplication::sendEvent(memo, &typed);
+    QTest::keyClick(memo, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(TitleEditor(), nullptr);
+    EXPECT_EQ(db.GetTitleText(n), title);
+    EXPECT_EQ(Core().Caption(), title);
+  }
 }
 
 // The title editor bears the interface's caption for a title, translated when the

@@ -521,12 +521,10 @@ TEST_F(RegistryWindowsTest, FindAllSearchesTheTextPoolForAShortTextInALargeSubse
   EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"q\"");
 }
 
-TEST_F(RegistryWindowsTest, ReplaceAllCountsRefusesRecursionAndEmptyTexts) {
+TEST_F(RegistryWindowsTest, ReplaceAllCountsAndDoesNothingForAnEmptyText) {
   AddTexts({u"cat one", u"two cat", u"cat cat", u"bird"});
   TRegistryForm* window = OpenTexts();
   window->ShowIndex(1);
-  window->ReplaceAll(u"cat", u"Cats", frDown);
-  EXPECT_EQ(boxes.LastText(), "Cannot run Replace All on infinitely recursive replacements");
   // An empty find text does nothing and says nothing, in Replace All and in Replace.
   const std::size_t said = boxes.Texts().size();
   window->ReplaceAll(u"", u"x", frDown);

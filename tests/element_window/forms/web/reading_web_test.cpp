@@ -136,6 +136,48 @@ TEST_F(ReadingWeb, ExtractAndClozeFromAnHtmlArticle) {
   EXPECT_NE(after.find("rgb(223, 189, 189)"), std::string::npos) << after;
 }
 
+// An article imported from a UTF-8 page, its letters in the view as letters: the extract
+// of a paragraph and the cloze of the heading's last word are titled with every letter, in
+// the collection and in the children's window captions: Czech and Greek, Ukrainian,
+// Vietnamese, emoji.
+TEST_F(ReadingWeb, ExtractAndClozeOfAUtf8PageKeepEveryLetterOfTheirTitles) {
+  struct Case {
+    std::u16string heading, last, paragraph;  // the heading, its last word, a paragraph
+  } cases[] = {
+      {u"\u0158eck\u00e1 abeceda \u2013 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03cc ",
+       u"\u03b1\u03bb\u03c6\u03ac\u03b2\u03b7\u03c4\u03bf", u"The letter \u03a9 \u03c9 (omega) ends it."},
+      {u"\u041a\u0438\u0457\u0432 \u2014 \u0441\u0442\u043e\u043b\u0438\u0446\u044f ",
+       u"\u0423\u043a\u0440\u0430\u0457\u043d\u0438", u"\u0490\u0430\u043d\u043e\u043a \u0454 \u0442\u0443\u0442."},
+      {u"Ti\u1ebfng Vi\u1ec7t c\u00f3 ", u"d\u1ea5u", u"\u0110\u00e0 N\u1eb5ng is a city."},
+      {u"Smile \U0001F600 and ", u"party\U0001F389", u"The \U0001F30D earth."},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.heading + c.last));
+    const std::int32_t article = EditArticleOfPage(
+        "page" + std::to_string(++k) + ".htm",
+        "<html><head><meta charset=\"utf-8\"><title>Page</title></head><body><h1>" + WideToUtf8(c.heading + c.last) +
+            "</h1><p>" + WideToUtf8(c.paragraph) + "</p></body></html>");
+    ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+    Select(0, 0);
+    ASSERT_TRUE(View(1)->FindNextHtmlText(c.paragraph));
+    const std::int32_t extract = ExtractSelection(Core(), 0, true, false);
+    ASSERT_GT(extract, 0);
+    EXPECT_EQ(db.GetTitleText(extract), c.paragraph);
+    ASSERT_EQ(Core().DisplayedElement(), article);
+    Select(0, 0);
+    ASSERT_TRUE(View(1)->FindNextHtmlText(c.last));
+    const std::int32_t cloze = ClozeSelection(Core(), true, false);
+    ASSERT_GT(cloze, 0);
+    EXPECT_EQ(db.GetTitleText(cloze), c.heading + u"[...]");
+    for (const std::int32_t child : {extract, cloze}) {
+      Core().GoToElement(child);
+      Settle();
+      EXPECT_EQ(Core().Caption(), db.GetTitleText(child));
+    }
+  }
+}
+
 // An HTML extract's A-Factor and a task extract's time go by the length of the child's
 // plain text, the article's reference that follows the passage included.
 TEST_F(ReadingWeb, AnExtractsAFactorAndTimeCountItsReference) {

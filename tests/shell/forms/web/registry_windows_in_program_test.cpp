@@ -4,17 +4,20 @@
 // and the registry's files whole.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 #include <QWebEngineView>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,8 +177,8 @@ TEST_F(RegistryWindowsInProgramTest, GenerateElementsPutsEveryTextIntoAnElementO
 }
 
 // Search > Search and replace over the texts: the element window shows the replaced text
-// at once, as does the contents window's tree for a title, without showing the element
-// again.
+// and its caption the replaced title at once, as does the contents window's tree for a
+// title, without showing the element again.
 TEST_F(RegistryWindowsInProgramTest, SearchAndReplaceShowsTheReplacedTextInTheElementWindowAtOnce) {
   test::TWholeProgram program;
   ASSERT_TRUE(Started(program));
@@ -184,6 +187,9 @@ TEST_F(RegistryWindowsInProgramTest, SearchAndReplaceShowsTheReplacedTextInTheEl
   TElWind& w = program.element->Core();
   ASSERT_NE(w.Components().Control(1), nullptr);
   ASSERT_EQ(w.Components().Control(1)->Text(), u"Capital of France");
+  // The element is titled by its text: one member holds both.
+  w.SetElementTitle(u"Capital of France");
+  ASSERT_EQ(w.Caption(), u"Capital of France");
   program.main.ActionOf(TMenuCommand::SearchAndReplace)->trigger();
   Settle();
   TRegistryForm* window = RegistryWindow(rkText);
@@ -197,6 +203,75 @@ TEST_F(RegistryWindowsInProgramTest, SearchAndReplaceShowsTheReplacedTextInTheEl
   EXPECT_EQ(w.DisplayedElement(), n);
   ASSERT_NE(w.Components().Control(1), nullptr);
   EXPECT_EQ(w.Components().Control(1)->Text(), u"Capital of Poland") << ::testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(program.main.Shell().Database().GetTitleText(n), u"Capital of Poland");
+  EXPECT_EQ(w.Caption(), u"Capital of Poland");
+}
+
+// Search > Search and replace, Replace All with a replacement that holds its search text:
+// each match is replaced once, left to right, and never again in what was written, also
+// in a member that the rename moved further down the name order.
+TEST_F(RegistryWindowsInProgramTest, ReplaceAllWithAReplacementHoldingTheTextReplacesEachMatchOnce) {
+  struct Case {
+    const char* find;
+    const char* replacement;
+    bool matchCase;
+    std::initializer_list<const char16_t*> members;
+    std::string said;
+    std::vector<std::u16string> texts;  // the members' texts afterwards
+  };
+  // Every text of the registry, sorted.
+  const auto allTexts = [](TRegistry& texts) {
+    std::vector<std::u16string> all;
+    texts.SetSubset(0);
+    for (std::int32_t i = 1; i <= texts.SubsetSize(0); ++i) {
+      std::int32_t member = texts.GetSubsetMember(i);
+      all.push_back(texts.GetMemberText(member));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"cress", "watercress", false, {u"cress soup", u"garden cress", u"Cress and cress", u"bird", u"watercress"},
+       "5 substitutions done",
+       {u"watercress soup", u"garden watercress", u"watercress and watercress", u"bird", u"waterwatercress"}},
+      {"cat", "Cats", false, {u"cat one", u"two cat"}, "2 substitutions done", {u"Cats one", u"two Cats"}},
+      // Matches side by side.
+      {"q", "qq", true, {u"qqq", u"bqb"}, "4 substitutions done", {u"qqqqqq", u"bqqb"}},
+      // Letters beyond the code page, in the text and in the replacement.
+      {"\xCF\x89", "\xCE\xA9\xCF\x89", false, {u"\u03c9\u03bc\u03ad\u03b3\u03b1", u"zeta"}, "1 substitution done",
+       {u"\u03a9\u03c9\u03bc\u03ad\u03b3\u03b1", u"zeta"}},
+  };
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  // The members of all cases at once: no case's text holds another case's search text.
+  FreshCollectionWithTexts(home, program,
+                           {u"cress soup", u"garden cress", u"Cress and cress", u"bird", u"watercress", u"cat one",
+                            u"two cat", u"qqq", u"bqb", u"\u03c9\u03bc\u03ad\u03b3\u03b1", u"zeta"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.find);
+    // The texts the collection holds of its own (the root's title) stay as they are.
+    std::vector<std::u16string> expected = allTexts(*program.main.Shell().Database().GetRegistry(rkText));
+    for (const char16_t* member : c.members) std::erase(expected, std::u16string(member));
+    expected.insert(expected.end(), c.texts.begin(), c.texts.end());
+    std::sort(expected.begin(), expected.end());
+    program.main.ActionOf(TMenuCommand::SearchAndReplace)->trigger();
+    Settle();
+    // Search and replace opened the window for the dialog alone: it closes with it.
+    QPointer<TRegistryForm> window = RegistryWindow(rkText);
+    ASSERT_NE(window, nullptr);
+    window->ShowIndex(1);
+    QDialog* dialog = window->ReplaceDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("FindText")->setText(QString::fromUtf8(c.find));
+    dialog->findChild<QLineEdit*>("ReplaceText")->setText(QString::fromUtf8(c.replacement));
+    dialog->findChild<QCheckBox*>("MatchCase")->setChecked(c.matchCase);
+    dialog->findChild<QPushButton*>("ReplaceAllButton")->click();
+    Settle();
+    EXPECT_EQ(boxes.LastText(), c.said);
+    EXPECT_EQ(allTexts(*program.main.Shell().Database().GetRegistry(rkText)), expected);
+    if (window) window->close();
+    Settle();
+  }
 }
 
 // With the lexicon window open, Insert and Generate elements in the text window, a click
