@@ -346,7 +346,7 @@ class TReplacement {
     const bool force = !StoreJournalRebuilds(target_);
     // Such a file is not waited for, but it is forced meanwhile: the next sync of the
     // journal (the user's next commit) would otherwise wait for the file system to write it.
-    if (!force) ForceInBackground(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    if (!force) ForceInBackground(fcntl(fd_, F_DUPFD_CLOEXEC, 0), target_);
     if ((force && !SyncStoreData(fd_)) || close(fd_) != 0) {
       const int err = errno;
       fd_ = -1;

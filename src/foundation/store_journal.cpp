@@ -19,8 +19,10 @@
 #include "foundation/binary_records.h"
 #include "foundation/file_ops.h"
 #include "platform/contained_files.h"
+#include "platform/program_folder.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal_bytes.h"
+#include "foundation/store_journal_syncs.h"
 
 namespace qv {
 
@@ -74,12 +76,17 @@ struct TJournalState {
   bool inHook = false;
   std::uint64_t number = 0;   // the current run's number
   std::int64_t size = 0;      // bytes of the current run in the journal (0: empty)
+  // The bytes of the journal that its syncs forced: the operations committed in them are
+  // acknowledged. Past them the journal holds entries appended since (a commit record
+  // among them until its sync ends).
+  std::int64_t forcedSize = 0;
   std::int64_t fileSize = 0;
   bool uncommitted = false;   // entries appended since the last commit record
   std::set<std::string> savedFiles;
   std::set<std::string> touched;  // files written since the last checkpoint
   std::set<std::string> folders;  // folders with names changed and not yet forced
   bool unsynced = false;          // entries appended since the journal was last forced
+  bool commitUnforced = false;    // a commit record is among them
   std::set<std::string> excluded;
   std::int64_t boundaries = 0;
   bool abandoned = false;  // the operation is to be undone at the next open
@@ -108,8 +115,6 @@ TStoreWriteProbe gProbe;
 TStrayWriteHook gStrayHook;
 bool gStrayReported = false;
 std::set<std::string> gStrayKinds;  // the kinds of file told on the error output
-std::int64_t gSyncs = 0;
-bool gSyncsOn = true;
 std::int64_t gCheckpointSize = kCheckpointSize;
 
 // The user's command under way (BeginStoreCommand): what it reports after its operations
@@ -160,24 +165,22 @@ std::string gPending;
 constexpr std::size_t kPendingLimit = std::size_t{8} << 20;
 
 // fdatasync, counted; errno tells why on failure.
-bool SyncData(int fd) {
-  ++gSyncs;
-  if (!gSyncsOn) return true;
-  while (::fdatasync(fd) != 0)
-    if (errno != EINTR) return false;
-  return true;
-}
+bool SyncData(int fd) { return ForceDescriptor(fd, false, gReplaying); }
+
+void NoteSyncFailure(const std::string& path, int error);
 
 // Forces the file (its data and size: fdatasync) or the folder (fsync) at the path to the
-// disk.
+// disk. A failure is noted as a failed write of the file (see NoteSyncFailure).
 bool SyncPath(const std::string& path, bool folder) {
   // A file of the collection is opened beneath its folder, as it was for its writes.
   const int fd = folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                         : OpenCollectionFile(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // a file removed since: nothing of it to force
-  ++gSyncs;
-  const bool synced = !gSyncsOn || (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+  const bool synced = ForceDescriptor(fd, folder, gReplaying);
+  const int error = errno;
   ::close(fd);
+  if (!synced) NoteSyncFailure(path, error);
+  errno = error;
   return synced;
 }
 
@@ -371,6 +374,7 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
     KeepRoomAfter(gJournal.size);
     gJournal.unsynced = true;
     gJournal.uncommitted = kind != kCommitEntry;
+    gJournal.commitUnforced = gJournal.commitUnforced || kind == kCommitEntry;
     return true;
   }
   const bool pending = gGroupDepth > 0;
@@ -388,7 +392,38 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   if (!pending) KeepRoomAfter(gJournal.size);
   gJournal.unsynced = true;
   gJournal.uncommitted = kind != kCommitEntry;
+  gJournal.commitUnforced = gJournal.commitUnforced || kind == kCommitEntry;
   return !pending || gPending.size() < kPendingLimit || FlushPending();
+}
+
+// A sync of the journal failed (errno tells why). What it was to force may be on the disk
+// or not, whole or in part, and no later sync of the file tells (see
+// store_journal_syncs.h): the failure is noted (the collection turns read-only, the
+// operation under way is undone at the next open), and the journal is made anew from the
+// bytes its earlier syncs forced, so that the next open finds the operations acknowledged
+// and none other. When that cannot be done and a commit record was among the bytes the
+// sync was to force, the next open may find that operation stored: the failure says so.
+// Gives false, errno kept.
+bool JournalSyncFailed() {
+  const int error = errno;
+  NoteSyncFailure(gJournal.path, error);
+  gJournal.abandoned = true;
+  gPending.clear();
+  const int old = gJournal.fd;
+  const bool remade = RemakeForcedJournal(gJournal.base, gJournal.path, gJournal.fd, gJournal.forcedSize);
+  const bool commitLeft = gJournal.commitUnforced;
+  if (gJournal.fd != old) {
+    // The new file is in place (its name forced, unless `remade` is false).
+    gJournal.size = gJournal.fileSize = gJournal.forcedSize;
+    gJournal.unsynced = gJournal.commitUnforced = false;
+  } else if (commitLeft && gJournal.size > gJournal.forcedSize) {
+    // At least the system's cache, and what it writes of it, does not hold the record.
+    const std::string zeros(static_cast<std::size_t>(gJournal.size - gJournal.forcedSize), '\0');
+    WriteAllAt(gJournal.fd, zeros.data(), zeros.size(), gJournal.forcedSize);
+  }
+  if (!remade && commitLeft && gFailure.base == gJournal.base) gFailure.commitUnknown = true;
+  errno = error;
+  return false;
 }
 
 // The entries reach the disk.
@@ -399,8 +434,10 @@ bool ForceJournal() {
     errno = gFailure.error;
     return false;
   }
-  if (!SyncData(gJournal.fd)) return Failed("");
+  if (!SyncData(gJournal.fd)) return JournalSyncFailed();
   gJournal.unsynced = false;
+  gJournal.forcedSize = gJournal.size;
+  gJournal.commitUnforced = false;
   for (auto& [path, track] : gTracks)
     if (track.basing) {
       track.basing = false;
@@ -543,19 +580,32 @@ bool Checkpoint() {
     ReportError("Cannot write the collection's journal: " + std::string(std::strerror(errno)));
     return false;
   }
+  // A file forced in the background whose sync failed may have lost what it was to force,
+  // and a later sync of it may not say so: the journal stays.
+  WaitForBackgroundForces();
+  std::string failedPath;
+  if (const int error = TakeBackgroundForceFailure(failedPath); error != 0) {
+    NoteSyncFailure(failedPath, error);
+    ReportError("Cannot force " + failedPath + " to the disk: " + std::strerror(error));
+    errno = error;
+    return false;
+  }
+  // Each file whose sync fails is noted (SyncPath).
   if (!ForceStores()) {
-    Failed("");
     ReportError("Cannot force the collection's files to the disk: " + std::string(std::strerror(errno)));
     return false;
   }
+  // The stores hold every operation now: an empty journal holds all that is needed.
+  gJournal.forcedSize = 0;
   if (gJournal.size == 0) return true;
   Boundary();
   // The head zeroed empties the journal; the entries past it belong to an earlier run.
   if (gJournal.fileSize > kKeepLimit && ::ftruncate(gJournal.fd, kKeepLimit) == 0) gJournal.fileSize = kKeepLimit;
   const char zero[4] = {};
-  WriteAllAt(gJournal.fd, zero, sizeof zero, 0);
-  SyncData(gJournal.fd);
+  if (!WriteAllAt(gJournal.fd, zero, sizeof zero, 0)) return Failed("");
+  if (!SyncData(gJournal.fd)) return JournalSyncFailed();
   gJournal.unsynced = false;
+  gJournal.commitUnforced = false;
   gJournal.uncommitted = false;
   gJournal.size = 0;
   gJournal.checkpointDue = false;
@@ -571,7 +621,7 @@ bool Checkpoint() {
 void ForeseeCheckpoint() {
   gJournal.checkpointDue = true;
   for (const std::string& path : gJournal.touched)
-    if (const int fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC); fd >= 0) ForceInBackground(fd);
+    if (const int fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC); fd >= 0) ForceInBackground(fd, path);
 }
 
 // What the file's committed entries hold now: what they wrote, and all past their cuts, is
@@ -836,6 +886,11 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   }
   gJournal = TJournalState{};
   gPending.clear();
+  // What an earlier journal knew of the files (a session that ended after a failed write
+  // has no checkpoint to clear it) says nothing of this one.
+  gTracks.clear();
+  std::string earlier;
+  TakeBackgroundForceFailure(earlier);  // a failure of a collection closed before
   // An open of a file of the collection for writing that the system refuses is a failed
   // write, and once one failed no file of it is made or cut.
   InstallWriteOpenHooks(TWriteOpenHooks{
@@ -855,7 +910,7 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   // writes its entries into blocks on the disk, as every later one does, instead of
   // writing the room and forcing it and the file's new size with its sync.
   KeepRoomAfter(0);
-  if (gJournal.fileSize > static_cast<std::int64_t>(st.st_size)) ForceInBackground(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (gJournal.fileSize > static_cast<std::int64_t>(st.st_size)) ForceInBackground(::fcntl(fd, F_DUPFD_CLOEXEC, 0), journalPath);
   return true;
 }
 
@@ -871,6 +926,7 @@ namespace {
 bool ForceCollectedLists() {
   std::set<std::string> folders;
   bool forced = true;
+  // Each failure is noted by SyncPath.
   for (const std::string& path : gJournal.excluded) {
     forced = SyncPath(path, false) && forced;
     folders.insert(FolderOf(path));
@@ -884,28 +940,36 @@ bool ForceCollectedLists() {
 void UnbindStoreJournal() {
   if (gJournal.fd < 0) return;
   gJournal.depth = 0;
-  // The collection's files forced in the background are on the disk before it is closed.
+  // The collection's files forced in the background are on the disk before it is closed;
+  // one whose sync failed is noted as a failed write of it.
   WaitForBackgroundForces();
+  std::string failedPath;
+  if (const int error = TakeBackgroundForceFailure(failedPath); error != 0) NoteSyncFailure(failedPath, error);
   if (gFailure.error != 0 && gFailure.base == gJournal.base) {
     // A write failed: nothing more is written, and the journal stays for the next open to
     // put the files back (or finish what it committed). It is forced, as far as it can be.
     MakeWaitingWrites(TFlush::kAll);
-    SyncData(gJournal.fd);
+    FlushPending();
+    if (gJournal.unsynced && !SyncData(gJournal.fd)) JournalSyncFailed();
     ::close(gJournal.fd);
     gJournal = TJournalState{};
     gPending.clear();
+    gTracks.clear();
     return;
   }
   if (!MakeWaitingWrites(TFlush::kAll))
     ReportError("Cannot write the collection's files: " + std::string(std::strerror(errno)));
   // What was written outside an operation reaches the disk with the rest, then the
   // journal is removed. An abandoned operation's journal stays, for the next open to undo
-  // it; so does one whose files could not be forced, for the next open to replay it.
-  const bool keep = gJournal.abandoned || !ForceCollectedLists() || !Checkpoint();
+  // it; so does one whose files could not be forced, for the next open to replay it. Every
+  // sync's failure is noted, whichever failed first (the collection says the first).
+  bool keep = gJournal.abandoned;
+  if (!ForceCollectedLists()) keep = true;
+  if (!keep && !Checkpoint()) keep = true;
   if (keep) {
     ForceStores();
-    FlushPending();
-    SyncData(gJournal.fd);
+    if (!FlushPending()) Failed("");
+    if (gJournal.unsynced && !SyncData(gJournal.fd)) JournalSyncFailed();
   }
   ::close(gJournal.fd);
   if (!keep) ::unlink(gJournal.path.c_str());
@@ -1225,10 +1289,6 @@ bool SyncFolderAfterRename(const std::string& path, bool now) {
 
 bool SyncStoreData(int fd) { return SyncData(fd); }
 
-std::int64_t StoreJournalSyncCount() { return gSyncs; }
-
-void SetStoreSyncs(bool on) { gSyncsOn = on; }
-
 void SetStoreJournalCheckpointSize(std::int64_t bytes) { gCheckpointSize = bytes > 0 ? bytes : kCheckpointSize; }
 
 namespace {
@@ -1393,26 +1453,64 @@ bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
 
 const TStoreWriteFailure& StoreWriteFailure() { return gFailure; }
 
-void NoteStoreWriteFailure(const std::string& path, int error) {
-  if (gFailure.error != 0 || gReplaying) return;
-  // The failures of a write itself: not those of a path that cannot be reached (damage,
-  // said by the collection's own checks).
-  if (error != ENOSPC && error != EDQUOT && error != EIO && error != EROFS && error != EACCES && error != EPERM &&
-      error != EFBIG)
-    return;
-  std::string base;
-  if (FileOfCollection(gJournal.base, path) || path == gJournal.path)
-    base = gJournal.base;
-  else
-    return;
-  gFailure = TStoreWriteFailure{base, path, error, false, gJournal.depth > 0 || gCommitting, false, gCommandSerial};
+namespace {
+
+// Notes the failure of a write (or sync) of a file of the bound collection.
+void NoteFailure(const std::string& path, int error) {
+  if (gFailure.error != 0 || gReplaying || gJournal.fd < 0) return;
+  gFailure = TStoreWriteFailure{};
+  gFailure.base = gJournal.base;
+  gFailure.path = path;
+  gFailure.error = error;
+  gFailure.commandUndone = gJournal.depth > 0 || gCommitting;
+  gFailure.command = gCommandSerial;
   gFailureTold = false;
   // What the command wrote so far goes again at the next open: the rest of it is not made.
   AbandonStoreOperation();
   if (gJournal.depth == 0) TellWriteFailure();
 }
 
-bool StoreWriteAllowed(const std::string& path) { return !FileOfFailingCollection(path) || !WriteRefused(path); }
+// Whether the path names a file that a command of the bound collection writes: one of the
+// collection's (its disposable folders included), or, during an operation, one of the
+// program's own.
+bool WrittenByCommand(const std::string& path) {
+  const std::string& base = gJournal.base;
+  if (path == gJournal.path) return true;
+  if (!base.empty() && path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
+      CollectionRelative(path.substr(base.size())))
+    return true;
+  if (gJournal.depth == 0 && !gCommitting) return false;
+  const std::string program = ProgramFolder();
+  return !program.empty() && path.size() > program.size() + 1 && path.compare(0, program.size(), program) == 0 &&
+         path[program.size()] == '/';
+}
+
+// A sync of a file or folder of the bound collection that failed: whatever the reason,
+// what it was to force may not be on the disk.
+void NoteSyncFailure(const std::string& path, int error) { NoteFailure(path, error); }
+
+}  // namespace
+
+void NoteStoreWriteFailure(const std::string& path, int error) {
+  // The failures of a write itself: not those of a path that cannot be reached (damage,
+  // said by the collection's own checks).
+  if (error != ENOSPC && error != EDQUOT && error != EIO && error != EROFS && error != EACCES && error != EPERM &&
+      error != EFBIG)
+    return;
+  if (WrittenByCommand(path)) NoteFailure(path, error);
+}
+
+bool StoreWriteAllowed(const std::string& path) {
+  if (FileOfFailingCollection(path)) return !WriteRefused(path);
+  // A file of the collection's disposable folders is not refused after a failure (it holds
+  // no store), but the test's switch counts it and fails it as it fails the others.
+  if (gReplaying || gJournal.fd < 0 || path == gJournal.path || !WrittenByCommand(path)) return true;
+  if (gFailure.error == 0) ++gWritesCounted;
+  if (gFailFrom <= 0 || gWritesCounted < gFailFrom) return true;
+  NoteStoreWriteFailure(path, gFailError);
+  errno = gFailError;
+  return false;
+}
 
 void InstallStoreWriteFailureHook(std::function<void()> hook) { gFailureHook = std::move(hook); }
 
@@ -1451,9 +1549,5 @@ std::int64_t StoreWritesCounted() { return gWritesCounted; }
 void InstallStoreWriteProbe(TStoreWriteProbe probe) { gProbe = std::move(probe); }
 
 void InstallStrayWriteHook(TStrayWriteHook hook) { gStrayHook = std::move(hook); }
-
-// Whether the syncs are made (see SetStoreSyncs), for the files forced in the background
-// (store_background_forces.cpp).
-bool StoreSyncsOn() { return gSyncsOn; }
 
 }  // namespace qv
