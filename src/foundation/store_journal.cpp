@@ -19,9 +19,9 @@
 #include "foundation/binary_records.h"
 #include "foundation/file_ops.h"
 #include "platform/contained_files.h"
-#include "platform/program_folder.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal_bytes.h"
+#include "foundation/store_journal_failures.h"
 #include "foundation/store_journal_syncs.h"
 
 namespace qv {
@@ -117,29 +117,10 @@ bool gStrayReported = false;
 std::set<std::string> gStrayKinds;  // the kinds of file told on the error output
 std::int64_t gCheckpointSize = kCheckpointSize;
 
-// The user's command under way (BeginStoreCommand): what it reports after its operations
-// ended belongs to it too.
-std::uint64_t gCommandSerial = 1;
-// The first write to the collection's files that failed (see NoteStoreWriteFailure).
-TStoreWriteFailure gFailure;
-// A later command (one begun after the failing one) whose write was refused: it is told
-// the failure once, at its first report or at the end of an operation, whichever comes
-// first, and its other reports show nothing.
-std::uint64_t gRefusedIn = 0;
-std::uint64_t gToldIn = 0;
-bool gTellingRefusal = false;
-std::function<void()> gRefusalHook;
 bool gCommitting = false;  // an operation's end, before its commit record is written
-bool gFailureTold = false;
-std::function<void()> gFailureHook;
 // While a journal is replayed its writes are made whatever failed before: they put the
 // files back as they were.
 bool gReplaying = false;
-// The test's switch (FailStoreWritesFrom).
-std::int64_t gWritesCounted = 0;
-std::int64_t gFailFrom = 0;
-int gFailError = ENOSPC;
-
 // The writes and cuts of the open TStoreWriteGroups (and of an operation's end).
 struct TWaitingWrite {
   std::string path;
@@ -166,8 +147,6 @@ constexpr std::size_t kPendingLimit = std::size_t{8} << 20;
 
 // fdatasync, counted; errno tells why on failure.
 bool SyncData(int fd) { return ForceDescriptor(fd, false, gReplaying); }
-
-void NoteSyncFailure(const std::string& path, int error);
 
 // Forces the file (its data and size: fdatasync) or the folder (fsync) at the path to the
 // disk. A failure is noted as a failed write of the file (see NoteSyncFailure).
@@ -213,62 +192,6 @@ std::string RelativePath(const std::string& path) {
   for (const char* folder : {"/temp/", "/html/", "/reports/", "/subsets/"})
     if (relative.compare(0, std::strlen(folder), folder) == 0) return "";
   return CollectionRelative(relative) && !gJournal.excluded.count(path) ? relative : "";
-}
-
-// Whether the path names a file of the collection under `base` that holds a store (the
-// disposable folders hold none).
-bool FileOfCollection(const std::string& base, const std::string& path) {
-  if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
-  const std::string relative = path.substr(base.size());
-  for (const char* folder : {"/temp/", "/html/", "/reports/", "/subsets/"})
-    if (relative.compare(0, std::strlen(folder), folder) == 0) return false;
-  return CollectionRelative(relative);
-}
-
-bool FileOfFailingCollection(const std::string& path) {
-  return FileOfCollection(gJournal.base, path) || FileOfCollection(gFailure.base, path);
-}
-
-// The hook hears of the failure, once.
-void TellWriteFailure() {
-  if (gFailure.error == 0 || gFailureTold) return;
-  gFailureTold = true;
-  if (gFailureHook) gFailureHook();
-}
-
-// Tells the command under way, a later one whose write was refused, of the failure: once.
-void TellRefusal() {
-  if (gFailure.error == 0 || gRefusedIn != gCommandSerial || gToldIn == gCommandSerial) return;
-  gToldIn = gCommandSerial;
-  gFailure.told = true;
-  if (!gRefusalHook) return;
-  gTellingRefusal = true;
-  try {
-    gRefusalHook();
-  } catch (...) {
-  }
-  gTellingRefusal = false;
-}
-
-// A write to the collection's files is refused (errno set) once one failed, or when the
-// test's switch fails it; `path` is the file's ("" for the journal's own).
-bool WriteRefused(const std::string& path) {
-  if (gReplaying) return false;
-  if (gFailure.error != 0) {
-    if (gCommandSerial != gFailure.command) {
-      gRefusedIn = gCommandSerial;
-      if (gJournal.depth == 0) TellRefusal();
-    }
-    errno = gFailure.error;
-    return true;
-  }
-  ++gWritesCounted;
-  if (gFailFrom > 0 && gWritesCounted >= gFailFrom) {
-    NoteStoreWriteFailure(path.empty() ? gJournal.path : path, gFailError);
-    errno = gFailError;
-    return true;
-  }
-  return false;
 }
 
 // Notes the failure that errno tells of (for the file, or the journal's own) and gives
@@ -421,7 +344,7 @@ bool JournalSyncFailed() {
     const std::string zeros(static_cast<std::size_t>(gJournal.size - gJournal.forcedSize), '\0');
     WriteAllAt(gJournal.fd, zeros.data(), zeros.size(), gJournal.forcedSize);
   }
-  if (!remade && commitLeft && gFailure.base == gJournal.base) gFailure.commitUnknown = true;
+  if (!remade && commitLeft && Failure().base == gJournal.base) Failure().commitUnknown = true;
   errno = error;
   return false;
 }
@@ -430,8 +353,8 @@ bool JournalSyncFailed() {
 bool ForceJournal() {
   if (!FlushPending()) return false;
   if (!gJournal.unsynced) return true;
-  if (gFailure.error != 0 && !gReplaying) {
-    errno = gFailure.error;
+  if (Failure().error != 0 && !gReplaying) {
+    errno = Failure().error;
     return false;
   }
   if (!SyncData(gJournal.fd)) return JournalSyncFailed();
@@ -497,10 +420,10 @@ bool LogOldBytes(const TWaitingWrite& write) {
 bool MakeWaitingWrites(TFlush flush, const std::string& alsoPath = std::string()) {
   if (gWaiting.empty()) return true;
   // Once a write failed none is made: the files stay as the journal can put them back.
-  if (gFailure.error != 0) {
+  if (Failure().error != 0) {
     for (const TWaitingWrite& write : gWaiting) ::close(write.fd);
     gWaiting.clear();
-    errno = gFailure.error;
+    errno = Failure().error;
     return false;
   }
   std::vector<TWaitingWrite> waiting;
@@ -543,7 +466,7 @@ bool MakeWaitingWrites(TFlush flush, const std::string& alsoPath = std::string()
   }
   const bool forced = ok;
   for (const TWaitingWrite& write : waiting) {
-    if (forced && gFailure.error == 0) {
+    if (forced && Failure().error == 0) {
       Boundary();
       const bool made = !WriteRefused(write.path) &&
                         (write.cut ? ::ftruncate(write.fd, static_cast<off_t>(write.offset)) == 0
@@ -572,8 +495,8 @@ bool MakeWaitingWritesTo(const std::string& path) {
 // to be replayed) when a file could not be forced.
 bool Checkpoint() {
   // After a failed write the journal stays as it is, for the next open to replay.
-  if (gFailure.error != 0) {
-    errno = gFailure.error;
+  if (Failure().error != 0) {
+    errno = Failure().error;
     return false;
   }
   if (!FlushPending()) {
@@ -895,8 +818,8 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   // write, and once one failed no file of it is made or cut.
   InstallWriteOpenHooks(TWriteOpenHooks{
       [](const std::string& path) {
-        if (gReplaying || gFailure.error == 0 || !FileOfFailingCollection(path)) return true;
-        errno = gFailure.error;
+        if (gReplaying || Failure().error == 0 || !FileOfFailingCollection(path)) return true;
+        errno = Failure().error;
         return false;
       },
       [](const std::string& path, int error) { NoteStoreWriteFailure(path, error); }});
@@ -945,7 +868,7 @@ void UnbindStoreJournal() {
   WaitForBackgroundForces();
   std::string failedPath;
   if (const int error = TakeBackgroundForceFailure(failedPath); error != 0) NoteSyncFailure(failedPath, error);
-  if (gFailure.error != 0 && gFailure.base == gJournal.base) {
+  if (Failure().error != 0 && Failure().base == gJournal.base) {
     // A write failed: nothing more is written, and the journal stays for the next open to
     // put the files back (or finish what it committed). It is forced, as far as it can be.
     MakeWaitingWrites(TFlush::kAll);
@@ -1451,100 +1374,16 @@ bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
   return Truncate(path, fd, size) || Failed(path);
 }
 
-const TStoreWriteFailure& StoreWriteFailure() { return gFailure; }
+namespace journal {
 
-namespace {
+bool NamesCollectionFile(const std::string& relative) { return CollectionRelative(relative); }
+const std::string& BoundBase() { return gJournal.base; }
+bool JournalBound() { return gJournal.fd >= 0; }
+int OperationDepth() { return gJournal.depth; }
+bool Committing() { return gCommitting; }
+bool Replaying() { return gReplaying; }
 
-// Notes the failure of a write (or sync) of a file of the bound collection.
-void NoteFailure(const std::string& path, int error) {
-  if (gFailure.error != 0 || gReplaying || gJournal.fd < 0) return;
-  gFailure = TStoreWriteFailure{};
-  gFailure.base = gJournal.base;
-  gFailure.path = path;
-  gFailure.error = error;
-  gFailure.commandUndone = gJournal.depth > 0 || gCommitting;
-  gFailure.command = gCommandSerial;
-  gFailureTold = false;
-  // What the command wrote so far goes again at the next open: the rest of it is not made.
-  AbandonStoreOperation();
-  if (gJournal.depth == 0) TellWriteFailure();
-}
-
-// Whether the path names a file that a command of the bound collection writes: one of the
-// collection's (its disposable folders included), or, during an operation, one of the
-// program's own.
-bool WrittenByCommand(const std::string& path) {
-  const std::string& base = gJournal.base;
-  if (path == gJournal.path) return true;
-  if (!base.empty() && path.size() > base.size() && path.compare(0, base.size(), base) == 0 &&
-      CollectionRelative(path.substr(base.size())))
-    return true;
-  if (gJournal.depth == 0 && !gCommitting) return false;
-  const std::string program = ProgramFolder();
-  return !program.empty() && path.size() > program.size() + 1 && path.compare(0, program.size(), program) == 0 &&
-         path[program.size()] == '/';
-}
-
-// A sync of a file or folder of the bound collection that failed: whatever the reason,
-// what it was to force may not be on the disk.
-void NoteSyncFailure(const std::string& path, int error) { NoteFailure(path, error); }
-
-}  // namespace
-
-void NoteStoreWriteFailure(const std::string& path, int error) {
-  // The failures of a write itself: not those of a path that cannot be reached (damage,
-  // said by the collection's own checks).
-  if (error != ENOSPC && error != EDQUOT && error != EIO && error != EROFS && error != EACCES && error != EPERM &&
-      error != EFBIG)
-    return;
-  if (WrittenByCommand(path)) NoteFailure(path, error);
-}
-
-bool StoreWriteAllowed(const std::string& path) {
-  if (FileOfFailingCollection(path)) return !WriteRefused(path);
-  // A file of the collection's disposable folders is not refused after a failure (it holds
-  // no store), but the test's switch counts it and fails it as it fails the others.
-  if (gReplaying || gJournal.fd < 0 || path == gJournal.path || !WrittenByCommand(path)) return true;
-  if (gFailure.error == 0) ++gWritesCounted;
-  if (gFailFrom <= 0 || gWritesCounted < gFailFrom) return true;
-  NoteStoreWriteFailure(path, gFailError);
-  errno = gFailError;
-  return false;
-}
-
-void InstallStoreWriteFailureHook(std::function<void()> hook) { gFailureHook = std::move(hook); }
-
-void StoreWriteFailureSaid() { gFailure.said = true; }
-
-void InstallStoreWriteRefusalHook(std::function<void()> hook) { gRefusalHook = std::move(hook); }
-
-bool StoreWriteFailureSilencesReports() {
-  if (gFailure.error == 0 || gTellingRefusal) return false;
-  // A later command whose write was refused: the failure is its one message.
-  if (gCommandSerial != gFailure.command && gRefusedIn == gCommandSerial) {
-    TellRefusal();
-    return true;
-  }
-  return !gFailure.said;
-}
-
-void BeginStoreCommand() {
-  if (gJournal.depth == 0) ++gCommandSerial;
-}
-
-void ClearStoreWriteFailure() {
-  gFailure = TStoreWriteFailure{};
-  gFailureTold = false;
-  gRefusedIn = gToldIn = 0;
-}
-
-void FailStoreWritesFrom(std::int64_t from, int error) {
-  gFailFrom = from;
-  gFailError = error;
-  gWritesCounted = 0;
-}
-
-std::int64_t StoreWritesCounted() { return gWritesCounted; }
+}  // namespace journal
 
 void InstallStoreWriteProbe(TStoreWriteProbe probe) { gProbe = std::move(probe); }
 

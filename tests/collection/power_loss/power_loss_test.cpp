@@ -400,8 +400,9 @@ TEST_F(PowerLossTest, AGradeWhoseCommitSyncFailedIsAbsentAfterEveryPowerLoss) {
     ASSERT_TRUE(db.CollectionOpen());
     EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
     const std::string print = Fingerprint(db, crash + "/study/info");
-    if (cut >= failingReturned)
+    if (cut >= failingReturned) {
       EXPECT_EQ(print, prints[0]) << "the grade said to be undone was found stored";
+    }
     test::CheckCollectionAgreement(db, crash + "/study/info");
     db.CloseCollection();
   }
