@@ -333,7 +333,7 @@ bool JournalSyncFailed() {
   gJournal.abandoned = true;
   gPending.clear();
   const int old = gJournal.fd;
-  const bool remade = RemakeForcedJournal(gJournal.base, gJournal.path, gJournal.fd, gJournal.forcedSize);
+  const bool remade = RemakeForcedJournal(gJournal.path, gJournal.fd, gJournal.forcedSize);
   const bool commitLeft = gJournal.commitUnforced;
   if (gJournal.fd != old) {
     // The new file is in place (its name forced, unless `remade` is false).

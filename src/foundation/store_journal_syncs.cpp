@@ -9,7 +9,6 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/store_journal.h"
-#include "platform/contained_files.h"
 
 namespace qv {
 
@@ -52,13 +51,15 @@ bool ForceDescriptor(int fd, bool folder, bool replaying) {
   return true;
 }
 
-bool RemakeForcedJournal(const std::string& base, const std::string& path, int& fd, std::int64_t keep) {
+bool RemakeForcedJournal(const std::string& path, int& fd, std::int64_t keep) {
   // What the earlier syncs forced, read back: the system's cache holds it as it was
   // written, or the disk does.
   std::string bytes(static_cast<std::size_t>(keep), '\0');
   if (keep > 0 && !ReadAllAt(fd, bytes.data(), bytes.size(), 0)) return false;
   const std::string fresh = path + ".forced";
-  const int made = OpenBeneath(base, fresh, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Beside the journal, in the folder the bind reached beneath the collection's; a link
+  // put at its name is not followed.
+  const int made = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (made < 0) return false;
   if (!(bytes.empty() || WriteAllAt(made, bytes.data(), bytes.size(), 0)) || !ForceDescriptor(made, false, false) ||
       ::rename(fresh.c_str(), path.c_str()) != 0) {

@@ -23,12 +23,12 @@ namespace qv::journal {
 // off (SetStoreSyncs), but the switch still fails them.
 bool ForceDescriptor(int fd, bool folder, bool replaying);
 
-// Makes the journal at `path` (of the collection `base`) anew from the first `keep` bytes
+// Makes the journal at `path` anew from the first `keep` bytes
 // of the open journal `fd` (read back from it): a new file written beside it, forced,
 // renamed over it, its folder forced. On success `fd` is the new file's (the old one
 // closed). False with errno set when the new journal could not be put in place (the old
 // one stays, `fd` with it).
-bool RemakeForcedJournal(const std::string& base, const std::string& path, int& fd, std::int64_t keep);
+bool RemakeForcedJournal(const std::string& path, int& fd, std::int64_t keep);
 
 }  // namespace qv::journal
 
