@@ -664,8 +664,11 @@ std::string WriteFailureTextOf(const std::string& fallback) {
   std::string text = full ? "The disk holding " + collection + " is full: " + failure.path + ": " + reason
                           : "Cannot write " + failure.path + ": " + reason;
   text += std::string("\r\n\r\n") +
-          (failure.commandUndone ? "The command under way was not completed: what it had changed is undone.\r\n"
-                                 : "") +
+          (!failure.commandUndone ? ""
+           : failure.commitUnknown
+               ? "The command under way was not completed, but what it had changed may be found stored when the "
+                 "collection is opened again.\r\n"
+               : "The command under way was not completed: what it had changed is undone.\r\n") +
           "The collection is now read-only. " +
           (full ? "Free some space on the disk, then open the collection again."
                 : "Open the collection again once it can be written.");

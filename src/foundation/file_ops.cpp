@@ -288,8 +288,43 @@ std::string ReplacementPath(const std::string& target) {
 class TReplacement {
  public:
   // Creates the temporary file; false with errno set when it cannot be made, or with
-  // EACCES when the existing file is read-only (it must not be replaced).
+  // EACCES when the existing file is read-only (it must not be replaced). A failure of a
+  // file that a command of the open collection writes (Create, Write, Commit) is noted as
+  // its failed write, with the system's reason (NoteStoreWriteFailure).
   bool Create(const std::string& target) {
+    // A file of the open collection is not written once a write to it failed.
+    if (!StoreWriteAllowed(target)) return false;
+    return Noted(target, MakeTemporary(target));
+  }
+
+  bool Write(const char* data, std::size_t size) { return Noted(target_, WriteAll(data, size)); }
+
+  int Descriptor() const { return fd_; }
+
+  // Puts the new file in place; false with errno set on failure (the old file stays).
+  // The new file reaches the disk before the rename, so that a power loss leaves the old
+  // file or the whole new one, never a short one; the folder after it (see
+  // SyncFolderAfterRename for `sync`). A file that the collection collects again after
+  // an interrupted use is not forced.
+  bool Commit(bool sync = true) { return Noted(target_, Place(sync)); }
+
+  ~TReplacement() {
+    const int err = errno;
+    if (fd_ >= 0) close(fd_);
+    if (!temp_.empty()) unlink(temp_.c_str());
+    errno = err;
+  }
+
+ private:
+  static bool Noted(const std::string& path, bool ok) {
+    if (ok) return true;
+    const int error = errno;
+    NoteStoreWriteFailure(path, error);
+    errno = error;
+    return false;
+  }
+
+  bool MakeTemporary(const std::string& target) {
     // A file of an open collection is never replaced through a symlink that leads out.
     if (!CollectionPathContained(target)) {
       errno = EXDEV;
@@ -320,7 +355,7 @@ class TReplacement {
     return true;
   }
 
-  bool Write(const char* data, std::size_t size) {
+  bool WriteAll(const char* data, std::size_t size) {
     // A small page at a time (see kSmallPageWrite): the few bytes a commit later changes
     // in place then cost the work of a small page, not that of a large one.
     while (size > 0) {
@@ -335,18 +370,11 @@ class TReplacement {
     return true;
   }
 
-  int Descriptor() const { return fd_; }
-
-  // Puts the new file in place; false with errno set on failure (the old file stays).
-  // The new file reaches the disk before the rename, so that a power loss leaves the old
-  // file or the whole new one, never a short one; the folder after it (see
-  // SyncFolderAfterRename for `sync`). A file that the collection collects again after
-  // an interrupted use is not forced.
-  bool Commit(bool sync = true) {
+  bool Place(bool sync) {
     const bool force = !StoreJournalRebuilds(target_);
     // Such a file is not waited for, but it is forced meanwhile: the next sync of the
     // journal (the user's next commit) would otherwise wait for the file system to write it.
-    if (!force) ForceInBackground(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+    if (!force) ForceInBackground(fcntl(fd_, F_DUPFD_CLOEXEC, 0), target_);
     if ((force && !SyncStoreData(fd_)) || close(fd_) != 0) {
       const int err = errno;
       fd_ = -1;
@@ -361,14 +389,6 @@ class TReplacement {
     return !force || SyncFolderAfterRename(target_, sync);
   }
 
-  ~TReplacement() {
-    const int err = errno;
-    if (fd_ >= 0) close(fd_);
-    if (!temp_.empty()) unlink(temp_.c_str());
-    errno = err;
-  }
-
- private:
   std::string target_;
   std::string temp_;
   int fd_ = -1;
@@ -380,14 +400,8 @@ bool WriteReplacement(const std::string& path, const char* data, std::size_t siz
     errno = ENOENT;
     return false;
   }
-  // A file of the open collection is not written once a write to it failed.
-  if (!StoreWriteAllowed(path)) return false;
   TReplacement file;
-  if (file.Create(path) && file.Write(data, size) && file.Commit(sync)) return true;
-  const int error = errno;
-  NoteStoreWriteFailure(path, error);
-  errno = error;
-  return false;
+  return file.Create(path) && file.Write(data, size) && file.Commit(sync);
 }
 bool WriteReplacement(const std::string& path, const std::string& bytes, bool sync = true) {
   return WriteReplacement(path, bytes.data(), bytes.size(), sync);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/store_journal.h"
+#include "foundation/store_journal_syncs.h"
 
 namespace qv {
 
@@ -26,10 +27,14 @@ namespace {
 struct TBackgroundForces {
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<int> waiting;
+  std::deque<std::pair<int, std::string>> waiting;
   bool busy = false;
+  // The first file whose sync failed since it was last taken, and why.
+  std::string failedPath;
+  int failure = 0;
   bool stopping = false;
   std::function<void()> probe;
+  int failingForces = 0;  // the test's switch (FailBackgroundForces)
   std::thread worker;
 
   ~TBackgroundForces() {
@@ -46,16 +51,26 @@ struct TBackgroundForces {
     for (;;) {
       changed.wait(lock, [this] { return stopping || !waiting.empty(); });
       if (waiting.empty()) return;
-      const int fd = waiting.front();
+      const auto [fd, path] = waiting.front();
       waiting.pop_front();
       busy = true;
       const std::function<void()> before = probe;
+      const int failing = failingForces;
       lock.unlock();
       if (before) before();
-      while (::fdatasync(fd) != 0 && errno == EINTR) {
-      }
+      int error = failing;
+      if (error == 0)
+        while (::fdatasync(fd) != 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
       ::close(fd);
       lock.lock();
+      if (error != 0 && failure == 0) {
+        failure = error;
+        failedPath = path;
+      }
       busy = false;
       changed.notify_all();
     }
@@ -69,14 +84,19 @@ TBackgroundForces& BackgroundForces() {
 
 }  // namespace
 
-void ForceInBackground(int fd) {
+void ForceInBackground(int fd, const std::string& path) {
   if (fd < 0) return;
+  TBackgroundForces& forces = BackgroundForces();
+  std::lock_guard<std::mutex> lock(forces.mutex);
   if (!StoreSyncsOn()) {
+    // Nothing is forced; the test's switch fails it all the same.
+    if (forces.failingForces != 0 && forces.failure == 0) {
+      forces.failure = forces.failingForces;
+      forces.failedPath = path;
+    }
     ::close(fd);
     return;
   }
-  TBackgroundForces& forces = BackgroundForces();
-  std::lock_guard<std::mutex> lock(forces.mutex);
   if (!forces.worker.joinable()) {
     try {
       forces.worker = std::thread([&forces] { forces.Run(); });
@@ -85,7 +105,7 @@ void ForceInBackground(int fd) {
       return;
     }
   }
-  forces.waiting.push_back(fd);
+  forces.waiting.emplace_back(fd, path);
   forces.changed.notify_all();
 }
 
@@ -99,6 +119,22 @@ std::int64_t BackgroundForcesPending() {
   TBackgroundForces& forces = BackgroundForces();
   std::lock_guard<std::mutex> lock(forces.mutex);
   return static_cast<std::int64_t>(forces.waiting.size()) + (forces.busy ? 1 : 0);
+}
+
+int TakeBackgroundForceFailure(std::string& path) {
+  TBackgroundForces& forces = BackgroundForces();
+  std::lock_guard<std::mutex> lock(forces.mutex);
+  const int error = forces.failure;
+  path = forces.failedPath;
+  forces.failure = 0;
+  forces.failedPath.clear();
+  return error;
+}
+
+void FailBackgroundForces(int error) {
+  TBackgroundForces& forces = BackgroundForces();
+  std::lock_guard<std::mutex> lock(forces.mutex);
+  forces.failingForces = error;
 }
 
 void InstallBackgroundForceProbe(std::function<void()> probe) {

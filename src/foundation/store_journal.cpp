@@ -21,6 +21,8 @@
 #include "platform/contained_files.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal_bytes.h"
+#include "foundation/store_journal_failures.h"
+#include "foundation/store_journal_syncs.h"
 
 namespace qv {
 
@@ -74,12 +76,17 @@ struct TJournalState {
   bool inHook = false;
   std::uint64_t number = 0;   // the current run's number
   std::int64_t size = 0;      // bytes of the current run in the journal (0: empty)
+  // The bytes of the journal that its syncs forced: the operations committed in them are
+  // acknowledged. Past them the journal holds entries appended since (a commit record
+  // among them until its sync ends).
+  std::int64_t forcedSize = 0;
   std::int64_t fileSize = 0;
   bool uncommitted = false;   // entries appended since the last commit record
   std::set<std::string> savedFiles;
   std::set<std::string> touched;  // files written since the last checkpoint
   std::set<std::string> folders;  // folders with names changed and not yet forced
   bool unsynced = false;          // entries appended since the journal was last forced
+  bool commitUnforced = false;    // a commit record is among them
   std::set<std::string> excluded;
   std::int64_t boundaries = 0;
   bool abandoned = false;  // the operation is to be undone at the next open
@@ -108,33 +115,12 @@ TStoreWriteProbe gProbe;
 TStrayWriteHook gStrayHook;
 bool gStrayReported = false;
 std::set<std::string> gStrayKinds;  // the kinds of file told on the error output
-std::int64_t gSyncs = 0;
-bool gSyncsOn = true;
 std::int64_t gCheckpointSize = kCheckpointSize;
 
-// The user's command under way (BeginStoreCommand): what it reports after its operations
-// ended belongs to it too.
-std::uint64_t gCommandSerial = 1;
-// The first write to the collection's files that failed (see NoteStoreWriteFailure).
-TStoreWriteFailure gFailure;
-// A later command (one begun after the failing one) whose write was refused: it is told
-// the failure once, at its first report or at the end of an operation, whichever comes
-// first, and its other reports show nothing.
-std::uint64_t gRefusedIn = 0;
-std::uint64_t gToldIn = 0;
-bool gTellingRefusal = false;
-std::function<void()> gRefusalHook;
 bool gCommitting = false;  // an operation's end, before its commit record is written
-bool gFailureTold = false;
-std::function<void()> gFailureHook;
 // While a journal is replayed its writes are made whatever failed before: they put the
 // files back as they were.
 bool gReplaying = false;
-// The test's switch (FailStoreWritesFrom).
-std::int64_t gWritesCounted = 0;
-std::int64_t gFailFrom = 0;
-int gFailError = ENOSPC;
-
 // The writes and cuts of the open TStoreWriteGroups (and of an operation's end).
 struct TWaitingWrite {
   std::string path;
@@ -160,24 +146,20 @@ std::string gPending;
 constexpr std::size_t kPendingLimit = std::size_t{8} << 20;
 
 // fdatasync, counted; errno tells why on failure.
-bool SyncData(int fd) {
-  ++gSyncs;
-  if (!gSyncsOn) return true;
-  while (::fdatasync(fd) != 0)
-    if (errno != EINTR) return false;
-  return true;
-}
+bool SyncData(int fd) { return ForceDescriptor(fd, false, gReplaying); }
 
 // Forces the file (its data and size: fdatasync) or the folder (fsync) at the path to the
-// disk.
+// disk. A failure is noted as a failed write of the file (see NoteSyncFailure).
 bool SyncPath(const std::string& path, bool folder) {
   // A file of the collection is opened beneath its folder, as it was for its writes.
   const int fd = folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                         : OpenCollectionFile(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;  // a file removed since: nothing of it to force
-  ++gSyncs;
-  const bool synced = !gSyncsOn || (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+  const bool synced = ForceDescriptor(fd, folder, gReplaying);
+  const int error = errno;
   ::close(fd);
+  if (!synced) NoteSyncFailure(path, error);
+  errno = error;
   return synced;
 }
 
@@ -210,62 +192,6 @@ std::string RelativePath(const std::string& path) {
   for (const char* folder : {"/temp/", "/html/", "/reports/", "/subsets/"})
     if (relative.compare(0, std::strlen(folder), folder) == 0) return "";
   return CollectionRelative(relative) && !gJournal.excluded.count(path) ? relative : "";
-}
-
-// Whether the path names a file of the collection under `base` that holds a store (the
-// disposable folders hold none).
-bool FileOfCollection(const std::string& base, const std::string& path) {
-  if (base.empty() || path.size() <= base.size() || path.compare(0, base.size(), base) != 0) return false;
-  const std::string relative = path.substr(base.size());
-  for (const char* folder : {"/temp/", "/html/", "/reports/", "/subsets/"})
-    if (relative.compare(0, std::strlen(folder), folder) == 0) return false;
-  return CollectionRelative(relative);
-}
-
-bool FileOfFailingCollection(const std::string& path) {
-  return FileOfCollection(gJournal.base, path) || FileOfCollection(gFailure.base, path);
-}
-
-// The hook hears of the failure, once.
-void TellWriteFailure() {
-  if (gFailure.error == 0 || gFailureTold) return;
-  gFailureTold = true;
-  if (gFailureHook) gFailureHook();
-}
-
-// Tells the command under way, a later one whose write was refused, of the failure: once.
-void TellRefusal() {
-  if (gFailure.error == 0 || gRefusedIn != gCommandSerial || gToldIn == gCommandSerial) return;
-  gToldIn = gCommandSerial;
-  gFailure.told = true;
-  if (!gRefusalHook) return;
-  gTellingRefusal = true;
-  try {
-    gRefusalHook();
-  } catch (...) {
-  }
-  gTellingRefusal = false;
-}
-
-// A write to the collection's files is refused (errno set) once one failed, or when the
-// test's switch fails it; `path` is the file's ("" for the journal's own).
-bool WriteRefused(const std::string& path) {
-  if (gReplaying) return false;
-  if (gFailure.error != 0) {
-    if (gCommandSerial != gFailure.command) {
-      gRefusedIn = gCommandSerial;
-      if (gJournal.depth == 0) TellRefusal();
-    }
-    errno = gFailure.error;
-    return true;
-  }
-  ++gWritesCounted;
-  if (gFailFrom > 0 && gWritesCounted >= gFailFrom) {
-    NoteStoreWriteFailure(path.empty() ? gJournal.path : path, gFailError);
-    errno = gFailError;
-    return true;
-  }
-  return false;
 }
 
 // Notes the failure that errno tells of (for the file, or the journal's own) and gives
@@ -371,6 +297,7 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
     KeepRoomAfter(gJournal.size);
     gJournal.unsynced = true;
     gJournal.uncommitted = kind != kCommitEntry;
+    gJournal.commitUnforced = gJournal.commitUnforced || kind == kCommitEntry;
     return true;
   }
   const bool pending = gGroupDepth > 0;
@@ -388,19 +315,52 @@ bool Append(std::uint8_t kind, std::uint8_t flags, const std::string& relative, 
   if (!pending) KeepRoomAfter(gJournal.size);
   gJournal.unsynced = true;
   gJournal.uncommitted = kind != kCommitEntry;
+  gJournal.commitUnforced = gJournal.commitUnforced || kind == kCommitEntry;
   return !pending || gPending.size() < kPendingLimit || FlushPending();
+}
+
+// A sync of the journal failed (errno tells why). What it was to force may be on the disk
+// or not, whole or in part, and no later sync of the file tells (see
+// store_journal_syncs.h): the failure is noted (the collection turns read-only, the
+// operation under way is undone at the next open), and the journal is made anew from the
+// bytes its earlier syncs forced, so that the next open finds the operations acknowledged
+// and none other. When that cannot be done and a commit record was among the bytes the
+// sync was to force, the next open may find that operation stored: the failure says so.
+// Gives false, errno kept.
+bool JournalSyncFailed() {
+  const int error = errno;
+  NoteSyncFailure(gJournal.path, error);
+  gJournal.abandoned = true;
+  gPending.clear();
+  const int old = gJournal.fd;
+  const bool remade = RemakeForcedJournal(gJournal.path, gJournal.fd, gJournal.forcedSize);
+  const bool commitLeft = gJournal.commitUnforced;
+  if (gJournal.fd != old) {
+    // The new file is in place (its name forced, unless `remade` is false).
+    gJournal.size = gJournal.fileSize = gJournal.forcedSize;
+    gJournal.unsynced = gJournal.commitUnforced = false;
+  } else if (commitLeft && gJournal.size > gJournal.forcedSize) {
+    // At least the system's cache, and what it writes of it, does not hold the record.
+    const std::string zeros(static_cast<std::size_t>(gJournal.size - gJournal.forcedSize), '\0');
+    WriteAllAt(gJournal.fd, zeros.data(), zeros.size(), gJournal.forcedSize);
+  }
+  if (!remade && commitLeft && Failure().base == gJournal.base) Failure().commitUnknown = true;
+  errno = error;
+  return false;
 }
 
 // The entries reach the disk.
 bool ForceJournal() {
   if (!FlushPending()) return false;
   if (!gJournal.unsynced) return true;
-  if (gFailure.error != 0 && !gReplaying) {
-    errno = gFailure.error;
+  if (Failure().error != 0 && !gReplaying) {
+    errno = Failure().error;
     return false;
   }
-  if (!SyncData(gJournal.fd)) return Failed("");
+  if (!SyncData(gJournal.fd)) return JournalSyncFailed();
   gJournal.unsynced = false;
+  gJournal.forcedSize = gJournal.size;
+  gJournal.commitUnforced = false;
   for (auto& [path, track] : gTracks)
     if (track.basing) {
       track.basing = false;
@@ -460,10 +420,10 @@ bool LogOldBytes(const TWaitingWrite& write) {
 bool MakeWaitingWrites(TFlush flush, const std::string& alsoPath = std::string()) {
   if (gWaiting.empty()) return true;
   // Once a write failed none is made: the files stay as the journal can put them back.
-  if (gFailure.error != 0) {
+  if (Failure().error != 0) {
     for (const TWaitingWrite& write : gWaiting) ::close(write.fd);
     gWaiting.clear();
-    errno = gFailure.error;
+    errno = Failure().error;
     return false;
   }
   std::vector<TWaitingWrite> waiting;
@@ -506,7 +466,7 @@ bool MakeWaitingWrites(TFlush flush, const std::string& alsoPath = std::string()
   }
   const bool forced = ok;
   for (const TWaitingWrite& write : waiting) {
-    if (forced && gFailure.error == 0) {
+    if (forced && Failure().error == 0) {
       Boundary();
       const bool made = !WriteRefused(write.path) &&
                         (write.cut ? ::ftruncate(write.fd, static_cast<off_t>(write.offset)) == 0
@@ -535,27 +495,40 @@ bool MakeWaitingWritesTo(const std::string& path) {
 // to be replayed) when a file could not be forced.
 bool Checkpoint() {
   // After a failed write the journal stays as it is, for the next open to replay.
-  if (gFailure.error != 0) {
-    errno = gFailure.error;
+  if (Failure().error != 0) {
+    errno = Failure().error;
     return false;
   }
   if (!FlushPending()) {
     ReportError("Cannot write the collection's journal: " + std::string(std::strerror(errno)));
     return false;
   }
+  // A file forced in the background whose sync failed may have lost what it was to force,
+  // and a later sync of it may not say so: the journal stays.
+  WaitForBackgroundForces();
+  std::string failedPath;
+  if (const int error = TakeBackgroundForceFailure(failedPath); error != 0) {
+    NoteSyncFailure(failedPath, error);
+    ReportError("Cannot force " + failedPath + " to the disk: " + std::strerror(error));
+    errno = error;
+    return false;
+  }
+  // Each file whose sync fails is noted (SyncPath).
   if (!ForceStores()) {
-    Failed("");
     ReportError("Cannot force the collection's files to the disk: " + std::string(std::strerror(errno)));
     return false;
   }
+  // The stores hold every operation now: an empty journal holds all that is needed.
+  gJournal.forcedSize = 0;
   if (gJournal.size == 0) return true;
   Boundary();
   // The head zeroed empties the journal; the entries past it belong to an earlier run.
   if (gJournal.fileSize > kKeepLimit && ::ftruncate(gJournal.fd, kKeepLimit) == 0) gJournal.fileSize = kKeepLimit;
   const char zero[4] = {};
-  WriteAllAt(gJournal.fd, zero, sizeof zero, 0);
-  SyncData(gJournal.fd);
+  if (!WriteAllAt(gJournal.fd, zero, sizeof zero, 0)) return Failed("");
+  if (!SyncData(gJournal.fd)) return JournalSyncFailed();
   gJournal.unsynced = false;
+  gJournal.commitUnforced = false;
   gJournal.uncommitted = false;
   gJournal.size = 0;
   gJournal.checkpointDue = false;
@@ -571,7 +544,7 @@ bool Checkpoint() {
 void ForeseeCheckpoint() {
   gJournal.checkpointDue = true;
   for (const std::string& path : gJournal.touched)
-    if (const int fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC); fd >= 0) ForceInBackground(fd);
+    if (const int fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC); fd >= 0) ForceInBackground(fd, path);
 }
 
 // What the file's committed entries hold now: what they wrote, and all past their cuts, is
@@ -841,6 +814,11 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   }
   gJournal = TJournalState{};
   gPending.clear();
+  // What an earlier journal knew of the files (a session that ended after a failed write
+  // has no checkpoint to clear it) says nothing of this one.
+  gTracks.clear();
+  std::string earlier;
+  TakeBackgroundForceFailure(earlier);  // a failure of a collection closed before
   // An open of a file of the collection for writing that the system refuses is a failed
   // write, and once one failed no file of it is made or cut.
   InstallWriteOpenHooks(TWriteOpenHooks{
@@ -850,8 +828,8 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
         // never names a file the disk has lost: the replay refuses such an entry.
         if (gJournal.fd >= 0 && !RelativePath(path).empty() && ::access(path.c_str(), F_OK) != 0)
           gJournal.folders.insert(FolderOf(path));
-        if (gReplaying || gFailure.error == 0 || !FileOfFailingCollection(path)) return true;
-        errno = gFailure.error;
+        if (gReplaying || Failure().error == 0 || !FileOfFailingCollection(path)) return true;
+        errno = Failure().error;
         return false;
       },
       [](const std::string& path, int error) { NoteStoreWriteFailure(path, error); }});
@@ -865,7 +843,7 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   // writes its entries into blocks on the disk, as every later one does, instead of
   // writing the room and forcing it and the file's new size with its sync.
   KeepRoomAfter(0);
-  if (gJournal.fileSize > static_cast<std::int64_t>(st.st_size)) ForceInBackground(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (gJournal.fileSize > static_cast<std::int64_t>(st.st_size)) ForceInBackground(::fcntl(fd, F_DUPFD_CLOEXEC, 0), journalPath);
   return true;
 }
 
@@ -881,6 +859,7 @@ namespace {
 bool ForceCollectedLists() {
   std::set<std::string> folders;
   bool forced = true;
+  // Each failure is noted by SyncPath.
   for (const std::string& path : gJournal.excluded) {
     forced = SyncPath(path, false) && forced;
     folders.insert(FolderOf(path));
@@ -894,28 +873,36 @@ bool ForceCollectedLists() {
 void UnbindStoreJournal() {
   if (gJournal.fd < 0) return;
   gJournal.depth = 0;
-  // The collection's files forced in the background are on the disk before it is closed.
+  // The collection's files forced in the background are on the disk before it is closed;
+  // one whose sync failed is noted as a failed write of it.
   WaitForBackgroundForces();
-  if (gFailure.error != 0 && gFailure.base == gJournal.base) {
+  std::string failedPath;
+  if (const int error = TakeBackgroundForceFailure(failedPath); error != 0) NoteSyncFailure(failedPath, error);
+  if (Failure().error != 0 && Failure().base == gJournal.base) {
     // A write failed: nothing more is written, and the journal stays for the next open to
     // put the files back (or finish what it committed). It is forced, as far as it can be.
     MakeWaitingWrites(TFlush::kAll);
-    SyncData(gJournal.fd);
+    FlushPending();
+    if (gJournal.unsynced && !SyncData(gJournal.fd)) JournalSyncFailed();
     ::close(gJournal.fd);
     gJournal = TJournalState{};
     gPending.clear();
+    gTracks.clear();
     return;
   }
   if (!MakeWaitingWrites(TFlush::kAll))
     ReportError("Cannot write the collection's files: " + std::string(std::strerror(errno)));
   // What was written outside an operation reaches the disk with the rest, then the
   // journal is removed. An abandoned operation's journal stays, for the next open to undo
-  // it; so does one whose files could not be forced, for the next open to replay it.
-  const bool keep = gJournal.abandoned || !ForceCollectedLists() || !Checkpoint();
+  // it; so does one whose files could not be forced, for the next open to replay it. Every
+  // sync's failure is noted, whichever failed first (the collection says the first).
+  bool keep = gJournal.abandoned;
+  if (!ForceCollectedLists()) keep = true;
+  if (!keep && !Checkpoint()) keep = true;
   if (keep) {
     ForceStores();
-    FlushPending();
-    SyncData(gJournal.fd);
+    if (!FlushPending()) Failed("");
+    if (gJournal.unsynced && !SyncData(gJournal.fd)) JournalSyncFailed();
   }
   ::close(gJournal.fd);
   if (!keep) ::unlink(gJournal.path.c_str());
@@ -1241,10 +1228,6 @@ bool SyncFolderAfterRename(const std::string& path, bool now) {
 
 bool SyncStoreData(int fd) { return SyncData(fd); }
 
-std::int64_t StoreJournalSyncCount() { return gSyncs; }
-
-void SetStoreSyncs(bool on) { gSyncsOn = on; }
-
 void SetStoreJournalCheckpointSize(std::int64_t bytes) { gCheckpointSize = bytes > 0 ? bytes : kCheckpointSize; }
 
 namespace {
@@ -1407,69 +1390,19 @@ bool StoreTruncate(const std::string& path, int fd, std::int64_t size) {
   return Truncate(path, fd, size) || Failed(path);
 }
 
-const TStoreWriteFailure& StoreWriteFailure() { return gFailure; }
+namespace journal {
 
-void NoteStoreWriteFailure(const std::string& path, int error) {
-  if (gFailure.error != 0 || gReplaying) return;
-  // The failures of a write itself: not those of a path that cannot be reached (damage,
-  // said by the collection's own checks).
-  if (error != ENOSPC && error != EDQUOT && error != EIO && error != EROFS && error != EACCES && error != EPERM &&
-      error != EFBIG)
-    return;
-  std::string base;
-  if (FileOfCollection(gJournal.base, path) || path == gJournal.path)
-    base = gJournal.base;
-  else
-    return;
-  gFailure = TStoreWriteFailure{base, path, error, false, gJournal.depth > 0 || gCommitting, false, gCommandSerial};
-  gFailureTold = false;
-  // What the command wrote so far goes again at the next open: the rest of it is not made.
-  AbandonStoreOperation();
-  if (gJournal.depth == 0) TellWriteFailure();
-}
+bool NamesCollectionFile(const std::string& relative) { return CollectionRelative(relative); }
+const std::string& BoundBase() { return gJournal.base; }
+bool JournalBound() { return gJournal.fd >= 0; }
+int OperationDepth() { return gJournal.depth; }
+bool Committing() { return gCommitting; }
+bool Replaying() { return gReplaying; }
 
-bool StoreWriteAllowed(const std::string& path) { return !FileOfFailingCollection(path) || !WriteRefused(path); }
-
-void InstallStoreWriteFailureHook(std::function<void()> hook) { gFailureHook = std::move(hook); }
-
-void StoreWriteFailureSaid() { gFailure.said = true; }
-
-void InstallStoreWriteRefusalHook(std::function<void()> hook) { gRefusalHook = std::move(hook); }
-
-bool StoreWriteFailureSilencesReports() {
-  if (gFailure.error == 0 || gTellingRefusal) return false;
-  // A later command whose write was refused: the failure is its one message.
-  if (gCommandSerial != gFailure.command && gRefusedIn == gCommandSerial) {
-    TellRefusal();
-    return true;
-  }
-  return !gFailure.said;
-}
-
-void BeginStoreCommand() {
-  if (gJournal.depth == 0) ++gCommandSerial;
-}
-
-void ClearStoreWriteFailure() {
-  gFailure = TStoreWriteFailure{};
-  gFailureTold = false;
-  gRefusedIn = gToldIn = 0;
-}
-
-void FailStoreWritesFrom(std::int64_t from, int error) {
-  gFailFrom = from;
-  gFailError = error;
-  gWritesCounted = 0;
-}
-
-std::int64_t StoreWritesCounted() { return gWritesCounted; }
+}  // namespace journal
 
 void InstallStoreWriteProbe(TStoreWriteProbe probe) { gProbe = std::move(probe); }
 
 void InstallStrayWriteHook(TStrayWriteHook hook) { gStrayHook = std::move(hook); }
-
-// Whether the syncs are made (see SetStoreSyncs), for the files forced in the background
-// (store_background_forces.cpp).
-bool StoreSyncsOn() { return gSyncsOn; }
 
 }  // namespace qv

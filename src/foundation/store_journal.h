@@ -39,6 +39,17 @@
 //     a thread that forces them meanwhile), at the close, and before a file is replaced
 //     or removed outside an operation (such a change is not logged).
 //
+//  6. A sync that fails (of the journal, a store file, a folder, a file forced in the
+//     background or at the close) leaves what it was to force unknown, and no later sync of
+//     that file is trusted: the failure is noted as a failed write (see below: the
+//     operation under way is given up, the collection turns read-only, the failure is said
+//     once). When the journal's sync failed, the journal is made anew before the command
+//     returns: the bytes its earlier syncs forced are written to a new file beside it
+//     ("undo.jnl.forced"), forced, renamed over it, and its folder forced. A commit record
+//     whose sync failed is then in no journal the next open can find: that operation is
+//     undone, and every one acknowledged before it replayed. Where even that fails, the
+//     failure says that the command may be found stored.
+//
 // The next open of a collection whose journal is not empty replays it: the entries after
 // the last commit record are undone, newest first, from their old bytes; the writes and
 // cuts of the committed entries are made again in their order (those to a file that a
@@ -137,7 +148,9 @@ bool SyncStoreData(int fd);
 // a file's new data on the disk before the journal's next sync can end, so a large file
 // left to the system makes the user's next commit wait for it; forced meanwhile, it does
 // not. Not counted among the syncs; nothing is forced while syncs are off.
-void ForceInBackground(int fd);
+// A failure is kept: the next checkpoint (or the close) notes it as a failed write of the
+// file at `path`, and keeps the journal.
+void ForceInBackground(int fd, const std::string& path);
 // Waits until the files handed to ForceInBackground are forced.
 void WaitForBackgroundForces();
 // The files handed to ForceInBackground and not forced yet.
@@ -145,6 +158,8 @@ std::int64_t BackgroundForcesPending();
 // A test's probe, called on the forcing thread before each file it forces (to make the
 // disk slow); nullptr removes it.
 void InstallBackgroundForceProbe(std::function<void()> probe);
+// A test's switch: every file forced in the background fails with the error (0: none).
+void FailBackgroundForces(int error);
 // The number of syncs (fsync, fdatasync) the stores have asked for since the program
 // started, for benchmarks.
 std::int64_t StoreJournalSyncCount();
@@ -267,6 +282,9 @@ struct TStoreWriteFailure {
   // It came before the command's commit: what the command changed is undone at the next
   // open. After the commit the command is stored, and the next open finishes it.
   bool commandUndone = false;
+  // The sync of the command's commit record failed and the journal could not be made
+  // anew without it (store_journal_syncs.h): the next open may find the command stored.
+  bool commitUnknown = false;
   // A later command whose write was refused has told the user of it.
   bool told = false;
   // The user's command under way when the write failed (BeginStoreCommand).
@@ -301,8 +319,18 @@ void ClearStoreWriteFailure();
 
 // A test's switch: from the `from`-th write to a file of the collection on (counted from
 // this call), every write fails with the error, as the system's would; 0 turns it off.
+// The files of its disposable folders count too (a failed write of one is said as any
+// other), though they are not refused after a failure: they hold no store.
 void FailStoreWritesFrom(std::int64_t from, int error);
 // The writes to the collection's files counted since the switch was last set.
 std::int64_t StoreWritesCounted();
+// A test's switch: the `from`-th sync of the stores (counted from this call, a replay's
+// left out) fails with the error, and so does every later one unless `once` (then they
+// succeed, as a system's may once it gave up the pages that failed); 0 turns it off. A
+// failed sync forces nothing (the system's cache keeps what it was to force, as it may
+// after a real failure), whether or not syncs are on (SetStoreSyncs).
+void FailStoreSyncsFrom(std::int64_t from, int error, bool once = false);
+// The syncs counted since that switch was last set.
+std::int64_t StoreSyncsCounted();
 
 }  // namespace qv

@@ -234,6 +234,101 @@ TEST_F(WriteFailureTest, EachCommandFailingAtEachWriteIsUndoneSaidOnceAndLeavesT
   }
 }
 
+// A sync that fails (an error of the device) in a command: each sync of each command
+// failing, with every later one failing too or all of them succeeding (as a system's may
+// once it gave up the pages it could not write). One message says it with its reason;
+// nothing the command reported done is missing at the next open, and nothing it said was
+// undone is found there. A failure after the command's commit leaves it stored.
+TEST_F(WriteFailureTest, EachCommandWithASyncFailingIsSaidOnceAndStoredAsSaid) {
+  for (const TCommand& command : Commands()) {
+    Restore();
+    const std::map<std::int32_t, std::string> before = ReopenChecked(std::string(command.name) + ", before");
+    FailStoreSyncsFrom(0, EIO);
+    command.run();
+    const std::int64_t syncs = StoreSyncsCounted();
+    ASSERT_GT(syncs, 0) << command.name;
+    ASSERT_EQ(StoreWriteFailure().error, 0) << command.name;
+    const std::map<std::int32_t, std::string> after = ReopenChecked(std::string(command.name) + ", done");
+    for (const bool once : {false, true})
+      for (std::int64_t from = 1; from <= syncs; ++from) {
+        const std::string what = std::string(command.name) + ", sync " + std::to_string(from) + " of " +
+                                 std::to_string(syncs) + (once ? " failing once" : " and every later one failing");
+        SCOPED_TRACE(what);
+        Restore();
+        boxes.shown.clear();
+        FailStoreSyncsFrom(from, EIO, once);
+        command.run();
+        FailStoreSyncsFrom(0, EIO);
+        const TStoreWriteFailure failure = StoreWriteFailure();
+        ASSERT_EQ(failure.error, EIO);
+        db.ReopenAfterWriteFailure();
+        ASSERT_TRUE(db.CollectionOpen());
+        EXPECT_EQ(AccessMode(), amRead);
+        ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+        const std::string& text = boxes.shown[0].text;
+        EXPECT_EQ(boxes.shown[0].kind, "MsgDialogError");
+        EXPECT_EQ(text.rfind("Cannot write " + home.File("study"), 0), 0u) << text;
+        EXPECT_NE(text.find(": Input/output error\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("The collection is now read-only."), std::string::npos) << text;
+        EXPECT_EQ(text.find("is undone") != std::string::npos, failure.commandUndone && !failure.commitUnknown)
+            << text;
+        // Only when no sync works any more can the commit record whose sync failed not be
+        // made void.
+        if (once) {
+          EXPECT_FALSE(failure.commitUnknown);
+        }
+        const std::map<std::int32_t, std::string> stored = ReopenChecked(what);
+        if (failure.commitUnknown) {
+          EXPECT_TRUE(stored == before || stored == after);
+        } else {
+          EXPECT_EQ(stored, failure.commandUndone ? before : after);
+        }
+      }
+  }
+}
+
+// The close after a command (as at Exit): each of its syncs failing, with the later ones
+// or alone, is said once with its reason, whichever file's it is (the lists collected from
+// the schedule, the folders, the header, the records, the journal), and the command,
+// reported done before the close, is stored.
+TEST_F(WriteFailureTest, ASyncFailingAtTheCloseIsSaidOnceAndTheCommandStaysStored) {
+  for (const TCommand& command : Commands()) {
+    Restore();
+    command.run();
+    ASSERT_EQ(StoreWriteFailure().error, 0) << command.name;
+    FailStoreSyncsFrom(0, EIO);
+    db.CloseCollection();
+    const std::int64_t syncs = StoreSyncsCounted();
+    ASSERT_GT(syncs, 2) << command.name;
+    SetAccessMode(amFull);
+    Open();
+    const std::map<std::int32_t, std::string> after = ReopenChecked(std::string(command.name) + ", closed");
+    for (const bool once : {false, true})
+      for (std::int64_t from = 1; from <= syncs; ++from) {
+        const std::string what = std::string(command.name) + ", the close's sync " + std::to_string(from) + " of " +
+                                 std::to_string(syncs) + (once ? " failing once" : " and every later one failing");
+        SCOPED_TRACE(what);
+        Restore();
+        command.run();
+        boxes.shown.clear();
+        FailStoreSyncsFrom(from, EIO, once);
+        db.CloseCollection();
+        FailStoreSyncsFrom(0, EIO);
+        EXPECT_EQ(StoreWriteFailure().error, EIO);
+        // As the program says it before it ends.
+        db.SayWriteFailure();
+        ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+        const std::string& text = boxes.shown[0].text;
+        EXPECT_EQ(text.rfind("Cannot write " + home.File("study"), 0), 0u) << text;
+        EXPECT_NE(text.find(": Input/output error\r\n"), std::string::npos) << text;
+        // (What the close itself writes, the use statistics and the like, may be undone.)
+        SetAccessMode(amFull);
+        Open();
+        EXPECT_EQ(ReopenChecked(what), after);
+      }
+  }
+}
+
 // Import All meeting a failed write at any write of a mail: the import ends there, the
 // mails before it stay whole, and that mail is not in (or, failing after its commit, is
 // stored whole) and counts as it is; the failure is said once, and moving the mail out of

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -680,6 +681,76 @@ TEST_F(StoreJournalTest, AnAbandonedOperationIsUndoneWholeWithTheWritesThatFollo
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
   AbandonStoreOperation();
   EXPECT_FALSE(StoreOperationAbandoned());
+}
+
+// A sync of the journal that fails leaves what it was to force unknown: the commit record
+// of the operation it closed may be in the file, and reach the disk later. That operation
+// is undone at the next open all the same, every operation acknowledged before it is made
+// again, and no later sync of the journal is trusted (the journal is made anew from what
+// its earlier syncs forced). The same holds when the failed sync is an earlier one of the
+// operation (before a change whose old bytes it forces), and whether the syncs that follow
+// fail too or succeed.
+TEST_F(StoreJournalTest, AnOperationWhoseJournalSyncFailedIsNeverReplayed) {
+  const std::string records = base + "/info/records.dat";
+  const std::string replaced = base + "/info/replaced.dat";
+  const struct {
+    const char* name;
+    bool once;
+    bool atCommit;  // the commit's sync fails; else the first one of the operation
+  } cases[] = {{"the commit's sync failing, the later ones succeeding", true, true},
+               {"the commit's sync and every later one failing", false, true},
+               {"the operation's first sync failing once", true, false},
+               {"the operation's first sync and every later one failing", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(records, "0123456789");
+    WriteBytes(replaced, "old contents");
+    fs::remove(journal);
+    ClearStoreWriteFailure();
+    ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+    const int fd = ::open(records.c_str(), O_RDWR);
+    // Acknowledged: two operations, the second replacing a file whole.
+    {
+      TStoreOperation operation;
+      EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 3));
+    }
+    {
+      TStoreOperation operation;
+      EXPECT_TRUE(StoreWriteAt(records, fd, "c", 1, 9));
+      std::string failure;
+      EXPECT_TRUE(ReplaceWholeFile(replaced, "acknowledged", failure, false));
+    }
+    EXPECT_EQ(StoreWriteFailure().error, 0);
+    {
+      TStoreOperation operation;
+      if (!c.atCommit) FailStoreSyncsFrom(1, EIO, c.once);
+      // A change in place of bytes no committed entry wrote (its old bytes forced first),
+      // then an append.
+      const bool first = StoreWriteAt(records, fd, "XY", 2, 0);
+      EXPECT_EQ(first, c.atCommit);
+      if (c.atCommit) {
+        EXPECT_TRUE(StoreWriteAt(records, fd, "tail", 4, 10));
+        FailStoreSyncsFrom(1, EIO, c.once);
+      }
+    }
+    ::close(fd);
+    const TStoreWriteFailure failure = StoreWriteFailure();
+    EXPECT_EQ(failure.error, EIO);
+    EXPECT_EQ(failure.path, journal);
+    EXPECT_TRUE(failure.commandUndone);
+    // Only when every sync fails can the journal not be made anew without the record.
+    EXPECT_EQ(failure.commitUnknown, c.atCommit && !c.once);
+    UnbindStoreJournal();
+    FailStoreSyncsFrom(0, EIO);
+    ClearStoreWriteFailure();
+    ASSERT_TRUE(fs::exists(journal));
+    bool undone = false;
+    std::string why;
+    ASSERT_TRUE(RecoverStoreJournal(journal, base, undone, why)) << why;
+    EXPECT_TRUE(undone);
+    EXPECT_EQ(ReadBytes(records), "012ab5678c");
+    EXPECT_EQ(ReadBytes(replaced), "acknowledged");
+  }
 }
 
 TEST_F(StoreJournalTest, ADamagedJournalNeverWritesOutsideTheCollection) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -340,6 +341,71 @@ TEST_F(PowerLossTest, EveryStateAPowerLossLeavesOpensWithEveryReturnedOperation)
   }
   fs::remove_all(crash, error);
   EXPECT_EQ(checked, states);
+}
+
+// A grade whose commit sync failed (an error of the device, the syncs after it working)
+// is said to be undone: the states a power loss leaves at any point after the command
+// returned never hold it, while every grade acknowledged before it is kept; a power loss
+// during the failing command leaves the collection as before it or as after it.
+TEST_F(PowerLossTest, AGradeWhoseCommitSyncFailedIsAbsentAfterEveryPowerLoss) {
+  const std::string root = home.File("study");
+  const std::string info = root + "/info";
+  Open(root + ".Kno");
+  ASSERT_TRUE(db.CollectionOpen());
+  test::TFileSystemLog log;
+  std::vector<std::string> prints;
+  log.Start(root);
+  std::size_t failingFrom = 0, failingReturned = 0;
+  {
+    test::TRecordingBoxes boxes;
+    for (int i = 0; i < 3; ++i) {
+      const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
+      ASSERT_GT(n, 0);
+      FailStoreSyncsFrom(0, EIO);
+      CommitItemGrade(db, n, 4);
+    }
+    // A grade costs one sync: its commit's.
+    ASSERT_EQ(StoreSyncsCounted(), 1);
+    prints.push_back(Fingerprint(db, info));
+    const std::int32_t n = db.OutstandingItems() ? db.OutstandingItems()->PeekFirst() : 0;
+    ASSERT_GT(n, 0);
+    failingFrom = log.Steps().size();
+    FailStoreSyncsFrom(1, EIO, true);
+    CommitItemGrade(db, n, 4);
+    const TStoreWriteFailure failure = StoreWriteFailure();
+    FailStoreSyncsFrom(0, EIO);
+    failingReturned = log.Steps().size();
+    ASSERT_EQ(failure.error, EIO);
+    ASSERT_TRUE(failure.commandUndone);
+    ASSERT_FALSE(failure.commitUnknown);
+    db.CloseCollection();
+    ClearStoreWriteFailure();
+  }
+  log.Stop();
+  SetStoreSyncs(false);
+  ASSERT_EQ(log.UnknownFiles(), 0);
+  const std::size_t total = log.Steps().size();
+  const std::string crash = home.File("crash");
+  std::mt19937 rng(7);
+  for (int state = 0; state < 300 && !HasFailure(); ++state) {
+    const std::size_t cut = failingFrom + rng() % (total - failingFrom + 1);
+    const double keep = state % 10 == 0 ? 0.0 : state % 10 == 1 ? 1.0 : std::uniform_real_distribution<double>(0, 1)(rng);
+    const test::TDiskState disk = log.CrashState(cut, keep, rng, "undo.jnl");
+    fs::remove_all(crash);
+    test::TFileSystemLog::Materialize(disk, root, crash + "/study");
+    SCOPED_TRACE("state " + std::to_string(state) + ": cut at step " + std::to_string(cut) + " of " +
+                 std::to_string(total) + ", keeping " + std::to_string(keep));
+    test::TRecordingBoxes boxes;
+    Open(crash + "/study.Kno");
+    ASSERT_TRUE(db.CollectionOpen());
+    EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
+    const std::string print = Fingerprint(db, crash + "/study/info");
+    if (cut >= failingReturned) {
+      EXPECT_EQ(print, prints[0]) << "the grade said to be undone was found stored";
+    }
+    test::CheckCollectionAgreement(db, crash + "/study/info");
+    db.CloseCollection();
+  }
 }
 
 }  // namespace
