@@ -45,6 +45,7 @@
 #include "shell/forms/status_bar.h"
 #include "shell/forms/toolbars.h"
 #include "shell/forms/program_services.h"
+#include "scheduling/item_repetition.h"
 #include "statistics/forms/stats_form.h"
 #include "support/recording_boxes.h"
 #include "support/saved_level.h"
@@ -522,6 +523,28 @@ TEST_F(MainFormTest, TheHintSwitchShowsInTheHintsBox) {
   SetHints(form, true);
   EXPECT_TRUE(box->isChecked());
   Settings().hints = saved;
+}
+
+// A repetition dated before the item's last one is reported with the item named as the
+// program names elements everywhere: its kind, number and title.
+TEST_F(MainFormTest, ARepetitionBeforeTheLastOneNamesTheItemInItsError) {
+  SetAccessMode(amFull);
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  db.SetSilentCreate(true);
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t item = db.AddElement(0, 1, etItem, 0);
+  ASSERT_GT(item, 0);
+  db.SetTitleText(item, u"Q one");
+  TProgramServices services(form);
+  boxes.shown.clear();
+  GetRepetitionData(item, 10, 13);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const std::string& text = boxes.shown[0].text;
+  EXPECT_EQ(text.rfind("UsedInterval<1 in GetRepetitionData[1]\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nItem #" + std::to_string(item) + ": Q one"), std::string::npos) << text;
 }
 
 // What the program puts into the hint area (a wait, the link under the mouse in an HTML
