@@ -191,7 +191,9 @@ bool TDatabase::WriteOptimizationRecord(const std::string& path, bool create) {
 void TDatabase::ResetOptimizationRecord() {
   TStoreOperation operation;
   if (AccessMode() == amRead) return;
-  InitialOptimizationRecord(OptimizationRecord());
+  // The initial values over the record as it is: the grade-versus-forgetting-index slots
+  // past 18 have no initial value and keep what was learned there.
+  CreateOptimizationRecord(OptimizationRecord());
   // The algorithm's working copy starts again from the reset record; a later commit would
   // otherwise bring the old values back.
   if (CommittedOptimizationRecord() == &OptimizationRecord()) SetTemporaryOptimizationRecord();

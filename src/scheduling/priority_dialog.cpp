@@ -24,6 +24,11 @@ TPriorityDialog& Dialog() {
   return dialog;
 }
 
+// The position of a percent in a queue of n elements (0 percent the first, 100 the last);
+// a position half way between two goes to the even one.
+std::int32_t PositionOfPercent(double percent, std::int32_t n) {
+  return static_cast<std::int32_t>(RoundHalfEven(std::clamp(percent, 0.0, 100.0) / 100 * (n - 1))) + 1;
+}
 
 }  // namespace
 
@@ -70,12 +75,12 @@ void TPriorityDialogModel::ShowQueuePosition(std::int32_t k, bool withPercent) {
   if (before_ == element_) before_ = at(k - 2);
   beforeText_ = before_ != 0 ? "Before: " + db_.DescribeElement(before_) : "-";
   thisText_ = "Edited: " + db_.DescribeElement(element_);
-  trackBar_ = static_cast<int>(std::lround(std::sqrt(std::clamp(percent, 0.0, 100.0) / 100) * 100));
+  trackBar_ = static_cast<int>(RoundHalfEven(std::sqrt(std::clamp(percent, 0.0, 100.0) / 100) * 100));
 }
 
 void TPriorityDialogModel::ShowPercentPosition(bool withPercent, double percent) {
   const std::int32_t n = std::max<std::int32_t>(QueueCount(), 1);
-  const std::int32_t k = static_cast<std::int32_t>(std::lround(percent / 100 * (n - 1))) + 1;
+  const std::int32_t k = PositionOfPercent(percent, n);
   if (withPercent) {
     ShowQueuePosition(k, true);
     percentText_ = FormatFloat("0.####", percent);
@@ -94,7 +99,7 @@ void TPriorityDialogModel::PercentTyped(const std::string& text) {
   if (!percent || *percent < 0 || *percent > 100) return;
   ShowPercentPosition(false, *percent);
   percentText_ = text;
-  trackBar_ = static_cast<int>(std::lround(std::sqrt(*percent / 100) * 100));
+  trackBar_ = static_cast<int>(RoundHalfEven(std::sqrt(*percent / 100) * 100));
 }
 
 void TPriorityDialogModel::TrackBarMoved(int value) {
@@ -138,7 +143,7 @@ bool TPriorityDialogModel::Accept(const TPriorityEdits& edits, const TPriorityDi
       position = std::clamp(*typed, 1, n);
     } else {
       const double percent = trackBar_ * trackBar_ / 100.0;
-      position = static_cast<std::int32_t>(std::lround(percent / 100 * (n - 1))) + 1;
+      position = PositionOfPercent(percent, n);
     }
     if (!queue->RemoveElement(element_))
       ReportError("Cannot find element in priority queue\r\n" + db_.DescribeElement(element_));

@@ -14,6 +14,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/pickers.h"
 #include "scheduling/forms/learning_dialogs.h"
+#include "scheduling/item_repetition.h"
 #include "scheduling/leech_manager.h"
 #include "scheduling/pending_placement.h"
 #include "scheduling/priority_dialog.h"
@@ -77,6 +78,11 @@ TLeechWindow LeechWindowOf(TProgramMainForm* m) {
 void InstallLearningWindows(TProgramMainForm& main) {
   TProgramMainForm* m = &main;
   InstallSchedulingDialogs();
+  // The algorithm's messages name an element as the open collection describes it.
+  InstallElementDescriber([m](std::int32_t n) {
+    TDatabase* db = OpenDatabaseOf(*m);
+    return db ? db->DescribeElement(n) : "Element #" + std::to_string(n);
+  });
   InstallPickerToday([m]() -> std::optional<TDateTime> {
     TDatabase* db = OpenDatabaseOf(*m);
     if (!db) return std::nullopt;
@@ -204,6 +210,7 @@ void RemoveLearningWindows() {
   InstallPendingPositionDialog(nullptr);
   InstallPriorityDialog(nullptr);
   InstallPickerToday(nullptr);
+  InstallElementDescriber(nullptr);
 }
 
 }  // namespace qv

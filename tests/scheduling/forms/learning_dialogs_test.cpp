@@ -166,6 +166,34 @@ TEST_F(SchedulingDialogsTest, PriorityDialogCancelKeepsTheQueueAndOkMovesTheElem
   EXPECT_EQ(db.PriorityQueue()->GetPosition(leech), 1);
 }
 
+// A percent typed half way between two positions shows the even one, the track bar too
+// (12.5 goes to 12), and OK stores the position shown: in a queue of 17, 15.625 percent is
+// 2.5 places from the top, position 3.
+TEST_F(SchedulingDialogsTest, PriorityPercentHalfWayBetweenTwoPositionsTakesTheEvenOne) {
+  while (db.PriorityQueue()->Count() < 17) AddMemorized(etItem);
+  ASSERT_EQ(db.PriorityQueue()->Count(), 17);
+  TPriorityDialogWindow window;
+  window.displayed = [this] { return leech; };
+  const struct {
+    const char* percent;
+    const char* position;
+    int trackBar;
+  } cases[] = {{"3.125", "1", 18}, {"9.375", "3", 31}, {"15.625", "3", 40}, {"46.875", "9", 68}, {"1.5625", "1", 12}};
+  TPriorityDlg dialog(db, leech, window);
+  dialog.show();
+  for (const auto& c : cases) {
+    dialog.PercentEdit()->clear();
+    QTest::keyClicks(dialog.PercentEdit(), c.percent);
+    EXPECT_EQ(dialog.PositionEdit()->text(), c.position) << c.percent;
+    EXPECT_EQ(dialog.TrackBar()->value(), c.trackBar) << c.percent;
+  }
+  dialog.PercentEdit()->clear();
+  QTest::keyClicks(dialog.PercentEdit(), "15.625");
+  dialog.findChild<QPushButton*>("OK")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(db.PriorityQueue()->GetPosition(leech), 3);
+}
+
 // The track bar sets the priority under the arrow keys; Page Down and End, which a user
 // hits by chance, move the bar but leave the percent and the position as they were.
 TEST_F(SchedulingDialogsTest, PriorityTrackBarSetsThePriorityOnlyUnderTheArrowKeys) {

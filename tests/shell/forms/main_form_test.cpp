@@ -21,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,10 @@
 #include "foundation/forms/qt_text.h"
 #include "platform/program_folder.h"
 #include "foundation/reporting.h"
+#include "foundation/real48.h"
 #include "foundation/settings.h"
+#include "foundation/store_journal.h"
+#include "scheduling/optimization_record.h"
 #include "foundation/shell_hooks.h"
 #include "shell/main_menu.h"
 #include "plan_sleep/alarm.h"
@@ -45,6 +49,7 @@
 #include "shell/forms/status_bar.h"
 #include "shell/forms/toolbars.h"
 #include "shell/forms/program_services.h"
+#include "scheduling/item_repetition.h"
 #include "statistics/forms/stats_form.h"
 #include "support/recording_boxes.h"
 #include "support/saved_level.h"
@@ -522,6 +527,60 @@ TEST_F(MainFormTest, TheHintSwitchShowsInTheHintsBox) {
   SetHints(form, true);
   EXPECT_TRUE(box->isChecked());
   Settings().hints = saved;
+}
+
+// Tools > Statistics > Reset parameters > Optimization matrices, answered Yes: the record
+// on disk takes its initial values, but the grade-versus-forgetting-index slots 19 to 30,
+// which have none, keep what was learned there (slot 30: grade 1.71 from 16 cases).
+TEST_F(MainFormTest, ResettingTheOptimizationMatricesKeepsTheLearnedHighForgettingIndexSlots) {
+  SetAccessMode(amFull);
+  Settings().level = 3;
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  db.SetSilentCreate(true);
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  TProgramServices services(form);
+  ASSERT_TRUE(StoreReal48(db.OptimizationRecord().GradeVsFICurve[29], 1.71));
+  db.OptimizationRecord().GradeVsFICounts[29] = 16;
+  db.OptimizationRecord().GradeVsFICounts[0] = 40;
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.WriteDataRecord(true));
+  }
+  ASSERT_EQ(test::ReadBytes(db.CollectionFile("info/qv8opt.dat")).substr(18874), std::string("\x10\x00", 2));
+  boxes.answers = {idYes};
+  form.ActionOf(TMenuCommand::ResetOptimization)->trigger();
+  const std::string file = test::ReadBytes(db.CollectionFile("info/qv8opt.dat"));
+  ASSERT_EQ(file.size(), 18876u);
+  TOptimizationRecord stored{};
+  std::memcpy(&stored, file.data(), sizeof stored);
+  EXPECT_NEAR(Real48ToDouble(stored.GradeVsFICurve[29]), 1.71, 1e-9);
+  EXPECT_EQ(stored.GradeVsFICounts[29], 16);
+  EXPECT_EQ(stored.GradeVsFICounts[0], 1);  // slot 1 has an initial count
+}
+
+// A repetition dated before the item's last one is reported with the item named as the
+// program names elements everywhere: its kind, number and title.
+TEST_F(MainFormTest, ARepetitionBeforeTheLastOneNamesTheItemInItsError) {
+  SetAccessMode(amFull);
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  db.SetSilentCreate(true);
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t item = db.AddElement(0, 1, etItem, 0);
+  ASSERT_GT(item, 0);
+  db.SetTitleText(item, u"Q one");
+  TProgramServices services(form);
+  boxes.shown.clear();
+  GetRepetitionData(item, 10, 13);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const std::string& text = boxes.shown[0].text;
+  EXPECT_EQ(text.rfind("UsedInterval<1 in GetRepetitionData[1]\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nItem #" + std::to_string(item) + ": Q one"), std::string::npos) << text;
 }
 
 // What the program puts into the hint area (a wait, the link under the mouse in an HTML
