@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -58,6 +61,8 @@
 #include "shell/window_layouts.h"
 #include "platform/ini_file.h"
 #include "plan_sleep/forms/alarm_dlg.h"
+#include "plan_sleep/forms/plan_dlg.h"
+#include "plan_sleep/plan.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "shell/main_menu.h"
 #include "support/forms/menu_walk.h"
@@ -744,6 +749,616 @@ TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
   MsgDialogInformation("Alarm!\r\nNo sound device to play the alarm sound");
   ASSERT_TRUE(seen) << "no box showed";
   EXPECT_TRUE(above) << "the alarm window covers its box";
+}
+
+// The schedule plan window opened by its key (Ctrl+P in the element window) closes with
+// Esc whatever has the keyboard in it: the table, a cell being edited (what was typed
+// there stays in the plan), the day length box.
+TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  const auto cellCentre = [](QTableWidget* grid, int row, int column) {
+    return grid->viewport()->mapTo(grid, grid->visualRect(grid->model()->index(row, column)).center());
+  };
+  struct TCase {
+    const char* where;
+    std::function<bool(TPlanDlg&)> focus;
+  };
+  const TCase cases[] = {
+      {"the table",
+       [&](TPlanDlg& plan) {
+         return Click(plan.Grid(), cellCentre(plan.Grid(), 0, pcActivity)) &&
+                QTest::qWaitFor([&] { return plan.Grid()->hasFocus(); }, kWait);
+       }},
+      {"a cell being edited",
+       [&](TPlanDlg& plan) {
+         const QPoint at = plan.Grid()->mapToGlobal(cellCentre(plan.Grid(), 0, pcLength));
+         if (!Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) ||
+             !Xdotool({"click", "--repeat", "2", "1"}))
+           return false;
+         return QTest::qWaitFor(
+             [&] {
+               auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               return editor && plan.Grid()->isAncestorOf(editor);
+             },
+             kWait);
+       }},
+      {"the day length box",
+       [&](TPlanDlg& plan) {
+         auto* length = plan.findChild<QLineEdit*>("LenEdit");
+         return length && Click(length, length->rect().center()) &&
+                QTest::qWaitFor([&] { return length->hasFocus(); }, kWait);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(Activate(program.element));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TPlanDlg::Instance() && TPlanDlg::Instance()->isActiveWindow(); }, kWait));
+    QPointer<TPlanDlg> plan = TPlanDlg::Instance();
+    ASSERT_GT(plan->Grid()->rowCount(), 0);
+    ASSERT_TRUE(c.focus(*plan));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plan.isNull(); }, kWait)) << boxes.LastText();
+    if (plan) delete plan.data();
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The program's own message boxes, which the walk answers with Esc.
+struct WindowManagerWalkTest : ::testing::Test {
+  WindowManagerWalkTest()
+      : savedLevel(Settings().level), savedAccess(AccessMode()), savedBoxes(InstallWindowMessageBoxes()) {}
+  ~WindowManagerWalkTest() override {
+    InstallMessageBoxes(savedBoxes);
+    Settings().level = savedLevel;
+    SetAccessMode(savedAccess);
+  }
+  std::uint8_t savedLevel;
+  TAccessMode savedAccess;
+  TMessageBoxes* savedBoxes;
+  test::TTempHome home;
+  test::TRecordingDesktop desktop;
+};
+
+// Every item of the main menu at 1280 x 1024, the program's own question boxes and file
+// browsers in place: every modal window a command opens is answered with Esc and closes,
+// and lies on the screen; every other window a command leaves open lies on the screen
+// with its frame; no window shows an "&" where a letter was to be underlined.
+TEST_F(WindowManagerWalkTest, EveryModalWindowTheMenusOpenClosesWithEscAndFitsTheScreen) {
+  std::set<std::string> faults;
+  std::set<std::string> seen;
+  auto look = [&](QWidget* window) {
+    seen.insert(test::Describe(window));
+    test::CheckWindowLooks(window, faults);
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    // The window itself; the border the window manager draws around it may touch the edge.
+    const QRect area = screen->geometry();
+    const QRect inside = window->geometry();
+    if (!area.contains(inside))
+      faults.insert(test::Describe(window) + " lies beyond the screen at " + std::to_string(inside.x()) + "," +
+                    std::to_string(inside.y()) + " " + std::to_string(inside.width()) + " x " +
+                    std::to_string(inside.height()));
+  };
+  // The windows that stay open after a command: their labels.
+  std::set<std::string> labels;
+  auto lookAtLabels = [&](QWidget* window) {
+    seen.insert(test::Describe(window));
+    std::set<std::string> found;
+    test::CheckWindowLooks(window, found);
+    for (const std::string& fault : found)
+      if (fault.find("\"&\"") != std::string::npos) labels.insert(fault);
+  };
+  // The windows that stay open after a command: once the window manager has placed them,
+  // each one with its frame lies within the screen area it leaves for windows. A window
+  // found beyond it is named once and not waited for again.
+  std::set<std::string> open;
+  std::set<std::string> beyond;
+  std::vector<QPointer<QWidget>> named;
+  auto checkPlace = [&](QWidget* window, const TMenuItem& item) {
+    open.insert(test::Describe(window));
+    for (const QPointer<QWidget>& w : named)
+      if (w == window) return;
+    QPointer<QWidget> guard(window);
+    auto fits = [&] {
+      if (!guard || !guard->isVisible() || guard->isMinimized() || !guard->screen()) return true;
+      return guard->screen()->availableGeometry().contains(guard->frameGeometry());
+    };
+    if (QTest::qWaitFor(fits, 5000)) return;
+    named.push_back(guard);
+    const QRect frame = window->frameGeometry();
+    const QRect inside = window->geometry();
+    beyond.insert(test::Describe(window) + " with its frame at " + std::to_string(frame.x()) + "," +
+                  std::to_string(frame.y()) + " " + std::to_string(frame.width()) + " x " +
+                  std::to_string(frame.height()) + " (inside " + std::to_string(inside.width()) + " x " +
+                  std::to_string(inside.height()) + ") lies beyond the screen after " + item.name);
+  };
+  // The watchdog is there before the program: a question at the start is a modal window too.
+  test::TWatchdog watchdog(look, true);
+  test::TWholeProgram program;
+  ASSERT_TRUE(WindowManagerTest::Started(program));
+  const int run = test::RunEveryMenuItem(program, [&](const TMenuItem& item) {
+    watchdog.NextCommand();
+    std::vector<QPointer<QWidget>> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !window->isMinimized() && !qobject_cast<QMenu*>(window) &&
+          window->windowType() != Qt::ToolTip)
+        shown.emplace_back(window);
+    for (const QPointer<QWidget>& window : shown) {
+      if (!window || !window->isVisible()) continue;
+      lookAtLabels(window);
+      if (window != QApplication::activeModalWidget()) checkPlace(window, item);
+    }
+  });
+  std::printf("menu walk: %d items run, %d modal windows closed by Esc, %d closed otherwise, %zu windows looked at, "
+              "%zu open windows placed, %zu beyond the screen\n",
+              run, watchdog.escaped, watchdog.closed, seen.size(), open.size(), beyond.size());
+  EXPECT_GT(run, 150);
+  EXPECT_GT(watchdog.escaped, 40);
+  EXPECT_TRUE(watchdog.stuck.empty()) << "not closed by Esc: " << ::testing::PrintToString(watchdog.stuck);
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_TRUE(labels.empty()) << ::testing::PrintToString(labels);
+  EXPECT_GT(open.size(), 20u);
+  EXPECT_TRUE(beyond.empty()) << ::testing::PrintToString(beyond);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// With the lexicon window open, Insert and Generate elements in the text registry window,
+// a click in the contents window's tree and Ctrl+F4 on the text registry window: the
+// window goes while the window manager hands the activation to another window, and the
+// program goes on with the lexicon window and the registry's user lists whole.
+TEST_F(WindowManagerTest, ClosingARegistryWindowWithCtrlF4PassesTheActivationOn) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TDatabase& db = program.main.Shell().Database();
+  TRegistry& texts = *db.GetRegistry(rkText);
+  std::vector<std::int32_t> members;
+  for (const char16_t* name : {u"red sky", u"green sea"}) members.push_back(texts.AddText(name));
+  // An item with a rich text component, the current component.
+  const std::int32_t item = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(item);
+    data.NewComponent(1, ctRTF);
+    SetComponentText(data, 1, u"question");
+    SetComponentRect(data, 1, 10, 10, 500, 200);
+    data.SetModified();
+    data.Save(item);
+  }
+  program.element->Core().GoToElement(item);
+  program.element->Core().StoreCurrentComponent(1);
+  QPointer<TRegistryForm> lexicon = OpenRegistryWindow(rkLexicon);
+  ASSERT_NE(lexicon, nullptr);
+  ASSERT_TRUE(Activate(lexicon));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QPointer<TRegistryForm> window = OpenRegistryWindow(rkText);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Activate(window));
+    window->GoToMember(members[0]);
+    window->findChild<QPushButton*>("Insert")->click();
+    window->findChild<QAction*>("MIGenerateCollection")->trigger();
+    // A click in the tree.
+    // A click in the tree, which takes the activation from the registry window.
+    program.contents->RestoreToFront(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.contents.get(), kWait));
+    QTreeView* tree = program.contents->TreeView();
+    ASSERT_TRUE(Click(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(program.contents.get(), kWait));
+    // Ctrl+F4 on the text registry window.
+    ASSERT_TRUE(Activate(window));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+F4"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWait));
+    // The window manager gives the activation to another window of the program.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, kWait));
+    ASSERT_FALSE(lexicon.isNull());
+    ASSERT_TRUE(Activate(lexicon));
+  }
+  // The members' users are listed from the registry's files without a fault.
+  const std::size_t shown = boxes.shown.size();
+  for (std::int32_t member : members) {
+    std::vector<TUserLine> lines;
+    texts.ListUsers(member, lines, false);
+    EXPECT_FALSE(lines.empty()) << member;
+  }
+  EXPECT_EQ(boxes.shown.size(), shown) << ::testing::PrintToString(boxes.Texts());
+}
+
+// A long operation's progress box takes the activation from the element window: the
+// element is neither saved nor left, and the activation coming back from the box does not
+// enter it again. When the activation goes from the box to another window, the element
+// window is left as for any other window.
+TEST_F(WindowManagerTest, AProgressBoxLeavesTheElementWindowsElementEntered) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TElWind& core = program.element->Core();
+  const std::int32_t shown = core.DisplayedElement();
+  ASSERT_TRUE(core.Activated());
+  InstallProgressWindows();
+  auto boxActive = [](TProgressBox& box) {
+    return QTest::qWaitFor(
+        [&] {
+          box.Break();
+          return qobject_cast<TProgressWindow*>(QApplication::activeWindow()) != nullptr;
+        },
+        kWait);
+  };
+  {
+    TCurrentProgress progress("Sorting", 10);
+    ASSERT_TRUE(boxActive(progress.Box()));
+    EXPECT_TRUE(core.Activated());
+  }
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element, kWait));
+  EXPECT_TRUE(core.Activated());
+  EXPECT_EQ(core.DisplayedElement(), shown);
+
+  {
+    TCurrentProgress progress("Sorting", 10);
+    ASSERT_TRUE(boxActive(progress.Box()));
+    ASSERT_TRUE(Activate(program.contents.get()));
+    EXPECT_FALSE(core.Activated());
+  }
+  InstallProgressViewFactory(nullptr);
+}
+
+// A running script goes on while NAVIGATION takes the window's caption and menu away and
+// gives them back, and while a box is shown over the element window: the element is
+// neither stored nor entered again when the activation comes back (no jump to the
+// read-point). Another of the program's windows taking the activation still leaves it.
+TEST_F(WindowManagerTest, AScriptGoesOnThroughNavigationAndABoxOverTheElementWindow) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TElWind& core = program.element->Core();
+  int readPointJumps = 0;
+  core.Services().selectReadPoint = [&] { ++readPointJumps; };
+  // The jumps of the element's display are past.
+  QCoreApplication::processEvents();
+  readPointJumps = 0;
+  TScriptInterpreter& script = core.Scripts().Interpreter();
+  script.Load("NAVIGATION off\nWAIT 300\nNAVIGATION on\nWAIT 300\nLABEL Loop\nWAIT 20\nGOTO Loop", 0);
+  script.Run();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return script.LineNo() >= 5 || !script.Running(); }, kWait));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element, kWait));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(script.Running());
+  EXPECT_TRUE(core.Activated());
+  EXPECT_EQ(readPointJumps, 0);
+
+  QMessageBox box(QMessageBox::Information, "Quelvaron", "Over the element", QMessageBox::Ok, program.element);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box, kWait));
+  EXPECT_TRUE(script.Running());
+  EXPECT_TRUE(core.Activated());
+  box.close();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element, kWait));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(script.Running());
+  EXPECT_TRUE(core.Activated());
+  EXPECT_EQ(readPointJumps, 0);
+
+  ASSERT_TRUE(Activate(program.contents.get()));
+  EXPECT_FALSE(script.Running());
+  EXPECT_FALSE(core.Activated());
+}
+
+// A start whose element window comes back at a stored rectangle reaching the bottom of the
+// screen, from the layout of the last use or from the window's own placement: once the
+// desktop has framed it, its frame ends above the status bar, which stays in sight with
+// the hints it shows while the first element loads.
+TEST_F(WindowManagerTest, TheElementWindowOfAStartEndsAboveTheStatusBar) {
+  struct {
+    const char* name;
+    bool fromLayout;
+  } const cases[] = {{"the layout of the last use", true}, {"the window's own placement", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QRect stored;
+    std::string layoutFile, collectionIni;
+    {
+      test::TWholeProgram program;
+      ASSERT_TRUE(Started(program));
+      program.main.Frame()->StatusBar()->SetStatusBar(true);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(program.element).isNull(); }, kWait));
+      const QRect area = program.element->screen()->availableGeometry();
+      stored = QRect(200, 100, 700, area.bottom() + 1 - 100 - WindowFrameMargins(program.element).bottom());
+      program.element->setGeometry(stored);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return program.element->geometry() == stored; }, kWait));
+      program.main.Frame()->Layouts().SaveLayout("Last used", false);
+      layoutFile = program.main.Frame()->Layouts().Path();
+      collectionIni = program.main.Shell().Database().CollectionIni()->FileName();
+    }
+    // The program has ended, keeping the element window's place.
+    if (c.fromLayout) {
+      ASSERT_TRUE(TIniFile(layoutFile).ValueExists("Last used", "Element"));
+    } else {
+      ASSERT_TRUE(TIniFile(layoutFile).EraseSection("Last used"));
+      ASSERT_TRUE(TIniFile(collectionIni).WriteString(
+          "Window", "Element",
+          "[" + std::to_string(stored.x()) + "," + std::to_string(stored.y()) + "," + std::to_string(stored.width()) +
+              "," + std::to_string(stored.height()) + "]"));
+    }
+    // Where the element window stands when the desktop first shows it.
+    class TFirstShown : public QObject {
+     public:
+      bool eventFilter(QObject* watched, QEvent* e) override {
+        if (!seen && e->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed())
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == watched && dynamic_cast<TElWindForm*>(w)) {
+              seen = true;
+              geometry = w->geometry();
+            }
+        return false;
+      }
+      bool seen = false;
+      QRect geometry;
+    } firstShown;
+    qApp->installEventFilter(&firstShown);
+    test::TWholeProgram program;
+    TStatBar* bar = program.main.Frame()->StatusBar();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.element, kWait));
+    qApp->removeEventFilter(&firstShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(program.element).isNull(); }, kWait));
+    ASSERT_TRUE(bar->isVisible());
+    const auto frameBottom = [&] {
+      return program.element->geometry().marginsAdded(WindowFrameMargins(program.element)).bottom();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameBottom() < bar->geometry().top(); }, 5000))
+        << "the element window's frame ends at " << frameBottom() << ", the status bar begins at "
+        << bar->geometry().top();
+    // And stays there as the start ends.
+    QApplication::processEvents();
+    EXPECT_LT(frameBottom(), bar->geometry().top());
+    EXPECT_GT(program.element->height(), stored.height() - 100);
+    // It was there from the moment it showed: it never covered the bar before it was fitted.
+    ASSERT_TRUE(firstShown.seen);
+    EXPECT_LT(firstShown.geometry.bottom() + WindowFrameMargins(program.element).bottom(), bar->geometry().top())
+        << "first shown at " << firstShown.geometry.top() << ".." << firstShown.geometry.bottom();
+  }
+}
+
+// A sound that plays when its element is shown (its Play At holds the browsing state) on the
+// element the program shows once the collection has opened: the layout of the last use
+// shows the dock and the contents window meanwhile, and the element window keeps the
+// activation, so the sound plays on instead of stopping as the element is stored.
+TEST_F(WindowManagerTest, TheSoundOfTheFirstElementPlaysOnWhileTheLayoutShowsItsWindows) {
+  // The program's own players, as main() installs them.
+  struct TQtPlayers {
+    TQtPlayers() : previous(SetMediaPlayerMaker({})) { InstallQtMediaPlayers(); }
+    ~TQtPlayers() { SetMediaPlayerMaker(previous); }
+    TMediaPlayerMaker previous;
+  } players;
+  {
+    test::TWholeProgram program;
+    ASSERT_TRUE(Started(program));
+    TDatabase& db = program.main.Shell().Database();
+    // Ten seconds of a tone: 8 kHz, 16 bits, mono.
+    const std::uint32_t samples = 8000 * 10;
+    std::string wave;
+    const auto put = [&wave](std::uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) wave += static_cast<char>(v >> (8 * i));
+    };
+    wave += "RIFF";
+    put(36 + samples * 2, 4);
+    wave += "WAVEfmt ";
+    for (const auto& [v, bytes] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {16000u, 4}, {2u, 2}, {16u, 2}})
+      put(v, bytes);
+    wave += "data";
+    put(samples * 2, 4);
+    for (std::uint32_t i = 0; i < samples; ++i)
+      put(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / 8000))), 2);
+    const std::string file = home.File("tone.wav");
+    std::ofstream(file, std::ios::binary) << wave;
+    std::int32_t sound = 0;
+    {
+      TQuietRegistries quiet;
+      sound = ImportRegistryFile(db, *db.GetRegistry(rkSound), file, "tone", false, true, 0);
+    }
+    ASSERT_GT(sound, 0) << boxes.LastText();
+    const std::int32_t item = db.AddElement(0, 1, etItem, 0);
+    {
+      TComponentData data(db);
+      TDisposeOnExit dispose(data);
+      data.SetElementNumber(item);
+      data.NewComponent(1, ctSound);
+      data.SetSoundMember(1, sound);
+      data.SetPlayAt(1, 1 << 2);
+      SetComponentRect(data, 1, 10, 10, 400, 100);
+      data.SetModified();
+      data.Save(item);
+    }
+    // The layout of the last use shows the dock and the contents window, each of which the
+    // window manager would activate as it maps it.
+    TToolbarDock& dock = *program.main.Toolbars();
+    dock.ShowToolbarDock(true);
+    program.contents->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.contents.get(), kWait));
+    program.main.Frame()->Layouts().SaveLayout("Last used", false);
+    dock.ShowToolbarDock(false);
+    program.contents->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.main.isVisible() && !program.contents->isVisible(); }, kWait));
+    ASSERT_TRUE(Activate(program.element));
+
+    // What follows the open of a collection: the layout, the element, its autoplay.
+    CollectionOptions().defaultElement = item;
+    TElWind& core = program.element->Core();
+    program.main.PostCollectionOpened();
+    TMediaPlayer* player = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          player = core.DisplayedElement() == item ? core.Players().GetPlayer(1) : nullptr;
+          return player != nullptr && program.contents->isVisible() && program.main.isVisible();
+        },
+        kWait))
+        << boxes.LastText();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program.contents.get(), kWait));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.main, kWait));
+    // The windows are on the screen: the sound goes on for a good while after that, or it
+    // was stopped as they came.
+    ASSERT_TRUE(player->IsPlaying());
+    const std::int64_t shown = player->Position();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->IsPlaying() || player->Position() >= shown + 1500; }, kWait));
+    EXPECT_TRUE(player->IsPlaying()) << player->Position();
+    EXPECT_TRUE(program.element->isActiveWindow());
+    EXPECT_TRUE(core.Activated());
+    core.Players().StopOtherPlayers(0);
+  }
+}
+
+// The alarm window stays on top of the program's windows. The box it raises (here the
+// one that says no sound device plays the alarm) shows above it, where the user reads and
+// answers it, and not hidden under it while it holds the keyboard.
+TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
+  // The window the user works in keeps the activation, as when the alarm sounds.
+  QWidget work;
+  work.setWindowTitle("Work");
+  work.setGeometry(200, 200, 700, 500);
+  work.show();
+  ASSERT_TRUE(Activate(&work));
+  TAlarmDlg alarm(nullptr, nullptr);
+  ShowWithoutActivating(&alarm, [&] { alarm.show(); });
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&alarm, kWait));
+  work.raise();
+  ASSERT_TRUE(Activate(&work));
+  // The program's windows from the bottom of the desktop's stacking order to its top.
+  const auto stacking = [] {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    xprop.waitForFinished(kWait);
+    std::vector<WId> ids;
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    static const QRegularExpression hex("0x[0-9a-fA-F]+");
+    for (auto m = hex.globalMatch(out); m.hasNext();) ids.push_back(m.next().captured().toULongLong(nullptr, 16));
+    return ids;
+  };
+  bool seen = false;
+  bool above = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          box = QApplication::activeModalWidget();
+          return box && box->isVisible() && box->windowHandle() && box->windowHandle()->isExposed();
+        },
+        kWait);
+    if (shown) {
+      seen = true;
+      // Once the desktop has stacked both.
+      above = QTest::qWaitFor(
+          [&] {
+            const std::vector<WId> ids = stacking();
+            const auto boxAt = std::find(ids.begin(), ids.end(), box->winId());
+            const auto alarmAt = std::find(ids.begin(), ids.end(), alarm.winId());
+            return boxAt != ids.end() && alarmAt != ids.end() && boxAt > alarmAt;
+          },
+          kWait);
+    }
+    if (box) box->close();
+  });
+  MsgDialogInformation("Alarm!\r\nNo sound device to play the alarm sound");
+  ASSERT_TRUE(seen) << "no box showed";
+  EXPECT_TRUE(above) << "the alarm window covers its box";
+}
+
+// The schedule plan window opened by its key (Ctrl+P in the element window) closes with
+// Esc whatever has the keyboard in it: the table, a cell being edited (what was typed
+// there stays in the plan), the day length box.
+TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  const auto cellCentre = [](QTableWidget* grid, int row, int column) {
+    return grid->viewport()->mapTo(grid, grid->visualRect(grid->model()->index(row, column)).center());
+  };
+  struct TCase {
+    const char* where;
+    std::function<bool(TPlanDlg&)> focus;
+  };
+  const TCase cases[] = {
+      {"the table",
+       [&](TPlanDlg& plan) {
+         return Click(plan.Grid(), cellCentre(plan.Grid(), 0, pcActivity)) &&
+                QTest::qWaitFor([&] { return plan.Grid()->hasFocus(); }, kWait);
+       }},
+      {"a cell being edited",
+       [&](TPlanDlg& plan) {
+         const QPoint at = plan.Grid()->mapToGlobal(cellCentre(plan.Grid(), 0, pcLength));
+         if (!Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) ||
+             !Xdotool({"click", "--repeat", "2", "1"}))
+           return false;
+         return QTest::qWaitFor(
+             [&] {
+               auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               return editor && plan.Grid()->isAncestorOf(editor);
+             },
+             kWait);
+       }},
+      {"the day length box",
+       [&](TPlanDlg& plan) {
+         auto* length = plan.findChild<QLineEdit*>("LenEdit");
+         return length && Click(length, length->rect().center()) &&
+                QTest::qWaitFor([&] { return length->hasFocus(); }, kWait);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(Activate(program.element));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TPlanDlg::Instance() && TPlanDlg::Instance()->isActiveWindow(); }, kWait));
+    QPointer<TPlanDlg> plan = TPlanDlg::Instance();
+    ASSERT_GT(plan->Grid()->rowCount(), 0);
+    ASSERT_TRUE(c.focus(*plan));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plan.isNull(); }, kWait)) << boxes.LastText();
+    if (plan) delete plan.data();
+  }
+}
+
+// Window > Toolbars > Time, chosen on the element window's menu bar, brings the Time
+// toolbar out of the dock: it floats where it leaves the element window's text in sight,
+// not at the pointer over its first line.
+TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsTextInSight) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  QToolBar* time = program.main.Toolbars()->ToolbarByName(QStringLiteral("Time"));
+  ASSERT_NE(time, nullptr);
+  ASSERT_FALSE(time->isVisible());
+  // The pointer where the Toolbars menu's Time item drops down from the menu bar: on the
+  // first line of the element window's text.
+  QWidget* text = program.element->PaintBox();
+  ASSERT_NE(text, nullptr);
+  const QRect textOnScreen(text->mapToGlobal(QPoint(0, 0)), text->size());
+  const QPoint item = textOnScreen.topLeft() + QPoint(60, 10);
+  ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(item.x()), QString::number(item.y())}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == item; }, kWait));
+  program.main.Commands().Run(TMenuCommand::ToolbarTime);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(time, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(time).isNull(); }, kWait));
+  QApplication::processEvents();
+  // The text's lines from the top down to its last quarter stay in sight: the window
+  // leaves no room beside it on this screen, and the toolbar goes to its bottom-right
+  // corner, beside the learning bar's buttons.
+  const QRect lines(textOnScreen.topLeft(), QSize(textOnScreen.width(), textOnScreen.height() * 3 / 4));
+  EXPECT_FALSE(time->frameGeometry().intersects(lines))
+      << "the Time toolbar at " << time->frameGeometry().x() << "," << time->frameGeometry().y() << " "
+      << time->frameGeometry().width() << "x" << time->frameGeometry().height() << ", the text at " << lines.x()
+      << "," << lines.y() << " " << lines.width() << "x" << lines.height();
+  const QRect screen = program.element->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(time->frameGeometry()));
+  if (const char* shot = std::getenv("QV_TIME_BAR_SHOT")) program.element->screen()->grabWindow(0).save(shot);
 }
 
 }  // namespace
