@@ -95,6 +95,18 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     auto* editor = qobject_cast<QWidget*>(object);
+    // Esc is the window's Close, also while a cell is being edited: what was typed there
+    // goes into the plan first (closing then asks whether to save it), and the key is left
+    // to the window's shortcut, which the cell editor would otherwise keep to undo its edit.
+    if (editor && event->type() == QEvent::ShortcutOverride) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        event->ignore();
+        return true;
+      }
+    }
     if (editor && event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       auto* line = qobject_cast<QLineEdit*>(editor);

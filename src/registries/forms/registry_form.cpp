@@ -1314,7 +1314,11 @@ void TRegistryForm::ProcessEscape() {
       else close();
       return;
     }
-    combo_->setFocus();
+    // From anywhere else (the template window with nothing left to leave, the pages) to the
+    // name box with its text wholly selected, as a box entered by key shows it: the next
+    // Esc closes the window, as the user expects after Esc has brought them there.
+    combo_->setFocus(Qt::ShortcutFocusReason);
+    if (QLineEdit* edit = combo_->lineEdit()) edit->selectAll();
   } catch (const std::exception& e) {
     ReportException("Error processing escape code\r\n" + S(windowTitle()), &e);
   }

@@ -795,11 +795,44 @@ void TToolbarDock::ShowToolbarAt(QToolBar* toolbar, int x, int y) {
   // place there); a docked one then floats at the mouse pointer.
   if (!toolbar->isVisible() && restorePlacement) restorePlacement(toolbar->windowTitle());
   if (IsDocked(toolbar) && !DockShown()) {
-    const QPoint at = QCursor::pos();
+    const QPoint at = PlaceAtPointer(toolbar, QCursor::pos());
     FloatToolbar(toolbar, at.x(), at.y());
   } else if (!IsDocked(toolbar)) {
     FloatToolbar(toolbar, toolbar->x(), toolbar->y());
   }
+}
+
+QPoint TToolbarDock::PlaceAtPointer(QToolBar* toolbar, QPoint pointer) const {
+  QWidget* element = main_.ElementWindowWidget();
+  const QScreen* screen = QGuiApplication::screenAt(pointer);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!element || !element->isVisible() || element->isMinimized() || !screen) return pointer;
+  element = element->window();
+  // The menu item that shows the toolbar lies, most often, on the element window's menu
+  // bar, right over the first line of its text: a toolbar put out at the pointer would
+  // hide that line. It goes beside the element window instead, on the side with room for
+  // it: above, below, right, left; where the window leaves no room, into the work area's
+  // bottom-right corner, away from the text's first lines. The desktop's frame around
+  // the toolbar is taken to be as wide as the element window's.
+  const QRect area = screen->availableGeometry();
+  const QRect window = element->frameGeometry();
+  const QMargins frame(element->geometry().left() - window.left(), element->geometry().top() - window.top(),
+                       window.right() - element->geometry().right(), window.bottom() - element->geometry().bottom());
+  toolbar->ensurePolished();
+  if (QLayout* layout = toolbar->layout()) layout->activate();
+  const QSize framed = toolbar->sizeHint().grownBy(frame);
+  // The toolbar's frame with its own area's corner at `at`.
+  const auto frameAt = [&](QPoint at) { return QRect(at - QPoint(frame.left(), frame.top()), framed); };
+  if (!frameAt(pointer).intersects(window)) return pointer;
+  const int x = std::clamp(pointer.x(), area.left() + frame.left(), std::max(area.left() + frame.left(), area.right() + 1 - framed.width() + frame.left()));
+  const int y = std::clamp(pointer.y(), area.top() + frame.top(), std::max(area.top() + frame.top(), area.bottom() + 1 - framed.height() + frame.top()));
+  const QPoint beside[] = {{x, window.top() - framed.height() + frame.top()},
+                           {x, window.bottom() + 1 + frame.top()},
+                           {window.right() + 1 + frame.left(), y},
+                           {window.left() - framed.width() + frame.left(), y}};
+  for (const QPoint& at : beside)
+    if (area.contains(frameAt(at))) return at;
+  return QPoint(area.right() + 1 - framed.width() + frame.left(), area.bottom() + 1 - framed.height() + frame.top());
 }
 
 void TToolbarDock::SwitchToolbar(QToolBar* toolbar) {

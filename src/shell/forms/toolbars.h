@@ -153,6 +153,9 @@ class TToolbarDock : public QObject {
   void PlaceFloating(QToolBar* toolbar, int x, int y);
   // A floating toolbar stays above the element window.
   void KeepAboveElementWindow(QToolBar* toolbar);
+  // Where a toolbar that comes out of the dock at the mouse pointer floats (its own
+  // area's corner): at the pointer, unless it would lie over the element window there.
+  QPoint PlaceAtPointer(QToolBar* toolbar, QPoint pointer) const;
   // Gives the activation back to the editing element window, when a click on a toolbar
   // took it, and waits (the user's input held back) until that window has it.
   void ReturnActivation(TCommandTarget target);

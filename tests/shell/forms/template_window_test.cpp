@@ -566,6 +566,38 @@ TEST_F(TemplateWindowTest, EscLeavesTheTemplateWindowsEditingBeforeTheRegistryWi
   EXPECT_TRUE(focusWithin(nameBox)) << "nothing left to leave: the registry window's Esc";
 }
 
+// The template registry opened from its menu item, the user clicks into the template
+// window and presses Esc: the first Esc takes them to the name box, the next one closes
+// the window (the box's text, which Esc brought them to, is not cleared first).
+TEST_F(TemplateWindowTest, EscFromTheTemplateWindowClosesTheRegistryWindowAtTheSecondPress) {
+  AddTemplate("Alpha", {ctText});
+  QPointer<TRegistryForm> window = OpenTemplates();
+  ASSERT_TRUE(window);
+  TElWindForm* form = TemplateWindow(window);
+  ASSERT_NE(form, nullptr);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::mouseClick(form->PaintBox(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+  form->PaintBox()->setFocus(Qt::MouseFocusReason);
+  Settle();
+  auto* nameBox = window->findChild<QComboBox*>("ComboBox1");
+  ASSERT_NE(nameBox, nullptr);
+  ASSERT_FALSE(nameBox->currentText().isEmpty());
+  const auto press = [] {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    Settle();
+  };
+  press();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_TRUE(nameBox->hasFocus() || nameBox->isAncestorOf(QApplication::focusWidget()));
+  press();
+  EXPECT_TRUE(!window || !window->isVisible()) << "the second Esc left the window open with the name box at \""
+                                               << (window ? nameBox->currentText().toStdString() : "") << "\"";
+}
+
 // Scaled coordinates refer to the canvas of the window that shows the components: the
 // template window's own, not the program's element window's.
 TEST_F(TemplateWindowTest, AScaledTemplateIsLaidOutOnTheTemplateWindowsOwnCanvas) {

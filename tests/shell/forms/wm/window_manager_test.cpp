@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QCursor>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QMessageBox>
 #include <QScreen>
 #include <QPointer>
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -58,6 +63,8 @@
 #include "shell/window_layouts.h"
 #include "platform/ini_file.h"
 #include "plan_sleep/forms/alarm_dlg.h"
+#include "plan_sleep/forms/plan_dlg.h"
+#include "plan_sleep/plan.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "shell/main_menu.h"
 #include "support/forms/menu_walk.h"
@@ -744,6 +751,93 @@ TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
   MsgDialogInformation("Alarm!\r\nNo sound device to play the alarm sound");
   ASSERT_TRUE(seen) << "no box showed";
   EXPECT_TRUE(above) << "the alarm window covers its box";
+}
+
+// The schedule plan window opened by its key (Ctrl+P in the element window) closes with
+// Esc whatever has the keyboard in it: the table, a cell being edited (what was typed
+// there stays in the plan), the day length box.
+TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  const auto cellCentre = [](QTableWidget* grid, int row, int column) {
+    return grid->viewport()->mapTo(grid, grid->visualRect(grid->model()->index(row, column)).center());
+  };
+  struct TCase {
+    const char* where;
+    std::function<bool(TPlanDlg&)> focus;
+  };
+  const TCase cases[] = {
+      {"the table",
+       [&](TPlanDlg& plan) {
+         return Click(plan.Grid(), cellCentre(plan.Grid(), 0, pcActivity)) &&
+                QTest::qWaitFor([&] { return plan.Grid()->hasFocus(); }, kWait);
+       }},
+      {"a cell being edited",
+       [&](TPlanDlg& plan) {
+         const QPoint at = plan.Grid()->mapToGlobal(cellCentre(plan.Grid(), 0, pcLength));
+         if (!Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) ||
+             !Xdotool({"click", "--repeat", "2", "1"}))
+           return false;
+         return QTest::qWaitFor(
+             [&] {
+               auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+               return editor && plan.Grid()->isAncestorOf(editor);
+             },
+             kWait);
+       }},
+      {"the day length box",
+       [&](TPlanDlg& plan) {
+         auto* length = plan.findChild<QLineEdit*>("LenEdit");
+         return length && Click(length, length->rect().center()) &&
+                QTest::qWaitFor([&] { return length->hasFocus(); }, kWait);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(Activate(program.element));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TPlanDlg::Instance() && TPlanDlg::Instance()->isActiveWindow(); }, kWait));
+    QPointer<TPlanDlg> plan = TPlanDlg::Instance();
+    ASSERT_GT(plan->Grid()->rowCount(), 0);
+    ASSERT_TRUE(c.focus(*plan));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plan.isNull(); }, kWait)) << boxes.LastText();
+    if (plan) delete plan.data();
+  }
+}
+
+// Window > Toolbars > Time, chosen on the element window's menu bar, brings the Time
+// toolbar out of the dock: it floats where it leaves the element window's text in sight,
+// not at the pointer over its first line.
+TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsTextInSight) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  QToolBar* time = program.main.Toolbars()->ToolbarByName(QStringLiteral("Time"));
+  ASSERT_NE(time, nullptr);
+  ASSERT_FALSE(time->isVisible());
+  // The pointer where the Toolbars menu's Time item drops down from the menu bar: on the
+  // first line of the element window's text.
+  QWidget* text = program.element->PaintBox();
+  ASSERT_NE(text, nullptr);
+  const QRect textOnScreen(text->mapToGlobal(QPoint(0, 0)), text->size());
+  const QPoint item = textOnScreen.topLeft() + QPoint(60, 10);
+  ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(item.x()), QString::number(item.y())}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == item; }, kWait));
+  program.main.Commands().Run(TMenuCommand::ToolbarTime);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(time, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(time).isNull(); }, kWait));
+  QApplication::processEvents();
+  // The text's lines from the top down to its last quarter stay in sight: the window
+  // leaves no room beside it on this screen, and the toolbar goes to its bottom-right
+  // corner, beside the learning bar's buttons.
+  const QRect lines(textOnScreen.topLeft(), QSize(textOnScreen.width(), textOnScreen.height() * 3 / 4));
+  EXPECT_FALSE(time->frameGeometry().intersects(lines))
+      << "the Time toolbar at " << time->frameGeometry().x() << "," << time->frameGeometry().y() << " "
+      << time->frameGeometry().width() << "x" << time->frameGeometry().height() << ", the text at " << lines.x()
+      << "," << lines.y() << " " << lines.width() << "x" << lines.height();
+  const QRect screen = program.element->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(time->frameGeometry()));
+  if (const char* shot = std::getenv("QV_TIME_BAR_SHOT")) program.element->screen()->grabWindow(0).save(shot);
 }
 
 }  // namespace
