@@ -243,6 +243,8 @@ TEST_F(WriteFailureTest, EachCommandWithASyncFailingIsSaidOnceAndStoredAsSaid) {
   for (const TCommand& command : Commands()) {
     Restore();
     const std::map<std::int32_t, std::string> before = ReopenChecked(std::string(command.name) + ", before");
+    // The syncs are counted from the state every failing run starts from.
+    Restore();
     FailStoreSyncsFrom(0, EIO);
     command.run();
     const std::int64_t syncs = StoreSyncsCounted();
@@ -258,8 +260,17 @@ TEST_F(WriteFailureTest, EachCommandWithASyncFailingIsSaidOnceAndStoredAsSaid) {
         boxes.shown.clear();
         FailStoreSyncsFrom(from, EIO, once);
         command.run();
+        const bool reached = StoreSyncsCounted() >= from;
         FailStoreSyncsFrom(0, EIO);
         const TStoreWriteFailure failure = StoreWriteFailure();
+        if (!reached) {
+          // A sync the counting run made for a file it had to make first (a folder's): the
+          // command that needed none is done, silently, and stored.
+          EXPECT_EQ(failure.error, 0);
+          EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+          EXPECT_EQ(ReopenChecked(what), after);
+          continue;
+        }
         ASSERT_EQ(failure.error, EIO);
         db.ReopenAfterWriteFailure();
         ASSERT_TRUE(db.CollectionOpen());
