@@ -994,10 +994,7 @@ bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t def
       }
     }
   }
-  if (!whole) {
-    counts.imported = 0;
-    ReportError("The transfer was not completed: no element was added to " + path);
-  }
+  if (!whole) counts.imported = 0;
   return whole;
 }
 

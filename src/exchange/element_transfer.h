@@ -173,9 +173,9 @@ bool AskIntegrateFiles();
 // none does. When the import is cancelled, meets an element it cannot read or add, or
 // breaks off, the collection's undo journal gives the run up; `closeAndReopen` (by default
 // the collection object's own close and open) then closes the collection, whose writes
-// still belong to the run, and opens it again, which undoes them all; "The transfer was
-// not completed" is reported and the count of imported elements is 0. True when the
-// whole file came in.
+// still belong to the run, and opens it again, which undoes them all; the count of
+// imported elements is then 0 (the caller says "The transfer was not completed", after
+// the import's report is closed). True when the whole file came in.
 bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t defaultParent, TTransferCounts& counts,
                         TProgressBox* box = nullptr, const std::function<void()>& closeAndReopen = {});
 

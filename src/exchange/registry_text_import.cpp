@@ -82,7 +82,6 @@ bool ReadPartnerTexts(const std::string& file, TProgressBox* box, const std::str
            ": " + IntToStr(counts.merged) + "\r\n   Texts not found: " + IntToStr(counts.notFound) +
            "\r\n   Unchanged: " + IntToStr(counts.unchanged) + "\r\n   " + lastLabel + IntToStr(counts.untranslated),
        false);
-  if (box) box->Finish();
   return true;
 }
 
@@ -256,7 +255,6 @@ bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistry
   Show(box, "STATISTICS\r\n   Imported texts: " + IntToStr(counts.imported) + "\r\n   Replaced texts:" +
                 IntToStr(counts.replaced),
        false);
-  if (box) box->Finish();
   return true;
 }
 
@@ -312,7 +310,8 @@ bool ImportRegistryText(TRegistry& registry, const std::string& file) {
   OpenReportFile("Import registry text", true);
   bool done = false;
   {
-    TCurrentProgress progress("Importing registry text", 0);
+    // The reading starts the box, over the file's size, and writes the report's header.
+    TCurrentProgress progress;
     TProgressBox& box = progress.Box();
     if (registry.Kind() == rkPhoneticSource) {
       auto* half = dynamic_cast<TOneTwinRegistry*>(&registry);

@@ -27,6 +27,7 @@
 #include "foundation/pickers.h"
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
+#include "foundation/report_file.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
@@ -517,8 +518,12 @@ bool TCollectionFiles::AfterTransfer() {
   windows_->ShowElement(shown);
   TTransferCounts counts;
   bool whole = false;
+  // The import reports as every text import does, into "Text Import", shown at the end.
+  OpenReportFile("Text Import", false);
+  const std::string destination = db.KnoPath();
   {
-    TProgressBox box;
+    TCurrentProgress progress;
+    TProgressBox& box = progress.Box();
     // A transfer that does not come in whole is undone: the destination is closed, with
     // its windows, and opened again, which undoes what the import wrote.
     whole = ImportTransferText(db, transferFile_, shown, counts, &box, [this] {
@@ -530,6 +535,8 @@ bool TCollectionFiles::AfterTransfer() {
       shell_.SwitchCollection(path, false);
     });
   }
+  CloseReportFile(true);
+  if (!whole) ReportError("The transfer was not completed: no element was added to " + destination);
   if (db.CollectionOpen()) windows_->ShowElement(shown);
   return whole;
 }

@@ -162,7 +162,13 @@ TEST(RegistryTextImport, TranscriptionsComeBackIntoThePhoneticPair) {
   ASSERT_TRUE(ImportRegistryText(*pair.Source(), file));
   EXPECT_EQ(pair.GetTranscription("later"), "leit@");
   ASSERT_EQ(collection.desktop.opened.size(), 1u);
-  EXPECT_NE(test::ReadBytes(collection.desktop.opened[0]).find("Imported transcriptions: 1"), std::string::npos);
+  const std::string report = test::ReadBytes(collection.desktop.opened[0]);
+  EXPECT_NE(report.find("Imported transcriptions: 1"), std::string::npos);
+  // The report has one header, naming the import.
+  const std::size_t header = report.find("Quelvaron Report");
+  ASSERT_NE(header, std::string::npos) << report;
+  EXPECT_EQ(report.find("Quelvaron Report", header + 1), std::string::npos) << report;
+  EXPECT_NE(report.find("   Activity: Importing registry text"), std::string::npos) << report;
   // Any other registry takes the texts of the members the records name.
   TRegistry& texts = *collection.db.GetRegistry(rkText);
   const std::int32_t dog = texts.AddText(u"dog");

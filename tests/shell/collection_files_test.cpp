@@ -28,6 +28,7 @@
 #include "shell_fixture.h"
 #include "support/fixed_sources.h"
 #include "support/file_size_limit.h"
+#include "support/recording_desktop.h"
 #include "support/scripted_chooser.h"
 
 namespace qv {
@@ -388,7 +389,14 @@ TEST_F(CollectionFilesTest, ASubsetTransferKeepsTheDestinationsDaysAndWarnsOnceO
   files.TransferElements(1);
   ASSERT_EQ(OpenBase(), home.File("Target")) << boxes.LastText();
   EXPECT_EQ(db().Header().FirstDay, firstDay);
+  test::TRecordingDesktop desktop;
   ASSERT_TRUE(files.AfterTransfer()) << boxes.LastText();
+  // The import's report is written into the destination and shown.
+  ASSERT_EQ(desktop.documents.size(), 1u);
+  EXPECT_EQ(fs::path(desktop.documents[0]).filename(), "Text Import.txt");
+  const std::string report = test::ReadBytes(desktop.documents[0]);
+  EXPECT_NE(report.find("   Activity: Importing from "), std::string::npos) << report;
+  EXPECT_NE(report.find("Process completed at"), std::string::npos) << report;
   EXPECT_EQ(db().Header().FirstDay, firstDay);
   EXPECT_EQ(db().Header().Memorized, 5);
   EXPECT_EQ(db().Today(), 5);
@@ -399,13 +407,14 @@ TEST_F(CollectionFilesTest, ASubsetTransferKeepsTheDestinationsDaysAndWarnsOnceO
     // Memorized on day 3 of the destination, the date it was memorized on.
     EXPECT_EQ(record.LastRepetition, 3) << n;
   }
-  std::vector<std::string> reused;
+  // The reused files are warned of once, in the report, and no box interrupts the import.
   for (std::size_t k = shownBefore; k < boxes.shown.size(); ++k)
-    if (boxes.shown[k].text.find("Reusing an existing registry member") != std::string::npos)
-      reused.push_back(boxes.shown[k].text);
-  ASSERT_EQ(reused.size(), 1u) << ::testing::PrintToString(boxes.Texts());
-  EXPECT_NE(reused[0].find("File time stamping mismatch"), std::string::npos) << reused[0];
-  EXPECT_NE(reused[0].find("The same warning was given 4 more times"), std::string::npos) << reused[0];
+    EXPECT_EQ(boxes.shown[k].text.find("Reusing an existing registry member"), std::string::npos);
+  const std::size_t reused = report.find("Reusing an existing registry member");
+  ASSERT_NE(reused, std::string::npos) << report;
+  EXPECT_EQ(report.find("Reusing an existing registry member", reused + 1), std::string::npos) << report;
+  EXPECT_NE(report.find("File time stamping mismatch", reused), std::string::npos) << report;
+  EXPECT_NE(report.find("The same warning was given 4 more times", reused), std::string::npos) << report;
   for (const std::string& text : boxes.Texts())
     EXPECT_EQ(text.find("Wrong repetition day"), std::string::npos) << text;
   // The collection opens on another day as it is.
@@ -467,9 +476,13 @@ TEST_F(CollectionFilesTest, ATransferCancelledPartWayLeavesTheDestinationAsItWas
       ASSERT_TRUE(after.count(name)) << name;
       EXPECT_EQ(after.at(name), bytes) << name;
     }
-    // A file the import made is at most left empty.
+    // A file the import made is at most left empty; its report tells what it met.
     for (const auto& [name, bytes] : after)
-      if (!before.count(name) && name.find("temp") == std::string::npos) { EXPECT_EQ(bytes, "") << name; }
+      if (!before.count(name) && name.find("temp") == std::string::npos && name != "reports/Text Import.txt") {
+        EXPECT_EQ(bytes, "") << name;
+      }
+    ASSERT_TRUE(after.count("reports/Text Import.txt"));
+    EXPECT_NE(after.at("reports/Text Import.txt").find("PROCESS INTERRUPTED AT"), std::string::npos);
     Open("Source");
     EXPECT_EQ(db().GetElementCount(), sourceCount);
     EXPECT_EQ(db().GetTitleText(sourceCount), u"Item 39");

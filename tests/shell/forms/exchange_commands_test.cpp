@@ -214,7 +214,9 @@ TEST_F(ExchangeCommandsTest, TheImportsWriteTheirWholeReports) {
                                     std::string(40, '*') + "\r\n");
   boxes.inputs = {"French"};
   RunTranslationImport(db, Choose(translation));
-  ExpectLinesInOrder(Report("imptrans"), {"Quelvaron Report", "   Activity: ", "ERROR #", "Text not found: ",
+  // The import ends with "OK" in its report, before the box's summary.
+  ExpectLinesInOrder(Report("imptrans"), {"Quelvaron Report", "   Activity: Importing text registry", "ERROR #",
+                                          "Text not found: ", "STATISTICS", "OK", "Process completed at",
                                           "ONE ERROR", std::string(60, '_')});
 }
 
