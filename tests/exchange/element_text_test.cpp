@@ -638,6 +638,7 @@ TEST_F(ElementTextTest, ALongTextNamesItsPoolByItsPath) {
   TDatabase& db = Open("p");
   TComponentData data(db);
   TDisposeOnExit dispose(data);
+  data.SetElementNumber(db.AddElement(0, 1, etItem, 0));
   data.NewComponent(1, ctText);
   data.SetTextMember(1, db.GetRegistry(rkText)->AddText(std::u16string(100, u'w')), false);
   TStringList list;
