@@ -178,7 +178,7 @@ int TBrowserGrid::ImageIndex(int row) {
   const std::int32_t n = ElementAt(row);
   TItemInfo r{};
   if (n <= 0 || !db_.ReadElementData(n, r)) return -1;
-  return ElementImageIndex(r.Status, r.Type);
+  return ElementImageIndex(r.Type, r.Status);
 }
 
 std::string TBrowserGrid::CellText(int row, const std::string& h) {

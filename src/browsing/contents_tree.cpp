@@ -27,12 +27,6 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 
 }  // namespace
 
-std::uint8_t ElementImageIndex(TElementStatus status, TElementType type) {
-  const int s = std::min<int>(status, esDeleted);
-  const int t = std::min<int>(type, etNeutral);
-  return static_cast<std::uint8_t>(s * 4 + t);
-}
-
 // ---- TContentsTree -----------------------------------------------------------------------------
 
 TContentsTree::TContentsTree(TDatabase& db) : db_(db) {}
@@ -215,7 +209,7 @@ TContentsTreeNode* TContentsTree::RevealElement(std::int32_t n) {
 void TContentsTree::ReadText(TContentsTreeNode& node) {
   TItemInfo record{};
   db_.ReadElementData(node.data.element, record);
-  node.data.image = ElementImageIndex(record.Status, record.Type);
+  node.data.image = ElementImageIndex(record.Type, record.Status);
   node.data.title = db_.GetTitleText(node.data.element);
   node.textRead = true;
 }
@@ -248,7 +242,7 @@ void TContentsTree::FillNodeData(TContentsTreeNode& node, std::int32_t element, 
   node.data.title = title;
   TItemInfo record{};
   db_.ReadElementData(element, record);
-  node.data.image = ElementImageIndex(record.Status, record.Type);
+  node.data.image = ElementImageIndex(record.Type, record.Status);
   node.textRead = true;
 }
 
@@ -264,7 +258,7 @@ void TContentsTree::RefreshElementNode(std::int32_t n) {
   if (!node) return;
   TItemInfo record{};
   db_.ReadElementData(n, record);
-  node->data.image = ElementImageIndex(record.Status, record.Type);
+  node->data.image = ElementImageIndex(record.Type, record.Status);
   if (!node->textRead) {
     node->data.title = db_.GetTitleText(n);
     node->textRead = true;

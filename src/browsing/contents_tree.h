@@ -20,6 +20,7 @@
 
 #include "collection/records.h"
 #include "foundation/window_placement.h"
+#include "registries/element_names.h"
 
 namespace qv {
 
@@ -27,10 +28,10 @@ class TDatabase;
 
 // ---- Icons ---------------------------------------------------------------------------------
 
-// The tree icons: one per element type (topic, item, task, neutral) and status (pending,
-// memorized, dismissed, deleted), numbered status x 4 + type.
-constexpr int kElementImageCount = 16;
-std::uint8_t ElementImageIndex(TElementStatus status, TElementType type);
+// The tree and browser icons, numbered by ElementImageIndex (type, status): 1 to 3 a
+// memorized item, topic, task (2 also stands for a neutral or deleted element), 4 to 6 a
+// pending item, topic, task, 7 a dismissed element.
+constexpr int kElementImageCount = 8;
 
 // ---- Nodes ---------------------------------------------------------------------------------
 

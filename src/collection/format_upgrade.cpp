@@ -31,6 +31,7 @@
 #include "foundation/system_info.h"
 #include "foundation/version.h"
 #include "registries/category_registry.h"
+#include "registries/element_names.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "registries/registry_records.h"
@@ -275,8 +276,9 @@ void TDatabase::TransferTitleRegistry() {
 // ---- The upgrade -----------------------------------------------------------------------------------------
 
 std::string CollectionVersionName(int version) {
-  if (version < 1 || version > kCurrentFormatVersion) return "Unknown";
-  return "collection format " + IntToStr(version);
+  std::string text = "Unknown";
+  if (version >= 0 && version <= 255) CollectionVersionName(static_cast<std::uint8_t>(version), text);
+  return text;
 }
 
 void DeleteSupersededFiles(const std::string& path, int version) {

@@ -31,7 +31,8 @@ void ConvertInfToMem(const std::string& base);
 // info/fonts.dat (58-byte fonts) becomes registry/font.dat (59 bytes: character set 1).
 void ConvertFontsFile(const std::string& collectionPath);
 
-// The name of a collection format version; "Unknown" for a version no program made.
+// The name of a collection format version ("Quelvaron 2006"); "Unknown" for a version no
+// program made.
 std::string CollectionVersionName(int version);
 // Removes what an interrupted earlier upgrade left: where both generations of the tree,
 // element or registry member files exist, the one the format version does not use.

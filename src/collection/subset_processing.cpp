@@ -508,7 +508,7 @@ std::string SubsetStatisticsReport(TDatabase& db) {
   line(h.Items > 0 ? "Items: " + Percent(t.items, h.Items) + "% of all items" : "Items: none");
   const std::int32_t allTopics = h.Total - h.Items;
   line(allTopics >= 1 ? "Topics: " + Percent(t.topics, allTopics) + "% of all topics" : "Topics: none");
-  line("Memorized: " + (h.Memorized > 0 ? Percent(t.memorized, h.Memorized) : std::string("100")) +
+  line("Memorized: " + (h.Memorized > 0 ? Percent(t.memorized, h.Memorized) : FormatFloat("0.00", 100)) +
        "% of all memorized");
   const double itemBurden = Real48ToDouble(h.ItemBurden);
   const double topicBurden = Real48ToDouble(h.TopicBurden);

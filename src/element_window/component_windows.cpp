@@ -59,6 +59,9 @@ void TComponentWindows::LoadElementComponents() {
       }
       ApplyElementParameters(data, false);
       host_.SetModified(0);
+      // A member number that lies beyond its registry is said once and dropped before the
+      // components are built; the element stores the mended components when it is left.
+      if (data.DropMissingMembers()) host_.SetModified(4);
       CreateComponents();
       FindTitleComponent();
       reloadRequested_ = false;

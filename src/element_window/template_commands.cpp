@@ -367,8 +367,8 @@ void LoadTemplateFromFile(TElWind& w) {
   TCommandStore store(w);
   RunReportedStep("Cannot load template from file", [&] {
     w.SaveElement();
-    // The file is read whole before anything changes: a damaged one leaves the element as
-    // it was stored.
+    // A file that cannot be read, or holds no component part, leaves the element as it was
+    // stored; faults inside the part are reported as it loads.
     std::string fault;
     if (!ReplaceComponentsFromTemplateFile(w.Database(), n, file, fault)) {
       ReportException("Cannot load template from: " + file, fault);

@@ -1,5 +1,6 @@
 #include "exchange/element_clipboard.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -134,8 +135,17 @@ bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std:
     return false;
   }
   const TComponentReadContext context = TemplateFileContext(db, file);
-  fault = ComponentListFault(db, lines, 0, context);
-  if (!fault.empty()) return false;
+  // A file without a component part is no template: the element keeps its components.
+  // Faults inside the part are reported as they are read, and what reads is loaded.
+  const bool hasPart = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    std::string key, value;
+    SplitKeyValue(line, key, value);
+    return UpperCase(key) == "COMPONENTNO";
+  });
+  if (!hasPart) {
+    fault = ComponentListFault(db, lines, 0, context);
+    return false;
+  }
   TQuietRegistries quiet;
   ReplaceComponents(db, n, lines, 0, context);
   return true;

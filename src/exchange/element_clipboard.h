@@ -42,9 +42,11 @@ bool FillElementFromText(TDatabase& db, std::int32_t n, const TTransferredElemen
 // element left as it was stored (without, the components that read well are taken).
 bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferredElement& element, bool keepTask,
                                std::string* fault = nullptr);
-// The components read from a template text file (*.TPL) replace element n's own. The file
-// is read whole first: false, with the reason in `fault` and element n as it was stored,
-// when it cannot be read or its component list is damaged.
+// The components read from a template text file (*.TPL) replace element n's own: false,
+// with the reason in `fault` and element n as it was stored, when the file cannot be read
+// or holds no component part. Faults inside the part are reported as they are read (a
+// coordinate that does not read gives the fallback place, a block that does not read is
+// dropped, a count not met is said) and the components that read well are taken.
 bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file, std::string& fault);
 
 }  // namespace qv

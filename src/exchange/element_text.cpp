@@ -174,7 +174,8 @@ class TComponentWriter {
     if (line.empty()) return;
     const std::int32_t length = texts->GetTextLength(member);
     if (length > 90) {
-      Key("TextFile", texts->BaseName() + ".reg");
+      // The pool by its whole path: a reader elsewhere finds the entry there.
+      Key("TextFile", RegistryFolder(*texts) + ".reg");
       Key("TextPos", texts->GetTextPosition(member));
       Key("TextLen", length);
     }
@@ -1049,9 +1050,7 @@ void LoadComponentsFromList(TComponentData& data, const std::vector<std::string>
            !LineOpens(lines[pos], "End Element #")) {
       if (reader.Component(lines, pos, i)) ++i;
     }
-    if (data.ComponentCount() != count)
-      ReportError("Wrong component count\r\nExpected: " + IntToStr(count) + "\r\nFound: " +
-                  IntToStr(data.ComponentCount()));
+    if (data.ComponentCount() != count) ReportWrongCount("component", count, data.ComponentCount());
     if (!context.keepTask && !context.checkOnly) {
       if (!tasklistName.empty()) IntegrateTask(data, p, tasklistName, taskName, taskValue, taskTime);
       if (!categoryName.empty()) IntegrateCategory(data, p, categoryName, categoryRoot, categoryHook);

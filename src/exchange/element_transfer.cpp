@@ -32,6 +32,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
+#include "registries/element_names.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_host.h"
@@ -115,23 +116,15 @@ std::string ElementTypeName(TElementType type) {
 }
 
 TElementType ElementTypeFromName(const std::string& name) {
-  const std::string upper = UpperCase(Trim(name));
-  if (upper == "ITEM") return etItem;
-  if (upper == "TOPIC") return etTopic;
-  if (upper == "TASK") return etTask;
-  if (upper == "NEUTRAL") return etNeutral;
-  ReportBug("Wrong element type: " + name);
-  return etItem;
+  // A neutral element written as "Neutral" comes back neutral; the other words are the
+  // collection's keywords.
+  const std::string word = Trim(name);
+  if (UpperCase(word) == "NEUTRAL") return etNeutral;
+  return static_cast<TElementType>(ElementTypeFromKeyword(word));
 }
 
 TElementStatus ElementStatusFromName(const std::string& name) {
-  const std::string upper = UpperCase(Trim(name));
-  if (upper == "PENDING") return esPending;
-  if (upper == "MEMORIZED") return esMemorized;
-  if (upper == "DISMISSED") return esDismissed;
-  if (upper == "DELETED") return esDeleted;
-  ReportBug("Wrong element status: " + name);
-  return esDismissed;
+  return static_cast<TElementStatus>(ElementStatusFromKeyword(Trim(name)));
 }
 
 void ElementToList(TDatabase& db, std::int32_t n, const TTextExportOptions& options, TStringList& list) {

@@ -1,6 +1,7 @@
 #include "registries/component_data.h"
 
 #include <cstring>
+#include <utility>
 #include <exception>
 #include <stdexcept>
 
@@ -883,6 +884,32 @@ bool TComponentData::SetBinaryMember(int n, std::int32_t member) {
 std::int32_t TComponentData::GetStyleMember(int n) const { return QV_FIELD_GET(std::int32_t, StyleMemberOffset, 0); }
 bool TComponentData::SetStyleMember(int n, std::int32_t member) {
   return ChangeMember(n, rkStyle, StyleMemberOffset(TypeOf(n)), member);
+}
+
+bool TComponentData::DropMissingMembers() {
+  bool dropped = false;
+  for (int n = 1; n <= count_; ++n) {
+    std::uint8_t* r = RecordOf(n);
+    if (r == nullptr) continue;
+    const std::uint8_t type = TypeOf(n);
+    const std::pair<TRegistryKind, int> fields[] = {{rkText, TextMemberOffset(type)},
+                                                    {rkFont, FontMemberOffset(type)},
+                                                    {ComponentRegistryKind(type), ObjectMemberOffset(type)},
+                                                    {rkStyle, StyleMemberOffset(type)}};
+    for (const auto& [kind, offset] : fields) {
+      if (offset == kNoField) continue;
+      std::int32_t member = LoadAt<std::int32_t>(r, offset);
+      TRegistry* registry = RegistryHost().GetRegistry(kind);
+      if (member == 0 || registry == nullptr || (member > 0 && member <= registry->GetMemberCount())) continue;
+      // Said once, here; the number goes, and so does the element's use of it, which no
+      // user list holds.
+      registry->CheckPosition(member);
+      StoreAt<std::int32_t>(r, offset, 0);
+      SetModified();
+      dropped = true;
+    }
+  }
+  return dropped;
 }
 
 std::int32_t TComponentData::GetComponentMember(int n, std::uint8_t kind) const {

@@ -545,6 +545,10 @@ class TComponentData {
 
   // The member component n holds for the kind (1 text, 2 font, 4 image, 5 sound, 6 video,
   // 7 script, 9 binary, 15 OLE); 0 when its type holds no member of the kind.
+  // Every member number of the components that lies beyond its registry (a member that
+  // never existed) is reported once, as the registry reports it, and replaced by 0: the
+  // component goes on without it. True when one was dropped (the data is then modified).
+  bool DropMissingMembers();
   std::int32_t GetComponentMember(int n, std::uint8_t kind) const;
   // The setter of the kind (text with its font following); other kinds are ignored.
   bool SetComponentMember(int n, std::int32_t member, std::uint8_t kind);

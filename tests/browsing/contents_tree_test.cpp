@@ -85,7 +85,7 @@ TEST_F(ContentsTreeTest, ExpandingRestoresOnceAndTitlesAreReadWhenShown) {
 
   tree.EnsureText(&node->children[1]);
   EXPECT_EQ(WideToCp1252(node->children[1].data.title), "Alpha two");
-  EXPECT_EQ(node->children[1].data.image, ElementImageIndex(esPending, etItem));
+  EXPECT_EQ(node->children[1].data.image, 4);  // a pending item
   EXPECT_EQ(WideToCp1252(node->children[0].data.title), "Alpha one");  // same block
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -208,11 +208,11 @@ TEST_F(ContentsTreeTest, RefreshesSetTitlesAndIcons) {
   ASSERT_TRUE(tree.ReloadTree());
   TContentsTreeNode* node = tree.FindNode(beta);
   tree.EnsureText(node);
-  EXPECT_EQ(node->data.image, ElementImageIndex(esPending, etItem));
+  EXPECT_EQ(node->data.image, 4);  // a pending item
 
   SetStatus(beta, esMemorized);
   tree.RefreshElementNode(beta);
-  EXPECT_EQ(node->data.image, ElementImageIndex(esMemorized, etItem));
+  EXPECT_EQ(node->data.image, 1);  // a memorized item
 
   tree.RefreshTitle(beta, u"Shown title");
   EXPECT_EQ(WideToCp1252(node->data.title), "Shown title");
@@ -223,14 +223,30 @@ TEST_F(ContentsTreeTest, RefreshesSetTitlesAndIcons) {
   EXPECT_EQ(tree.FindNode(deep), nullptr);
 }
 
-TEST_F(ContentsTreeTest, ElementImagesAreDistinctPerTypeAndStatus) {
-  std::vector<std::uint8_t> seen;
-  for (int s = esPending; s <= esDeleted; ++s)
-    for (int t = etTopic; t <= etNeutral; ++t)
-      seen.push_back(ElementImageIndex(static_cast<TElementStatus>(s), static_cast<TElementType>(t)));
-  std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
-  EXPECT_LT(seen.back(), kElementImageCount);
+// The tree's images are the collection's image table: every dismissed element shares one,
+// and a neutral or deleted element shows the memorized topic's.
+TEST_F(ContentsTreeTest, ElementImagesFollowTheImageTable) {
+  ASSERT_TRUE(tree.ReloadTree());
+  TContentsTreeNode* node = tree.FindNode(beta);
+  const struct {
+    TElementType type;
+    TElementStatus status;
+    int image;
+  } cases[] = {{etItem, esDismissed, 7}, {etTopic, esDismissed, 7},  {etNeutral, esPending, 2},
+               {etItem, esDeleted, 2},   {etTask, esMemorized, 3},   {etTopic, esPending, 5}};
+  for (const auto& c : cases) {
+    {
+      TStoreOperation operation;
+      TItemInfo r{};
+      ASSERT_TRUE(db.ReadElementData(beta, r));
+      r.Type = c.type;
+      r.Status = c.status;
+      ASSERT_TRUE(db.WriteElementData(beta, r));
+    }
+    tree.RefreshElementNode(beta);
+    EXPECT_EQ(node->data.image, c.image) << int(c.type) << "/" << int(c.status);
+    EXPECT_LT(node->data.image, kElementImageCount);
+  }
 }
 
 TEST_F(ContentsTreeTest, DataPageAndInfoTexts) {

@@ -211,7 +211,7 @@ TEST_F(FormatUpgradeTest, RefusingOrQuittingLeavesEveryFileAsItWas) {
                                                           home.File("study") + "\r\nCurrent Quelvaron: ",
                                                       0),
             0u);
-  EXPECT_NE(boxes.Texts("MsgDialogYesNo").at(0).find("\r\nUpgrading from collection format 8 to collection format 15\r\n"
+  EXPECT_NE(boxes.Texts("MsgDialogYesNo").at(0).find("\r\nUpgrading from Quelvaron 8 to Quelvaron 2006\r\n"
                                                      "The upgrade operation is irreversible!\r\nDo you want to continue?"),
             std::string::npos);
 }

@@ -85,6 +85,29 @@ TEST_F(ComponentStates, LoadBuildsControlsOnceAndServesReloadRequests) {
   EXPECT_EQ(host.freezes, host.thaws) << "every lock taken is released";
 }
 
+// A component naming a member its registry never had: the display says so once and the
+// component goes on without it, the element marked as changed so that it is stored so.
+TEST_F(ComponentStates, AMemberThatDoesNotExistIsSaidOnceAndDropped) {
+  const std::int32_t text = AddText("kept");
+  const std::int32_t e = MakeElement([&](TComponentData& d) {
+    d.SetTextMember(Put(d, ctText, {20, 30, 200, 40}), text, false);
+    const int image = Put(d, ctImage, {20, 80, 200, 40});
+    reinterpret_cast<TImageComponent*>(d.GetComponentRecord(image))->ImageMember = 9999;
+    reinterpret_cast<TTextComponent*>(d.GetComponentRecord(Put(d, ctText, {20, 130, 200, 40})))->TextMember = -3;
+  });
+  boxes.shown.clear();
+  Show(e);
+  const std::vector<std::string> shown = boxes.Texts();
+  ASSERT_EQ(shown.size(), 2u) << boxes.LastText();
+  EXPECT_NE(shown[0].find("Accessing registry member that does not exist\r\n   Position=9999"), std::string::npos)
+      << shown[0];
+  EXPECT_NE(shown[1].find("Position=-3"), std::string::npos) << shown[1];
+  EXPECT_EQ(host.data.GetTextMember(1), text);
+  EXPECT_EQ(host.data.GetImageMember(2), 0);
+  EXPECT_EQ(host.data.GetTextMember(3), 0);
+  EXPECT_NE(host.modified & 4, 0);
+}
+
 TEST_F(ComponentStates, GetTypeOfZeroAndBeyondTheCount) {
   const std::int32_t e = MakeElement([](TComponentData& d) { Put(d, ctSpell, {0, 0, 10, 10}); });
   Show(e);

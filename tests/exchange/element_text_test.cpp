@@ -36,6 +36,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/fonts.h"
 #include "foundation/progress_box.h"
+#include "foundation/reporting.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
 #include "foundation/strings.h"
@@ -485,7 +486,9 @@ TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
       {{"ComponentNo=2", "Begin Component #1", "Type=Text", "Center=300", "End Component #1", "Begin Component #2",
         "Type=RECT", "Style=258", "End Component #2"},
        1, "Cannot read text element"},
-      {{"ComponentNo=3", "Begin Component #1", "Type=Text", "End Component #1"}, 1, "Wrong component count"},
+      {{"ComponentNo=3", "Begin Component #1", "Type=Text", "End Component #1"},
+       1,
+       "Wrong component count\r\nExpected=3\r\nFound=1"},
       {{"Hyperlink=5", "Begin Component #1"}, 0, "Wrong token found"},
       // A text that tells of element texts is a value like any other.
       {{"ComponentNo=2", "Begin Component #1", "Type=Text", "Text=ends at End Element #3, Begin Component #2",
@@ -517,9 +520,10 @@ TEST_F(ElementTextTest, ComponentLinesThatDoNotReadAreReportedAndSkipped) {
   EXPECT_EQ(shape->Style, 2);
 }
 
-// A template file or a pasted text whose component list does not read whole replaces
-// nothing: the element keeps its components on disk, no text member is added, and the
-// first failure comes back instead of being shown; a whole one replaces them.
+// A pasted text whose component list does not read whole, or a template file without a
+// component part, replaces nothing: the element keeps its components on disk, no text
+// member is added, and the first failure comes back instead of being shown; a whole one
+// replaces them.
 TEST_F(ElementTextTest, ADamagedComponentListReplacesNothing) {
   TDatabase& db = Open("d");
   const std::int32_t n = db.AddElement(0, 1, etItem, 0);
@@ -560,23 +564,23 @@ TEST_F(ElementTextTest, ADamagedComponentListReplacesNothing) {
     SCOPED_TRACE(c.fault);
     boxes_.shown.clear();
     const std::int32_t members = texts->GetMemberCount();
-    std::string file = home_.File("bad.tpl"), text;
-    for (const std::string& line : c.lines) text += line + "\r\n";
-    WriteBytes(file, text);
     std::string fault;
-    EXPECT_FALSE(ReplaceComponentsFromTemplateFile(db, n, file, fault));
-    EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     TTransferredElement pasted;
     pasted.lines = c.lines;
     pasted.componentsAt = 0;
-    fault.clear();
     EXPECT_FALSE(ReplaceComponentsFromText(db, n, pasted, true, &fault));
     EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(texts->GetMemberCount(), members);
     EXPECT_TRUE(boxes_.shown.empty()) << boxes_.LastText();
   }
+  // A template file without a component part is no template: nothing changes.
   std::string fault;
+  WriteBytes(home_.File("bad.tpl"), "garbage\r\nBegin Component #1\r\nType=Nope\r\n");
+  EXPECT_FALSE(ReplaceComponentsFromTemplateFile(db, n, home_.File("bad.tpl"), fault));
+  EXPECT_NE(fault.find("Wrong token found"), std::string::npos) << fault;
+  EXPECT_EQ(stored(), before);
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.LastText();
   EXPECT_FALSE(ReplaceComponentsFromTemplateFile(db, n, home_.File("missing.tpl"), fault));
   EXPECT_NE(fault.find("missing.tpl"), std::string::npos) << fault;
   WriteBytes(home_.File("good.tpl"), "ComponentNo=1\r\nBegin Component #1\r\nType=Text\r\nText=new\r\n"
@@ -584,6 +588,66 @@ TEST_F(ElementTextTest, ADamagedComponentListReplacesNothing) {
   EXPECT_TRUE(ReplaceComponentsFromTemplateFile(db, n, home_.File("good.tpl"), fault));
   EXPECT_TRUE(fault.empty()) << fault;
   EXPECT_EQ(stored(), std::vector<std::u16string>{u"new"});
+}
+
+// A template file with faults inside its component part loads what reads, as the element
+// text's reader does: a coordinate that does not read gives the fallback place, an empty
+// block is dropped and the next one takes its number, and the count not met is said.
+TEST_F(ElementTextTest, ATemplateFileWithFaultsLoadsWhatReads) {
+  TDatabase& db = Open("t");
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  WriteBytes(home_.File("faulty.tpl"),
+             "ComponentNo=3\r\nBegin Component #1\r\nType=Text\r\nCors=(x,20,3000,2000)\r\nText=first\r\n"
+             "End Component #1\r\nBegin Component #2\r\nEnd Component #2\r\nBegin Component #3\r\nType=Text\r\n"
+             "Cors=(100,200,300,400)\r\nText=second\r\nEnd Component #3\r\n");
+  std::string fault;
+  EXPECT_TRUE(ReplaceComponentsFromTemplateFile(db, n, home_.File("faulty.tpl"), fault)) << fault;
+  EXPECT_EQ(test::ComponentTexts(db, n), (std::vector<std::u16string>{u"first", u"second"}));
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  ASSERT_TRUE(data.LoadElement(n));
+  const auto* first = reinterpret_cast<const TComponentHead*>(data.GetComponentRecord(1));
+  EXPECT_EQ(std::make_tuple(first->Left, first->Top, first->Width, first->Height),
+            std::make_tuple(std::int16_t{10}, std::int16_t{10}, std::int16_t{300}, std::int16_t{200}));
+  const std::vector<std::string> shown = boxes_.Texts();
+  ASSERT_EQ(shown.size(), 2u) << boxes_.LastText();
+  EXPECT_NE(shown[0].find("Cannot read coordinates"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("Wrong component count\r\nExpected=3\r\nFound=2"), std::string::npos) << shown[1];
+}
+
+// The import's words for types and statuses are the collection's keywords, in any case; a
+// word it does not know is named upper-cased in the debugging line.
+TEST_F(ElementTextTest, TypeAndStatusWordsAreReadAsKeywords) {
+  EXPECT_EQ(ElementTypeFromName(" task "), etTask);
+  EXPECT_EQ(ElementTypeFromName("Neutral"), etNeutral);
+  EXPECT_EQ(ElementStatusFromName("memorized"), esMemorized);
+  SetDebuggingOption(true);
+  boxes_.shown.clear();
+  EXPECT_EQ(ElementTypeFromName("gadget"), etItem);
+  EXPECT_EQ(ElementStatusFromName("Lost"), esDismissed);
+  SetDebuggingOption(false);
+  const std::vector<std::string> shown = boxes_.Texts();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("Wrong element type: GADGET"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("Wrong element status: LOST"), std::string::npos) << shown[1];
+}
+
+// A plain text too long for the line alone names the text pool it lies in by its whole
+// path, where a reader in another folder finds it.
+TEST_F(ElementTextTest, ALongTextNamesItsPoolByItsPath) {
+  TDatabase& db = Open("p");
+  TComponentData data(db);
+  TDisposeOnExit dispose(data);
+  data.SetElementNumber(db.AddElement(0, 1, etItem, 0));
+  data.NewComponent(1, ctText);
+  data.SetTextMember(1, db.GetRegistry(rkText)->AddText(std::u16string(100, u'w')), false);
+  TStringList list;
+  ComponentsToList(data, list);
+  std::string pool;
+  for (const std::string& line : list.Lines())
+    if (line.rfind("TextFile=", 0) == 0) pool = line.substr(9);
+  EXPECT_TRUE(fs::path(pool).is_absolute()) << pool;
+  EXPECT_TRUE(fs::is_regular_file(pool)) << pool;
 }
 
 // A file named by the text that does not become a member is reported as one the element

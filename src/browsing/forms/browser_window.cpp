@@ -23,6 +23,7 @@
 #include "browsing/branch_operations.h"
 #include "browsing/browser_operations.h"
 #include "browsing/element_search.h"
+#include "browsing/forms/contents_model.h"
 #include "browsing/random_test.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
@@ -123,6 +124,12 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const {
         return text == "..." ? QString("...") : QString::fromStdU16String(grid_.Database().GetTitleText(n));
       }
       return FromCp1252(grid_.CellText(row, header));
+    }
+    case Qt::DecorationRole: {
+      // The title and the type show the image of the element's type and status.
+      if (header != "Title" && header != "Type") return {};
+      const int image = grid_.ImageIndex(row);
+      return image < 0 ? QVariant() : QVariant(TContentsModel::ElementIcon(image));
     }
     case Qt::BackgroundRole: {
       const QColor colour = LookColour(TBrowserGrid::CellLook(header, grid_.CellText(row, header)));

@@ -113,23 +113,25 @@ QMimeData* TContentsModel::mimeData(const QModelIndexList& indexes) const {
 
 QIcon TContentsModel::ElementIcon(int image) {
   static std::array<QIcon, kElementImageCount> icons;
-  if (image < 0 || image >= kElementImageCount) return QIcon();
+  if (image < 1 || image >= kElementImageCount) return QIcon();
   QIcon& icon = icons[static_cast<std::size_t>(image)];
   if (icon.isNull()) {
-    // The shape tells the type, the colour the status.
-    static const QColor colours[] = {QColor(70, 110, 200), QColor(40, 150, 60), QColor(200, 160, 40),
-                                     QColor(190, 50, 50)};
+    // Images 1 to 3 are the memorized item, topic and task, 4 to 6 the pending ones, 7 a
+    // dismissed element: the shape tells the type, the colour the status.
+    enum TShape { shSquare, shCircle, shTriangle, shDiamond };
+    static const TShape shapes[] = {shSquare, shSquare, shCircle, shTriangle, shSquare, shCircle, shTriangle, shDiamond};
+    const QColor colour = image <= 3 ? QColor(40, 150, 60) : image <= 6 ? QColor(70, 110, 200) : QColor(200, 160, 40);
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(colours[image / 4]);
-    switch (image % 4) {
-      case etTopic: painter.drawEllipse(2, 2, 12, 12); break;
-      case etItem: painter.drawRect(2, 2, 12, 12); break;
-      case etTask: painter.drawPolygon(QPolygon({QPoint(8, 2), QPoint(14, 14), QPoint(2, 14)})); break;
-      default: painter.drawPolygon(QPolygon({QPoint(8, 1), QPoint(15, 8), QPoint(8, 15), QPoint(1, 8)})); break;
+    painter.setBrush(colour);
+    switch (shapes[image]) {
+      case shCircle: painter.drawEllipse(2, 2, 12, 12); break;
+      case shSquare: painter.drawRect(2, 2, 12, 12); break;
+      case shTriangle: painter.drawPolygon(QPolygon({QPoint(8, 2), QPoint(14, 14), QPoint(2, 14)})); break;
+      case shDiamond: painter.drawPolygon(QPolygon({QPoint(8, 1), QPoint(15, 8), QPoint(8, 15), QPoint(1, 8)})); break;
     }
     painter.end();
     icon = QIcon(pixmap);

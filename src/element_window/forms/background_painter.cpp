@@ -26,6 +26,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "registries/component_data.h"
+#include "registries/component_geometry.h"
 
 namespace qv {
 
@@ -72,7 +73,24 @@ class TBackgroundPainter final : public QObject {
       const TPicturePlace at = FramePlace(frame_.width(), frame_.height(), paintBox_->width(), paintBox_->height());
       painter.drawImage(QPoint(at.left, at.top), frame_);
     }
+    // A template's components are mostly empty: an empty text or picture on the window's
+    // colour would not show at all, so the template window outlines where each one lies.
+    if (form_.IsTemplateWindow()) PaintComponentOutlines(painter);
     PaintFrameMarkers(form_, painter);
+  }
+
+  void PaintComponentOutlines(QPainter& painter) {
+    const TComponentData& data = form_.Core().ComponentData();
+    painter.save();
+    painter.setPen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    for (int n = 1; n <= data.ComponentCount(); ++n) {
+      if (data.GetComponentRecord(n) == nullptr) continue;
+      const TComponentRect r = GetComponentRect(data, n);
+      if (r.Width <= 0 || r.Height <= 0) continue;
+      painter.drawRect(QRect(r.Left - 1, r.Top - 1, r.Width + 1, r.Height + 1));
+    }
+    painter.restore();
   }
 
  public:

@@ -53,6 +53,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/forms/category_editor.h"
+#include "registries/forms/panel_button.h"
 #include "registries/forms/tasklist_editor.h"
 #include "registries/forms/pronunciation_dialogs.h"
 #include "registries/member_commands.h"
@@ -281,10 +282,10 @@ void TRegistryForm::BuildWindow() {
   auto* buttons = new QHBoxLayout(buttonPanel_);
   buttons->setContentsMargins(0, 0, 0, 0);
   auto button = [&](const char* name, const char* caption, const char* hint, auto run) {
-    auto* b = new QPushButton(caption, this);
+    auto* b = new TPanelButton(caption, this);
     b->setObjectName(name);
     b->setToolTip(hint);
-    b->setFixedSize(80, 27);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(b, &QPushButton::clicked, this, [this, run] { RunCommand(run); });
     buttons->addWidget(b);
     return b;
@@ -372,8 +373,10 @@ void TRegistryForm::BuildMenu() {
   if (translation_)
     AddItem(edit, "MIEditTranslation", "Edit &translation", "Ctrl+T", [this] { EditTranslationClick(); })
         ->setStatusTip("Edit the translation field (if translation registry exists)");
-  AddItem(edit, "MICopyPath", "&Copy path", "", [this] { CopyPathClick(); })
-      ->setStatusTip("Copy the path to the registry member object file to the clipboard");
+  QAction* copyPath = AddItem(edit, "MICopyPath", "&Copy path", "", [this] { CopyPathClick(); });
+  copyPath->setStatusTip("Copy the path to the registry member object file to the clipboard");
+  // A path is copied from the current member: without one the item is disabled.
+  connect(edit, &QMenu::aboutToShow, this, [this, copyPath] { copyPath->setEnabled(CurrentMember() > 0); });
   AddItem(edit, "MIUTF8codes", "UTF-8 codes", "", [this] { Utf8CodesClick(); });
   const bool overwritable = kind_ == rkText || (kind_ >= rkImage && kind_ <= rkBinary) || kind_ == rkOLE;
   if (Full()) {

@@ -689,6 +689,8 @@ TEST_F(BrowserWindowsTest, CountBurdenShowsTheSubsetStatisticsOfTheBrowser) {
   const std::string report = texts.back();
   EXPECT_EQ(report.rfind("SUBSET STATISTICS (", 0), 0u) << report;
   EXPECT_NE(report.find("\r\nElements: 3\r\nItems: 3\r\nTopics: 0\r\n"), std::string::npos) << report;
+  // Nothing of the collection is memorized: the share is written whole, as every share is.
+  EXPECT_NE(report.find("\r\nMemorized: 100.00% of all memorized\r\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("Item text size: "), std::string::npos);
 }
 
