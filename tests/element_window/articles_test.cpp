@@ -161,11 +161,11 @@ TEST_F(Articles, AnImportedPageIsTitledByItsOwnTitle) {
       {"<html><head><title></title></head><body><br></body></html>", u"-"},
       // A page in the code page it declares is read in it: 0xE8 is "\u010d" in windows-1250
       // and ISO-8859-2, not the "\u00e8" of Windows-1252.
-      {"<html><head><meta charset=\"windows-1250\"><title>\xC8esk\xE1 \xE8\xED\x9Aka</title></head>"
+      {"<html><head><meta charset=\"windows-1250\"><title>\xC8" "esk\xE1 \xE8\xED\x9A" "ka</title></head>"
        "<body>x</body></html>",
        u"\u010cesk\u00e1 \u010d\u00ed\u0161ka"},
       {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\"></head>"
-       "<body><p>\xE8aj a \xB9um\xEC</p></body></html>",
+       "<body><p>\xE8" "aj a \xB9um\xEC</p></body></html>",
        u"\u010daj a \u0161um\u011b"},
       {"<html><head><meta charset=windows-1251><title>\xCA\xE8\xBF\xE2</title></head><body>x</body></html>",
        u"\u041a\u0438\u0457\u0432"},

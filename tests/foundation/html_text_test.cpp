@@ -192,8 +192,8 @@ TEST(HtmlText, APageIsReadInTheCharacterSetItDeclares) {
     std::string letters;  // in the page's own bytes
     std::u16string text;
   } cases[] = {
-      {"<meta charset=\"windows-1250\">", "\xC8esk\xE1 \xE8\xED\x9Aka", u"\u010cesk\u00e1 \u010d\u00ed\u0161ka"},
-      {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-2\">", "\xE8aj \xB9um\xEC",
+      {"<meta charset=\"windows-1250\">", "\xC8" "esk\xE1 \xE8\xED\x9A" "ka", u"\u010cesk\u00e1 \u010d\u00ed\u0161ka"},
+      {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-2\">", "\xE8" "aj \xB9um\xEC",
        u"\u010daj \u0161um\u011b"},
       {"<meta http-equiv=Content-Type content='text/html;charset = windows-1251'>", "\xCA\xE8\xBF\xE2",
        u"\u041a\u0438\u0457\u0432"},
@@ -203,13 +203,14 @@ TEST(HtmlText, APageIsReadInTheCharacterSetItDeclares) {
       {"<meta charset=\"utf-8\">", "cr\xE8me", u"cr\u00e8me"},      // not UTF-8 after all: the code page
       {"<meta charset=\"no-such-set\">", "cr\xE8me", u"cr\u00e8me"},
       {"", "cr\xE8me", u"cr\u00e8me"},
-      {"<meta charset=\"windows-1250\">", "\xC5\x98ek", u"\u0158ek"},  // valid UTF-8 whatever it says
+      {"<meta charset=\"windows-1250\">", "\xC5\x98" "ek", u"\u0158ek"},  // valid UTF-8 whatever it says
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.head + c.letters);
     const std::string page =
         "<html><head>" + c.head + "<title>" + c.letters + "</title></head><body><p>" + c.letters + "</p></body></html>";
-    EXPECT_EQ(HtmlToWideText(page), c.text);
+    // The title's line, then the paragraph's.
+    EXPECT_EQ(HtmlToWideText(page), c.text + u"\r\n" + c.text);
     EXPECT_EQ(HtmlPageTitle(page), c.text);
     EXPECT_NE(HtmlPageToWide(page).find(u"<p>" + c.text + u"</p>"), std::u16string::npos);
     EXPECT_NE(DecodeLetterReferencesUtf8(page).find("<p>" + WideToUtf8(c.text) + "</p>"), std::string::npos);
