@@ -194,7 +194,7 @@ std::string TBrowserGrid::CellText(int row, const std::string& h) {
   // Pending "-", memorized the value, dismissed empty.
   auto byStatus = [&](const std::string& value) { return pending ? std::string("-") : memorized ? value : ""; };
   if (h == "No") return std::to_string(row);
-  if (h == "Title") return WideToCp1252(db_.GetTitleText(n));
+  if (h == "Title") return WideToUtf8(db_.GetTitleText(n));
   if (h == "Reps") return byStatus(std::to_string(r.Repetitions));
   if (h == "Laps") return r.Type == etTopic ? "-" : r.Type == etItem ? std::to_string(r.Lapses) : "";
   if (h == "Post") return std::to_string(r.Postpones);

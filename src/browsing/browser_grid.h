@@ -88,7 +88,8 @@ class TBrowserGrid {
   // The element of the row; 0 outside the list. An element number beyond the collection
   // is replaced by 0 in the list the first time its row is asked for.
   std::int32_t ElementAt(int row);
-  // The text of a cell of the row under the column's header ("" for an empty row).
+  // The text of a cell of the row under the column's header ("" for an empty row): the
+  // title in UTF-8, every letter kept, the other columns in the code page.
   std::string CellText(int row, const std::string& header);
   // The background of a cell with the given text.
   static TCellLook CellLook(const std::string& header, const std::string& text);

@@ -83,10 +83,14 @@ bool MakeCategoryRoot(TDatabase& db, std::int32_t element) {
 std::int32_t ConvertToCategory(TDatabase& db, std::int32_t element) {
   try {
     // Category names are read and shown in the Windows code page (the category lists,
-    // the element's category, the tasklists named after them).
-    std::string name = WideToCp1252(ShortenString(db.GetTitleText(element), 50));
-    if (!MessageBoxes().InputQuery("New Category", "Input name", name, TTextForm::CodePage)) return 0;
-    name = Trim(name);
+    // the element's category, the tasklists named after them). The box offers the
+    // branch's title whole; letters the code page lacks are named and the name asked
+    // again, never stored as "?".
+    std::string typed = WideToUtf8(ShortenString(db.GetTitleText(element), 50));
+    do {
+      if (!MessageBoxes().InputLine("New Category", "Input name", typed)) return 0;
+    } while (!CodePageKeeps(typed));
+    std::string name = Trim(Utf8ToCp1252(typed));
     if (name.empty()) return 0;
     if (db.GetTitleText(element).empty()) db.SetTitleText(element, Cp1252ToWide(name));
     TCategoryRecord record{};

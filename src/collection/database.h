@@ -326,7 +326,7 @@ class TDatabaseServices {
   // ---- What the knowledge tree asks of the rest of the program ----------------------------
   // Each default does the least, so that the tree works on the record files alone.
 
-  // The element's title on one line (Windows-1252); "" by default.
+  // The element's title, every letter kept (UTF-8), for messages; "" by default.
   virtual std::string ElementTitle(TDatabase& db, std::int32_t n);
   // The element's category member (0 none), and setting it (moving the element between
   // the categories' user lists).

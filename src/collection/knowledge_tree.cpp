@@ -223,7 +223,10 @@ class TPlainServices final : public TDatabaseServices {
 // ---- What the tree asks of the rest of the program: the defaults ----------------------------
 
 // The collection answers these itself; tests may install their own answers.
-std::string TDatabaseServices::ElementTitle(TDatabase& db, std::int32_t n) { return WideToCp1252(db.GetTitleText(n)); }
+std::string TDatabaseServices::ElementTitle(TDatabase& db, std::int32_t n) {
+  // Messages take UTF-8: the title keeps every letter.
+  return WideToUtf8(db.GetTitleText(n));
+}
 std::int32_t TDatabaseServices::GetCategory(TDatabase& db, std::int32_t n) { return db.GetCategory(n); }
 void TDatabaseServices::SetCategory(TDatabase& db, std::int32_t n, std::int32_t category) {
   db.SetCategory(n, category);

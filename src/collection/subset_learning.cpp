@@ -147,7 +147,9 @@ bool TDatabase::StartBranchLearning(std::int32_t root) {
     FreeBranchLearning();
     run.kind = kind;
     run.branch = root;
-    run.name = ShortenAnsiString(WideToCp1252(GetTitleText(root)), kBranchNameLength);
+    // The run is named by the branch's title, every letter kept: messages and the
+    // statistics show it as UTF-8.
+    run.name = ShortenScreenString(WideToUtf8(GetTitleText(root)), kBranchNameLength);
     run.subsetFile.clear();
     run.date = FormatDateTime(kShortDateFormat, Now());
     TQueue all;

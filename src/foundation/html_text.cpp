@@ -253,7 +253,7 @@ std::string DecodeCharEntities(std::string_view text, bool utf8) {
 
 std::string DecodeLetterReferencesUtf8(std::string_view html) {
   std::u16string wide;
-  const std::string text = DecodeUtf8(html, wide) ? std::string(html) : Cp1252ToUtf8(html);
+  const std::string text = DecodeUtf8(html, wide) ? std::string(html) : WideToUtf8(HtmlPageToWide(html));
   if (text.find("&#") == npos) return text;
   std::string out;
   out.reserve(text.size());
@@ -526,8 +526,54 @@ void RemoveUnknownReferences(std::string& text) {
 
 }  // namespace
 
+std::string HtmlDeclaredCharset(std::string_view html) {
+  // The declaration stands in the head: the search ends where the body begins.
+  const std::size_t body = FindTextFrom(html, "<body");
+  const std::string_view head = html.substr(0, body == npos ? std::min<std::size_t>(html.size(), 65536) : body);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  for (std::size_t at = FindTextFrom(head, "<meta"); at != npos; at = FindTextFrom(head, "<meta", at + 5)) {
+    const std::size_t end = head.find('>', at);
+    if (end == npos) break;
+    const std::string_view tag = head.substr(at, end - at);
+    for (std::size_t c = FindTextFrom(tag, "charset"); c != npos; c = FindTextFrom(tag, "charset", c + 7)) {
+      std::size_t i = c + 7;
+      while (i < tag.size() && blank(tag[i])) ++i;
+      if (i >= tag.size() || tag[i] != '=') continue;
+      ++i;
+      while (i < tag.size() && blank(tag[i])) ++i;
+      if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) ++i;
+      const std::size_t from = i;
+      while (i < tag.size() && !blank(tag[i]) && std::string_view("\"';/>").find(tag[i]) == npos) ++i;
+      if (i > from) return std::string(tag.substr(from, i - from));
+    }
+  }
+  return {};
+}
+
+bool ReadInDeclaredCharset(std::string_view html, std::u16string& wide) {
+  const std::string charset = LowerCase(HtmlDeclaredCharset(html));
+  // A page that declares UTF-8 (or UTF-16, which a page of bytes cannot be) and is not
+  // valid UTF-8 is read in the code page, as ever.
+  if (charset.empty() || charset.rfind("utf", 0) == 0 || charset.rfind("unicode", 0) == 0) return false;
+  if (DecodeUtf8(html, wide)) return false;
+  if (!DecodeNamedCharset(html, charset, wide)) return false;
+  // Windows-1252 (and Latin-1, read as it) is how the page would be read anyway.
+  return wide != Cp1252ToWide(html);
+}
+
+std::u16string HtmlPageToWide(std::string_view html) {
+  std::u16string wide;
+  if (DecodeUtf8(html, wide) || ReadInDeclaredCharset(html, wide)) return wide;
+  return Cp1252ToWide(html);
+}
+
 std::string HtmlToPlainText(std::string_view html, bool utf8) {
   TWaitCursor cursor;
+  // A page in a character set of its own is read in it, then as the UTF-8 text it is.
+  if (std::u16string declared; ReadInDeclaredCharset(html, declared)) {
+    const std::string text = HtmlToPlainText(WideToUtf8(declared), true);
+    return utf8 ? text : Utf8ToCp1252(text);
+  }
   std::string text = TagsToLineBreaks(html);
   RemoveTaggedText(text, "<", ">");
   for (int k = 0; k < 2; ++k) ReplaceAllEx(text, "\r\n\r\n\r\n", kLineBreak, frMatchCase);
@@ -551,7 +597,11 @@ std::string HtmlToTextUtf8(std::string_view html) { return HtmlToPlainText(html,
 std::u16string HtmlToWideText(std::string_view html) { return Utf8ToWide(HtmlToTextUtf8(html)); }
 std::u16string HtmlToWideText(std::u16string_view html) { return HtmlToWideText(WideToUtf8(html)); }
 
-std::u16string HtmlPageTitle(std::string_view html) {
+std::u16string HtmlPageTitle(std::string_view page) {
+  // The title is read in the character set the page declares, which its head names.
+  std::u16string declared;
+  const std::string inDeclared = ReadInDeclaredCharset(page, declared) ? WideToUtf8(declared) : std::string();
+  const std::string_view html = inDeclared.empty() ? page : std::string_view(inDeclared);
   for (std::size_t at = FindTextFrom(html, "<title"); at != npos; at = FindTextFrom(html, "<title", at + 6)) {
     // "<titles>" or "<title-bar>" is another tag.
     const std::size_t after = at + 6;

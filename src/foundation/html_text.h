@@ -54,10 +54,24 @@ int ReplaceWithinTags(std::string& text, std::string_view tagOpener, std::string
 
 // ---- HTML and plain text ------------------------------------------------------------------
 
+// The character set a page declares in its head, by <meta charset="..."> or by
+// <meta http-equiv="Content-Type" content="text/html; charset=...">, as written; empty
+// when it declares none.
+std::string HtmlDeclaredCharset(std::string_view html);
+// A page's bytes read in the character set they are in: as UTF-8 when the whole page is
+// valid UTF-8; else in the set the page declares (a windows-1250 page keeps its "č");
+// else as Windows-1252.
+std::u16string HtmlPageToWide(std::string_view html);
+// True, with the page read into `wide`, when the page is not valid UTF-8 and declares a
+// character set known here other than Windows-1252 (or Latin-1, read as it): the page
+// that the program's readers would otherwise take as Windows-1252.
+bool ReadInDeclaredCharset(std::string_view html, std::u16string& wide);
+
 // Line break tags and the starts of paragraphs become line breaks, and so does the start
 // or end of any other block (IsHtmlLineBlock) that does not stand at a line's start; a
 // line break of the source within a text is a blank (within <pre> a line break); tags go, entities are decoded (numeric ones UTF-8 encoded when `utf8`), unknown "&...;"
-// ranges go, line breaks trimmed.
+// ranges go, line breaks trimmed. A page in a character set it declares is read in it
+// (HtmlPageToWide).
 std::string HtmlToPlainText(std::string_view html, bool utf8);
 std::string HtmlToText(std::string_view html);
 // True for the name (any case) of a block other than a paragraph whose start and end end
@@ -67,7 +81,7 @@ bool IsHtmlLineBlock(std::string_view name);
 std::string HtmlToTextUtf8(std::string_view html);
 // The plain text of HtmlToText with every letter kept, for a title or any other text
 // that leaves the HTML: the HTML is read as UTF-8 when the whole of it is valid UTF-8,
-// else as Windows-1252, and its character references name letters of any script. The
+// else in the character set it declares, else as Windows-1252, and its character references name letters of any script. The
 // wide form reads a document held as wide text (as an HTML view gives it).
 std::u16string HtmlToWideText(std::string_view html);
 std::u16string HtmlToWideText(std::u16string_view html);
@@ -81,8 +95,8 @@ std::u16string HtmlPageTitle(std::string_view html);
 std::string DecodeCharEntities(std::string_view text, bool utf8);
 // Every "&#number;" or "&#xhex;" of a letter (a character from 160 up that XML can carry)
 // becomes that character; references to markup and control characters and to no
-// character stay as they are, so that the text is still the same HTML. The text is UTF-8
-// (Windows-1252 when it is not valid UTF-8); the result is UTF-8.
+// character stay as they are, so that the text is still the same HTML. The text is read
+// as HtmlPageToWide reads it; the result is UTF-8.
 std::string DecodeLetterReferencesUtf8(std::string_view html);
 // "&" by "&amp;", then "<" by "&lt;", then ">" by "&gt;".
 void HtmlEscape(std::string& text);

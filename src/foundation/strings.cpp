@@ -828,25 +828,27 @@ bool TCodePageDecoder::Open(int codePage) {
   return handle_ != nullptr;
 }
 
-std::u16string TCodePageDecoder::Decode(std::string_view text, int codePage) {
-  if (codePage == 0 || codePage == 1252) return Cp1252ToWide(text);
-  if (!Open(codePage)) return {};
-  iconv_t cd = static_cast<iconv_t>(handle_);
+namespace {
+
+// Decodes the whole text through an open converter to UTF-16LE; each byte the converter
+// cannot read becomes one U+FFFD.
+std::u16string IconvDecode(iconv_t cd, std::string_view text) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start for stateful code pages
   std::u16string wide;
   std::string in(text);
   char* inPtr = in.data();
   std::size_t inLeft = in.size();
   std::vector<char> buffer(in.size() * 4 + 16);
+  const auto take = [&](std::size_t produced) {
+    for (std::size_t k = 0; k + 1 < produced; k += 2)
+      wide += static_cast<char16_t>(static_cast<unsigned char>(buffer[k]) |
+                                    (static_cast<unsigned char>(buffer[k + 1]) << 8));
+  };
   while (inLeft > 0) {
     char* outPtr = buffer.data();
     std::size_t outLeft = buffer.size();
     const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    const std::size_t produced = buffer.size() - outLeft;
-    for (std::size_t k = 0; k + 1 < produced; k += 2) {
-      wide += static_cast<char16_t>(static_cast<unsigned char>(buffer[k]) |
-                                    (static_cast<unsigned char>(buffer[k + 1]) << 8));
-    }
+    take(buffer.size() - outLeft);
     if (rc != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
     // A byte the code page cannot read (or a cut sequence at the end): one replacement
@@ -859,10 +861,40 @@ std::u16string TCodePageDecoder::Decode(std::string_view text, int codePage) {
   char* outPtr = buffer.data();
   std::size_t outLeft = buffer.size();
   iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-  const std::size_t produced = buffer.size() - outLeft;
-  for (std::size_t k = 0; k + 1 < produced; k += 2)
-    wide += static_cast<char16_t>(static_cast<unsigned char>(buffer[k]) | (static_cast<unsigned char>(buffer[k + 1]) << 8));
+  take(buffer.size() - outLeft);
   return wide;
+}
+
+}  // namespace
+
+std::u16string TCodePageDecoder::Decode(std::string_view text, int codePage) {
+  if (codePage == 0 || codePage == 1252) return Cp1252ToWide(text);
+  if (!Open(codePage)) return {};
+  return IconvDecode(static_cast<iconv_t>(handle_), text);
+}
+
+bool DecodeNamedCharset(std::string_view text, std::string_view charset, std::u16string& wide) {
+  wide.clear();
+  std::string name;
+  for (const char c : charset) {
+    // A name is letters, digits and a few marks; anything else names no character set.
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+          std::string_view("-_.:").find(c) != std::string_view::npos))
+      return false;
+    name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (name.empty() || name.size() > 40) return false;
+  // Pages that name Latin-1 or ASCII are read as Windows-1252, as browsers read them.
+  if (name == "WINDOWS-1252" || name == "CP1252" || name == "ISO-8859-1" || name == "ISO8859-1" ||
+      name == "LATIN1" || name == "L1" || name == "US-ASCII" || name == "ASCII" || name == "X-CP1252") {
+    wide = Cp1252ToWide(text);
+    return true;
+  }
+  const iconv_t cd = iconv_open("UTF-16LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  wide = IconvDecode(cd, text);
+  iconv_close(cd);
+  return true;
 }
 
 std::u16string AnsiToWideCodePage(std::string_view text, int codePage) {

@@ -218,6 +218,11 @@ class TCodePageDecoder {
   int codePage_ = -1;
   void* handle_ = nullptr;
 };
+// Reads an 8-bit text in the character set named as a page or a mail names it
+// ("windows-1250", "ISO-8859-2", "koi8-r", "Shift_JIS"; any letter case). Latin-1 and ASCII
+// are read as Windows-1252, as browsers read them. A byte the set cannot read becomes
+// U+FFFD. False, and `wide` empty, when the name names no character set known here.
+bool DecodeNamedCharset(std::string_view text, std::string_view charset, std::u16string& wide);
 // Reads at most the first 10,000 bytes of `text` in the Windows code page `codePage`
 // (0 = the program's code page, 1252); an unknown code page gives an empty text.
 std::u16string AnsiToWideCodePage(std::string_view text, int codePage);

@@ -34,14 +34,15 @@ std::string HtmlMemberFile(TComponentData& data, std::int32_t member) {
 }
 
 // An HTML member's document in the code page's 8 bits: a document in UTF-8 (an imported
-// page, a question-and-answer import) has its letters beyond ASCII written as character
-// references, so that they survive whatever charset the document declares; any other
-// document is taken as it stands.
+// page, a question-and-answer import) or in another character set it declares (a page in
+// windows-1250) has its letters beyond ASCII written as character references, so that
+// they survive whatever charset the document declares; any other document is taken as it
+// stands.
 std::string ReadHtmlMemberFile(const std::string& file) {
   std::string bytes = ReadTextFile(file);
   const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
   std::u16string wide;
-  if (!ascii && DecodeUtf8(bytes, wide)) return WideToHtmlEntities(wide);
+  if (!ascii && (DecodeUtf8(bytes, wide) || ReadInDeclaredCharset(bytes, wide))) return WideToHtmlEntities(wide);
   return bytes;
 }
 

@@ -39,8 +39,10 @@ namespace {
 
 const char* const kDefList = "Def";
 
+// Titles go into postpone.ini as UTF-8, every letter kept (the settings names stay in
+// the code page, which is all they may hold).
 std::string BranchTitle(TDatabase& db, std::int32_t branch) {
-  const std::string title = WideToCp1252(db.GetTitleText(branch));
+  const std::string title = WideToUtf8(db.GetTitleText(branch));
   return branch == 1 ? "Global scope: " + title : title;
 }
 
@@ -142,7 +144,7 @@ void SavePostponeData(TDatabase& db, const TPostponeData& d, const std::string& 
   RemoveBranchFromList(branches, n);
   char number[16];
   std::snprintf(number, sizeof number, "%07d", static_cast<int>(n));
-  branches.Add(std::string(number) + " (" + WideToCp1252(db.GetTitleText(n)) + ")");
+  branches.Add(std::string(number) + " (" + WideToUtf8(db.GetTitleText(n)) + ")");
   WriteIniList(ini, "Branches", kDefList, true, branches);
 
   TStringList names = SortedList();

@@ -7,11 +7,13 @@
 #include <filesystem>
 
 #include "branch_fixture.h"
+#include "support/script_titles.h"
 #include "support/search_cases.h"
 #include "browsing/browser_grid.h"
 #include "collection/collection_days.h"
 #include "collection/element_filter.h"
 #include "collection/learning_parameters.h"
+#include "foundation/strings.h"
 
 namespace qv::test {
 namespace {
@@ -90,6 +92,17 @@ TEST_F(BrowserGridTest, CellsShowTheRecordByStatusAndType) {
   EXPECT_EQ(grid->MarkText(m), "+");
   EXPECT_EQ(ColumnHint("Title", "alpha"), "Element title: \"alpha\"");
   EXPECT_EQ(ColumnHint("Mystery", ""), "Mystery");
+}
+
+// The title cell, which the browser shows and its hint names, holds the title with every
+// letter.
+TEST_F(BrowserGridTest, TheTitleCellKeepsEveryLetter) {
+  for (const std::u16string& title : TitlesInScripts()) {
+    SCOPED_TRACE(WideToUtf8(title));
+    db.SetTitleText(memorized, title);
+    auto grid = Grid();
+    EXPECT_EQ(grid->CellText(grid->RowOf(memorized), "Title"), WideToUtf8(title));
+  }
 }
 
 TEST_F(BrowserGridTest, HeaderClicksSortDescendingThenAscendingAndClearTheSelection) {

@@ -7,6 +7,8 @@
 #include "browsing/branch_fixture.h"
 #include "registries/category_registry.h"
 #include "registries/registry_records.h"
+#include "foundation/strings.h"
+#include "support/script_titles.h"
 
 namespace qv::test {
 namespace {
@@ -82,6 +84,20 @@ TEST_F(CategoryCommandsTest, ABranchBecomesTheCurrentCategory) {
   EXPECT_EQ(record.AutoApply, 1);
   EXPECT_EQ(record.ForgettingIndex, 10);
   EXPECT_EQ(record.Ordinal, 100);
+}
+
+// The name box offers the branch's title with every letter, whatever the category's
+// name may then hold.
+TEST_F(CategoryCommandsTest, ABranchMadeACategoryOffersItsTitleWhole) {
+  const auto branch = Add(etTopic, esPending);
+  for (const std::u16string& title : TitlesInScripts()) {
+    SCOPED_TRACE(WideToUtf8(title));
+    db.SetTitleText(branch, title);
+    boxes.proposals.clear();
+    boxes.inputs = {"\x1b"};
+    EXPECT_EQ(ConvertToCategory(db, branch), 0);
+    EXPECT_EQ(boxes.proposals, std::vector<std::string>{WideToUtf8(title)});
+  }
 }
 
 }  // namespace

@@ -24,9 +24,11 @@
 #include "foundation/random_source.h"
 #include "foundation/real48.h"
 #include "foundation/settings.h"
+#include "foundation/strings.h"
 #include "support/fixed_sources.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"
+#include "support/script_titles.h"
 #include "support/slow_background_forces.h"
 #include "support/temp_home.h"
 
@@ -536,6 +538,39 @@ TEST_F(LearningQueuesTest, SubsetLearningAsksAboutItsOwnPendingList) {
   EXPECT_EQ(db.AskEnterPending(), idNo);
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Do you want to learn new material?\r\nSubset: Capitals",
                                                      "Do you want to learn new material?\r\nBranch: Geography"}));
+  db.FreeBranchLearning();
+  db.InstallServices(&services);
+}
+
+// The question about a branch's pending elements names the branch by its title with
+// every letter, as the collection gives titles to messages.
+TEST_F(LearningQueuesTest, TheQuestionAboutABranchNamesItsTitleWithEveryLetter) {
+  class TTitledServices final : public TDatabaseServices {
+   public:
+    std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
+  } titled;
+  db.InstallServices(&titled);
+  SetLearningMode(lmSubset);
+  db.Header().Memorized = 500;
+  TSubsetLearnRec& run = SubsetLearnRec();
+  run.dueList = std::make_unique<TQueue>();
+  run.pendingList = std::make_unique<TQueue>();
+  run.pendingList->AddElement(5, false);
+  {
+    TStoreOperation operation;
+    run.branch = db.AddElement(0, 1, etTopic, 0);
+  }
+  for (const std::u16string& title : test::TitlesInScripts()) {
+    SCOPED_TRACE(WideToUtf8(title));
+    {
+      TStoreOperation operation;
+      db.SetTitleText(run.branch, title);
+    }
+    boxes.shown.clear();
+    boxes.answers = {idNo};
+    EXPECT_EQ(db.AskEnterPending(), idNo);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Do you want to learn new material?\r\nBranch: " + WideToUtf8(title)});
+  }
   db.FreeBranchLearning();
   db.InstallServices(&services);
 }

@@ -23,6 +23,7 @@
 #include "support/fixed_sources.h"
 #include "support/queue_entries.h"
 #include "support/recording_boxes.h"
+#include "support/script_titles.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -298,6 +299,30 @@ TEST_F(SubsetLearningTest, ListsFollowTheElementsDuringTheRun) {
   db.RemoveFromSubsetLearning(a, etItem);
   EXPECT_FALSE(db.IsSubsetLearningActive());
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A branch run is named by the branch's title with every letter, which the message that
+// ends the run names; a long title is cut between characters, never inside one.
+TEST_F(SubsetLearningTest, ABranchRunIsNamedByItsTitleWithEveryLetter) {
+  std::vector<std::u16string> titles = test::TitlesInScripts();
+  std::u16string longTitle;
+  while (longTitle.size() < 80) longTitle += u"\u010d\u00e1\u0161 \U0001F600 ";
+  titles.push_back(longTitle);
+  for (const std::u16string& title : titles) {
+    SCOPED_TRACE(WideToUtf8(title));
+    const std::int32_t branch = Add(etTopic, esDismissed);
+    Add(etItem, esMemorized, 1, 1, branch);
+    {
+      TStoreOperation operation;
+      db.SetTitleText(branch, title);
+    }
+    ASSERT_TRUE(db.StartBranchLearning(branch));
+    std::u16string wide;
+    ASSERT_TRUE(DecodeUtf8(run.name, wide)) << run.name;
+    if (title != longTitle) EXPECT_EQ(wide, title);
+    else EXPECT_EQ(wide, ShortenString(title, 60));
+    db.FreeBranchLearning();
+  }
 }
 
 TEST_F(SubsetLearningTest, BranchRunsAndResumedRuns) {

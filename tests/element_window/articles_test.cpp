@@ -159,6 +159,16 @@ TEST_F(Articles, AnImportedPageIsTitledByItsOwnTitle) {
       {"<html><head><title> </title></head><body><p>Vi\u1ec7t Nam</p><p>second</p></body></html>",
        u"Vi\u1ec7t Nam"},
       {"<html><head><title></title></head><body><br></body></html>", u"-"},
+      // A page in the code page it declares is read in it: 0xE8 is "\u010d" in windows-1250
+      // and ISO-8859-2, not the "\u00e8" of Windows-1252.
+      {"<html><head><meta charset=\"windows-1250\"><title>\xC8" "esk\xE1 \xE8\xED\x9A" "ka</title></head>"
+       "<body>x</body></html>",
+       u"\u010cesk\u00e1 \u010d\u00ed\u0161ka"},
+      {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\"></head>"
+       "<body><p>\xE8" "aj a \xB9um\xEC</p></body></html>",
+       u"\u010daj a \u0161um\u011b"},
+      {"<html><head><meta charset=windows-1251><title>\xCA\xE8\xBF\xE2</title></head><body>x</body></html>",
+       u"\u041a\u0438\u0457\u0432"},
   };
   int k = 0;
   for (const Case& c : cases) {

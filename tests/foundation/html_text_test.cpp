@@ -183,6 +183,40 @@ TEST(HtmlText, WidePlainTextAndPageTitlesKeepEveryLetter) {
   }
 }
 
+// A page that is not UTF-8 is read in the character set it declares, by <meta charset>
+// or by http-equiv, in its plain text, its title and its letters as references; a page
+// that declares none, Latin-1 or one unknown here is read in the code page.
+TEST(HtmlText, APageIsReadInTheCharacterSetItDeclares) {
+  struct Case {
+    std::string head;
+    std::string letters;  // in the page's own bytes
+    std::u16string text;
+  } cases[] = {
+      {"<meta charset=\"windows-1250\">", "\xC8" "esk\xE1 \xE8\xED\x9A" "ka", u"\u010cesk\u00e1 \u010d\u00ed\u0161ka"},
+      {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-2\">", "\xE8" "aj \xB9um\xEC",
+       u"\u010daj \u0161um\u011b"},
+      {"<meta http-equiv=Content-Type content='text/html;charset = windows-1251'>", "\xCA\xE8\xBF\xE2",
+       u"\u041a\u0438\u0457\u0432"},
+      {"<meta charset=koi8-r>", "\xED\xC9\xD2", u"\u041c\u0438\u0440"},
+      {"<meta charset=\"windows-1252\">", "cr\xE8me", u"cr\u00e8me"},
+      {"<meta charset=\"iso-8859-1\">", "cr\xE8me \x80", u"cr\u00e8me \u20ac"},
+      {"<meta charset=\"utf-8\">", "cr\xE8me", u"cr\u00e8me"},      // not UTF-8 after all: the code page
+      {"<meta charset=\"no-such-set\">", "cr\xE8me", u"cr\u00e8me"},
+      {"", "cr\xE8me", u"cr\u00e8me"},
+      {"<meta charset=\"windows-1250\">", "\xC5\x98" "ek", u"\u0158ek"},  // valid UTF-8 whatever it says
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head + c.letters);
+    const std::string page =
+        "<html><head>" + c.head + "<title>" + c.letters + "</title></head><body><p>" + c.letters + "</p></body></html>";
+    // The title's line, then the paragraph's.
+    EXPECT_EQ(HtmlToWideText(page), c.text + u"\r\n" + c.text);
+    EXPECT_EQ(HtmlPageTitle(page), c.text);
+    EXPECT_NE(HtmlPageToWide(page).find(u"<p>" + c.text + u"</p>"), std::u16string::npos);
+    EXPECT_NE(DecodeLetterReferencesUtf8(page).find("<p>" + WideToUtf8(c.text) + "</p>"), std::string::npos);
+  }
+}
+
 TEST(HtmlText, CharacterReferences) {
   EXPECT_EQ(DecodeCharEntities("&#65;&#66;&#67;", false), "ABC");
   EXPECT_EQ(DecodeCharEntities("x&#128512;y", true), "x\xF0\x9F\x98\x80y");

@@ -25,12 +25,14 @@
 #include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "foundation/store_journal.h"
+#include "foundation/strings.h"
 #include "platform/ini_file.h"
 #include "scheduling/postpone_dialog.h"
 #include "scheduling/priority_queue.h"
 #include "support/fixed_sources.h"
 #include "scheduling/open_collection_fixture.h"
 #include "support/queue_entries.h"
+#include "support/script_titles.h"
 #include "support/stray_writes.h"
 
 namespace qv {
@@ -113,6 +115,29 @@ TEST_F(PostponeTest, StoringListingAndDeletingNamedSettings) {
   TIniFile after(PostponeIniPath(db));
   EXPECT_FALSE(after.SectionExists(std::to_string(branch) + " Settings"));
   EXPECT_EQ(PostponeBranchListText(db), "No settings defined");
+}
+
+// A branch's title goes into postpone.ini with every letter: the branch list, the
+// message that lists it, and the branch named beside its settings.
+TEST_F(PostponeTest, SettingsOfABranchNameItsTitleWithEveryLetter) {
+  const std::int32_t branch = db.AddElement(0, 1, etTopic, 0);
+  char number[16];
+  std::snprintf(number, sizeof number, "%07d", branch);
+  for (const std::u16string& title : test::TitlesInScripts()) {
+    const std::string utf8 = WideToUtf8(title);
+    SCOPED_TRACE(utf8);
+    db.SetTitleText(branch, title);
+    TPostponeData d;
+    d.BranchElement = branch;
+    SavePostponeData(db, d, "Exams");
+    TStringList list;
+    LoadPostponeBranchList(db, list);
+    const std::string entry = std::string(number) + " (" + utf8 + ")";
+    EXPECT_EQ(list.Lines(), std::vector<std::string>{entry});
+    EXPECT_EQ(PostponeBranchListText(db), "Settings found for branches:\r\n\r\n" + entry);
+    TIniFile ini(PostponeIniPath(db));
+    EXPECT_EQ(ini.ReadString("#" + std::to_string(branch) + ": Exams", "Branch", ""), utf8);
+  }
 }
 
 TEST_F(PostponeTest, ADamagedFileFallsBackToTheDefaultsAndLosesNothingElse) {

@@ -120,8 +120,7 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const {
       if (header == "Title") {
         const std::int32_t n = grid_.ElementAt(row);
         if (n <= 0) return QString();
-        const std::string text = grid_.CellText(row, header);
-        return text == "..." ? QString("...") : QString::fromStdU16String(grid_.Database().GetTitleText(n));
+        return Utf8ToQString(grid_.CellText(row, header));
       }
       return FromCp1252(grid_.CellText(row, header));
     }
@@ -139,9 +138,7 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const {
       if (header != "Title") return FromCp1252(ColumnHint(header, ""));
       // The hint names the title whole, as the cell shows it.
       const std::int32_t n = grid_.ElementAt(row);
-      const std::string text = grid_.CellText(row, header);
-      const std::string title = n <= 0 || text == "..." ? text : WideToUtf8(grid_.Database().GetTitleText(n));
-      return ScreenTextToQString(ColumnHint(header, title));
+      return ScreenTextToQString(ColumnHint(header, n <= 0 ? std::string() : grid_.CellText(row, header)));
     }
     default: return {};
   }

@@ -34,7 +34,10 @@ bool InstallAlarmSound() {
 }
 
 TAlarmDlg::TAlarmDlg(std::function<void()> stop, std::function<void()> snooze)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
+    // A window of its own, not a dialog: a dialog without an owner is made transient for
+    // the whole program, and the desktop then keeps it above every window of the program,
+    // the box the alarm raises too, however often that box is raised.
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowCloseButtonHint),
       stop_(std::move(stop)) {
   setObjectName("AlarmDlg");

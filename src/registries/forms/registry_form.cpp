@@ -1286,9 +1286,13 @@ void TRegistryForm::ProcessEscape() {
     if (auto* go = findChild<QPushButton*>("Go")) go->setDefault(false);
     QWidget* focus = QApplication::focusWidget();
     const auto within = [focus](const QWidget* w) { return w && focus && (focus == w || w->isAncestorOf(focus)); };
-    // In the template window Esc first leaves its editing; the window's own Esc follows
-    // only when nothing there is left to leave.
-    if (templateViewer_ && within(templateViewer_->Widget()) && templateViewer_->Escape()) return;
+    // From the template window one Esc closes the window, whatever has the keyboard there:
+    // an editing there is left first, and what was typed is stored.
+    if (templateViewer_ && within(templateViewer_->Widget())) {
+      templateViewer_->Escape();
+      close();
+      return;
+    }
     // From the element list, the viewers, the translation field or an editor panel back to
     // the members; an HTML view stops editing on the way.
     if (within(users_) || within(viewer_) || within(translation_) || within(tasklistEditor_) ||
@@ -1317,8 +1321,7 @@ void TRegistryForm::ProcessEscape() {
       else close();
       return;
     }
-    // From anywhere else (the template window with nothing left to leave, the pages) to the
-    // name box with its text wholly selected, as a box entered by key shows it: the next
+    // From anywhere else (the pages) to the name box with its text wholly selected, as a box entered by key shows it: the next
     // Esc closes the window, as the user expects after Esc has brought them there.
     combo_->setFocus(Qt::ShortcutFocusReason);
     if (QLineEdit* edit = combo_->lineEdit()) edit->selectAll();

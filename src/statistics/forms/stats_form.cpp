@@ -211,7 +211,8 @@ void TStats::UpdateTimeStatistics(bool force) {
 void TStats::KeepTypedAlarm() {
   if (!AlarmRowInUse()) return;
   const int row = core_.Table().Find(kAlarmRow);
-  if (row >= 0 && row < grid_->rowCount()) core_.Table().SetValueAt(row, FromQString(grid_->item(row, 1)->text()));
+  if (row >= 0 && row < grid_->rowCount())
+    core_.Table().SetValueAt(row, ScreenTextFromQString(grid_->item(row, 1)->text()));
 }
 
 void TStats::ShowTable() {
@@ -219,7 +220,8 @@ void TStats::ShowTable() {
   const TStatisticsTable& table = core_.Table();
   for (int row = 0; row < table.RowCount() && row < grid_->rowCount(); ++row) {
     const QString name = ToQString(table.Name(row));
-    const QString value = ToQString(table.Value(row));
+    // A value may name a branch by its title (the subset row), every letter kept.
+    const QString value = ScreenTextToQString(table.Value(row));
     if (grid_->item(row, 0)->text() != name) grid_->item(row, 0)->setText(name);
     if (grid_->item(row, 1)->text() != value) grid_->item(row, 1)->setText(value);
     PaintValueCell(row);
@@ -282,7 +284,7 @@ void TStats::EnterPressed() {
   const int row = grid_->currentRow();
   if (row < 0) return;
   // The cell holds what the user typed; the figures take it from the table.
-  core_.Table().SetValueAt(row, FromQString(grid_->item(row, 1)->text()));
+  core_.Table().SetValueAt(row, ScreenTextFromQString(grid_->item(row, 1)->text()));
   const int current = core_.EnterOnRow(row);
   ShowTable();
   if (current >= 0) grid_->setCurrentCell(current, grid_->currentColumn() < 0 ? 1 : grid_->currentColumn());

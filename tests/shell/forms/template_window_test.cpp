@@ -524,14 +524,14 @@ TEST_F(TemplateWindowTest, MenuAndToolbarEditingCommandsActOnTheTemplateWindowWh
 }
 
 // Esc in the template window does what the element window's Esc does: the component
-// being edited leaves editing and its text is stored in the template's record. Only when
-// nothing there is left to leave does the registry window's own Esc take the focus to
-// its name box.
-TEST_F(TemplateWindowTest, EscLeavesTheTemplateWindowsEditingBeforeTheRegistryWindowsOwnEsc) {
+// being edited leaves editing and its text is stored in the template's record. The same
+// Esc closes the registry window: one Esc closes it from anything in the template window.
+TEST_F(TemplateWindowTest, EscInTheTemplateWindowsEditingStoresItAndClosesTheRegistryWindow) {
   const std::int32_t alpha = AddTemplate("Alpha", {ctText});
-  TRegistryForm* window = nullptr;
-  TElWindForm* form = ShowTemplate(alpha, window);
+  TRegistryForm* shown = nullptr;
+  TElWindForm* form = ShowTemplate(alpha, shown);
   ASSERT_NE(form, nullptr);
+  QPointer<TRegistryForm> window = shown;
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   form->PaintBox()->setFocus();
@@ -542,34 +542,20 @@ TEST_F(TemplateWindowTest, EscLeavesTheTemplateWindowsEditingBeforeTheRegistryWi
     QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
     Settle();
   };
-  const auto focusWithin = [](const QWidget* w) {
-    QWidget* focus = QApplication::focusWidget();
-    return focus && (focus == w || w->isAncestorOf(focus));
-  };
   press(Qt::Key_E, Qt::ControlModifier);
-  TElWind& edited = form->Core();
-  ASSERT_EQ(edited.ComponentData().GetDisplayState(1), emEditing);
-  ASSERT_TRUE(focusWithin(form));
+  ASSERT_EQ(form->Core().ComponentData().GetDisplayState(1), emEditing);
+  ASSERT_TRUE(form->isAncestorOf(QApplication::focusWidget()));
   QTest::keyClicks(QApplication::focusWidget(), "typed in the template");
   press(Qt::Key_Escape);
-  EXPECT_EQ(edited.ComponentData().GetDisplayState(1), emPresentation);
   std::int32_t member = TStored(*this, alpha).data.GetTextMember(1);
   ASSERT_GT(member, 0) << "the typed text is stored";
   EXPECT_EQ(db().GetRegistry(rkText)->GetMemberText(member), u"typed in the template");
-  auto* nameBox = window->findChild<QComboBox*>("ComboBox1");
-  ASSERT_NE(nameBox, nullptr);
-  EXPECT_FALSE(focusWithin(nameBox));
-
-  form->PaintBox()->setFocus();
-  Settle();
-  press(Qt::Key_Escape);
-  EXPECT_TRUE(focusWithin(nameBox)) << "nothing left to leave: the registry window's Esc";
+  EXPECT_TRUE(!window || !window->isVisible()) << "Esc left the registry window open";
 }
 
 // The template registry opened from its menu item, the user clicks into the template
-// window and presses Esc: the first Esc takes them to the name box, the next one closes
-// the window (the box's text, which Esc brought them to, is not cleared first).
-TEST_F(TemplateWindowTest, EscFromTheTemplateWindowClosesTheRegistryWindowAtTheSecondPress) {
+// window and presses Esc: that one Esc closes the window.
+TEST_F(TemplateWindowTest, EscFromTheTemplateWindowClosesTheRegistryWindowAtOnce) {
   AddTemplate("Alpha", {ctText});
   QPointer<TRegistryForm> window = OpenTemplates();
   ASSERT_TRUE(window);
@@ -580,22 +566,12 @@ TEST_F(TemplateWindowTest, EscFromTheTemplateWindowClosesTheRegistryWindowAtTheS
   QTest::mouseClick(form->PaintBox(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
   form->PaintBox()->setFocus(Qt::MouseFocusReason);
   Settle();
-  auto* nameBox = window->findChild<QComboBox*>("ComboBox1");
-  ASSERT_NE(nameBox, nullptr);
-  ASSERT_FALSE(nameBox->currentText().isEmpty());
-  const auto press = [] {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, Qt::Key_Escape);
-    Settle();
-  };
-  press();
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(window->isVisible());
-  ASSERT_TRUE(nameBox->hasFocus() || nameBox->isAncestorOf(QApplication::focusWidget()));
-  press();
-  EXPECT_TRUE(!window || !window->isVisible()) << "the second Esc left the window open with the name box at \""
-                                               << (window ? nameBox->currentText().toStdString() : "") << "\"";
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  ASSERT_TRUE(form->isAncestorOf(focus) || focus == form);
+  QTest::keyClick(focus, Qt::Key_Escape);
+  Settle();
+  EXPECT_TRUE(!window || !window->isVisible()) << "Esc left the window open";
 }
 
 // Scaled coordinates refer to the canvas of the window that shows the components: the

@@ -736,8 +736,14 @@ TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
         kWait);
     if (shown) {
       seen = true;
+      // The box has the keyboard; the user's window is brought back to the front, as the
+      // alarm does when it shows, and the box raised again, as a click on it does: the
+      // desktop restacks the program's windows each time.
+      const bool active = QTest::qWaitFor([&] { return box->isActiveWindow(); }, kWait);
+      work.raise();
+      box->raise();
       // Once the desktop has stacked both.
-      above = QTest::qWaitFor(
+      above = active && QTest::qWaitFor(
           [&] {
             const std::vector<WId> ids = stacking();
             const auto boxAt = std::find(ids.begin(), ids.end(), box->winId());
