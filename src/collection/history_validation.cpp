@@ -12,6 +12,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/history_text.h"
+#include "collection/repair.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -345,7 +346,7 @@ void RebuildRepetitionHistory(TDatabase& db, bool& cancelled) {
       done = false;
     }
   }
-  RemoveFile(newPath);
+  RemoveWrittenFile(newPath);
   if (done) {
     box->ShowText("Updating ItemInfo with new repetition history pointers");
     TElementFileScope elements(db);
