@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,25 +82,57 @@ std::vector<TFolderName> FolderNames(const std::string& folder) {
 
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
+// The number (from 1) of the first damaged record among records [from, to) of the open
+// file `fd`, read in large blocks; 0 when none is.
+template <class Record, class Damaged>
+std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Damaged& damaged) {
+  constexpr std::int64_t kRecordsPerBlock = (std::int64_t{1} << 20) / static_cast<std::int64_t>(sizeof(Record));
+  std::vector<Record> block(static_cast<std::size_t>(kRecordsPerBlock));
+  for (std::int64_t at = from; at < to;) {
+    const std::int64_t want = std::min(kRecordsPerBlock, to - at);
+    const ssize_t got = ::pread(fd, block.data(), static_cast<std::size_t>(want) * sizeof(Record),
+                                static_cast<off_t>(at * static_cast<std::int64_t>(sizeof(Record))));
+    if (got <= 0) return 0;
+    const auto records = static_cast<std::int64_t>(static_cast<std::size_t>(got) / sizeof(Record));
+    for (std::int64_t i = 0; i < records; ++i)
+      if (damaged(block[static_cast<std::size_t>(i)], at + i + 1)) return at + i + 1;
+    if (records < want) return 0;
+    at += records;
+  }
+  return 0;
+}
+
 // The number (from 1) of the first whole record of the file for which `damaged(record, n)`
-// holds, reading the file front to back in large blocks; 0 when none does (or the file
-// cannot be read: its own readers say so).
+// holds; 0 when none does (or the file cannot be read: its own readers say so). A large
+// file is looked over in parts on several threads at once, each part read in large blocks
+// from its own place: the open checks a million records in the time of a fraction of them.
 template <class Record, class Damaged>
 std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged) {
   const int fd = OpenCollectionFile(path, O_RDONLY);
   if (fd < 0) return 0;
-  constexpr std::size_t kRecordsPerBlock = (std::size_t{1} << 20) / sizeof(Record);
-  std::vector<Record> block(kRecordsPerBlock);
-  std::int64_t n = 0;
+  struct stat st {};
+  const std::int64_t records =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) / sizeof(Record) : 0;
+  constexpr std::int64_t kPartBytes = std::int64_t{8} << 20;
+  const std::int64_t parts = std::clamp<std::int64_t>(
+      records * static_cast<std::int64_t>(sizeof(Record)) / kPartBytes, 1,
+      std::max<std::int64_t>(1, std::min<std::int64_t>(4, std::thread::hardware_concurrency())));
   std::int64_t found = 0;
-  for (off_t at = 0; found == 0;) {
-    const ssize_t got = ::pread(fd, block.data(), block.size() * sizeof(Record), at);
-    if (got <= 0) break;
-    const auto records = static_cast<std::size_t>(got) / sizeof(Record);
-    for (std::size_t i = 0; i < records && found == 0; ++i)
-      if (++n, damaged(block[i], n)) found = n;
-    if (records < block.size()) break;
-    at += static_cast<off_t>(records * sizeof(Record));
+  if (parts == 1) {
+    found = FirstDamagedIn<Record>(fd, 0, records, damaged);
+  } else {
+    std::vector<std::future<std::int64_t>> checks;
+    const std::int64_t each = (records + parts - 1) / parts;
+    for (std::int64_t k = 1; k < parts; ++k)
+      checks.push_back(std::async(std::launch::async, [&, k] {
+        return FirstDamagedIn<Record>(fd, k * each, std::min(records, (k + 1) * each), damaged);
+      }));
+    found = FirstDamagedIn<Record>(fd, 0, std::min(records, each), damaged);
+    // The first damaged record of the file: of the earliest part that has one.
+    for (std::future<std::int64_t>& check : checks) {
+      const std::int64_t n = check.get();
+      if (found == 0) found = n;
+    }
   }
   ::close(fd);
   return found;
