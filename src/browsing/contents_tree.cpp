@@ -287,7 +287,11 @@ std::string NodeDataText(TDatabase& db, std::int32_t n) {
     TContentsFileScope contents(db);
     TElementFileScope elements(db);
     TContentsNode node{};
-    if (!db.ReadNode(n, node)) throw std::runtime_error("The tree node cannot be read");
+    if (!db.ReadNode(n, node)) {
+      // In a collection whose damage was said, a node that cannot be read is that damage.
+      if (!FirstDamageReport()) return std::string();
+      throw std::runtime_error("The tree node cannot be read");
+    }
     TItemInfo record{};
     db.ReadElementData(n, record);
     std::string type;
@@ -312,7 +316,7 @@ std::string NodeDataText(TDatabase& db, std::int32_t n) {
 std::string NodeInfoText(TDatabase& db, std::int32_t n) {
   TContentsNode node{};
   if (!db.ReadNode(n, node)) {
-    ReportError("Error showing node parameters");
+    if (FirstDamageReport()) ReportError("Error showing node parameters");
     return std::string();
   }
   return "Element no " + IntToStr(n) + "\r\n" + "Descendants " + IntToStr(node.Descendants) + "\r\n" +

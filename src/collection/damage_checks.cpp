@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +82,62 @@ std::vector<TFolderName> FolderNames(const std::string& folder) {
 
 std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); }
 
+// The number (from 1) of the first damaged record among records [from, to) of the open
+// file `fd`, read in large blocks; 0 when none is.
+template <class Record, class Damaged>
+std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Damaged& damaged) {
+  constexpr std::int64_t kRecordsPerBlock = (std::int64_t{1} << 20) / static_cast<std::int64_t>(sizeof(Record));
+  std::vector<Record> block(static_cast<std::size_t>(kRecordsPerBlock));
+  for (std::int64_t at = from; at < to;) {
+    const std::int64_t want = std::min(kRecordsPerBlock, to - at);
+    const ssize_t got = ::pread(fd, block.data(), static_cast<std::size_t>(want) * sizeof(Record),
+                                static_cast<off_t>(at * static_cast<std::int64_t>(sizeof(Record))));
+    if (got <= 0) return 0;
+    const auto records = static_cast<std::int64_t>(static_cast<std::size_t>(got) / sizeof(Record));
+    for (std::int64_t i = 0; i < records; ++i)
+      if (damaged(block[static_cast<std::size_t>(i)], at + i + 1)) return at + i + 1;
+    if (records < want) return 0;
+    at += records;
+  }
+  return 0;
+}
+
+// The number (from 1) of the first whole record of the file for which `damaged(record, n)`
+// holds; 0 when none does (or the file cannot be read: its own readers say so). A large
+// file is looked over in parts on several threads at once, each part read in large blocks
+// from its own place: the open checks a million records in the time of a fraction of them.
+template <class Record, class Damaged>
+std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged) {
+  const int fd = OpenCollectionFile(path, O_RDONLY);
+  if (fd < 0) return 0;
+  struct stat st {};
+  const std::int64_t records =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) / sizeof(Record) : 0;
+  constexpr std::int64_t kPartBytes = std::int64_t{8} << 20;
+  const std::int64_t parts = std::clamp<std::int64_t>(
+      records * static_cast<std::int64_t>(sizeof(Record)) / kPartBytes, 1,
+      std::max<std::int64_t>(1, std::min<std::int64_t>(4, std::thread::hardware_concurrency())));
+  std::int64_t found = 0;
+  if (parts == 1) {
+    found = FirstDamagedIn<Record>(fd, 0, records, damaged);
+  } else {
+    std::vector<std::future<std::int64_t>> checks;
+    const std::int64_t each = (records + parts - 1) / parts;
+    for (std::int64_t k = 1; k < parts; ++k)
+      checks.push_back(std::async(std::launch::async, [&, k] {
+        return FirstDamagedIn<Record>(fd, k * each, std::min(records, (k + 1) * each), damaged);
+      }));
+    found = FirstDamagedIn<Record>(fd, 0, std::min(records, each), damaged);
+    // The first damaged record of the file: of the earliest part that has one.
+    for (std::future<std::int64_t>& check : checks) {
+      const std::int64_t n = check.get();
+      if (found == 0) found = n;
+    }
+  }
+  ::close(fd);
+  return found;
+}
+
 // A tree node no tree has: one no tree has anywhere, a node other than the root with no
 // parent, or a root that has a parent or is deleted.
 bool NodeDamaged(const TContentsNode& node, std::int64_t n, std::int64_t nodes) {
@@ -107,13 +167,36 @@ void CheckMemberFile(const std::string& registry, const std::string& name, std::
   }
   const std::string reg = ResolvePathCase(registry, name.substr(0, name.size() - 4) + ".reg");
   const std::int64_t pool = SizeOf(reg);
-  // The first and the last member: a part of the file overwritten or zeroed shows there
-  // as a text that is not in the pool, or as no text where the pool ends with one.
-  for (const std::int64_t k : {std::int64_t{1}, size / kMemberRecordSize}) {
-    TRegistryMember member{};
-    if (k >= 1 && ReadAt(mem, (k - 1) * kMemberRecordSize, &member, sizeof member) &&
-        MemberRecordDamaged(member, pool < 0 ? 0 : pool)) {
-      found.push_back("registry/" + name + ": member " + Count(k) + " holds values no member has");
+  // Every member: a part of the file overwritten or zeroed shows as a text that is not in
+  // the pool, or a redirection to no member, or as no text where the pool ends with one.
+  const std::int64_t members = size / kMemberRecordSize;
+  if (const std::int64_t k = FirstDamagedRecord<TRegistryMember>(
+          mem, [&](const TRegistryMember& member, std::int64_t) {
+            return MemberRecordDamaged(member, pool < 0 ? 0 : pool) || member.RedirectTo > members;
+          });
+      k > 0) {
+    found.push_back("registry/" + name + ": member " + Count(k) + " holds values no member has");
+    return;
+  }
+  // Every text in use is its member's entry of the pool, a UTF-8 member's text UTF-8: the
+  // pool is read whole, as the registry reads it at its first use.
+  if (pool > 0) {
+    const std::string texts = ReadTextFile(reg);
+    const std::string base = UpperCase(name.substr(0, name.size() - 4));
+    const bool textKind = base == "TEXT" || base == "COMMENT";
+    std::int64_t damagedMember = 0;
+    if (static_cast<std::int64_t>(texts.size()) == pool)
+      damagedMember = FirstDamagedRecord<TRegistryMember>(mem, [&](const TRegistryMember& member, std::int64_t k) {
+        if (member.TextPos < 1 || member.RedirectTo != 0) return false;
+        const auto from = static_cast<std::size_t>(member.TextPos - 1);
+        return member.TextLen < kRegEntryOverhead || from + static_cast<std::size_t>(member.TextLen) > texts.size() ||
+               !RegEntryDamage(std::string_view(texts).substr(from, static_cast<std::size_t>(member.TextLen)),
+                               static_cast<std::int32_t>(k), textKind && member.Format != mfAnsiText)
+                    .empty();
+      });
+    if (damagedMember > 0) {
+      found.push_back("registry/" + name.substr(0, name.size() - 4) + ".reg: the text of member " + Count(damagedMember) +
+                      " is damaged");
       return;
     }
   }
@@ -254,25 +337,29 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
     if (!headerDamaged && records >= 0 && elements % kElementRecordSize == 0 && db.Header().Total > records)
       found.push_back(db.KnoPath() + ": the header counts " + Count(db.Header().Total) + " elements; info/elinfo.dat holds " +
                       Count(records) + " element records");
-    // The first and the last record and node: a part overwritten or zeroed shows there.
-    for (const std::int64_t n : {std::int64_t{1}, records}) {
-      TItemInfo record{};
-      if (n >= 1 &&
-          ReadAt(db.CollectionFile("info/elinfo.dat"), (n - 1) * kElementRecordSize, &record, sizeof record) &&
-          ElementRecordDamaged(record, n)) {
-        found.push_back("info/elinfo.dat: element record #" + Count(n) + " holds values no element has");
-        break;
-      }
-    }
+    // Every record and node: a part overwritten or zeroed anywhere is found before the open
+    // writes anything. The first and the last record were written by this program, so
+    // have an A-Factor; one converted from an older form in between may not. A title is a
+    // member of the text registry.
+    // (Titles still in an older collection's title registry move into the text registry
+    // later in the open: they are not looked up here.)
+    const bool titleRegistry = SizeOf(ResolvePathCase(db.CollectionFile("registry"), "title.reg")) >= 0;
+    const std::int64_t titles =
+        titleRegistry ? -1 : SizeOf(ResolvePathCase(db.CollectionFile("registry"), "text.mem"));
+    if (const std::int64_t n = FirstDamagedRecord<TItemInfo>(
+            db.CollectionFile("info/elinfo.dat"),
+            [&](const TItemInfo& record, std::int64_t k) {
+              return ElementRecordDamaged(record, k, k == 1 || k == records) ||
+                     (titles >= 0 && record.Title > titles / kMemberRecordSize);
+            });
+        n > 0)
+      found.push_back("info/elinfo.dat: element record #" + Count(n) + " holds values no element has");
     const std::int64_t nodeCount = nodes < 0 ? 0 : nodes / kNodeRecordSize;
-    for (const std::int64_t n : {std::int64_t{1}, nodeCount}) {
-      TContentsNode node{};
-      if (n >= 1 && ReadAt(db.CollectionFile("info/contents.dat"), (n - 1) * kNodeRecordSize, &node, sizeof node) &&
-          NodeDamaged(node, n, nodeCount)) {
-        found.push_back("info/contents.dat: tree node #" + Count(n) + " holds links no tree has");
-        break;
-      }
-    }
+    if (const std::int64_t n = FirstDamagedRecord<TContentsNode>(
+            db.CollectionFile("info/contents.dat"),
+            [&](const TContentsNode& node, std::int64_t k) { return k <= nodeCount && NodeDamaged(node, k, nodeCount); });
+        n > 0)
+      found.push_back("info/contents.dat: tree node #" + Count(n) + " holds links no tree has");
     if (nodes >= 0 && nodes % kNodeRecordSize != 0)
       found.push_back("info/contents.dat: " + Count(nodes) + " bytes are not a whole number of tree nodes");
     // One record more than there are nodes is an addition that an older version, killed
@@ -304,9 +391,18 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
                         Count(count) + ", before the latest repetitions of element #" + Count(last.ElNo));
     }
     // The first record and the latest records of the first and the last element: a part
-    // overwritten or zeroed, or a history emptied, shows there.
+    // overwritten or zeroed, or a history emptied, shows there; and every record holds
+    // values a repetition of an element of the collection has.
     if (history >= 0 && history % kHistoryRecordSize == 0 && records > 0 && found.size() == before) {
       const std::int64_t count = history / kHistoryRecordSize;
+      if (const std::int64_t k = FirstDamagedRecord<TRepetitionRecord>(
+              historyPath,
+              [&](const TRepetitionRecord& record, std::int64_t) {
+                return HistoryRecordDamaged(record) || record.ElNo > records || record.PrevRecord > count;
+              });
+          k > 0)
+        found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": repetition record " + Count(k) +
+                        " holds values no repetition has");
       TRepetitionRecord first{};
       if (count > 0 && ReadAt(historyPath, 0, &first, sizeof first) &&
           (first.ElNo < 0 || first.ElNo > records || first.PrevRecord != 0 || (first.Grade > 6 && first.Grade != 255)))

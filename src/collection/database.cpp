@@ -1107,7 +1107,8 @@ bool TDatabase::WriteElementData(std::int32_t n, const TItemInfo& record) {
   bool opened = false;
   OpenElementFile(opened);
   const bool ok = elementFile_.WriteRecord(std::int64_t{n} - 1, record);
-  if (!ok) ReportError("Cannot write item information");
+  // In a collection whose damage was said, nothing is written: that is the damage again.
+  if (!ok && DamageFound(*this).empty()) ReportError("Cannot write item information");
   else if (!ElementRecordDamaged(record, n, false)) KeepLastRecord(n, record);
   CloseElementFile(opened);
   return ok;

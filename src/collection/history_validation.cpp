@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "foundation/access_mode.h"
+#include "foundation/damage_reports.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/history_text.h"
+#include "collection/repair.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -154,7 +156,8 @@ bool ValidateElementHistory(TDatabase& db, TElementHistory& history, std::int32_
       clean = true;
       for (std::size_t j = 0; j < history.size(); ++j) {
         if (history[j].ElNo != element) {
-          if (!db.OldFormat())
+          // In a collection whose damage was said, this is that damage again.
+          if (!db.OldFormat() && FirstDamageReport())
             ReportError("Wrong element in repetition history\r\nFound: " + db.DescribeElement(history[j].ElNo) +
                         "\r\n" + "Expected: " + db.DescribeElement(element));
           DeleteHistoryRecord(history, j);
@@ -190,6 +193,8 @@ bool ValidateElementHistory(TDatabase& db, TElementHistory& history, std::int32_
 void ReadCheckedElementHistory(TDatabase& db, std::int32_t element, TElementHistory& history, std::int32_t& head) {
   ReadElementHistory(db, element, history);
   if (!ValidateElementHistory(db, history, element)) return;
+  // A collection whose damage was said is read as it is, with nothing more said or written.
+  if (!FirstDamageReport()) return;
   if (RepairRunning()) {
     ReportError("Errors found in repetition history\r\n   " + db.DescribeElement(element));
     return;
@@ -341,7 +346,7 @@ void RebuildRepetitionHistory(TDatabase& db, bool& cancelled) {
       done = false;
     }
   }
-  RemoveFile(newPath);
+  RemoveWrittenFile(newPath);
   if (done) {
     box->ShowText("Updating ItemInfo with new repetition history pointers");
     TElementFileScope elements(db);

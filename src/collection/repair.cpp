@@ -263,6 +263,11 @@ bool TRDatabase::RunPhases(TProgressBox& box) {
 
 // ---- The copy made before a repair -----------------------------------------------------------------
 
+bool RemoveWrittenFile(const std::string& path) {
+  if (!FileFound(path)) return false;
+  return JournalBeforeReplace(path) && RemoveFile(path);
+}
+
 std::string RepairMarkerPath(const std::string& collectionPath) { return collectionPath + "/info/repair.run"; }
 
 std::string BackUpBeforeRepair(const std::string& knoPath) {

@@ -291,6 +291,11 @@ TRepairRuns& RepairRuns();
 
 // The marker file of a repair under way in the collection's info folder.
 std::string RepairMarkerPath(const std::string& collectionPath);
+// Removes a file of the collection that the repair wrote (a rebuilt registry's file, a new
+// component or history file) with the removal in the store journal, as a replacement is:
+// the journal's entries of the file then never name a file that is not there, which its
+// replay refuses. False when there was no such file or it stays.
+bool RemoveWrittenFile(const std::string& path);
 // Copies the closed collection (header file and folder) beside itself, as
 // <path>-BeforeRepair (numbered when that exists), and writes the marker naming it.
 // The path of the copy; "" (reported) when it could not be made: the repair must not run.

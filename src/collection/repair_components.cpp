@@ -36,7 +36,7 @@ bool IsFormattedText(std::uint8_t type) { return type == ctRTF || type == ctHTML
 
 void TRDatabase::RegisterAllComponents() {
   try {
-    RemoveFile(CollectionFile(kNewComponentFile));
+    RemoveWrittenFile(CollectionFile(kNewComponentFile));
     const bool saving = RegistrySwitches().SaveSubsets;
     RegistrySwitches().SaveSubsets = false;
     // Every registry stays open for the pass, not once per element.
@@ -320,7 +320,7 @@ void TRDatabase::ReplaceComponentFile() {
   const std::string fresh = CollectionFile(kNewComponentFile);
   try {
     if (FileFound(fresh)) CopyOneFile(fresh, CollectionFile("info/compon.dat"));
-    RemoveFile(fresh);
+    RemoveWrittenFile(fresh);
   } catch (const std::exception& e) {
     ReportException("Cannot replace compon.dat", &e);
   }

@@ -84,8 +84,8 @@ void TRDatabase::DeleteRebuiltRegistryFiles() {
   TCollectionParts& p = *parts_;
   auto remove = [](TRegistry& old) {
     const std::string base = RebuiltBase(old);
-    for (const char* ext : kRegistryExtensions) RemoveFile(base + ext);
-    for (int k = 1; k <= 5; ++k) RemoveFile(base + ".su" + Num(k));
+    for (const char* ext : kRegistryExtensions) RemoveWrittenFile(base + ext);
+    for (int k = 1; k <= 5; ++k) RemoveWrittenFile(base + ".su" + Num(k));
   };
   ForEachPair(p, *rebuilt_, WithTranslation(p), [&](auto& old, auto&) {
     if (old) remove(*old);
@@ -193,7 +193,7 @@ void TRDatabase::RecoverRegistries() {
       CompareRegistries();
       ReplaceComponentFile();
     } else {
-      RemoveFile(CollectionFile("info/newcomp.dat"));
+      RemoveWrittenFile(CollectionFile("info/newcomp.dat"));
     }
   }
   RegistrySwitches().SaveSubsets = true;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "collection/collection_options.h"
+#include "collection/damage_checks.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
@@ -185,7 +186,10 @@ std::u16string TDatabase::GetTitleText(std::int32_t n) {
   }
   try {
     TItemInfo record{};
-    ReadElementData(n, record);
+    // A record that cannot be read in a collection whose damage was said is no deleted
+    // element: nothing is shown of it but the root's name, the collection's.
+    if (!ReadElementData(n, record) && !DamageFound(*this).empty())
+      return n == 1 ? Utf8ToWide(CollectionName()) : u"";
     if (record.Status == esDeleted || record.Title == -1) return kDeletedTitle;
     if (record.Title != 0) {
       TRegistry& texts = RequireRegistry(*this, rkText);

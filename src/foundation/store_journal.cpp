@@ -738,14 +738,19 @@ bool EntryStaysInside(const TEntry& entry, const std::string& base) {
 // there although the journal's first entry of it (`firstOldSize`: the size it gives the
 // file before the journal's changes) says it was: a file the collection does not have,
 // which the replay would make of the journal's bytes alone. A file that was empty or
-// missing then is one an operation made, whose name a power loss may have taken: the
-// replay makes it again.
-bool EntryNamesOwnFile(const TEntry& entry, const std::string& base, std::int64_t firstOldSize) {
+// missing then is one an operation made: the name of a file made by an operation reaches
+// the disk with its commit, so only a change not committed (undone) or made outside any
+// operation may name one whose name a power loss took, and the replay makes it again. A
+// `committed` change of a file that is not there, and that no replacement in the journal
+// removed or made, names a file the collection does not have.
+bool EntryNamesOwnFile(const TEntry& entry, const std::string& base, std::int64_t firstOldSize, bool committed,
+                       bool replaced) {
   if (entry.kind == kCommitEntry) return true;
   const std::string path = base + entry.relative;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return true;
   if (entry.relative[0] != '/' || firstOldSize > 0) return false;
+  if (committed && !entry.outside && !replaced) return false;
   const std::string folder = FolderOf(path);
   return FolderEntryIgnoringCase(folder, path.substr(folder.size() + 1)).empty();
 }
@@ -818,6 +823,11 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
   // write, and once one failed no file of it is made or cut.
   InstallWriteOpenHooks(TWriteOpenHooks{
       [](const std::string& path) {
+        // A file of the collection made now has its name on the disk with the commit of
+        // the operation that made it (or the next checkpoint), so that a committed entry
+        // never names a file the disk has lost: the replay refuses such an entry.
+        if (gJournal.fd >= 0 && !RelativePath(path).empty() && ::access(path.c_str(), F_OK) != 0)
+          gJournal.folders.insert(FolderOf(path));
         if (gReplaying || Failure().error == 0 || !FileOfFailingCollection(path)) return true;
         errno = Failure().error;
         return false;
@@ -939,16 +949,22 @@ bool RecoverStoreJournal(const std::string& journalPath, const std::string& base
     else if (entry.kind != kCommitEntry)
       firstOldSizes.emplace(entry.relative, entry.oldSize);
   }
-  for (const TEntry& entry : entries) {
-    if (EntryNamesOwnFile(entry, base, entry.kind == kCommitEntry ? 0 : firstOldSizes.at(entry.relative))) continue;
-    failure = "The journal names a file the collection does not have: " + base + entry.relative + "\r\n" +
-              "Nothing was undone; the journal is left as it is";
-    return false;
-  }
   // The committed entries end at the last commit record; what follows it is undone.
   std::size_t committed = 0;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].kind == kCommitEntry) committed = i + 1;
+  std::set<std::string> replacedFiles;
+  for (const TEntry& entry : entries)
+    if (entry.kind == kFileEntry) replacedFiles.insert(entry.relative);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TEntry& entry = entries[i];
+    if (EntryNamesOwnFile(entry, base, entry.kind == kCommitEntry ? 0 : firstOldSizes.at(entry.relative), i < committed,
+                          replacedFiles.count(entry.relative) > 0))
+      continue;
+    failure = "The journal names a file the collection does not have: " + base + entry.relative + "\r\n" +
+              "Nothing was undone; the journal is left as it is";
+    return false;
+  }
   // The entries after the last commit record are undone first, newest first, from their
   // old bytes.
   std::set<std::string> folders;

@@ -59,6 +59,15 @@ std::string TRegistry::ExtractTextFromFile(const TRegistryFile& pool, std::int32
   }
 }
 
+std::string TRegistry::EntryDamage(std::int32_t n, const TRegistryMember& record, bool utf8) {
+  // The repair reads the pool as it is.
+  if (RegistryHost().RepairRunning() || record.TextPos < 1 || record.TextLen < kRegEntryOverhead) return "";
+  const auto from = static_cast<std::size_t>(record.TextPos - 1);
+  const auto length = static_cast<std::size_t>(record.TextLen);
+  if (from + length > reg_.Size()) return "its entry lies beyond the pool";
+  return RegEntryDamage(reg_.Read(from, length), n, utf8);
+}
+
 void TRegistry::ReadTextInto(std::int32_t& n, bool decode, bool anyFormat, std::u16string& text) {
   text.clear();
   // These two are filled out to the text registry's numbers only on demand.
@@ -77,6 +86,7 @@ void TRegistry::ReadTextInto(std::int32_t& n, bool decode, bool anyFormat, std::
     const TRegistryMember record = ReadMember(n);
     std::string_view bytes;
     std::string entry;
+    const bool textKind = kind_ == rkText || kind_ == rkComment || kind_ == rkTranslation;
     if (record.TextPos > 0) {
       // The pool is read in place; an entry that does not fit the pool is reported.
       if (record.TextLen > kRegEntryOverhead && record.TextPos >= 1 &&
@@ -84,6 +94,16 @@ void TRegistry::ReadTextInto(std::int32_t& n, bool decode, bool anyFormat, std::
               reg_.Size()) {
         bytes = reg_.Read(static_cast<std::size_t>(record.TextPos - 1),
                           static_cast<std::size_t>(record.TextLen - kRegEntryOverhead));
+        // Bytes that cannot be this member's entry are damage that the open's checks did not
+        // reach: said once by the collection, and read as no text.
+        if (std::string damage = EntryDamage(n, record, textKind && record.Format != mfAnsiText); !damage.empty()) {
+          const std::string& path = reg_.Path();
+          if (RegistryHost().ReportDamageMet("registry/" + path.substr(path.find_last_of('/') + 1) + ": the text of member #" +
+                                             Num(n) + " is damaged (" + damage + ")")) {
+            CloseFiles(wasClosed);
+            return;
+          }
+        }
       } else {
         entry = ExtractTextFromFile(reg_, record.TextPos, record.TextLen);
         bytes = entry;
@@ -97,7 +117,6 @@ void TRegistry::ReadTextInto(std::int32_t& n, bool decode, bool anyFormat, std::
     // text, comment and translation registries say there how their texts are written:
     // other kinds keep their files' formats or flags in that byte (a binary file's
     // safety), and their names, written as UTF-8, read as UTF-8 where valid.
-    const bool textKind = kind_ == rkText || kind_ == rkComment || kind_ == rkTranslation;
     const bool ansi = textKind && record.Format == mfAnsiText;
     if (decode && (anyFormat || !ansi) && !bytes.empty() && !IsAscii(bytes)) {
       std::u16string decoded;

@@ -322,6 +322,9 @@ class TRegistry {
 
   // The lexicon decodes every member from UTF-8, whatever its format byte.
   virtual bool DecodesEveryFormat() const { return false; }
+  // What keeps the pool entry of member `n` (its record `record`) from being its entry, ""
+  // when nothing does (RegEntryDamage); its text is checked as UTF-8 with `utf8`.
+  std::string EntryDamage(std::int32_t n, const TRegistryMember& record, bool utf8);
   // The text reader behind ReadMemberText, writing into `text`.
   void ReadTextInto(std::int32_t& n, bool decode, bool anyFormat, std::u16string& text);
   // The kinds whose members keep object files.

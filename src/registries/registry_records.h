@@ -89,6 +89,12 @@ constexpr std::int32_t kRegEntryOverhead = 6;
 // (little-endian) and a byte 1.
 std::string BuildRegEntry(std::string_view text, std::int32_t member);
 
+// What keeps the pool bytes `entry` (a text and the six bytes after it) from being the entry
+// of `member`: "" when they may be, else why not: an entry that runs into the next one (its
+// end inside the text), or one that does not end as that member's, or, with `utf8`, a text
+// that is not UTF-8.
+std::string RegEntryDamage(std::string_view entry, std::int32_t member, bool utf8);
+
 // The text a pool entry may hold: the bytes 0, 1 and 26 become blanks, and blanks,
 // carriage returns and line feeds at the end go.
 std::string CleanRegText(std::string_view text);

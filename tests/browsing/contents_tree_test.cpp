@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
+#include "foundation/message_boxes.h"
+#include "collection/titles.h"
 
 namespace qv {
 namespace {
@@ -400,6 +403,39 @@ TEST(ContentsWindowRules, WindowPlacement) {
   TWindowRect far{460, 30, 300, 400}, farData{460, 430, 300, 100};
   EXPECT_FALSE(FollowContentsEdge(1000, TWindowRect{0, 0, 400, 700}, far, farData));
   EXPECT_EQ(far.left, 460);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A collection whose element and tree files lie in a folder that leads out of it: the open
+// says so in its one question; opened for reading after a No, its tree shows no element it
+// cannot read as deleted, and the node's parameters and information say nothing more.
+TEST_F(ContentsTreeTest, ACollectionWhoseInfoFolderLeadsOutSaysItOnceAndShowsNothingItCannotRead) {
+  db.CloseCollection();
+  const std::filesystem::path info = home.File("study/info");
+  const std::filesystem::path outside = home.File("outinfo");
+  std::filesystem::rename(info, outside);
+  std::filesystem::create_directory_symlink(outside, info);
+  boxes.shown.clear();
+  boxes.answers = {idNo};
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_NE(boxes.shown[0].text.find("leads outside the collection folder"), std::string::npos) << boxes.shown[0].text;
+  tree.ReloadTree();
+  if (TContentsTreeNode* root = tree.Root()) {
+    tree.RefreshTitle(1, u"");
+    EXPECT_NE(root->data.title, kDeletedTitle);
+  }
+  EXPECT_EQ(NodeDataText(db, 1), "");
+  EXPECT_EQ(NodeInfoText(db, 1), "");
+  EXPECT_NE(db.GetTitleText(1), kDeletedTitle);
+  EXPECT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
 }
 
 }  // namespace

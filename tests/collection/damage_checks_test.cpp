@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@
 #include "foundation/random_source.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
+#include "platform/contained_files.h"
 #include "collection/repetition_history.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
@@ -624,28 +628,48 @@ TEST_F(DamageChecksTest, AJournalNamingAnotherLetterCaseIsRefusedAndKept) {
     EXPECT_TRUE(Snapshot(Library()) == before);
   }
 
-  // A file an operation made (empty when the journal first wrote to it), whose name a power
-  // loss took before the folder reached the disk, is made again by the replay.
-  Restore();
-  const std::string made = File("info/made.dat");
-  test::WriteBytes(made, "");
-  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
-  {
-    TStoreOperation operation;
-    const int fd = ::open(made.c_str(), O_RDWR);
-    EXPECT_TRUE(StoreWriteAt(made, fd, "new", 3, 0));
-    ::close(fd);
+  // A committed change of a file that is not there, empty or missing when the journal first
+  // wrote to it: the name of a file an operation makes reaches the disk with its commit,
+  // so the collection does not have that file. The replay would make it of the journal's
+  // bytes alone: it is refused and said like the others. A change not committed (undone)
+  // may name a file the operation made and a power loss took: the replay puts it back empty.
+  for (const bool committed : {true, false}) {
+    SCOPED_TRACE(committed ? "committed" : "not committed");
+    Restore();
+    const std::string made = File("info/new.dat");
+    ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+    {
+      TStoreOperation operation;
+      const int fd = OpenCollectionFile(made, O_RDWR | O_CREAT, 0666);
+      ASSERT_GE(fd, 0);
+      EXPECT_TRUE(StoreWriteAt(made, fd, "new", 3, 0));
+      ::close(fd);
+      // Not committed: the journal as a power loss inside the operation leaves it.
+      if (!committed) test::WriteBytes(home.File("journal.copy"), test::ReadBytes(journal));
+    }
+    if (committed) test::WriteBytes(home.File("journal.copy"), test::ReadBytes(journal));
+    UnbindStoreJournal();
+    fs::remove(made);
+    fs::copy_file(home.File("journal.copy"), journal, fs::copy_options::overwrite_existing);
+    const auto before = Snapshot(Library());
+    boxes.shown.clear();
+    boxes.answers = {idNo};
+    ASSERT_TRUE(Open());
+    if (committed) {
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      EXPECT_NE(boxes.shown[0].text.find("The journal names a file the collection does not have: " + made),
+                std::string::npos)
+          << boxes.shown[0].text;
+      EXPECT_EQ(AccessMode(), amRead);
+      db.CloseCollection();
+      EXPECT_FALSE(fs::exists(made)) << "made of the journal's bytes";
+      EXPECT_TRUE(Snapshot(Library()) == before);
+    } else {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+      EXPECT_EQ(test::ReadBytes(made), "");
+      db.CloseCollection();
+    }
   }
-  // The operation committed: its journal as a power loss leaves it.
-  test::WriteBytes(home.File("journal.copy"), test::ReadBytes(journal));
-  UnbindStoreJournal();
-  fs::remove(made);
-  fs::copy_file(home.File("journal.copy"), journal, fs::copy_options::overwrite_existing);
-  boxes.shown.clear();
-  ASSERT_TRUE(Open());
-  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
-  EXPECT_EQ(test::ReadBytes(made), "new");
-  db.CloseCollection();
 }
 
 // One fault, one message: a registry store that goes while the collection is open is said
@@ -720,11 +744,11 @@ TEST_F(DamageChecksTest, AStoreThatCannotBeReachedIsSaidOncePerCommand) {
   }
 }
 
-// Damage the open's checks do not look at (a record in the middle of its file overwritten
-// with random bytes) is found at the first read of the record: said once, in the question
-// that names the file and what is wrong and offers the repair, with nothing written before
-// the answer nor after a No; the collection is read-only from then on. Yes asks for the
-// repair.
+// Damage that comes after the open (a record in the middle of its file, or a text of the
+// pool, overwritten with random bytes while the collection is open) is found at the first
+// read of the record or text: said once, in the question that names the file and what is
+// wrong and offers the repair, with nothing written before the answer nor after a No; the
+// collection is read-only from then on. Yes asks for the repair. The text is not shown.
 TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
   // The bytes of the record of element (or member) 4, from where the damage begins.
   struct TRecordBytes {
@@ -758,12 +782,25 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
        "info/compon.dat: the component record of element #4 holds values no component record has"},
       {"component record's payload", "info/compon.dat", componentRecord(4),
        "info/compon.dat: the component record of element #4 holds values no component record has"},
+      {"text of the pool", "registry/text.reg",
+       [](const DamageChecksTest& t) {
+         TRegistryMember member{};
+         std::memcpy(&member, test::ReadBytes(t.File("registry/text.mem")).data() + 3 * sizeof member, sizeof member);
+         const auto at = static_cast<std::size_t>(member.TextPos - 1);
+         return TRecordBytes{at, at + static_cast<std::size_t>(member.TextLen - kRegEntryOverhead)};
+       },
+       "registry/text.reg: the text of member #4 is damaged"},
   };
   std::mt19937 random(4);
   for (const TCase& c : cases) {
     for (const int answer : {idNo, idYes}) {
       SCOPED_TRACE(std::string(c.name) + (answer == idYes ? ", Yes" : ", No"));
       Restore();
+      boxes.shown.clear();
+      boxes.answers = {answer};
+      services.repairsAgreed = services.turnedReadOnly = 0;
+      ASSERT_TRUE(Open());
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
       const std::string path = File(c.file);
       std::string bytes = test::ReadBytes(path);
       const TRecordBytes record = c.record(*this);
@@ -773,11 +810,6 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       for (std::size_t i = record.from; i < record.to; ++i) bytes[i] = static_cast<char>(random() & 0xFF);
       bytes[record.from] = '\xEE';
       test::WriteBytes(path, bytes);
-      boxes.shown.clear();
-      boxes.answers = {answer};
-      services.repairsAgreed = services.turnedReadOnly = 0;
-      ASSERT_TRUE(Open());
-      EXPECT_TRUE(boxes.shown.empty()) << "the open met the damage: " << boxes.LastText();
       // What the open wrote (files it makes) is there; from here on nothing changes.
       const auto opened = Snapshot(Library());
       bool unchangedAtQuestion = true;
@@ -798,6 +830,11 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       EXPECT_NE(text.find(c.found), std::string::npos) << text;
       EXPECT_NE(text.find("Do you want to repair it now? A copy of the collection is made first."), std::string::npos)
           << text;
+      if (std::string(c.file) == "registry/text.reg") {
+        // The damaged text is not shown as the member's text.
+        std::int32_t member = 4;
+        EXPECT_EQ(db.GetRegistry(rkText)->GetMemberText(member), u"");
+      }
       EXPECT_EQ(RepairAsked(db), answer == idYes);
       EXPECT_EQ(AccessMode(), amRead);
       // The program is told once: to repair after the command, or that its windows are to
@@ -876,6 +913,89 @@ TEST_F(DamageChecksTest, SixtyFourRandomBytesAnywhereInAStoreFileAreSaidOnce) {
       ExpectNothingWrittenSince(atQuestion, Library(), "the question");
     }
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Random bytes at several places in the middle of every file of the collection. A file
+// whose bytes the open or a reader can tell from its own gives exactly one question, before
+// anything is written (the open finds it) and nothing is written after the answer No; a
+// file whose bytes any values may hold (see the reasons below) gives no message at all.
+// Looking around reads every element's record, node, title, components and repetition
+// history, the text registry's members and the whole tree.
+TEST_F(DamageChecksTest, RandomBytesInTheMiddleOfEveryStoreFileAreSaidBeforeAnythingIsWritten) {
+  // The files every byte of which the open checks: each cell gives the one question. In
+  // the others a cell may hold values a reader takes as they are (a text, a count, bytes
+  // kept unused, a list the program collects again): then nothing is said; or the open or a
+  // reader finds it: then it is the one question.
+  const std::set<std::string> checkedWhole = {
+      "study/info/elinfo.dat",   "study/info/contents.dat", "study/info/RepetitionHist.dat", "study/registry/text.mem",
+      "study/registry/text.reg", "study/registry/template.mem", "study/registry/template.reg"};
+  std::mt19937 random(91);
+  std::map<std::string, std::string> outcomes;
+  for (const auto& [name, content] : pristine) {
+    if (content == "<folder>" || content.size() < 8) continue;
+    for (const int quarter : {1, 2, 3}) {
+      const std::string cell = name + " at " + std::to_string(quarter) + "/4";
+      SCOPED_TRACE(cell);
+      Restore();
+      const fs::path path = Library() / name;
+      std::string bytes = test::ReadBytes(path.string());
+      const std::size_t length = std::min<std::size_t>(16, bytes.size() / 4);
+      const std::size_t at = bytes.size() * quarter / 4 - length / 2;
+      for (std::size_t i = at; i < at + length; ++i) bytes[i] = static_cast<char>(random() & 0xFF);
+      test::WriteBytes(path.string(), bytes);
+      const auto damaged = Snapshot(Library());
+      boxes.shown.clear();
+      boxes.answers = {idNo};
+      std::map<std::string, std::string> atQuestion;
+      bool asked = false;
+      boxes.onQuestion = [&] {
+        if (!asked) atQuestion = Snapshot(Library());
+        asked = true;
+      };
+      Open();
+      if (db.CollectionOpen()) {
+        for (int round = 0; round < 2; ++round) {
+          LookAtEveryElement(true);
+          TRegistry& texts = *db.GetRegistry(rkText);
+          for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
+            std::int32_t member = m;
+            texts.GetMemberText(member);
+          }
+          {
+            THistoryScope history(db);
+            for (std::int32_t n = 1; n <= 7; ++n) {
+              TElementHistory read;
+              std::int32_t head = 0;
+              ReadCheckedElementHistory(db, n, read, head);
+            }
+          }
+          TQueue branch;
+          db.CollectBranch(1, branch);
+        }
+      }
+      db.CloseCollection();
+      boxes.onQuestion = nullptr;
+      std::string outcome = boxes.shown.empty() ? "nothing said" : boxes.shown.size() == 1 && asked ? "one question" : "";
+      if (outcome.empty()) outcome = "said: " + ::testing::PrintToString(boxes.Texts());
+      outcomes[cell] = outcome;
+      if (checkedWhole.count(name) == 0 && boxes.shown.empty()) continue;
+      if (boxes.shown.size() != 1u || !asked) {
+        ADD_FAILURE() << ::testing::PrintToString(boxes.Texts());
+        continue;
+      }
+      EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
+      EXPECT_NE(boxes.shown[0].text.find(name.substr(name.find('/') + 1)), std::string::npos) << boxes.shown[0].text;
+      EXPECT_TRUE(atQuestion == damaged) << "written before the question";
+      ExpectNothingWrittenSince(atQuestion, Library(), "the question");
+    }
+  }
+  for (const auto& [cell, outcome] : outcomes) std::printf("%s: %s\n", cell.c_str(), outcome.c_str());
 }
 
 }  // namespace
