@@ -169,14 +169,14 @@ TEST_F(MainFormTest, KeyTakenByAFilterGoesNoFurther) {
   Settings().level = 1;
   // Each key acts once, where it was taken: neither the parent nor the menu sees it.
   QTest::keyClick(button, Qt::Key_Return);
-  QTest::keyClick(button, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(button, Qt::Key_F12, Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(taker.taken[button], 2);
   EXPECT_EQ(taker.taken[panel], 0);
   EXPECT_EQ(Settings().level, 1);
   // Without the filter the button leaves the key unused: it reaches the menu.
   button->removeEventFilter(&taker);
   panel->removeEventFilter(&taker);
-  QTest::keyClick(button, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(button, Qt::Key_F12, Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(Settings().level, 2);
 }
 
@@ -746,7 +746,7 @@ TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {
   TQVMain form;
   Settings().level = 3;
   // Next level at Professional goes to Beginner.
-  EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Alt+F12"), nullptr).outcome, TKeyOutcome::Ran);
+  EXPECT_EQ(form.RouteKey(TextToShortCut("Shift+Alt+F12"), nullptr).outcome, TKeyOutcome::Ran);
   EXPECT_EQ(Settings().level, 0);
   EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Alt+F9"), nullptr).outcome, TKeyOutcome::Unused);
 }
