@@ -90,20 +90,10 @@ class TQuelvaronApplication final : public QApplication {
   int depth_ = 0;
 };
 
-// The command line as the program was given it, as bytes. A collection path handed to a
-// program that runs already is made absolute here: that program has its own folder.
+// The command line as the program was given it, as bytes.
 std::vector<std::string> CommandLine(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  return arguments;
-}
-
-std::vector<std::string> HandedOverCommandLine(std::vector<std::string> arguments) {
-  if (!arguments.empty() && qv::ClassifyCommandLine(arguments.front()) == qv::TCommandLineKind::Collection) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(arguments.front(), error);
-    if (!error) arguments.front() = absolute.lexically_normal().string();
-  }
   return arguments;
 }
 
@@ -147,8 +137,8 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   QApplication::processEvents();
   // The main window first, parked below any screen until start-up hides it.
   qv::TProgramMainForm mainForm;
-  // A quit without saving ends the process at once; the program's lock goes first.
-  mainForm.beforeHalt = [&instance] { instance.ReleaseProgramLock(); };
+  // A quit without saving ends the process at once; the tray's marker goes first.
+  mainForm.beforeHalt = [&instance] { instance.ClearHiddenMarker(); };
   mainForm.Shell().Create(ScreenMetrics(mainForm));
   qv::SetMainFontMetrics(mainForm.font());
   mainForm.move(0, 3000);
@@ -158,10 +148,10 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
     else
       instance.ClearHiddenMarker();
   };
-  // The end of the session and the command lines of later starts run as their menu
-  // commands would, from the message loop.
+  // The end of the session and the wake-up call of a later start (while the program hides
+  // in the tray) run as their menu commands would, from the message loop.
   qv::TOutsideRequests outside(mainForm, [&app] { return app.AtTopOfLoop(); });
-  instance.SetCommandLineHandler([&outside](const std::vector<std::string>& line) { outside.TakeCommandLine(line); });
+  instance.SetWakeHandler([&outside] { outside.TakeCommandLine({}); });
   // Ctrl+C in a terminal ends the program; the other signals end the user's session (log
   // out, shut-down).
   qv::TQtEndSignals endSignals([&outside](int signal) { outside.EndSession(signal != SIGINT); });
@@ -180,7 +170,8 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   mainForm.SetProgramWindows(elementWindow, contents.get(), stats.get());
   qv::TProgramServices services(mainForm);
 
-  mainForm.show();
+  // The main window stays off the screen: under a window manager a window shown below
+  // the screen is moved onto it. It shows when the dock is wanted.
   QApplication::restoreOverrideCursor();
   mainForm.Shell().StartUp(arguments);
   splash.close();
@@ -266,21 +257,11 @@ int main(int argc, char** argv) {
 
   if (argc > 0 && qv::IsSleepLogProgram(argv[0])) return RunSleepLog(app, argv[0]);
 
-  // Before any window: a program that runs in this program folder already takes the
-  // command line instead, and this one ends.
+  // Before any window: a program of this program folder that hides in the tray is
+  // called back instead, and this one ends.
   const std::vector<std::string> arguments = CommandLine(argc, argv);
   qv::TQtSingleInstance instance;
-  switch (qv::CheckSingleInstance(instance, HandedOverCommandLine(arguments))) {
-    case qv::TStartDecision::Run: break;
-    case qv::TStartDecision::HandedOver: return 0;
-    case qv::TStartDecision::NoAnswer:
-      qv::ReportError("Quelvaron is already running in this program folder, but it does not answer.\r\n"
-                      "Try again when it has finished what it is doing.");
-      return 1;
-    case qv::TStartDecision::CannotLock:
-      qv::ReportError("Quelvaron cannot start in this program folder: " + instance.LockFailure() + ".");
-      return 1;
-  }
+  if (qv::CheckSingleInstance(instance) == qv::TStartDecision::HandedOver) return 0;
 
   int rc = 0;
   try {
@@ -292,7 +273,6 @@ int main(int argc, char** argv) {
     qv::ReportException("Error running Quelvaron");
     rc = 1;
   }
-  instance.ReleaseProgramLock();
   instance.ClearHiddenMarker();
   // Everything the program keeps is on the disk now (the collection's files were forced
   // there at its close, the settings and layouts replaced whole). Taking the windows and

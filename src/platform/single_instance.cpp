@@ -2,20 +2,12 @@
 
 namespace qv {
 
-TStartDecision CheckSingleInstance(TSingleInstance& instance, const std::vector<std::string>& arguments,
-                                   int timeoutMs) {
-  if (instance.TakeProgramLock()) {
-    instance.Listen();
-    return TStartDecision::Run;
-  }
-  if (!instance.LockFailure().empty()) return TStartDecision::CannotLock;
-  if (instance.HandOver(arguments, timeoutMs)) return TStartDecision::HandedOver;
-  // The running program may have ended meanwhile.
-  if (instance.TakeProgramLock()) {
-    instance.Listen();
-    return TStartDecision::Run;
-  }
-  return TStartDecision::NoAnswer;
+TStartDecision CheckSingleInstance(TSingleInstance& instance, int timeoutMs) {
+  if (!instance.HiddenInstanceRuns()) return TStartDecision::Run;
+  // The call is made and this start ends, whether or not the hidden program answers: it
+  // may be busy, and it comes back once it is done.
+  instance.WakeHidden(timeoutMs);
+  return TStartDecision::HandedOver;
 }
 
 }  // namespace qv

@@ -136,11 +136,11 @@ bool TProgramShell::SwitchCollection(std::string& path, bool verify) {
   const TOpenOutcome outcome = OpenOnce(path, verify);
   if (outcome == TOpenOutcome::AlreadyOpen) return false;
   if (outcome == TOpenOutcome::Failed && !quittingWithoutSaving_ && !SessionEndRequested())
-    OpenMostRecentCollection(std::string(), path.empty() ? DefaultCollectionPath() : path);
+    OpenMostRecentCollection();
   return true;
 }
 
-void TProgramShell::OpenMostRecentCollection(const std::string& avoided, std::string failed) {
+void TProgramShell::OpenMostRecentCollection(const std::string& avoided) {
   // The recent list is walked from the newest entry; each failed entry leaves the list,
   // and is never tried twice even when the list cannot change (a read-only settings
   // file). With no entry left, the default collection is tried once: when it fails too,
@@ -171,14 +171,8 @@ void TProgramShell::OpenMostRecentCollection(const std::string& avoided, std::st
     std::string path = candidate;
     const TOpenOutcome outcome = OpenOnce(path, true);
     if (outcome == TOpenOutcome::AlreadyOpen) break;
-    if (outcome == TOpenOutcome::Failed && failed.empty())
-      failed = path.empty() ? (candidate.empty() ? DefaultCollectionPath() : candidate) : path;
     if (!path.empty()) tried.push_back(path);
   }
-  // Another collection than the one asked for is never opened without a word.
-  if (!failed.empty() && db_->CollectionOpen() && !SameCollectionPath(failed, db_->KnoPath()))
-    ReportWarning("Collection " + RemoveExtension(failed) + " could not be opened" + "\r\n" +
-                  "Opened instead: " + db_->CollectionPath());
 }
 
 bool TProgramShell::CollectionPasswordOk() {

@@ -345,7 +345,7 @@ void FillFileMenu(TTableBuilder& add) {
   add(C::LevelMiddle, 2, "&Middle", "", "Most menus and windows", kAvailable).Action("ActMiddle");
   add(C::LevelProfessional, 2, "&Professional", "", "All functions", kAvailable).Action("ActProfessional");
   add(C::LevelWarrior, 2, "Warrior", "", "Professional level with the warrior layout", kAvailable);
-  add(C::NextLevel, 2, "&Next level", "Ctrl+Alt+F12", "Go to the next level of complexity", kAvailable)
+  add(C::NextLevel, 2, "&Next level", "Shift+Alt+F12", "Go to the next level of complexity", kAvailable)
       .Action("ActNextLevel")
       .Shown(AtProfessional);
   add(C::PrevLevel, 2, "Previous level", "Ctrl+Shift+Alt+F12", "Go to the previous level of complexity", kAvailable)
@@ -687,7 +687,7 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::Options, 1, "&Options", "Ctrl+Alt+O", "Options of the collection and the program", kAvailable)
       .Name("MIOptions");
   add(C::MenuWindow, 0, "&Window", "Ctrl+F4", "Windows and layouts", kAvailable).Name("MIWindow").Shown(FromMiddle);
-  add(C::ToolbarDock, 1, "&Dock", "Ctrl+Alt+F11", "Show or hide the toolbar dock", kAvailable)
+  add(C::ToolbarDock, 1, "&Dock", "Shift+Alt+F11", "Show or hide the toolbar dock", kAvailable)
       .Name("MIDock")
       .Checked(DockShown);
   add(C::MenuToolbars, 1, "&Toolbars", "", "Show and hide the toolbars", kAvailable).Name("MIToolbars");
@@ -941,6 +941,8 @@ TMenuTable BuildMainMenu() {
 
 // ---- The action list --------------------------------------------------------------------------
 
+// Ctrl+Alt with F1 to F12 switches the console under X and never reaches a program: the
+// background, the dock and the next level take Shift+Alt with the same function key.
 const std::vector<TMenuAction>& MainActions() {
   static const std::vector<TMenuAction> actions = [] {
     auto make = [](const char* name, const char* caption, const char* key, const char* category, C command,
@@ -955,10 +957,10 @@ const std::vector<TMenuAction>& MainActions() {
         make("ActMiddle", "&Middle", "", "Window", C::LevelMiddle, true, LevelEnabled<2>, LevelChecked<2>),
         make("ActProfessional", "&Professional", "", "Window", C::LevelProfessional, true, LevelEnabled<3>,
              LevelChecked<3>),
-        make("ActNextLevel", "&Next level", "Ctrl+Alt+F12", "Window", C::NextLevel, true),
+        make("ActNextLevel", "&Next level", "Shift+Alt+F12", "Window", C::NextLevel, true),
         make("ActPrevLevel", "Previous level", "Ctrl+Shift+Alt+F12", "Window", C::PrevLevel, true),
-        make("ActBackground", "&Background", "Ctrl+Alt+F10", "Window", C::Background, true),
-        make("ActShowDock", "&Toolbar", "Ctrl+Alt+F11", "Window", C::ShowDock, true),
+        make("ActBackground", "&Background", "Shift+Alt+F10", "Window", C::Background, true),
+        make("ActShowDock", "&Toolbar", "Shift+Alt+F11", "Window", C::ShowDock, true),
         make("ActTextRegistry", "Search text registry", "Ctrl+Alt+X", "Search", C::RegTexts, true),
         make("ActFindString", "&Find elements", "Ctrl+F", "Search", C::FindElements, true, NotRead),
         make("ActFindWord", "Find word", "", "Search", C::RegLexicon, true),

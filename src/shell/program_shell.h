@@ -87,9 +87,9 @@ class TProgramShell {
   static constexpr std::int32_t kCloseProgressElements = 100000;
   // Opens the recent collections from the newest until one opens; with none left, the
   // default collection. The collection `avoided` (a start after a fatal error in it) is
-  // not opened, whatever its place. When an open failed before (`failed`, or one in the
-  // walk), the user is told which collection was opened instead.
-  void OpenMostRecentCollection(const std::string& avoided = std::string(), std::string failed = std::string());
+  // not opened, whatever its place. Each failed open has said why; the collection that
+  // opens after it is the answer.
+  void OpenMostRecentCollection(const std::string& avoided = std::string());
   // The command line of a later start, handed to this program: an address goes to the
   // desktop, a collection path is opened as File > Open does; nothing else happens.
   void TakeCommandLine(const std::vector<std::string>& arguments);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "collection/database.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/pickers.h"
@@ -85,12 +86,15 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
     const std::string failed = ReportPreviousTermination();
     const std::string argument = arguments.empty() ? std::string() : arguments.front();
     switch (ClassifyCommandLine(argument)) {
-      case TCommandLineKind::Address:
-        // An address is handed to the desktop; the program has nothing else to do and
-        // leaves without touching a collection or the settings.
-        ShellOpen(argument);
+      case TCommandLineKind::Address: {
+        // An address is handed to the desktop as the user gave it, without a question;
+        // the program has nothing else to do and leaves without touching a collection or
+        // the settings.
+        const int code = Desktop().OpenAddress(argument);
+        if (code <= 32) ReportShellError(static_cast<unsigned char>(code), argument);
         QuitWithoutSaving();
         return;
+      }
       case TCommandLineKind::Collection: {
         // The path keeps its letter case: collection names on this system depend on it.
         std::string path = argument;

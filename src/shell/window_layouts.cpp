@@ -442,9 +442,9 @@ void TWindowLayouts::ArrangeClassicLayout() {
   const TWindowRect screen = windows_.Screen();
   const TArrangement a = ClassicArrangement(screen, windows_.DockHeight(), windows_.StatusBarHeight());
   if (windows_.WindowExists("Contents")) windows_.PlaceWindow("Contents", {windows_.WindowPlace("Contents").rect, 1});
-  if (windows_.WindowExists("Statistics")) windows_.PlaceWindow("Statistics", {a.statistics, 0});
-  if (windows_.WindowExists("Parameters")) windows_.PlaceWindow("Parameters", {a.parameters, 0});
-  if (windows_.WindowExists("Element")) windows_.PlaceWindow("Element", {a.element, 0});
+  if (windows_.WindowExists("Statistics")) windows_.PlaceWindow("Statistics", {windows_.OwnArea("Statistics", a.statistics), 0});
+  if (windows_.WindowExists("Parameters")) windows_.PlaceWindow("Parameters", {windows_.OwnArea("Parameters", a.parameters), 0});
+  if (windows_.WindowExists("Element")) windows_.PlaceWindow("Element", {windows_.OwnArea("Element", a.element), 0});
   SaveLayout("Classic", false);
   PushLayoutName("Classic");
 }
@@ -558,10 +558,10 @@ void TWindowLayouts::ArrangeWarriorLayout() {
   windows_.SetActiveToolbar("Tools");
   const TArrangement a = WarriorArrangement(screen, bottom - screen.top, windows_.StatusBarHeight());
   if (windows_.WindowExists("Contents")) windows_.PlaceWindow("Contents", {windows_.WindowPlace("Contents").rect, 1});
-  if (windows_.WindowExists("Statistics")) windows_.PlaceWindow("Statistics", {a.statistics, 0});
-  if (windows_.WindowExists("Pathlist")) windows_.PlaceWindow("Pathlist", {a.ancestors, 0});
-  if (windows_.WindowExists("Parameters")) windows_.PlaceWindow("Parameters", {a.parameters, 0});
-  if (windows_.WindowExists("Element")) windows_.PlaceWindow("Element", {a.element, 0});
+  if (windows_.WindowExists("Statistics")) windows_.PlaceWindow("Statistics", {windows_.OwnArea("Statistics", a.statistics), 0});
+  if (windows_.WindowExists("Pathlist")) windows_.PlaceWindow("Pathlist", {windows_.OwnArea("Pathlist", a.ancestors), 0});
+  if (windows_.WindowExists("Parameters")) windows_.PlaceWindow("Parameters", {windows_.OwnArea("Parameters", a.parameters), 0});
+  if (windows_.WindowExists("Element")) windows_.PlaceWindow("Element", {windows_.OwnArea("Element", a.element), 0});
   PushLayoutName("Warrior");
 }
 

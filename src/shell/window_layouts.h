@@ -90,6 +90,9 @@ class TLayoutWindows {
   virtual int DockHeight() { return 0; }
   virtual int StatusBarHeight() { return 0; }
   virtual int CaptionHeight() { return 22; }
+  // The built-in arrangements give each window's whole rectangle, frame included; a window
+  // is placed by its own area inside it, which this gives (the desktop's frame taken off).
+  virtual TWindowRect OwnArea(const std::string& key, const TWindowRect& frame) { return frame; }
   // A layout keeps the element window's rectangle without its bars (the element window's
   // own conversion): direction +1 from the window to the layout, -1 back.
   virtual void AdjustElementRect(int direction, TWindowRect& rect) {}

@@ -92,6 +92,9 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   db.CloseCollection();
 }
 
+// An argument that names a web address (one that holds "http://", "https://" or
+// "file://" anywhere) is handed to the desktop as given, without a question, and the
+// program ends without any collection.
 TEST_F(EndToEndTest, WebAddressOnTheCommandLineEndsWithoutAnyCollection) {
   // The desktop's opener, as the program finds it: it notes the address it is given.
   const std::string opened = home_.File("opened.txt");
@@ -100,12 +103,15 @@ TEST_F(EndToEndTest, WebAddressOnTheCommandLineEndsWithoutAnyCollection) {
   test::WriteBytes(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
   fs::permissions(opener, fs::perms::owner_all);
   pathPrefix_ = (home_.Path() / "desktop").string();
-  StartProgram({"HTTPS://example.org/quelvaron"});
-  EXPECT_EQ(WaitForProgramEnd(20s), 0);
-  EXPECT_EQ(test::ReadBytes(opened), "HTTPS://example.org/quelvaron");
-  EXPECT_FALSE(fs::exists(ProgramFolder() + "/systems"));
-  // Nothing is written on the way out: no recent list.
-  EXPECT_EQ(test::ReadBytes(ProgramFolder() + "/bin/quelvaron.ini").find("System1="), std::string::npos);
+  for (const std::string address : {"HTTPS://example.org/quelvaron", "abc-file://x"}) {
+    fs::remove(opened);
+    StartProgram({address});
+    EXPECT_EQ(WaitForProgramEnd(20s), 0) << address << ": the program did not end (a question?)";
+    EXPECT_EQ(test::ReadBytes(opened), address);
+    EXPECT_FALSE(fs::exists(ProgramFolder() + "/systems"));
+    // Nothing is written on the way out: no recent list.
+    EXPECT_EQ(test::ReadBytes(ProgramFolder() + "/bin/quelvaron.ini").find("System1="), std::string::npos);
+  }
 }
 
 TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
@@ -119,12 +125,25 @@ TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_FALSE(fs::exists(home_.Path() / "elsewhere" / "Missing"));
   // The end of the session while the box is open: the box goes, and the program ends as
-  // File > Exit ends it, its lock removed, without opening another collection first.
+  // File > Exit ends it, without opening another collection first.
   ASSERT_FALSE(box.empty());
   kill(program_, SIGTERM);
   EXPECT_EQ(WaitForProgramEnd(10s), 0) << "the program went on running after SIGTERM under its error box";
-  EXPECT_FALSE(fs::exists(ProgramFolder() + "/bin/quelvaron.lock"));
   EXPECT_FALSE(fs::exists(DefaultCollection())) << "another collection was opened after the end of the session";
+
+  // Answered, the box is the only word: the most recent collection (here the default one,
+  // made anew) opens, and no second box follows.
+  StartProgram({missing});
+  const std::string again = WaitForWindow("^Error!$", 15s);
+  ASSERT_FALSE(again.empty()) << "no message reported the missing collection";
+  Focus(again);
+  Keys("Return");
+  const std::string window = WaitForWindow(kElementWindow);
+  ASSERT_FALSE(window.empty()) << "the default collection did not open after the box";
+  EXPECT_TRUE(WaitForWindow("^(Error!|Information|Warning)$", 1s).empty()) << "a second box followed";
+  Focus(window);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForProgramEnd(20s), 0);
 }
 
 TEST_F(EndToEndTest, ExitEndsTheProgramWithTheContentsWindowOpen) {
@@ -172,11 +191,9 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
     }
   }
   const std::string collection = ProgramFolder() + "/systems/" + kDefaultCollectionName;
-  const std::string lock = ProgramFolder() + "/bin/quelvaron.lock";
   const std::string journal = collection + "/info/undo.jnl";
   const std::string settingsFile = ProgramFolder() + "/bin/quelvaron.ini";
   const std::string layouts = ProgramFolder() + "/bin/layout.ini";
-  ASSERT_TRUE(fs::exists(lock));
   ASSERT_TRUE(fs::exists(journal)) << "the open collection has no journal";
   // The open collection is in the recent list on disk from its open, so that a start after
   // a crash opens it again.
@@ -194,8 +211,6 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   const int rc = WaitUntil(program_, Clock::now() + 5s, &ended);
   if (ended) program_ = -1;
   ASSERT_TRUE(ended) << "the program went on running 5 s after the signal";
-  // A second signal ends the program at once, but removes the lock as the close does.
-  EXPECT_FALSE(fs::exists(lock)) << "the program's lock was left";
   if (!given.twice) {
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(fs::exists(journal)) << "the collection was not closed";
@@ -239,11 +254,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndTest,
                            return name + (info.param.twice ? "Twice" : "");
                          });
 
-// A later start hands its command line to the program that runs in the same program
-// folder and ends at once: a collection path is opened there, no argument brings the
-// program to the front. When the running program does not answer, the later start says
-// so and ends.
-TEST_F(EndToEndTest, ASecondStartHandsItsCommandLineToTheRunningProgram) {
+// A later start beside a program that is visible runs as any start does: with a
+// collection path it opens that collection in its own windows, and the first program
+// keeps its own.
+TEST_F(EndToEndTest, ASecondStartBesideAVisibleProgramRunsOnItsOwn) {
   deadline_ = Clock::now() + 300s;
   const std::string other = ProgramFolder() + "/systems/Other.Kno";
   {
@@ -258,33 +272,21 @@ TEST_F(EndToEndTest, ASecondStartHandsItsCommandLineToTheRunningProgram) {
   const std::string window = WaitForWindow(kElementWindow, 30s);
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
 
-  pid_t later = StartAnother({other});
+  const pid_t later = StartAnother({other});
   ASSERT_GT(later, 0);
-  EXPECT_EQ(WaitForAnotherEnd(later, 15s), 0) << "the second start did not end";
-  EXPECT_FALSE(WaitForWindow("^Other", 20s).empty()) << "the running program did not open the collection";
-  EXPECT_TRUE(WaitForWindow(kElementWindow, 1s).empty());
+  std::string second;
+  WaitFor([&] {
+    const std::string found = Xdotool({"search", "--onlyvisible", "--pid", std::to_string(later), "--name", "^Other"});
+    second = found.substr(0, found.find('\n'));
+    return !second.empty();
+  }, 60s);
+  ASSERT_FALSE(second.empty()) << "the second start did not open its collection in a window of its own";
+  EXPECT_FALSE(WaitForWindow(kElementWindow, 1s).empty()) << "the first program lost its collection";
 
-  later = StartAnother();
-  ASSERT_GT(later, 0);
-  EXPECT_EQ(WaitForAnotherEnd(later, 15s), 0) << "a start without an argument did not end";
-  EXPECT_FALSE(WaitForWindow("^Other", 5s).empty()) << "the running program lost its collection";
-
-  // The running program stopped: it cannot answer.
-  ASSERT_EQ(kill(program_, SIGSTOP), 0);
-  const pid_t first = program_;
-  program_ = later = StartAnother();
-  ASSERT_GT(later, 0);
-  const std::string box = WaitForWindow("^Error!$", 30s);
-  EXPECT_FALSE(box.empty()) << "the second start did not say that the first one does not answer";
-  if (!box.empty()) {
-    Focus(box);
-    Keys("Return");
-  }
-  program_ = first;
-  EXPECT_EQ(WaitForAnotherEnd(later, 15s), 1) << "the second start did not end after its message";
-  kill(program_, SIGCONT);
-
-  Focus(WaitForWindow("^Other", 10s));
+  Focus(second);
+  Keys("alt+F4");
+  EXPECT_EQ(WaitForAnotherEnd(later, 20s), 0);
+  Focus(window);
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
 }
@@ -343,7 +345,7 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   EXPECT_EQ(test::ReadBytes(DefaultCollection()), header) << "the damaged header was written";
 }
 
-TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondStartHandsOverToIt) {
+TEST_F(EndToEndTest, AReadOnlyCollectionOpensToBeRead) {
   deadline_ = Clock::now() + 300s;
   // Two collections: the default one and "Other", the most recent.
   const std::string other = ProgramFolder() + "/systems/Other.Kno";
@@ -371,14 +373,6 @@ TEST_F(EndToEndTest, AReadOnlyCollectionOpensAndASecondStartHandsOverToIt) {
   const std::string window = WaitForWindow("^Other", 20s);
   EXPECT_FALSE(window.empty()) << "the read-only collection did not open";
   EXPECT_TRUE(WaitForWindow("^Error!$", 2s).empty()) << "the read-only collection was reported";
-
-  // A second start in the same folder hands over to the first and ends at once; the
-  // first program keeps its collection.
-  const pid_t later = StartAnother();
-  ASSERT_GT(later, 0);
-  EXPECT_EQ(WaitForAnotherEnd(later, 20s), 0) << "the second start did not end";
-  EXPECT_TRUE(WaitForWindow("^Question$", 1s).empty());
-  EXPECT_FALSE(WaitForWindow("^Other", 2s).empty()) << "the first program lost its window";
   KillAndReap(program_);
 }
 

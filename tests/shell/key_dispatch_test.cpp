@@ -170,7 +170,7 @@ TEST_F(MainMenuKeys, HiddenMenusStillCarryTheirKeys) {
   state.level = 0;
   state.outstanding = 2;
   EXPECT_EQ(Press("Ctrl+L").outcome, TKeyOutcome::Ran);
-  EXPECT_EQ(Press("Ctrl+Alt+F12").command, TMenuCommand::NextLevel);
+  EXPECT_EQ(Press("Shift+Alt+F12").command, TMenuCommand::NextLevel);
   EXPECT_EQ(Press("Ctrl+E").outcome, TKeyOutcome::Ran);  // GlobalShortcuts, never shown
   EXPECT_EQ(rec.log, (std::vector<std::string>{"open Learn", "learn", "next", "edit"}));
 }

@@ -39,9 +39,28 @@ TEST(MainMenuTable, EveryKeyOfTheFourMenusIsKnownAndNamesAreUnique) {
   const int next = FindMenuItem(table, TMenuCommand::NextLevel);
   ASSERT_GE(next, 0);
   EXPECT_EQ(table[next].caption, "&Next level");
-  EXPECT_EQ(table[next].shortcut, scCtrl | scAlt | (vkF1 + 11));
+  EXPECT_EQ(table[next].shortcut, scShift | scAlt | (vkF1 + 11));
   EXPECT_EQ(table[FindMenuItemByName(table, "MIRecover")].shortcut, scCtrl | (vkF1 + 11));
   EXPECT_EQ(table[FindMenuItem(table, TMenuCommand::FinalDrill)].caption, "3. &Final drill");
+}
+
+// X turns Ctrl+Alt with F1 to F12 into console switches: no item or action promises one
+// of those keys; the background, the dock and the next level have keys that arrive.
+TEST(MainMenuTable, NoKeyIsAConsoleSwitch) {
+  const TMenuState state;
+  const TMenuTable& table = MainMenuTable();
+  auto consoleSwitch = [](TShortCut key) {
+    for (int f = 0; f < 12; ++f)
+      if (key == (scCtrl | scAlt | (vkF1 + f))) return true;
+    return false;
+  };
+  for (int i = 0; i < static_cast<int>(table.size()); ++i)
+    EXPECT_FALSE(consoleSwitch(ItemShortCut(table, i, state))) << table[i].name << " " << table[i].caption;
+  for (const TMenuAction& action : MainActions()) EXPECT_FALSE(consoleSwitch(action.shortcut)) << action.name;
+  for (const char* name : {"ActBackground", "ActShowDock", "ActNextLevel", "ActPrevLevel"}) {
+    ASSERT_NE(FindAction(name), nullptr) << name;
+    EXPECT_NE(FindAction(name)->shortcut, 0) << name;
+  }
 }
 
 TEST(MainMenuTable, SubmenuItemsFollowTheirMenu) {

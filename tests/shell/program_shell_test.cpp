@@ -344,9 +344,12 @@ TEST_F(ProgramShellTest, PasswordGuardsTheOpen) {
   std::string path = locked + ".Kno";
   shell.SwitchCollection(path, true);
   EXPECT_EQ(OpenPath(), a + ".Kno");
-  // The wrong entry's warning, and what was opened instead of the refused collection.
-  EXPECT_EQ(boxes.Texts("MsgDialogInformation").size() + boxes.Texts("MsgDialogError").size(), 2u);
-  EXPECT_EQ(boxes.LastText(), "Collection " + locked + " could not be opened\r\nOpened instead: " + a);
+  // The wrong entry's warning only: the collection opened instead says itself which one
+  // it is, and no box follows.
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation").size() + boxes.Texts("MsgDialogError").size() +
+                boxes.Texts("MsgDialogWarning").size(),
+            1u)
+      << boxes.LastText();
 
   boxes.inputs = {"secret"};
   path = locked + ".Kno";

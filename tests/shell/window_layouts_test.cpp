@@ -259,6 +259,55 @@ TEST_F(WindowLayoutsTest, ClassicLayoutSharesTheScreen) {
   EXPECT_EQ(w.windows["Contents"].state, 1);
 }
 
+// The arrangements' rectangles hold the windows' frames: each window is placed by its own
+// area inside, so that no frame (a title bar above, a border below) covers a neighbour.
+TEST_F(WindowLayoutsTest, ArrangedWindowsKeepTheirFramesApart) {
+  struct TFramed final : TLayoutWindows {
+    explicit TFramed(TFakeLayoutWindows& fake) : w(fake) {}
+    TWindowRect Screen() override { return w.Screen(); }
+    bool WindowExists(const std::string& key) override { return w.WindowExists(key); }
+    TLayoutPlace WindowPlace(const std::string& key) override { return w.WindowPlace(key); }
+    void PlaceWindow(const std::string& key, const TLayoutPlace& place) override { w.PlaceWindow(key, place); }
+    void DefaultPlace(const std::string& key) override { w.DefaultPlace(key); }
+    bool ToolbarExists(const std::string& name) override { return w.ToolbarExists(name); }
+    TToolbarPlace ToolbarPlace(const std::string& name) override { return w.ToolbarPlace(name); }
+    void DockToolbar(const std::string& name) override { w.DockToolbar(name); }
+    void FloatToolbar(const std::string& name, const TWindowRect& rect) override { w.FloatToolbar(name, rect); }
+    std::string ActiveToolbar() override { return w.ActiveToolbar(); }
+    void SetActiveToolbar(const std::string& name) override { w.SetActiveToolbar(name); }
+    bool BackgroundVisible() override { return w.BackgroundVisible(); }
+    void SetBackgroundVisible(bool on) override { w.SetBackgroundVisible(on); }
+    bool DockVisible() override { return w.DockVisible(); }
+    void SetDockVisible(bool on) override { w.SetDockVisible(on); }
+    bool StatusBarWanted() override { return w.StatusBarWanted(); }
+    void SetStatusBar(bool on) override { w.SetStatusBar(on); }
+    // A title bar of 20 pixels and borders of 2.
+    TWindowRect OwnArea(const std::string&, const TWindowRect& f) override {
+      return {f.left + 2, f.top + 20, f.width - 4, f.height - 22};
+    }
+    TFakeLayoutWindows& w;
+  } framed(w);
+  w.windows["Pathlist"] = {{0, 0, 100, 100}, 0};
+  TWindowLayouts arranged(framed);
+  arranged.SetDatabase(&db);
+  auto frameOf = [&](const char* key) {
+    const TWindowRect r = w.windows[key].rect;
+    return TWindowRect{r.left - 2, r.top - 20, r.width + 4, r.height + 22};
+  };
+  for (int warrior = 0; warrior < 2; ++warrior) {
+    SCOPED_TRACE(warrior ? "Warrior" : "Classic");
+    if (warrior) arranged.ArrangeWarriorLayout();
+    else arranged.ArrangeClassicLayout();
+    const TWindowRect element = frameOf("Element");
+    for (const char* below : {"Parameters", "Pathlist"}) {
+      if (!warrior && std::string(below) == "Pathlist") continue;
+      EXPECT_GE(frameOf(below).top, element.top + element.height) << below << " covers the element window";
+    }
+    const TWindowRect statistics = frameOf("Statistics");
+    EXPECT_LE(statistics.left + statistics.width, element.left) << "the statistics window covers the element window";
+  }
+}
+
 // At 1280 x 1024: the rows float one under the other beside the dock's boxes, a row with no
 // room there goes under the dock, a row wider than the screen stays docked, and the
 // windows start under the lowest toolbar, so that nothing covers the element's text.

@@ -102,14 +102,14 @@ QMenu* TElWindForm::BuildElementMenu() {
   AddElementReadingItems(*this, menu, learning, edit);
   AddElementNavigationItems(*this, menu, edit);
   // With the element toolbar hidden and the dock hidden no window shows the main menu:
-  // its menus are offered here, and the main window's dock command beside them (the
-  // desktop may keep Ctrl+Alt+F11 for itself), so that every command, and the option
+  // its menus are offered here, and the main window's dock command beside them, so that
+  // every command, and the option
   // that hid the menu, stays within reach.
   if (core->MainMenuHidden()) {
     menu->addSeparator();
     if (QAction* mainDock = MainDockItem()) {
       QAction* dock = menu->addAction(QStringLiteral("&Toolbar\t") +
-                                      QKeySequence(QStringLiteral("Ctrl+Alt+F11")).toString(QKeySequence::NativeText));
+                                      mainDock->shortcut().toString(QKeySequence::NativeText));
       dock->setObjectName(QStringLiteral("ActShowDock"));
       QObject::connect(dock, &QAction::triggered, dock, [target = QPointer<QAction>(mainDock)] {
         if (target) target->trigger();

@@ -18,10 +18,10 @@ namespace qv {
 
 namespace {
 
-const QByteArray kStartRequest = "start";
+const QByteArray kWakeRequest = "unhide\n";
 const QByteArray kAnswer = "ok\n";
-// A request longer than this is not a command line: the connection goes.
-constexpr qsizetype kMaxRequest = 1 << 20;
+// A request longer than this is not a wake-up call: the connection goes.
+constexpr qsizetype kMaxRequest = 4096;
 
 QString FromLocal(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -41,22 +41,6 @@ std::unique_ptr<QLockFile> MakeLock(const std::string& path) {
   return lock;
 }
 
-// The request line of a command line: the arguments stay bytes end to end.
-QByteArray EncodeRequest(const std::vector<std::string>& arguments) {
-  QByteArray line = kStartRequest;
-  for (const std::string& argument : arguments)
-    line += ' ' + QByteArray::fromStdString(argument).toPercentEncoding();
-  return line + '\n';
-}
-
-std::vector<std::string> DecodeRequest(const QByteArray& line) {
-  std::vector<std::string> arguments;
-  const QList<QByteArray> words = line.trimmed().split(' ');
-  for (qsizetype i = 1; i < words.size(); ++i)
-    if (!words[i].isEmpty()) arguments.push_back(QByteArray::fromPercentEncoding(words[i]).toStdString());
-  return arguments;
-}
-
 }  // namespace
 
 TQtSingleInstance::TQtSingleInstance(const std::string& programFolder) {
@@ -64,35 +48,15 @@ TQtSingleInstance::TQtSingleInstance(const std::string& programFolder) {
   binFolder_ = folder + "/bin";
   QDir().mkpath(FromLocal(binFolder_));
   serverName_ = MakeServerName(folder);
-  programLock_ = MakeLock(binFolder_ + "/quelvaron.lock");
   hiddenLock_ = MakeLock(binFolder_ + "/hidden.lock");
 }
 
-TQtSingleInstance::~TQtSingleInstance() {
-  ClearHiddenMarker();
-  ReleaseProgramLock();
-}
-
-bool TQtSingleInstance::TakeProgramLock() { return programLock_->isLocked() || programLock_->tryLock(0); }
-
-std::string TQtSingleInstance::LockFailure() const {
-  switch (programLock_->error()) {
-    case QLockFile::PermissionError: return "the lock file " + binFolder_ + "/quelvaron.lock cannot be written";
-    case QLockFile::UnknownError:
-      return "the lock file " + binFolder_ + "/quelvaron.lock cannot be written (is the disk full?)";
-    default: return {};
-  }
-}
-
-void TQtSingleInstance::ReleaseProgramLock() {
-  StopListening();
-  if (programLock_->isLocked()) programLock_->unlock();
-}
+TQtSingleInstance::~TQtSingleInstance() { ClearHiddenMarker(); }
 
 bool TQtSingleInstance::Listen() {
   if (server_) return true;
-  if (!programLock_->isLocked()) return false;
-  // The lock is ours: a socket file left by a program that died can go.
+  if (!hiddenLock_->isLocked()) return false;
+  // The marker is ours: a socket file left by a program that died can go.
   QLocalServer::removeServer(FromLocal(serverName_));
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -103,10 +67,10 @@ bool TQtSingleInstance::Listen() {
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
         while (socket->canReadLine()) {
           const QByteArray line = socket->readLine(kMaxRequest);
-          if (!line.startsWith(kStartRequest)) continue;
+          if (line != kWakeRequest) continue;
           socket->write(kAnswer);
           socket->flush();
-          TakeCommandLine(DecodeRequest(line));
+          TakeWakeCall();
         }
         if (socket->bytesAvailable() > kMaxRequest) socket->abort();
       });
@@ -121,7 +85,7 @@ bool TQtSingleInstance::Listen() {
 
 void TQtSingleInstance::StopListening() {
   if (!server_) return;
-  // A request may be what ends the program: the connections go once the request's own
+  // A call may be what ends the listening: the connections go once the call's own
   // handler has returned, and nothing of them reaches this object again.
   server_->close();
   for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>()) socket->disconnect();
@@ -129,18 +93,17 @@ void TQtSingleInstance::StopListening() {
   server_.release()->deleteLater();
 }
 
-bool TQtSingleInstance::HandOver(const std::vector<std::string>& arguments, int timeoutMs) {
+bool TQtSingleInstance::WakeHidden(int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
-  const QByteArray request = EncodeRequest(arguments);
   while (!deadline.hasExpired()) {
     QLocalSocket socket;
     socket.connectToServer(FromLocal(serverName_));
     if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) {
-      // The running program may not listen yet: it is tried again.
+      // The hidden program may not listen yet: it is tried again.
       QThread::msleep(100);
       continue;
     }
-    socket.write(request);
+    socket.write(kWakeRequest);
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
     QByteArray answer;
     while (!answer.contains('\n') && socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
@@ -151,9 +114,14 @@ bool TQtSingleInstance::HandOver(const std::vector<std::string>& arguments, int 
   return false;
 }
 
-bool TQtSingleInstance::SetHiddenMarker() { return hiddenLock_->isLocked() || hiddenLock_->tryLock(0); }
+bool TQtSingleInstance::SetHiddenMarker() {
+  if (!hiddenLock_->isLocked() && !hiddenLock_->tryLock(0)) return false;
+  Listen();
+  return true;
+}
 
 void TQtSingleInstance::ClearHiddenMarker() {
+  StopListening();
   if (hiddenLock_->isLocked()) hiddenLock_->unlock();
 }
 

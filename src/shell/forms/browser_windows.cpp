@@ -550,6 +550,12 @@ bool CloseSearchDialog() {
   return false;
 }
 
+bool SearchDialogShown() {
+  const TFindDlg* full = State().findDialog;
+  const TSimpleFindDialog* simple = State().simpleFind;
+  return (full && full->isVisible()) || (simple && simple->isVisible());
+}
+
 void OpenSearchDialog(std::uint8_t kind) {
   TDatabase* db = Database();
   if (!db) return;

@@ -34,6 +34,8 @@ void CloseBrowsers();
 // Closes the open find dialog (the element search or the plain one); false when none was
 // open.
 bool CloseSearchDialog();
+// Whether a find dialog that CloseSearchDialog closes is shown.
+bool SearchDialogShown();
 // Hides the find dialog of the title searches (contents, branch, browser) when it is open;
 // false when it was not.
 bool CloseTitleSearchDialog();

@@ -500,6 +500,9 @@ void TQVMain::InstallCommands() {
     if (TDatabase* db = OpenDatabase())
       RunQATextImport(*db, elwind_ ? elwind_->DisplayedElement() : 0, chooseTextFile, elementWindow_.data());
     if (elwind_) elwind_->RefreshElement();
+    // The new items count in the statistics and the status bar's totals at once.
+    TShellWindows& windows = *this;
+    windows.RefreshStatistics();
   });
   commands_.SetCommand(C::ExportQAText, [this] {
     if (TDatabase* db = OpenDatabase()) RunQATextExport(*db, chooseTextFile);
@@ -791,6 +794,16 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
   const TShortCut shortcut = ShortCutOfKeyEvent(key->key(), key->modifiers());
   if (shortcut == scNone) return false;
   auto* widget = static_cast<QWidget*>(watched);
+  // Esc in the element window, its title editor included, closes an open find dialog
+  // first, as the main menu's Esc does: the window's own Esc (which closes the title
+  // editor, or leaves editing) waits for the next one.
+  if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+      elementWindow_ && (widget->window() == elementWindow_.data() ||
+                         widget->window()->parentWidget() == elementWindow_.data()) &&
+      SearchDialogShown()) {
+    EscapeProcedure();
+    return true;
+  }
   // A key the HTML engine hands back unused arrives, sent, at the widgets around the
   // view that has the focus. The engine is in the middle of its own work then and
   // answers no script until it is back: a command run now could not read the document
@@ -1008,6 +1021,8 @@ void TQVMain::ApplicationActivated(bool active) {
       if (elwind_->DisplayedElement() != 0) {
         bool changed = false;
         elwind_->LockDeactivation(true, changed);
+        // The floating toolbars that hid as the program left come back.
+        if (toolbars_) toolbars_->ShowToolbars();
         if (lastActive_) {
           lastActive_->raise();
           lastActive_->activateWindow();
@@ -1033,6 +1048,8 @@ void TQVMain::ApplicationActivated(bool active) {
     try {
       QWidget* activeWindow = QApplication::activeWindow();
       lastActive_ = activeWindow == this && elementWindow_ ? elementWindow_.data() : activeWindow;
+      // The floating toolbars stay with the program's windows, not over another program.
+      HideUndockedToolbars();
       if (elwind_->ModifiedFlags() != 0 && elwind_->DisplayedElement() != 0) {
         elwind_->StoreElement();
         elwind_->SetModified(0);

@@ -429,6 +429,17 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
   int DockHeight() override { return main_.Toolbars()->DockShown() ? main_.frameGeometry().height() : 0; }
   int StatusBarHeight() override { return StatusBarWanted() ? frame_.StatusBar()->height() : 0; }
   int CaptionHeight() override { return main_.style()->pixelMetric(QStyle::PM_TitleBarHeight); }
+  TWindowRect OwnArea(const std::string& key, const TWindowRect& frame) override {
+    // The window's own frame once the desktop has drawn it; before, the frame of the
+    // element window, which the desktop draws alike.
+    QMargins margins;
+    if (QWidget* w = Window(key)) margins = WindowFrameMargins(w);
+    if (margins.isNull())
+      if (QWidget* element = main_.ElementWindowForm()) margins = WindowFrameMargins(element);
+    return {frame.left + margins.left(), frame.top + margins.top(),
+            std::max(1, frame.width - margins.left() - margins.right()),
+            std::max(1, frame.height - margins.top() - margins.bottom())};
+  }
   void AdjustElementRect(int direction, TWindowRect& rect) override {
     if (TElWindForm* form = main_.ElementWindowForm())
       form->Core().AdjustWindowCoordinates(static_cast<std::int8_t>(direction), rect.top, rect.height);

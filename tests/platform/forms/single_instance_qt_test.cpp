@@ -1,15 +1,12 @@
-// The single-instance rule on Qt: a later start hands its command line (bytes as given)
-// to the running program and ends; a running program that does not answer is reported
-// by the later start; a lock or a socket left by a program that died is no obstacle; the
-// tray's marker comes and goes.
+// The single-instance rule on Qt: beside a visible program a later start runs; a program
+// hidden in the tray is called back by a later start, which ends; a marker or a socket
+// left by a program that died is no obstacle; the marker comes and goes with the tray.
 #include "platform/forms/single_instance_qt.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLockFile>
 #include <QTest>
 #include <atomic>
 #include <filesystem>
@@ -17,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/file_size_limit.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -29,12 +25,12 @@ class SingleInstanceTest : public ::testing::Test {
 };
 
 // A later start, in its own thread, while this thread runs the first program's loop.
-TStartDecision StartLater(const std::vector<std::string>& arguments) {
+TStartDecision StartLater(int timeoutMs = kWakeTimeoutMs) {
   std::atomic<bool> done = false;
   TStartDecision decision = TStartDecision::Run;
   std::thread later([&] {
     TQtSingleInstance instance;
-    decision = CheckSingleInstance(instance, arguments);
+    decision = CheckSingleInstance(instance, timeoutMs);
     done = true;
   });
   EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
@@ -42,86 +38,63 @@ TStartDecision StartLater(const std::vector<std::string>& arguments) {
   return decision;
 }
 
-TEST_F(SingleInstanceTest, ALaterStartHandsItsCommandLineToTheRunningProgramAndEnds) {
+TEST_F(SingleInstanceTest, ALaterStartRunsBesideAVisibleProgramAndCallsAHiddenOneBack) {
   TQtSingleInstance first;
-  std::vector<std::vector<std::string>> taken;
-  first.SetCommandLineHandler([&](const std::vector<std::string>& line) { taken.push_back(line); });
-  ASSERT_EQ(CheckSingleInstance(first, {}), TStartDecision::Run);
-  EXPECT_TRUE(std::filesystem::exists(home.File("bin/quelvaron.lock")));
+  int calls = 0;
+  first.SetWakeHandler([&] { ++calls; });
+  ASSERT_EQ(CheckSingleInstance(first), TStartDecision::Run);
+  // Visible: the later start runs as any start does.
+  EXPECT_EQ(StartLater(), TStartDecision::Run);
+  EXPECT_EQ(calls, 0);
 
-  // No argument, then a path with spaces, non-ASCII letters, a percent sign and a
-  // line break, and a second argument.
-  const std::string path = "/tmp/Sprachen übung/łódź 100%\n.Kno";
-  EXPECT_EQ(StartLater({}), TStartDecision::HandedOver);
-  EXPECT_EQ(StartLater({path, "x y"}), TStartDecision::HandedOver);
-  ASSERT_EQ(taken.size(), 2u);
-  EXPECT_TRUE(taken[0].empty());
-  EXPECT_EQ(taken[1], (std::vector<std::string>{path, "x y"}));
+  // Hidden in the tray: the later start calls it back and ends.
+  ASSERT_TRUE(first.SetHiddenMarker());
+  EXPECT_EQ(StartLater(), TStartDecision::HandedOver);
+  EXPECT_EQ(calls, 1);
 
-  // Once the first program has ended, the next start runs.
-  first.ReleaseProgramLock();
-  TQtSingleInstance next;
-  EXPECT_EQ(CheckSingleInstance(next, {}), TStartDecision::Run);
+  // Back from the tray: the marker is gone, and so is the listening.
+  first.ClearHiddenMarker();
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(first.ServerName())));
+  EXPECT_EQ(StartLater(), TStartDecision::Run);
+  EXPECT_EQ(calls, 1);
 }
 
-TEST_F(SingleInstanceTest, ARunningProgramThatDoesNotAnswerIsReportedByTheLaterStart) {
+TEST_F(SingleInstanceTest, AHiddenProgramThatDoesNotAnswerStillEndsTheLaterStart) {
   TQtSingleInstance first;
-  ASSERT_EQ(CheckSingleInstance(first, {}), TStartDecision::Run);
-  // This thread runs no loop while the later start waits: nobody answers.
+  ASSERT_TRUE(first.SetHiddenMarker());
+  // This thread runs no loop while the later start calls: nobody answers, and the later
+  // start ends all the same.
   TQtSingleInstance later;
-  EXPECT_EQ(CheckSingleInstance(later, {"/tmp/a.Kno"}, 300), TStartDecision::NoAnswer);
-  // A program that holds the lock but cannot be reached at all is no different.
-  first.ReleaseProgramLock();
-  QLockFile held(QString::fromStdString(home.File("bin/quelvaron.lock")));
-  ASSERT_TRUE(held.tryLock(0));
-  TQtSingleInstance third;
-  EXPECT_EQ(CheckSingleInstance(third, {}, 300), TStartDecision::NoAnswer);
+  EXPECT_EQ(CheckSingleInstance(later, 300), TStartDecision::HandedOver);
 }
 
-// A lock file that cannot be written (here: no file of this process may grow, as on a full
-// disk) is said as such, not as a program that runs and does not answer.
-TEST_F(SingleInstanceTest, ALockThatCannotBeWrittenIsNotTakenForARunningProgram) {
-  TStartDecision decision = TStartDecision::Run;
-  std::string why;
-  {
-    const test::TFileSizeLimit none(0);
-    TQtSingleInstance instance;
-    decision = CheckSingleInstance(instance, {}, 300);
-    why = instance.LockFailure();
-  }
-  EXPECT_EQ(decision, TStartDecision::CannotLock);
-  EXPECT_NE(why.find("quelvaron.lock cannot be written"), std::string::npos) << why;
-}
-
-TEST_F(SingleInstanceTest, LocksAndSocketOfAProgramThatDiedAreNoObstacle) {
+TEST_F(SingleInstanceTest, AMarkerAndSocketOfAProgramThatDiedAreNoObstacle) {
   std::filesystem::create_directories(home.File("bin"));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // The lock files and the socket file stay behind.
+    // The marker and the socket file stay behind.
     TQtSingleInstance died;
-    CheckSingleInstance(died, {});
     died.SetHiddenMarker();
     ::_exit(0);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(std::filesystem::exists(home.File("bin/quelvaron.lock")));
   ASSERT_TRUE(std::filesystem::exists(home.File("bin/hidden.lock")));
 
   TQtSingleInstance instance;
   EXPECT_FALSE(instance.HiddenInstanceRuns());
-  EXPECT_EQ(CheckSingleInstance(instance, {}), TStartDecision::Run);
-  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(instance.ServerName())));
-  std::vector<std::string> taken = {"none"};
-  instance.SetCommandLineHandler([&](const std::vector<std::string>& line) { taken = line; });
-  EXPECT_EQ(StartLater({}), TStartDecision::HandedOver) << "the new program does not listen";
-  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(CheckSingleInstance(instance), TStartDecision::Run);
   // And the tray's marker can be taken over, and goes when the program leaves the tray.
+  int calls = 0;
+  instance.SetWakeHandler([&] { ++calls; });
   EXPECT_TRUE(instance.SetHiddenMarker());
   EXPECT_TRUE(instance.HiddenMarkerSet());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(instance.ServerName())));
   TQtSingleInstance other;
   EXPECT_TRUE(other.HiddenInstanceRuns());
+  EXPECT_EQ(StartLater(), TStartDecision::HandedOver);
+  EXPECT_EQ(calls, 1) << "the new marker's holder does not listen";
   instance.ClearHiddenMarker();
   EXPECT_FALSE(other.HiddenInstanceRuns());
 }

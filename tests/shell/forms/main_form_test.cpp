@@ -51,6 +51,7 @@
 #include "shell/forms/program_services.h"
 #include "scheduling/item_repetition.h"
 #include "statistics/forms/stats_form.h"
+#include "statistics/statistics.h"
 #include "support/recording_boxes.h"
 #include "support/saved_level.h"
 #include "support/scripted_chooser.h"
@@ -125,8 +126,8 @@ TEST_F(MainFormTest, UnusedKeyReachesItsItemThroughTheDispatcher) {
   form.show();
   edit->setFocus();
   Settings().level = 1;
-  // The line edit leaves Ctrl+Alt+F12 unused: the level goes up by the Level menu's item.
-  QTest::keyClick(edit, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  // The line edit leaves Shift+Alt+F12 unused: the level goes up by the Level menu's item.
+  QTest::keyClick(edit, Qt::Key_F12, Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(Settings().level, 2);
   // A key the line edit uses stays there.
   QTest::keyClick(edit, Qt::Key_A);
@@ -168,14 +169,14 @@ TEST_F(MainFormTest, KeyTakenByAFilterGoesNoFurther) {
   Settings().level = 1;
   // Each key acts once, where it was taken: neither the parent nor the menu sees it.
   QTest::keyClick(button, Qt::Key_Return);
-  QTest::keyClick(button, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(button, Qt::Key_F12, Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(taker.taken[button], 2);
   EXPECT_EQ(taker.taken[panel], 0);
   EXPECT_EQ(Settings().level, 1);
   // Without the filter the button leaves the key unused: it reaches the menu.
   button->removeEventFilter(&taker);
   panel->removeEventFilter(&taker);
-  QTest::keyClick(button, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(button, Qt::Key_F12, Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(Settings().level, 2);
 }
 
@@ -272,6 +273,41 @@ TEST_F(MainFormTest, FolderImportShowsTheNewBranchInTheContentsWindowAtOnce) {
     tree.RestoreNode(tree.RevealElement(hook));
     EXPECT_NE(tree.FindNode(top), nullptr);
     EXPECT_EQ(boxes.Count("MsgDialogError"), 0) << boxes.LastText();
+    form.SetProgramWindows(nullptr, nullptr, nullptr);
+  }
+  db.CloseCollection();
+}
+
+// File > Import > Q&A text: the status bar's totals count the imported items at once.
+TEST_F(MainFormTest, QAndATextImportRefreshesTheStatusBarTotals) {
+  SetAccessMode(amFull);
+  Settings().level = 3;
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  db.SetSilentCreate(true);
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  {
+    TStats stats;
+    stats.SetDatabase(&db);
+    form.SetProgramWindows(nullptr, nullptr, &stats);
+    std::vector<std::string> shown;
+    stats.Core().Services().showStatusBar = [&](const TStatusBarCounts& counts) { shown.push_back(counts.memorized); };
+    const std::string file = home.File("qa.txt");
+    test::WriteBytes(file, "Q: one\r\nA: 1\r\n\r\nQ: two\r\nA: 2\r\n");
+    form.chooseTextFile = [&](const std::string&, const std::string&, bool) { return file; };
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = QApplication::activeModalWidget())
+        if (auto* ok = dialog->findChild<QPushButton*>("OKBtn")) ok->click();
+    });
+    const std::int32_t before = db.GetElementCount();
+    form.RefreshMenus();
+    form.ActionOf(TMenuCommand::ImportQAText)->trigger();
+    ASSERT_EQ(db.GetElementCount(), before + 2) << boxes.LastText();
+    ASSERT_FALSE(shown.empty()) << "the status bar's totals were not refreshed";
+    // Memorized or pending, the two items count in the total.
+    EXPECT_EQ(shown.back().substr(shown.back().find('/')), "/2") << shown.back();
     form.SetProgramWindows(nullptr, nullptr, nullptr);
   }
   db.CloseCollection();
@@ -710,7 +746,7 @@ TEST_F(MainFormTest, NextLevelAtProfessionalWrapsAndOtherKeysPassOn) {
   TQVMain form;
   Settings().level = 3;
   // Next level at Professional goes to Beginner.
-  EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Alt+F12"), nullptr).outcome, TKeyOutcome::Ran);
+  EXPECT_EQ(form.RouteKey(TextToShortCut("Shift+Alt+F12"), nullptr).outcome, TKeyOutcome::Ran);
   EXPECT_EQ(Settings().level, 0);
   EXPECT_EQ(form.RouteKey(TextToShortCut("Ctrl+Alt+F9"), nullptr).outcome, TKeyOutcome::Unused);
 }

@@ -416,6 +416,21 @@ TEST_F(ToolbarsTest, AWindowThatCoversTheWorkAreaHidesOnlyTheFloatingToolbarsItS
   EXPECT_FALSE(compose->isVisible());
 }
 
+// Another program becomes active: the floating toolbars hide with the program's windows;
+// back in the program, they show again.
+TEST_F(ToolbarsTest, FloatingToolbarsHideWhileAnotherProgramIsActive) {
+  TToolbarDock* dock = main.Toolbars();
+  main.Commands().Run(TMenuCommand::DockToolbars);
+  QToolBar* tools = dock->ToolbarByName("Tools");
+  dock->FloatToolbar(tools, 10, 10);
+  ASSERT_TRUE(tools->isVisible());
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_FALSE(tools->isVisible()) << "a floating toolbar stayed over the other program";
+  EXPECT_TRUE(dock->IsDocked(dock->ToolbarByName("Format")));
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(tools->isVisible()) << "the floating toolbar did not come back";
+}
+
 TEST_F(ToolbarsTest, ClipBoxButtonFollowsTheClipBox) {
   main.ActionNamed("MIAddText")->trigger();
   QToolButton* clip = Button("CompClipBox");
@@ -614,6 +629,35 @@ TEST_F(ToolbarsTest, EscClosesTheFindDialogThenTheTitleEditorThenEndsEditing) {
   EXPECT_EQ(db().GetTitleText(element), u"Kept");
   EXPECT_EQ(Core().ComponentData().GetDisplayState(1), emEditing);
   main.Commands().Run(TMenuCommand::Escape);
+  EXPECT_EQ(Core().ComponentData().GetDisplayState(1), emPresentation);
+  RemoveBrowserWindows();
+}
+
+// The same order when Esc is typed in the element window and in its title editor: the
+// find dialog goes first, then the title editor, and only then the element's editing.
+TEST_F(ToolbarsTest, EscTypedInTheElementWindowClosesTheFindDialogFirst) {
+  InstallBrowserWindows(main);
+  main.ActionNamed("MIAddText")->trigger();
+  Core().StoreCurrentComponent(1);
+  Core().SetElementMode(emEditing);
+  main.Commands().Run(TMenuCommand::EditTitle);
+  ASSERT_NE(TitleEditor(), nullptr);
+  OpenSearchDialog(skElements);
+  auto* find = main.findChild<TFindDlg*>("FindDlg");
+  ASSERT_TRUE(find != nullptr && find->isVisible());
+
+  QTest::keyClick(TitleEditor()->Memo(), Qt::Key_Escape);
+  EXPECT_FALSE(find->isVisible()) << "Esc in the title editor left the find dialog open";
+  ASSERT_NE(TitleEditor(), nullptr);
+  QTest::keyClick(TitleEditor()->Memo(), Qt::Key_Escape);
+  EXPECT_EQ(TitleEditor(), nullptr);
+
+  OpenSearchDialog(skElements);
+  ASSERT_TRUE(find->isVisible());
+  QTest::keyClick(elementWindow.get(), Qt::Key_Escape);
+  EXPECT_FALSE(find->isVisible()) << "Esc in the element window left the find dialog open";
+  EXPECT_EQ(Core().ComponentData().GetDisplayState(1), emEditing);
+  QTest::keyClick(elementWindow.get(), Qt::Key_Escape);
   EXPECT_EQ(Core().ComponentData().GetDisplayState(1), emPresentation);
   RemoveBrowserWindows();
 }
