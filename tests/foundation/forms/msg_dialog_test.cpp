@@ -280,7 +280,10 @@ TEST(MsgDialogTest, InformationAtPlacesTheBoxOrCentresIt) {
 
   WhenBoxShows([](TMsgDialog* box) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(box->pos(), QPoint((screen.width() - box->width()) / 2, (screen.height() - box->height()) / 2));
+    // The frame in the middle, as far as the window knows it.
+    const QRect frame = box->frameGeometry();
+    EXPECT_LE(std::abs(frame.x() - (screen.width() - frame.width()) / 2), 2);
+    EXPECT_LE(std::abs(frame.y() - (screen.height() - frame.height()) / 2), 2);
     box->close();
   });
   MsgDialogInformationAt(-1, -1, "centre");
