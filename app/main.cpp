@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
   qv::InitProgramFolders();
   if (firstStart) qv::CreateFirstStartTips(qv::TipsFileName());
   qv::ReadSystemMetrics();
+  qv::ReadLocaleDateFormat();
   qv::InstallQtSystemServices();
   qv::InstallQtClipboard();
   qv::InstallQtFontCanvas();

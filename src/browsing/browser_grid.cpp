@@ -34,7 +34,7 @@ namespace qv {
 namespace {
 
 std::string DateText(TDatabase& db, std::int32_t day) {
-  return FormatDateTime(kShortDateFormat, db.DayToDate(day));
+  return FormatDateTime(ShortDateFormat(), db.DayToDate(day));
 }
 
 const char* TypeName(TElementType type) {

@@ -46,7 +46,7 @@ class TGridFiller {
       std::string rep = std::to_string(r.Rep);
       if (rep.size() < 2) rep = ' ' + rep;
       row[cRep] = rep + ":" + laps;
-      row[cDate] = FormatDateTime(kShortDateFormat, db_.DayToDate(r.Day));
+      row[cDate] = FormatDateTime(ShortDateFormat(), db_.DayToDate(r.Day));
       row[cHour] = HourCodeText(r.Hour);
       row[cGrade] = r.Grade <= 5 ? std::to_string(r.Grade) : notAnItem_ ? "-" : "?";
       row[cInterval] = r.Int == 0 ? "-" : std::to_string(r.Int);

@@ -92,7 +92,7 @@ constexpr int kRandomDraws = 200;
 std::string Num(long long n) { return std::to_string(n); }
 
 std::string ShortDate(const TDatabase& db, std::int32_t day) {
-  return FormatDateTime(kShortDateFormat, db.DayToDate(day));
+  return FormatDateTime(ShortDateFormat(), db.DayToDate(day));
 }
 
 // Reads element records for a walk in increasing element order, a block of the element

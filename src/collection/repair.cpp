@@ -113,7 +113,7 @@ void TRDatabase::ShowPosition() {
   if (box_ != nullptr) box_->ShowDone(progressPosition_);
 }
 
-std::string TRDatabase::DateText(std::int32_t day) { return FormatDateTime(kShortDateFormat, DayToDate(day)); }
+std::string TRDatabase::DateText(std::int32_t day) { return FormatDateTime(ShortDateFormat(), DayToDate(day)); }
 
 // ---- Counting and estimating ----------------------------------------------------------------------
 

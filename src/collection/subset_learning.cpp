@@ -123,7 +123,7 @@ bool TDatabase::StartSubsetLearning(std::uint8_t kind, const std::string& name, 
     run.kind = kind;
     run.subsetFile = file;
     run.name = runName;
-    run.date = FormatDateTime(kShortDateFormat, Now());
+    run.date = FormatDateTime(ShortDateFormat(), Now());
     run.branch = 0;
     const TQueue all(file, false);
     if (!FillRun(*this, all)) {
@@ -151,7 +151,7 @@ bool TDatabase::StartBranchLearning(std::int32_t root) {
     // statistics show it as UTF-8.
     run.name = ShortenScreenString(WideToUtf8(GetTitleText(root)), kBranchNameLength);
     run.subsetFile.clear();
-    run.date = FormatDateTime(kShortDateFormat, Now());
+    run.date = FormatDateTime(ShortDateFormat(), Now());
     TQueue all;
     if (!CollectBranch(root, all)) {
       // The user cancelled the collection: no run starts on part of a branch.

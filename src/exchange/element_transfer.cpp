@@ -864,8 +864,8 @@ class TTextImport {
       if (day != db_.Header().FirstDay && day > 0) {
         if (db_.Header().Memorized > 0) {
           MessageBoxes().MsgDialogInformation("Warning! First date mismatch!\r\nCurrent first date date=" +
-                          FormatDateTime("dd.mm.yyyy", DayNumberToDate(db_.Header().FirstDay)) +
-                          "\r\nBackup first date date=" + FormatDateTime("dd.mm.yyyy", date) +
+                          FormatDateTime("c", DayNumberToDate(db_.Header().FirstDay)) +
+                          "\r\nBackup first date date=" + FormatDateTime("c", date) +
                           "\r\nCurrent first date will be retained");
         } else {
           // The new first day reaches the header on disk as a store operation of its own.

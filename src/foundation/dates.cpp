@@ -106,7 +106,7 @@ void AppendDateTime(std::string& out, std::string_view format, TDateTime value, 
         } else if (count == 4) {
           out += kLongDayNames[dayOfWeek];
         } else if (depth < 2) {
-          AppendDateTime(out, count == 5 ? kShortDateFormat : kLongDateFormat, value, depth + 1);
+          AppendDateTime(out, count == 5 ? ShortDateFormat() : kLongDateFormat, value, depth + 1);
         }
         break;
       case 'M':
@@ -141,7 +141,7 @@ void AppendDateTime(std::string& out, std::string_view format, TDateTime value, 
         break;
       case 'C':
         if (depth < 2) {
-          AppendDateTime(out, kShortDateFormat, value, depth + 1);
+          AppendDateTime(out, ShortDateFormat(), value, depth + 1);
           if (hour != 0 || minute != 0 || second != 0) {
             out += ' ';
             AppendDateTime(out, kLongTimeFormat, value, depth + 1);
@@ -195,6 +195,63 @@ bool ReadWhole(std::string_view text, int& value) {
 }
 
 }  // namespace
+
+// ---- Date and time settings ------------------------------------------------------------------------
+
+namespace {
+std::string& ShortDateFormatInUse() {
+  static std::string format(kShortDateFormat);
+  return format;
+}
+}  // namespace
+
+std::string_view ShortDateFormat() { return ShortDateFormatInUse(); }
+
+void SetShortDateFormat(std::string format) {
+  ShortDateFormatInUse() = format.empty() ? std::string(kShortDateFormat) : std::move(format);
+}
+
+std::string DateFormatFromLocalePattern(std::string_view pattern) {
+  std::string out;
+  std::string literal;  // text kept as it stands, written between double quotes
+  const auto flush = [&] {
+    if (literal.empty()) return;
+    out += '"' + literal + '"';
+    literal.clear();
+  };
+  std::size_t i = 0;
+  while (i < pattern.size()) {
+    const char c = pattern[i];
+    if (c == '\'') {
+      if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+        literal += '\'';
+        i += 2;
+        continue;
+      }
+      const std::size_t close = pattern.find('\'', i + 1);
+      const std::size_t end = close == std::string_view::npos ? pattern.size() : close;
+      literal.append(pattern.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    std::size_t count = 1;
+    while (i + count < pattern.size() && pattern[i + count] == c) ++count;
+    if (c == 'd' || c == 'M' || c == 'y') {
+      flush();
+      if (c == 'y') out += count == 2 ? "yy" : "yyyy";
+      else out += std::string(std::min<std::size_t>(count, 4), c == 'M' ? 'm' : 'd');
+    } else if (c == '"') {
+      // Double quotes go between single ones, which FormatDateTime copies alike.
+      flush();
+      out += "'" + std::string(count, '"') + "'";
+    } else {
+      literal.append(pattern.substr(i, count));
+    }
+    i += count;
+  }
+  flush();
+  return out;
+}
 
 // ---- Calendar --------------------------------------------------------------------------------------
 
@@ -270,7 +327,7 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
 std::uint16_t DateToDayNumber(TDateTime date) {
   const double days = std::trunc(date) - std::trunc(kBaseDate);
   if (days < 0 || days > 65535) {
-    ReportError("Date out of the range of day numbers: " + FormatDateTime(kShortDateFormat, date));
+    ReportError("Date out of the range of day numbers: " + FormatDateTime(ShortDateFormat(), date));
     return days < 0 ? 0 : 65535;
   }
   return static_cast<std::uint16_t>(days);

@@ -18,9 +18,11 @@
 namespace qv {
 
 // ---- Date and time settings ---------------------------------------------------------------
-// The program writes dates and times the same way everywhere, whatever the desktop's
-// locale: these are its "short date", "long date", "short time" and "long time" formats
-// (the "ddddd", "dddddd", "t" and "tt" of FormatDateTime) and its English names.
+// The program's "short date", "long date", "short time" and "long time" formats (the
+// "ddddd", "dddddd", "t" and "tt" of FormatDateTime) and its English names. The short
+// date is the user's own once the program has read the desktop's locale at start
+// (SetShortDateFormat); until then, and in a program without a desktop, it is
+// kShortDateFormat. Texts whose date form is fixed (exchange files) name their format.
 
 inline constexpr std::string_view kShortDateFormat = "dd.mm.yyyy";
 inline constexpr std::string_view kLongDateFormat = "dddd, d mmmm yyyy";
@@ -37,6 +39,16 @@ inline constexpr std::string_view kLongMonthNames[12] = {"January", "February", 
 inline constexpr std::string_view kShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 inline constexpr std::string_view kLongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                       "Thursday", "Friday", "Saturday"};
+
+// The short date format in use ("ddddd", and the date of "c").
+std::string_view ShortDateFormat();
+// Makes `format` (in FormatDateTime's letters) the short date format; an empty text puts
+// back kShortDateFormat.
+void SetShortDateFormat(std::string format);
+// A date pattern in the letters of the desktop's locale (d, M, y; text between single
+// quotes, '' a quote) in FormatDateTime's letters: every other character is kept as it
+// stands, never read as a separator or a letter of its own.
+std::string DateFormatFromLocalePattern(std::string_view pattern);
 
 // ---- Calendar ------------------------------------------------------------------------------------
 

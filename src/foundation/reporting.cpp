@@ -250,12 +250,7 @@ void ReportShellError(unsigned char code, const std::string& file) {
     case 26: text = "Sharing violation: "; break;
     case 27: text = "Wrong association: "; break;
     case 29: text = "The DDE transaction failed: "; break;
-    case 31:
-      // The desktop has no program for the file or address: said as a user sees it.
-      ReportError("No program on this computer is set up to open this:\r\n" + file +
-                  "\r\nInstall one (a web browser for help pages and web addresses), or choose one for this kind "
-                  "of file in the desktop's settings.");
-      return;
+    case 31: text = "No association: "; break;
     case 32: text = "DLL missing to execute "; break;
     default:
       ReportError("Shell Execute Error #" + std::to_string(code) + "\r\n" + "File: " + file);

@@ -124,7 +124,7 @@ TEST_F(BranchLearningTest, AnInterruptedRunResumesAfterTheCollectionIsOpenedAgai
   const std::string name = run.name;
   const std::string date = run.date;
   EXPECT_EQ(name, Title(branch));
-  EXPECT_EQ(date, FormatDateTime(kShortDateFormat, clock_.now));
+  EXPECT_EQ(date, FormatDateTime(ShortDateFormat(), clock_.now));
 
   // Closing: the run goes into the options and the options into collection.ini.
   db.CloseCollection();

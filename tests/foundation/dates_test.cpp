@@ -103,6 +103,32 @@ TEST_F(DatesTest, FormatDateTimeWritesThePicturesTheProgramUses) {
   EXPECT_EQ(DayOfWeekMondayFirst(EncodeDate(2005, 3, 13)), 7);
 }
 
+// The short date is the user's: the locale's pattern, its separators and quoted text kept
+// as they stand, writes "ddddd" and the date of "c"; an empty format puts back the
+// program's own. Formats that name their letters stay as they are.
+TEST_F(DatesTest, ShortDateFollowsTheLocalesPattern) {
+  const TDateTime monday = EncodeDate(2005, 3, 7) + EncodeTime(14, 5, 9, 0);
+  struct Case {
+    std::string pattern;
+    std::string shortDate;
+  };
+  const Case cases[] = {
+      {"M/d/yy", "3/7/05"},
+      {"dd/MM/yyyy", "07/03/2005"},
+      {"yyyy-MM-dd", "2005-03-07"},
+      {"d. MMM yyyy", "7. Mar 2005"},
+      {"dd.MM.yy 'y:' ''", "07.03.05 y: '"},
+  };
+  for (const Case& c : cases) {
+    SetShortDateFormat(DateFormatFromLocalePattern(c.pattern));
+    EXPECT_EQ(FormatDateTime("ddddd", monday), c.shortDate) << c.pattern;
+    EXPECT_EQ(FormatDateTime("c", monday), c.shortDate + " 14:05:09") << c.pattern;
+    EXPECT_EQ(FormatDateTime("dd.mm.yyyy", monday), "07.03.2005") << c.pattern;
+  }
+  SetShortDateFormat("");
+  EXPECT_EQ(FormatDateTime("ddddd", monday), "07.03.2005");
+}
+
 TEST_F(DatesTest, MonthNameDatesReadBackWhatTheDateFormatWrote) {
   const TDateTime christmas = EncodeDate(2026, 12, 25);
   EXPECT_EQ(FormatDateTime("mmm dd, yyyy", christmas), "Dec 25, 2026");

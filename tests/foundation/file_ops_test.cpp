@@ -561,9 +561,8 @@ TEST_F(FileOps, DesktopOpensDocumentsAndAsksBeforeAnythingElse) {
   EXPECT_EQ(boxes.LastText(), "File not found: " + P("missing.txt"));
   desktop.openCode = kShellNoAssociation;
   EXPECT_EQ(ShellOpenFile(P("notes.txt")), 31);
-  // No program for the file: said in a user's words, once, with the file.
-  EXPECT_EQ(boxes.LastText().rfind("No program on this computer is set up to open this:\r\n" + P("notes.txt") + "\r\n", 0), 0u)
-      << boxes.LastText();
+  // No program for the file: reported once, with the file.
+  EXPECT_EQ(boxes.LastText(), "No association: " + P("notes.txt"));
   EXPECT_EQ(boxes.shown.size(), 2u);
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/reporting.h"
 #include "registries/forms/registry_position.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -145,7 +146,7 @@ TCatWizDlg::TCatWizDlg(TDatabase& db, TContents& contents, bool createTasklist, 
 
   resize(520, 420);
   if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+    CentreFrameOn(this, screen->availableGeometry());
   ShowPage(0);
   ShowTemplates();
 }

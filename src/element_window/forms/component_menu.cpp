@@ -61,7 +61,7 @@ QWidget* DialogParent() { return QApplication::activeWindow(); }
 // The dialog's first place is the middle of the screen, not of the window that opened it.
 void CentreOnScreen(QWidget* dialog) {
   const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) dialog->move(screen->availableGeometry().center() - dialog->rect().center());
+  if (screen != nullptr) CentreFrameOn(dialog, screen->availableGeometry());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
 #include "foundation/strings.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -119,7 +120,7 @@ TExtracter::TExtracter(const std::string& file, bool video, std::int32_t start, 
   // Centred on the screen.
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+    CentreFrameOn(this, screen->availableGeometry());
 }
 
 TExtracter::~TExtracter() {

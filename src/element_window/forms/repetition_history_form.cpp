@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "collection/history_grid.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/store_journal.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -46,6 +48,7 @@ TRepHistoryForm::TRepHistoryForm(TDatabase& db, std::int32_t element, std::funct
     grid_->setColumnWidth(c, HistoryGridWidths()[static_cast<std::size_t>(c)]);
   }
   layout->addWidget(grid_);
+  FixFirstColumn();
 
   // The pop-up menu.
   setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -58,6 +61,7 @@ TRepHistoryForm::TRepHistoryForm(TDatabase& db, std::int32_t element, std::funct
     connect(action, &QAction::triggered, this, handler);
     addAction(action);
     grid_->addAction(action);
+    fixed_->addAction(action);
     return action;
   };
   add("Close1", "Close", QKeySequence(Qt::Key_Escape), [this] { close(); });
@@ -70,13 +74,74 @@ TRepHistoryForm::TRepHistoryForm(TDatabase& db, std::int32_t element, std::funct
 
 TRepHistoryForm::~TRepHistoryForm() = default;
 
+// The "No" column is fixed, as the caption row is: it stays at the left edge when the grid
+// scrolls sideways, is drawn as the captions are, takes no selection and cannot be moved.
+// A view of that column alone lies over the grid's own first column.
+void TRepHistoryForm::FixFirstColumn() {
+  grid_->horizontalHeader()->setFirstSectionMovable(false);
+  fixed_ = new QTableView(grid_);
+  fixed_->setObjectName("FixedColumn");
+  fixed_->setModel(grid_->model());
+  fixed_->setFocusPolicy(Qt::NoFocus);
+  fixed_->setSelectionMode(QAbstractItemView::NoSelection);
+  fixed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  fixed_->verticalHeader()->hide();
+  fixed_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  fixed_->horizontalHeader()->setSectionsClickable(false);
+  fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  fixed_->setVerticalScrollMode(grid_->verticalScrollMode());
+  fixed_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+  QPalette palette = fixed_->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+  palette.setColor(QPalette::Text, palette.color(QPalette::ButtonText));
+  fixed_->setPalette(palette);
+  fixed_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The grid's first column, resized or scrolled, is followed by the fixed one.
+  connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    if (logical != 0) return;
+    fixed_->setColumnWidth(0, size);
+    PlaceFixedColumn();
+  });
+  connect(grid_->verticalScrollBar(), &QAbstractSlider::valueChanged, fixed_->verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(fixed_->verticalScrollBar(), &QAbstractSlider::valueChanged, grid_->verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  grid_->installEventFilter(this);
+  grid_->viewport()->stackUnder(fixed_);
+  fixed_->show();
+}
+
+void TRepHistoryForm::PlaceFixedColumn() {
+  if (!fixed_) return;
+  for (int c = 1; c < grid_->columnCount(); ++c) fixed_->setColumnHidden(c, true);
+  fixed_->setColumnWidth(0, grid_->columnWidth(0));
+  fixed_->verticalHeader()->setDefaultSectionSize(grid_->verticalHeader()->defaultSectionSize());
+  for (int r = 0; r < grid_->rowCount(); ++r) fixed_->setRowHeight(r, grid_->rowHeight(r));
+  fixed_->horizontalHeader()->setFixedHeight(grid_->horizontalHeader()->height());
+  fixed_->setGeometry(grid_->frameWidth(), grid_->frameWidth(), grid_->columnWidth(0),
+                      grid_->viewport()->height() + grid_->horizontalHeader()->height());
+  fixed_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->value());
+}
+
+bool TRepHistoryForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) PlaceFixedColumn();
+  return QWidget::eventFilter(watched, event);
+}
+
 void TRepHistoryForm::ShowHistory() {
   setWindowTitle("Repetition history: \"" + QString::fromStdU16String(db_.GetTitleText(element_)) + "\"");
   const std::vector<THistoryGridRow> rows = RepetitionHistoryGrid(db_, element_);
   grid_->setRowCount(static_cast<int>(rows.size()) - 1);
   for (std::size_t r = 1; r < rows.size(); ++r)
-    for (int c = 0; c < kHistoryGridColumns; ++c)
-      grid_->setItem(static_cast<int>(r) - 1, c, new QTableWidgetItem(ToQString(rows[r][static_cast<std::size_t>(c)])));
+    for (int c = 0; c < kHistoryGridColumns; ++c) {
+      auto* item = new QTableWidgetItem(ToQString(rows[r][static_cast<std::size_t>(c)]));
+      // The fixed column's cells are the rows' captions: never selected.
+      if (c == 0) item->setFlags(Qt::ItemIsEnabled);
+      grid_->setItem(static_cast<int>(r) - 1, c, item);
+    }
+  PlaceFixedColumn();
   // The window takes the grid's size.
   int width = 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   for (int c = 0; c < kHistoryGridColumns; ++c) width += grid_->columnWidth(c) + 1;
@@ -85,7 +150,7 @@ void TRepHistoryForm::ShowHistory() {
   resize(width, std::min(height, 700));
   // Centred on the screen.
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+    CentreFrameOn(this, screen->availableGeometry());
 }
 
 void TRepHistoryForm::CopyClick() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+class QTableView;
 class QTableWidget;
 
 namespace qv {
@@ -22,19 +23,27 @@ class TRepHistoryForm final : public QWidget {
   ~TRepHistoryForm() override;
 
   QTableWidget* Grid() const { return grid_; }
+  // The view of the fixed "No" column that lies over the grid's first column.
+  QTableView* FixedColumn() const { return fixed_; }
   std::int32_t Element() const { return element_; }
 
   // "&Copy": the grid onto the clipboard. "&Delete": the element's history, then closes.
   void CopyClick();
   void DeleteClick();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ShowHistory();
+  void FixFirstColumn();
+  void PlaceFixedColumn();
 
   TDatabase& db_;
   std::int32_t element_;
   std::function<void()> deleteHistory_;
   QPointer<QTableWidget> grid_;
+  QPointer<QTableView> fixed_;
 };
 
 // The window for the element: the existing one brought to the front when it shows that

@@ -24,6 +24,7 @@
 #include "registries/registry.h"
 #include "registries/rich_members.h"
 #include "foundation/store_journal.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -37,7 +38,7 @@ TScriptEditor::TScriptEditor(TDatabase& db, std::int32_t member, QWidget* parent
   resize(459, 413);
   // The editor opens in the middle of the screen, not over the window that opened it.
   if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+    CentreFrameOn(this, screen->availableGeometry());
   auto* layout = new QVBoxLayout(this);
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName(QStringLiteral("Memo1"));

@@ -12,6 +12,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/forms/fonts_qt.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -87,7 +88,7 @@ TStylesheetEditor::TStylesheetEditor(const std::string& memberName, const std::s
   // Centred on the screen.
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+    CentreFrameOn(this, screen->availableGeometry());
 }
 
 std::string TStylesheetEditor::Selector() const { return StyleSelector(FromQString(combo_->currentText())); }

@@ -77,7 +77,7 @@ TFileBrowser::TFileBrowser(QWidget* owner, const TFileRequest& request) : QDialo
   BuildWindow();
   resize(782, 590);
   // In the middle of the screen the user works on (the main window may be parked off it).
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) CentreFrameOn(this, screen->availableGeometry());
   // The start folder: the folder given, else its folder, else the collections' folder.
   std::string start = request.startFolder;
   if (!DirectoryFound(start)) start = ParentDirectory(start);
@@ -868,7 +868,7 @@ std::string TFileBrowserChooser::Choose(const TFileRequest& request, std::vector
     const QScreen* screen = QGuiApplication::screenAt(reference->frameGeometry().center());
     if (!screen || !screen->availableGeometry().contains(browser.frameGeometry()))
       if (const QScreen* primary = QGuiApplication::primaryScreen())
-        browser.move(primary->availableGeometry().center() - browser.rect().center());
+        CentreFrameOn(&browser, primary->availableGeometry());
   }
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int result = browser.exec();

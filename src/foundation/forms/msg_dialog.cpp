@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
@@ -236,6 +237,11 @@ void TMsgDialog::Arrange() {
     x += size.width();
   }
   bevel_->setGeometry(0, 0, width, height - toolbarHeight);
+  if (left_ == -1 && top_ == -1) {
+    // Centred with the frame the desktop draws around it.
+    CentreFrameOn(this, screen);
+    return;
+  }
   const int left = left_ != -1 ? left_ : screen.x() + (screen.width() - width) / 2;
   const int top = top_ != -1 ? top_ : screen.y() + (screen.height() - height) / 2;
   move(left, top);
@@ -259,7 +265,30 @@ void TMsgDialog::MoveDefault(bool right) {
   if (target) SetDefaultButton(target);
 }
 
-void TMsgDialog::keyPressEvent(QKeyEvent* event) {
+bool TMsgDialog::PressButtonOfLetter(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers =
+      event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+  if (modifiers != Qt::NoModifier || event->text().isEmpty()) return false;
+  // Mail leaves only on a click (see the constructor): E-Mail and Report take no letter.
+  for (QToolButton* button : {ok_, info_, yes_, no_, cancel_, copy_, help_}) {
+    if (!button->isVisibleTo(this) || !button->isEnabled()) continue;
+    const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+    if (mnemonic.isEmpty() || mnemonic[0].key() != event->key()) continue;
+    button->click();
+    return true;
+  }
+  return false;
+}
+
+void TMsgDialog::keyPressEvent(QKeyEvent* event) { HandleKey(event, true); }
+
+void TMsgDialog::HandleKey(QKeyEvent* event, bool own) {
+  // A key held down since before the box showed (the Enter that asked for what the box
+  // questions) repeats into it: only a key pressed anew answers.
+  if (event->isAutoRepeat() && event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+    event->accept();
+    return;
+  }
   switch (event->key()) {
     case Qt::Key_Escape:
       // Esc answers as the box's Cancel does, else as its No.
@@ -275,7 +304,12 @@ void TMsgDialog::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Right: MoveDefault(true); break;
     case Qt::Key_Left: MoveDefault(false); break;
-    default: QWidget::keyPressEvent(event); return;
+    default:
+      // The letters answer only once the box has the keyboard: typing meant for the
+      // window behind never answers it.
+      if (own && PressButtonOfLetter(event)) break;
+      if (own) QWidget::keyPressEvent(event);
+      return;
   }
   event->accept();
 }
@@ -332,7 +366,7 @@ bool TMsgDialog::eventFilter(QObject* watched, QEvent* event) {
       // A key on its way to a window behind the open box: the box takes it instead (its
       // Enter, Esc and arrows answer it), and the window behind never sees it.
       if (isVisible() && HoldsKeyFor(watched)) {
-        if (event->type() == QEvent::KeyPress) keyPressEvent(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyPress) HandleKey(static_cast<QKeyEvent*>(event), false);
         return true;
       }
       break;

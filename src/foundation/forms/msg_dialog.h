@@ -75,6 +75,10 @@ class TMsgDialog : public QDialog {
   QToolButton* AddButton(const char* name, const QString& caption, int icon, const QString& hint);
   void Close(int answer);
   void MoveDefault(bool right);
+  // The box's keys; `own` is false for a key on its way to a window behind the box.
+  void HandleKey(QKeyEvent* event, bool own);
+  // A letter typed alone presses the visible button whose caption underlines it.
+  bool PressButtonOfLetter(const QKeyEvent* event);
   // Whether a key sent to the receiver is the box's to take: the receiver is a window
   // behind the box while the box is the one open.
   bool HoldsKeyFor(const QObject* receiver) const;

@@ -61,9 +61,7 @@ QLabel* MessageLabel(const std::string& message, QWidget* parent) {
 void CentreOnScreen(QWidget& dialog) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QMargins frame = WindowFrameMargins(&dialog);
-  const QSize size(dialog.width() + frame.left() + frame.right(), dialog.height() + frame.top() + frame.bottom());
-  dialog.move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+  CentreFrameOn(&dialog, screen->availableGeometry());
 }
 
 // Centres the dialog again as it shows: its layout has then given it its final height.

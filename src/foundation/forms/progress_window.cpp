@@ -158,8 +158,10 @@ void TProgressWindow::Show(int openBoxes) {
   setFixedSize(size());
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-  const TWindowPos pos = ProgressWindowPosition(area.width(), area.height(), width(), height(), openBoxes);
-  move(area.x() + pos.left, area.y() + pos.top);
+  // Centred with its frame, then moved aside by the boxes open before it.
+  const TWindowPos centred = ProgressWindowPosition(area.width(), area.height(), 0, 0, 1);
+  const TWindowPos pos = ProgressWindowPosition(area.width(), area.height(), 0, 0, openBoxes);
+  CentreFrameOn(this, area, QPoint(pos.left - centred.left, pos.top - centred.top));
   // Over a dialog that holds the input (a modal one), the box is modal too: it comes on
   // top of it, and its Cancel can be pressed.
   QWidget* modal = QApplication::activeModalWidget();

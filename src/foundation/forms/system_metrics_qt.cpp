@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/dates.h"
 #include "foundation/forms/image_files_qt.h"
 
 namespace qv {
@@ -50,6 +52,11 @@ class TEscapeFilter final : public QObject {
 TQtSystemServices gServices;
 
 }  // namespace
+
+void ReadLocaleDateFormat() {
+  const QString pattern = QLocale::system().dateFormat(QLocale::ShortFormat);
+  SetShortDateFormat(DateFormatFromLocalePattern(pattern.toStdString()));
+}
 
 void ReadSystemMetrics() {
   TSystemMetrics& m = SystemMetrics();

@@ -15,6 +15,8 @@ namespace qv {
 // Reads the primary screen's size and the style's caption, menu, border, frame and
 // scroll-bar sizes into SystemMetrics().
 void ReadSystemMetrics();
+// Makes the user's short date format (the desktop locale's) the program's short date.
+void ReadLocaleDateFormat();
 // Takes the average character width and the line height (height plus leading) of the
 // main window's font into SystemMetrics().
 void SetMainFontMetrics(const QFont& font);

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 #include "foundation/forms/msg_dialog.h"
@@ -121,6 +123,10 @@ bool TWindowMessageBoxes::InputLine(const std::string& caption, const std::strin
   bold.setBold(true);
   const int titleWidth = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
   if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(titleWidth + 160);
+  // In the middle of the screen, wherever the command came from (a pop-up menu gone by now
+  // gives no place to open over).
+  dialog.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) CentreFrameOn(&dialog, screen->availableGeometry());
   const bool ok = ExecActivated(dialog) == QDialog::Accepted;
   if (ok) utf8 = Utf8FromQString(dialog.textValue());
   return ok;

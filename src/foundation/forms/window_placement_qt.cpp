@@ -2,6 +2,7 @@
 #include "foundation/forms/first_window_places.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -215,6 +216,78 @@ void KeepOnScreen(QWidget* form) {
 
 namespace {
 
+// The place a window is to be centred on once the desktop has framed it (CentreFrameOn).
+constexpr const char* kCentredOn = "qvCentredOn";
+constexpr const char* kCentredOffset = "qvCentredOffset";
+constexpr const char* kCentredCorner = "qvCentredCorner";
+
+void ForgetCentredPlace(QWidget* window) {
+  window->setProperty(kCentredOn, QVariant());
+  window->setProperty(kCentredOffset, QVariant());
+  window->setProperty(kCentredCorner, QVariant());
+}
+
+// A window placed elsewhere between its centring and its showing keeps that place.
+void CheckCentredPlace(QWidget* window) {
+  const QVariant corner = window->property(kCentredCorner);
+  if (corner.isValid() && window->pos() != corner.toPoint()) ForgetCentredPlace(window);
+}
+
+// The frame the desktop draws around the window, or, before it has framed it, around the
+// program's other windows (the first one framed); nothing when none is framed.
+QMargins LikelyFrameMargins(const QWidget* window) {
+  if (const QMargins own = WindowFrameMargins(window); !own.isNull()) return own;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible() || other->windowType() == Qt::Popup ||
+        other->windowType() == Qt::ToolTip || other->windowType() == Qt::SplashScreen ||
+        other->windowFlags().testFlag(Qt::FramelessWindowHint))
+      continue;
+    if (const QMargins margins = WindowFrameMargins(other); !margins.isNull()) return margins;
+  }
+  return {};
+}
+
+// The frame's top left corner that centres the window's frame on the area.
+QPoint CentredFrameCorner(const QWidget* window, const QMargins& margins, const QRect& area, const QPoint& offset) {
+  const QSize frame = window->size().grownBy(margins);
+  return area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2) + offset;
+}
+
+// Centres a window framed since it was centred (CentreFrameOn) by its own frame.
+void TakeCentredPlace(QWidget* window) {
+  const QVariant area = window->property(kCentredOn);
+  if (!area.isValid()) return;
+  const QPoint offset = window->property(kCentredOffset).toPoint();
+  ForgetCentredPlace(window);
+  if (window->windowState() & kStateFlags) return;
+  const QMargins margins = WindowFrameMargins(window);
+  const QPoint corner = CentredFrameCorner(window, margins, area.toRect(), offset);
+  // Placed by its own area, as the frame is known.
+  const QRect inner(corner + QPoint(margins.left(), margins.top()), window->size());
+  if (window->geometry() != inner) window->setGeometry(inner);
+}
+
+}  // namespace
+
+void CentreFrameOn(QWidget* window, const QRect& area, const QPoint& offset) {
+  if (!window) return;
+  const bool framed = window->isVisible() && !WindowFrameMargins(window).isNull();
+  const QMargins margins = LikelyFrameMargins(window);
+  const QPoint corner = CentredFrameCorner(window, margins, area, offset);
+  if (framed) {
+    window->setGeometry(QRect(corner + QPoint(margins.left(), margins.top()), window->size()));
+    ForgetCentredPlace(window);
+    return;
+  }
+  // The frame's corner: the desktop puts the frame there, however thick it draws it.
+  window->move(corner);
+  window->setProperty(kCentredOn, area);
+  window->setProperty(kCentredOffset, offset);
+  window->setProperty(kCentredCorner, window->pos());
+}
+
+namespace {
+
 // Windows of the program that keep their frames on the screen as they show.
 bool Kept(const QWidget* window) {
   if (!window->isWindow()) return false;
@@ -269,6 +342,7 @@ class TScreenKeeper final : public QObject {
       case QEvent::Show:
         if (watched->isWidgetType() && Kept(static_cast<QWidget*>(watched))) {
           auto* window = static_cast<QWidget*>(watched);
+          CheckCentredPlace(window);
           KeepOnScreen(window);
           if (QWindow* handle = window->windowHandle()) {
             placing_[handle] = {window, 0};
@@ -315,6 +389,7 @@ class TScreenKeeper final : public QObject {
       takingFrame_ = false;
       placing_.erase(found);
       TakePlacedBounds(window);
+      TakeCentredPlace(window);
     } else if (placing.looks++ < kRetries) {
       // The desktop may tell the frame without moving or resizing the window afterwards:
       // the window is looked at again shortly, so that it still takes its place.

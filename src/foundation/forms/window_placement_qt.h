@@ -44,6 +44,13 @@ void SaveWindowPlacement(QWidget* form, const std::string& name);
 // before the desktop has framed it.
 QMargins WindowFrameMargins(const QWidget* window);
 
+// Centres the window, frame included, on `area` (screen coordinates), moved further by
+// `offset`. The frame is the desktop's: until the desktop has framed the window it is taken
+// to be as thick as that of another window of the program it has framed, and once the
+// window is framed (with the screen keeper on, KeepWindowsOnScreen) it is centred again by
+// its own frame.
+void CentreFrameOn(QWidget* window, const QRect& area, const QPoint& offset = QPoint());
+
 // Moves the window (shrinking it where it is larger) so that the whole of it, frame
 // included, lies within the screen area the desktop leaves for windows. A minimized,
 // maximized or full-screen window is left as it is.

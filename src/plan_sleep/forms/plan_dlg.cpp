@@ -935,7 +935,7 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
   // Centred on the screen until a placement of its own is saved.
   if (QScreen* screen = QApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    move(area.center() - rect().center());
+    CentreFrameOn(this, area);
   }
 }
 

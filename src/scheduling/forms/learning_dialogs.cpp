@@ -109,7 +109,7 @@ TSetPendingDlg::TSetPendingDlg(TPendingPlacement& placement, QWidget* parent) : 
   positionEdit_->selectAll();
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreFrameOn(this, screen->availableGeometry());
 }
 
 void TSetPendingDlg::ShowPosition() {

@@ -21,6 +21,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/help_topics.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -45,7 +46,7 @@ namespace {
 // Both Mercy windows open in the middle of the screen rather than over their caller.
 void CentreOnScreen(QWidget* window) {
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    window->move(screen->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+    CentreFrameOn(window, screen->availableGeometry());
 }
 
 }  // namespace

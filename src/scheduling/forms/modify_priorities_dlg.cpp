@@ -13,6 +13,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -137,7 +138,7 @@ TModifyPrioritiesDlg::TModifyPrioritiesDlg(std::uint8_t operation, std::int32_t 
   // Opened in the middle of the screen rather than over the window it was called from.
   resize(630, 515);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreFrameOn(this, screen->availableGeometry());
 }
 
 void TModifyPrioritiesDlg::UpdateControls() {

@@ -14,6 +14,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/reporting.h"
 #include "foundation/help_topics.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -224,7 +225,7 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
   // A fixed frame in the middle of the screen rather than over the window it was called from.
   setFixedSize(size().expandedTo(layout->minimumSize()));
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreFrameOn(this, screen->availableGeometry());
 
   connect(scope_, &QButtonGroup::idClicked, this, [this](int id) {
     data_.ScopeKind = static_cast<std::uint8_t>(id);

@@ -18,6 +18,7 @@
 #include "foundation/strings.h"
 #include "scheduling/outstanding_sort.h"
 #include "scheduling/priority_queue.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -148,7 +149,7 @@ TRepSortDlg::TRepSortDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(
 
   // Opened in the middle of the screen rather than over the window it was called from.
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreFrameOn(this, screen->availableGeometry());
 
   connect(tabs_, &QTabBar::currentChanged, this, [this] { ApplyCaptions(); });
   connect(randomization_, &QSlider::valueChanged, this, [this] {

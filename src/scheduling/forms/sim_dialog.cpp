@@ -21,6 +21,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "scheduling/graph.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -174,7 +175,7 @@ TSimDlg::TSimDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db), sou
   // hidden and gives no place of its own.
   resize(QSize(927, 652).expandedTo(minimumSizeHint()));
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreFrameOn(this, screen->availableGeometry());
 }
 
 TSimDlg::~TSimDlg() {

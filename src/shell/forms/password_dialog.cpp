@@ -9,6 +9,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/message_boxes.h"
 #include "shell/collection_password.h"
+#include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
 
@@ -72,7 +73,7 @@ void TPasswordDlg::done(int result) {
 void TPasswordDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    CentreFrameOn(this, screen->availableGeometry());
 }
 
 int ShowPasswordDlg(const std::string& message, const std::string& expected, QWidget* parent) {

@@ -302,7 +302,9 @@ void TAnalysisDlg::BuildMenu() {
     return a;
   };
   add("&Next", QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { NextTab(1); });
-  add("&Previous", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { NextTab(-1); });
+  // Shift with Tab reaches the window as Backtab; the menu names the keys as pressed.
+  add("&Previous", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { NextTab(-1); })
+      ->setText(QStringLiteral("&Previous\tShift+Ctrl+Tab"));
   add("&First", QKeySequence(Qt::Key_Home), [this] { FirstTab(); });
   popup_->addSeparator();
   add("Cut off left", QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { CutOffLeftClick(); });

@@ -2,6 +2,9 @@
 // command, it shows the displayed element's history latest first, copies its grid and
 // deletes the history after asking.
 #include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 
 #include "collection/commits.h"
@@ -52,6 +55,24 @@ TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
   // The next repetition, then the failed grade, then the memorization.
   EXPECT_EQ(Column(0), (std::vector<std::string>{"Next", "2 (f)", "1"}));
   EXPECT_EQ(Column(4), (std::vector<std::string>{"?", "2", "4"}));
+  // "No" is a fixed column, as the caption row is a fixed row: it takes no selection and
+  // stays at the left edge, captioned, while the grid scrolls sideways.
+  grid->selectAll();
+  for (const QModelIndex& index : grid->selectionModel()->selectedIndexes()) EXPECT_NE(index.column(), 0);
+  EXPECT_FALSE(grid->selectionModel()->selectedIndexes().isEmpty());
+  QTableView* fixed = window->FixedColumn();
+  ASSERT_NE(fixed, nullptr);
+  window->resize(200, window->height());
+  Settle();
+  grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+  Settle();
+  ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(fixed->isVisible());
+  EXPECT_EQ(fixed->mapTo(grid, QPoint(0, 0)), QPoint(grid->frameWidth(), grid->frameWidth()));
+  EXPECT_EQ(fixed->viewport()->width(), grid->columnWidth(0));
+  EXPECT_EQ(fixed->model()->headerData(0, Qt::Horizontal).toString(), "No");
+  EXPECT_EQ(fixed->indexAt(QPoint(5, fixed->rowViewportPosition(1) + 2)).data().toString(), "2 (f)");
+  EXPECT_FALSE(grid->horizontalHeader()->isFirstSectionMovable());
 
   // The command of the element window brings the same window forward.
   Core().MIShowRepetitionHistoryClick();

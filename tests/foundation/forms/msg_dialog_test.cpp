@@ -91,6 +91,12 @@ TEST(MsgDialogTest, KeysMoveTheDefaultAndAnswer) {
       {"yes/no/cancel Esc", &MsgDialogYesNoCancel, {Qt::Key_Escape}, idCancel},
       {"default No", &MsgDialogYesNoCancelDefaultNo, {Qt::Key_Return}, idNo},
       {"default No, Left", &MsgDialogYesNoCancelDefaultNo, {Qt::Key_Left, Qt::Key_Return}, idYes},
+      // A button's underlined letter typed alone presses it; a letter no button has does nothing.
+      {"yes/no N", &MsgDialogYesNo, {Qt::Key_N}, idNo},
+      {"yes/no Right, X, Y", &MsgDialogYesNo, {Qt::Key_Right, Qt::Key_X, Qt::Key_Y}, idYes},
+      {"yes/no/cancel C", &MsgDialogYesNoCancel, {Qt::Key_C}, idCancel},
+      {"default No, Y", &MsgDialogYesNoCancelDefaultNo, {Qt::Key_Y}, idYes},
+      {"fatal Left, A aborts", &MsgDialogFatalError, {Qt::Key_Left, Qt::Key_A}, idNo},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +131,21 @@ TEST(MsgDialogTest, KeysMeantForTheWindowBehindAnOpenBoxGoToTheBox) {
   EXPECT_EQ(OpenMessageBox(), nullptr);
   QTest::keyClicks(answer, "!");
   EXPECT_EQ(answer->text(), "A three!");
+}
+
+// An Enter held down from the window that asked (a path typed and entered) repeats into the
+// box: the repeats answer nothing; an Enter pressed anew does.
+TEST(MsgDialogTest, AHeldKeyDoesNotAnswer) {
+  WhenBoxShows([](TMsgDialog* box) {
+    for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Y}) {
+      QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Y ? "y" : "", true);
+      QApplication::sendEvent(box, &repeat);
+      ASSERT_TRUE(box->isVisible()) << "a repeated key answered";
+    }
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_EQ(MsgDialogYesNo("Path does not exist\r\n/tmp/tpyo\r\n\r\nCreate?"), idNo);
 }
 
 // A script's error box: OK goes on, Cancel and Esc stop the script.
@@ -259,7 +280,10 @@ TEST(MsgDialogTest, InformationAtPlacesTheBoxOrCentresIt) {
 
   WhenBoxShows([](TMsgDialog* box) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(box->pos(), QPoint((screen.width() - box->width()) / 2, (screen.height() - box->height()) / 2));
+    // The frame in the middle, as far as the window knows it.
+    const QRect frame = box->frameGeometry();
+    EXPECT_LE(std::abs(frame.x() - (screen.width() - frame.width()) / 2), 2);
+    EXPECT_LE(std::abs(frame.y() - (screen.height() - frame.height()) / 2), 2);
     box->close();
   });
   MsgDialogInformationAt(-1, -1, "centre");

@@ -1,6 +1,7 @@
 // The progress window: what it shows, where it stands, and the input it drains while a
 // loop on the GUI thread polls the box (Esc and a click on Cancel cancel, the rest goes).
 #include "foundation/forms/progress_window.h"
+#include "foundation/forms/window_placement_qt.h"
 
 #include <gtest/gtest.h>
 
@@ -126,19 +127,27 @@ TEST_F(ProgressWindowTest, NamesAndPathsShowWithTheirLetters) {
 }
 
 TEST_F(ProgressWindowTest, SecondBoxStandsBesideTheFirst) {
+  // The frames are centred: once each window has its frame, as the program keeps them.
+  KeepWindowsOnScreen(true);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const auto placedAt = [&](const QWidget& w, QPoint offset) {
+    return QTest::qWaitFor([&] {
+      const QRect f = w.frameGeometry();
+      return f.topLeft() == QPoint((screen.width() - f.width()) / 2, (screen.height() - f.height()) / 2) + offset;
+    });
+  };
   TProgressBox first(std::make_unique<TProgressWindow>());
   first.Start("Working", 10);
-  const QWidget& one = WindowOf(first);
-  EXPECT_EQ(one.pos(), QPoint((screen.width() - one.width()) / 2, (screen.height() - one.height()) / 2));
+  EXPECT_TRUE(placedAt(WindowOf(first), QPoint(0, 0))) << WindowOf(first).frameGeometry().x();
   {
     TProgressBox second(std::make_unique<TProgressWindow>());
     second.Start("Working", 10);
-    EXPECT_EQ(WindowOf(second).pos(), one.pos() + QPoint(15, 83));
+    EXPECT_TRUE(placedAt(WindowOf(second), QPoint(15, 83))) << WindowOf(second).frameGeometry().x();
   }
   TProgressBox third(std::make_unique<TProgressWindow>());
   third.Start("Working", 10);
-  EXPECT_EQ(WindowOf(third).pos(), one.pos() + QPoint(15, 83));
+  EXPECT_TRUE(placedAt(WindowOf(third), QPoint(15, 83))) << WindowOf(third).frameGeometry().x();
+  KeepWindowsOnScreen(false);
 }
 
 TEST_F(ProgressWindowTest, EscDuringTheLoopCancelsAndTheWindowStays) {

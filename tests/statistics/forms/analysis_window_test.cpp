@@ -3,6 +3,7 @@
 // view mode, tab navigation and smoothing; and the element data window's grids.
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <iterator>
 
@@ -242,6 +244,20 @@ TEST_F(AnalysisWindowTest, NavigationSmoothingAndRotation) {
   EXPECT_EQ(graphs->currentIndex(), 0);
   window->NextTab(-1);
   EXPECT_EQ(graphs->currentIndex(), 4);
+  // The pop-up menu names the keys of Next and Previous; Shift+Ctrl+Tab goes back.
+  QMenu* popup = window->findChild<QMenu*>();
+  ASSERT_NE(popup, nullptr);
+  std::map<QString, QString> keys;  // the caption and the key text the menu shows
+  for (QAction* a : popup->actions()) {
+    const QString text = a->text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    keys[text.left(tab)] = tab >= 0 ? text.mid(tab + 1) : a->shortcut().toString(QKeySequence::NativeText);
+  }
+  EXPECT_EQ(keys[QStringLiteral("&Next")], QStringLiteral("Ctrl+Tab"));
+  EXPECT_EQ(keys[QStringLiteral("&Previous")], QStringLiteral("Shift+Ctrl+Tab"));
+  graphs->setCurrentIndex(4);
+  QTest::keyClick(window, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(graphs->currentIndex(), 3);
   window->Notebook()->setCurrentIndex(7);
   window->TabSetOfPage(7)->setCurrentIndex(2);
   window->FirstTab();  // not on the Use page

@@ -4,8 +4,15 @@
 // their frames on the screen.
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/forms/first_window_places.h"
+#include "foundation/forms/msg_dialog.h"
+#include "foundation/forms/picker_dialogs.h"
+#include "foundation/forms/progress_window.h"
+#include "foundation/forms/window_boxes.h"
+#include "foundation/pickers.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -168,6 +175,59 @@ TEST_F(WindowPlacementWmTest, TheFirstArrangementKeepsBothFramesOnTheScreen) {
     // The area is used: nothing left below the windows but the frames' own edges.
     EXPECT_GE(element.frameGeometry().bottom(), area.bottom() - 8);
   }
+  KeepWindowsOnScreen(false);
+}
+
+// A box centred on the screen has its frame in the middle, title bar included, not its
+// own area with the frame hanging below: the message box on the screen, the progress box
+// and the choices dialog on the screen's free area, framed before or after another window.
+TEST_F(WindowPlacementWmTest, CentredBoxesHaveTheirFramesInTheMiddle) {
+  KeepWindowsOnScreen(true);
+  TMessageBoxes* recording = InstallWindowMessageBoxes();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // How far the frame's middle lies from the area's, once the desktop has framed it.
+  const auto offCentre = [](QWidget& window, const QRect& on) {
+    const QRect frame = window.frameGeometry();
+    const QPoint off = (frame.topLeft() + frame.bottomRight()) / 2 - (on.topLeft() + on.bottomRight()) / 2;
+    return std::max(std::abs(off.x()), std::abs(off.y()));
+  };
+  const auto centred = [&](QWidget& window, const QRect& on) {
+    return Framed(window) && QTest::qWaitFor([&] { return offCentre(window, on) <= 1; }, kWait);
+  };
+  for (const bool anotherFramed : {false, true}) {
+    SCOPED_TRACE(anotherFramed ? "another window framed" : "no window framed");
+    QWidget other;
+    if (anotherFramed) {
+      other.setGeometry(40, 60, 200, 100);
+      other.show();
+      ASSERT_TRUE(Framed(other));
+    }
+    int off = -1;
+    QTimer::singleShot(0, [&] {
+      TMsgDialog* box = OpenMessageBox();
+      ASSERT_NE(box, nullptr);
+      if (!centred(*box, screen)) off = offCentre(*box, screen);
+      else off = 0;
+      box->close();
+    });
+    MsgDialogInformation("In the middle");
+    EXPECT_EQ(off, 0) << "message box";
+
+    TProgressWindow progress;
+    progress.Show(1);
+    EXPECT_TRUE(centred(progress, screen)) << "progress box off by " << offCentre(progress, screen);
+    progress.Close();
+
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TChoicesDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(centred(*dialog, area)) << "choices off by " << offCentre(*dialog, area);
+      dialog->reject();
+    });
+    ChoicesCentered("Which?", {{'A', "&Apple"}, {'B', "&Banana"}});
+  }
+  InstallMessageBoxes(recording);
   KeepWindowsOnScreen(false);
 }
 
