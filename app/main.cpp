@@ -179,6 +179,7 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   stats->SetDefaultBounds(qv::SystemMetrics().frameWidth);
   mainForm.SetProgramWindows(elementWindow, contents.get(), stats.get());
   qv::TProgramServices services(mainForm);
+  services.SetAtTopOfLoop([&app] { return app.AtTopOfLoop(); });
 
   mainForm.show();
   QApplication::restoreOverrideCursor();
