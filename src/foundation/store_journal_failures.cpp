@@ -205,7 +205,8 @@ void ClearStoreWriteFailure() {
 void FailStoreWritesFrom(std::int64_t from, int error) {
   gFailFrom = from;
   gFailError = error;
-  gWritesCounted = 0;  gFailAt.clear();
+  gWritesCounted = 0;
+  gFailAt.clear();
 }
 
 void FailStoreWritesAt(const std::string& path, int error) {
