@@ -169,6 +169,7 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   stats->SetDefaultBounds(qv::SystemMetrics().frameWidth);
   mainForm.SetProgramWindows(elementWindow, contents.get(), stats.get());
   qv::TProgramServices services(mainForm);
+  services.SetAtTopOfLoop([&app] { return app.AtTopOfLoop(); });
 
   // The main window stays off the screen: under a window manager a window shown below
   // the screen is moved onto it. It shows when the dock is wanted.

@@ -33,6 +33,7 @@
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "platform/ini_file.h"
 #include "platform/program_folder.h"
 #include "registries/registry_file.h"
 #include "registries/lexicon.h"
@@ -681,6 +682,11 @@ void TDatabase::BindJournal() {
   if (AccessMode() == amRead || !DirectoryFound(GetInfoFolder())) return;
   if (!BindStoreJournal(JournalPath(collectionPath_), collectionPath_, [this] { FinishStoreOperation(); })) return;
   InstallStoreWriteFailureHook([this] { WriteFailed(); });
+  // The settings files a command writes (the collection's, and the program's during an
+  // operation) fail as the collection's other files do: the command is given up and the
+  // failure said once.
+  InstallIniWriteHooks(TIniWriteHooks{[](const std::string& path) { return StoreWriteAllowed(path); },
+                                      [](const std::string& path, int error) { NoteStoreWriteFailure(path, error); }});
   // It names no object: the failure outlives the collection's open.
   InstallStoreWriteRefusalHook([path = collectionPath_] { ReportError(WriteFailureTextOf(path)); });
   // Today's outstanding queues are collected from the schedule and the records: they are

@@ -322,6 +322,10 @@ void ClearStoreWriteFailure();
 // The files of its disposable folders count too (a failed write of one is said as any
 // other), though they are not refused after a failure: they hold no store.
 void FailStoreWritesFrom(std::int64_t from, int error);
+// A test's switch: from the first write to the file at `path` on (counted from this call),
+// every write fails with the error, as on a disk that filled up there; FailStoreWritesFrom
+// turns it off.
+void FailStoreWritesAt(const std::string& path, int error);
 // The writes to the collection's files counted since the switch was last set.
 std::int64_t StoreWritesCounted();
 // A test's switch: the `from`-th sync of the stores (counted from this call, a replay's

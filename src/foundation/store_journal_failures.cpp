@@ -36,6 +36,14 @@ std::function<void()> gFailureHook;
 std::int64_t gWritesCounted = 0;
 std::int64_t gFailFrom = 0;
 int gFailError = ENOSPC;
+std::string gFailAt;  // (FailStoreWritesAt)
+
+// Counts a write to the file for the test's switches: true when it is to fail.
+bool SwitchFails(const std::string& path) {
+  ++gWritesCounted;
+  if (gFailFrom == 0 && !gFailAt.empty() && path == gFailAt) gFailFrom = gWritesCounted;
+  return gFailFrom > 0 && gWritesCounted >= gFailFrom;
+}
 
 }  // namespace
 
@@ -94,8 +102,7 @@ bool WriteRefused(const std::string& path) {
     errno = gFailure.error;
     return true;
   }
-  ++gWritesCounted;
-  if (gFailFrom > 0 && gWritesCounted >= gFailFrom) {
+  if (SwitchFails(path.empty() ? BoundStoreJournal() : path)) {
     NoteStoreWriteFailure(path.empty() ? BoundStoreJournal() : path, gFailError);
     errno = gFailError;
     return true;
@@ -161,8 +168,9 @@ bool StoreWriteAllowed(const std::string& path) {
   // A file of the collection's disposable folders is not refused after a failure (it holds
   // no store), but the test's switch counts it and fails it as it fails the others.
   if (Replaying() || !JournalBound() || path == BoundStoreJournal() || !WrittenByCommand(path)) return true;
-  if (gFailure.error == 0) ++gWritesCounted;
-  if (gFailFrom <= 0 || gWritesCounted < gFailFrom) return true;
+  // (After the failure such writes are no longer counted; the switch still fails them.)
+  const bool fails = gFailure.error == 0 ? SwitchFails(path) : gFailFrom > 0 && gWritesCounted >= gFailFrom;
+  if (!fails) return true;
   NoteStoreWriteFailure(path, gFailError);
   errno = gFailError;
   return false;
@@ -198,6 +206,12 @@ void FailStoreWritesFrom(std::int64_t from, int error) {
   gFailFrom = from;
   gFailError = error;
   gWritesCounted = 0;
+  gFailAt.clear();
+}
+
+void FailStoreWritesAt(const std::string& path, int error) {
+  FailStoreWritesFrom(0, error);
+  gFailAt = path;
 }
 
 std::int64_t StoreWritesCounted() { return gWritesCounted; }

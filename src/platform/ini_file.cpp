@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -102,6 +103,12 @@ bool ReadOnlyFile(const std::string& path) {
 
 }  // namespace
 
+namespace {
+TIniWriteHooks gIniWriteHooks;
+}  // namespace
+
+void InstallIniWriteHooks(const TIniWriteHooks& hooks) { gIniWriteHooks = hooks; }
+
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
 bool TIniFile::IsReadOnly() const { return ReadOnlyFile(path_); }
@@ -178,8 +185,12 @@ std::string TIniFile::Serialize() const {
   return out;
 }
 
-bool TIniFile::Fail() {
+bool TIniFile::Fail(int error, bool told) {
   lastError_ = "Unable to write to " + path_;
+  if (error != 0) {
+    lastError_ += std::string(": ") + std::strerror(error);
+    if (!told && gIniWriteHooks.failed) gIniWriteHooks.failed(path_, error);
+  }
   // The cache holds the refused change (and any of an update block): take the disk's
   // version at the next access.
   loaded_ = false;
@@ -206,6 +217,8 @@ bool TIniFile::Store() {
     return true;
   }
   pending_ = false;
+  // A settings file of the open collection is not written once a write to it failed.
+  if (gIniWriteHooks.allowed && !gIniWriteHooks.allowed(path_)) return Fail(errno, true);
 
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
@@ -221,28 +234,33 @@ bool TIniFile::Store() {
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return Fail();
+  if (fd < 0) return Fail(errno);
 
-  bool ok = true;
+  // The first of the system's refusals, and its reason.
+  int error = 0;
   std::size_t done = 0;
-  while (ok && done < bytes.size()) {
+  while (error == 0 && done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
+    if (n <= 0) error = n < 0 ? errno : EIO;
     else done += static_cast<std::size_t>(n);
   }
-  if (ok && existed) ::fchmod(fd, old.st_mode & 07777);
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
+  if (error == 0 && existed) ::fchmod(fd, old.st_mode & 07777);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temp.c_str());
-    return Fail();
+    return Fail(error);
   }
-  if (int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
+  // The new file is in place, but until its folder is on the disk a power loss may bring
+  // the old one back: a folder that could not be forced is a failed write.
+  // (A file system that cannot force folders says so with EINVAL: nothing failed there.)
+  if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (::fsync(dir) != 0 && errno != EINVAL) error = errno;
     ::close(dir);
   }
+  if (error != 0) return Fail(error);
   loaded_ = false;  // take the new file's stamp at the next access
   Refresh();
   return true;

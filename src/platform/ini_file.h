@@ -9,8 +9,11 @@
 // The parsed file is cached and read again when it changed on disk, so two objects on one
 // file see each other's writes. A missing or unreadable file reads as empty (every read
 // gives its default). A write never throws: it returns false and LastError() holds
-// "Unable to write to " and the path. A file whose owner may not write it (the read-only
-// attribute) refuses every write, even for a user who could replace it.
+// "Unable to write to " and the path, and the system's reason after ": " when the system
+// refused it. A file whose owner may not write it (the read-only attribute) refuses every
+// write, even for a user who could replace it. A write that the system refused (the disk
+// full, an error of the device) is told to the program's handling of failed writes (see
+// InstallIniWriteHooks).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,17 @@
 #include <vector>
 
 namespace qv {
+
+// What the writes of settings files tell the program's handling of failed writes (that of
+// the open collection's files): `allowed` may refuse a write before it is tried (false,
+// errno set), `failed` hears of each write the system refused (its file's creation,
+// writing, forcing to the disk or renaming into place, or the forcing of its folder), with
+// the reason. Either may be nullptr.
+struct TIniWriteHooks {
+  bool (*allowed)(const std::string& path) = nullptr;
+  void (*failed)(const std::string& path, int error) = nullptr;
+};
+void InstallIniWriteHooks(const TIniWriteHooks& hooks);
 
 class TIniFile {
  public:
@@ -87,7 +101,9 @@ class TIniFile {
   void Parse(const std::string& bytes);
   std::string Serialize() const;
   bool Store();
-  bool Fail();
+  // A refused write: `error` is the system's reason (0: the file's attribute refused it),
+  // told to the hook unless `told`.
+  bool Fail(int error = 0, bool told = false);
   TSection* FindSection(const std::string& section);
   TLine* FindKey(TSection* section, const std::string& key);
 

@@ -551,12 +551,14 @@ struct TRunFiles {
 
 }  // namespace
 
-void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
+bool RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
   TPostponeData w = data;
   ResetPostponeStatistics(db);
   // One operation on the stores for the whole run, the list of the postponed elements and
   // the queues included: written together, or undone together after a kill. It ends
   // before the windows show the result.
+  // (A collection whose writes failed before refuses every write of the run, and says so.)
+  const bool failedBefore = StoreWriteFailure().error != 0;
   std::optional<TStoreOperation> operation(std::in_place);
   try {
     TProgressBox box;
@@ -610,32 +612,38 @@ void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
     operation.reset();
     db.RefreshStatisticsWindow();
     box.Finish();
+    // A write that failed (the list of the postponed elements, a record, a queue) gave the
+    // run up: it is undone, and its failure is said once.
+    return failedBefore || StoreWriteFailure().error == 0;
   } catch (const std::exception& e) {
     ReportException("Error running postpone", &e);
+    return false;
   }
 }
 
-void PostponeBranchElements(TDatabase& db, std::int32_t branch, const TPostponeData& data) {
+bool PostponeBranchElements(TDatabase& db, std::int32_t branch, const TPostponeData& data) {
   TQueue queue;
-  if (!db.CollectBranch(branch, queue)) return;
-  RunPostpone(db, queue, data);
+  if (!db.CollectBranch(branch, queue)) return false;
+  return RunPostpone(db, queue, data);
 }
 
-void PostponeSubsetFile(TDatabase& db, const std::string& file, const TPostponeData& data) {
+bool PostponeSubsetFile(TDatabase& db, const std::string& file, const TPostponeData& data) {
   TQueue queue;
   queue.LoadFromFile(file);
-  RunPostpone(db, queue, data);
+  return RunPostpone(db, queue, data);
 }
 
 void ExecutePostpone(TDatabase& db, const TPostponeData& data) {
   ResetPostponeStatistics(db);
+  bool done = true;
   switch (data.ScopeKind) {
-    case 0: PostponeBranchElements(db, 1, data); break;
-    case 1: PostponeBranchElements(db, data.BranchElement, data); break;
-    case 2: PostponeSubsetFile(db, data.ScopeFile, data); break;
+    case 0: done = PostponeBranchElements(db, 1, data); break;
+    case 1: done = PostponeBranchElements(db, data.BranchElement, data); break;
+    case 2: done = PostponeSubsetFile(db, data.ScopeFile, data); break;
     default: break;
   }
-  ReportPostponeStatistics(db, data.SimulateOnly);
+  // What a failed run counted was not stored: no count is shown for it.
+  if (done) ReportPostponeStatistics(db, data.SimulateOnly);
 }
 
 // ---- The daily automatic postpone -------------------------------------------------------------

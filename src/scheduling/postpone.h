@@ -113,12 +113,15 @@ bool ComputePostpone(TDatabase& db, std::int32_t n, TPostponeData& working, doub
 std::int32_t PriorityIntervalIncrease(std::uint8_t type, const TPostponeData& data, double p);
 
 // One run over the queue (sorted by priority first when ByPriority); writes
-// subsets/postponed.sub and the queues. Failures: "Error running postpone".
-void RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data);
-// The branch root and its descendants; the subset file's elements.
-void PostponeBranchElements(TDatabase& db, std::int32_t branch, const TPostponeData& data);
-void PostponeSubsetFile(TDatabase& db, const std::string& file, const TPostponeData& data);
-// The dialog's run: the scope's elements, then the report.
+// subsets/postponed.sub and the queues. Failures: "Error running postpone". False when the
+// run failed (an error, or a write of the collection that failed: the run is then undone).
+bool RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data);
+// The branch root and its descendants; the subset file's elements. False as RunPostpone,
+// and when the elements could not be collected.
+bool PostponeBranchElements(TDatabase& db, std::int32_t branch, const TPostponeData& data);
+bool PostponeSubsetFile(TDatabase& db, const std::string& file, const TPostponeData& data);
+// The dialog's run: the scope's elements, then the report. A run that failed reports
+// nothing as done: its failure is its one message.
 void ExecutePostpone(TDatabase& db, const TPostponeData& data);
 
 // The daily automatic postpone (unless `skipBreakCheck`, a break of more than 10 days

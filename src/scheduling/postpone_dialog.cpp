@@ -6,6 +6,7 @@
 #include "collection/database.h"
 #include "foundation/cp1252.h"
 #include "foundation/reporting.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 
 namespace qv {
@@ -127,7 +128,13 @@ bool RunPostponeCommand(TDatabase& db, TPostponeData& d, bool simulate) {
       return false;
     }
   }
-  SavePostponeData(db, d, "Last used");
+  {
+    // The settings saved for the next run belong to the command: where their file cannot
+    // be written, the command is given up as at any of its writes, and said once.
+    TStoreOperation operation;
+    SavePostponeData(db, d, "Last used");
+  }
+  if (StoreWriteFailure().error != 0) return true;
   db.CommitPendingRepetition();
   ExecutePostpone(db, d);
   return true;

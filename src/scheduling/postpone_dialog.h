@@ -47,7 +47,8 @@ std::string PostponeBranchScopeText(TDatabase& db, const TPostponeData& data);
 std::string PostponeBranchListText(TDatabase& db);
 
 // Postpone (simulate false) or Simulate: the confirmations (none for a simulation), the
-// settings stored as "Last used", a pending grade committed, the run. True when it ran.
+// settings stored as "Last used", a pending grade committed, the run. True when it ran,
+// or was given up at a failed write (nothing more is run then).
 bool RunPostponeCommand(TDatabase& db, TPostponeData& data, bool simulate);
 
 // What opens the dialog on a prepared record (installed by the windows).

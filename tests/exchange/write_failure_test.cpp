@@ -34,6 +34,7 @@
 #include "scheduling/mercy_reschedule.h"
 #include "scheduling/open_collection_fixture.h"
 #include "scheduling/postpone.h"
+#include "scheduling/postpone_dialog.h"
 #include "support/collection_agreement.h"
 #include "support/item_texts.h"
 
@@ -295,6 +296,62 @@ TEST_F(WriteFailureTest, EachCommandWithASyncFailingIsSaidOnceAndStoredAsSaid) {
           EXPECT_EQ(stored, failure.commandUndone ? before : after);
         }
       }
+  }
+}
+
+// Postpone as the user runs it (its settings kept as "Last used", then the run), the disk
+// full or the device failing from the file of its settings on, or from its list of the
+// postponed elements on: one message with the reason, no count of postponed elements, and
+// the collection opened again holds nothing of it. The program here says the failure as
+// soon as the command's operation has ended, before the command returns: the command
+// itself reports nothing as done.
+TEST_F(WriteFailureTest, PostponeFailingAtItsSettingsOrItsListIsSaidOnceAndReportsNothingDone) {
+  struct TSayingServices final : TDatabaseServices {
+    std::string DescribeElement(TDatabase&, std::int32_t n) override { return "Element #" + std::to_string(n); }
+    void WriteFailed(TDatabase& failing) override { failing.SayWriteFailure(); }
+  } services;
+  const struct {
+    const char* file;
+    int error;
+    const char* reason;
+  } rows[] = {{"postpone.ini", ENOSPC, "No space left on device"},
+              {"postpone.ini", EIO, "Input/output error"},
+              {"subsets/postponed.sub", ENOSPC, "No space left on device"},
+              {"subsets/postponed.sub", EIO, "Input/output error"}};
+  for (const auto& row : rows) {
+    const std::string file = home.File("study/") + row.file;
+    SCOPED_TRACE(file + ": " + row.reason);
+    Restore();
+    const std::map<std::int32_t, std::string> before = Facts();
+    const std::string settings = ReadTextFile(home.File("study/postpone.ini"));
+    TDatabaseServices* previous = db.InstalledServices();
+    db.InstallServices(&services);
+    boxes.shown.clear();
+    boxes.answers = {idYes};
+    FailStoreWritesAt(file, row.error);
+    TPostponeData d;
+    d.ByPriority = false;
+    EXPECT_TRUE(RunPostponeCommand(db, d, false));
+    FailStoreWritesFrom(0, ENOSPC);
+    db.InstallServices(previous);
+    const TStoreWriteFailure failure = StoreWriteFailure();
+    ASSERT_EQ(failure.error, row.error);
+    EXPECT_EQ(failure.path, file);
+    EXPECT_TRUE(failure.commandUndone);
+    // The question, then the failure: nothing else.
+    ASSERT_EQ(boxes.shown.size(), 2u) << ::testing::PrintToString(boxes.Texts());
+    const std::string& text = boxes.shown[1].text;
+    EXPECT_EQ(boxes.shown[1].kind, "MsgDialogError");
+    EXPECT_NE(text.find(file + ": " + row.reason + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("what it had changed is undone"), std::string::npos) << text;
+    EXPECT_EQ(AccessMode(), amRead);
+    // Nothing of the run is stored; a settings file whose write failed is as it was (the
+    // settings kept before a run that failed stay: they are what the user asked for).
+    ClearStoreWriteFailure();
+    EXPECT_EQ(ReopenChecked(row.file), before);
+    if (file == home.File("study/postpone.ini")) {
+      EXPECT_EQ(ReadTextFile(file), settings);
+    }
   }
 }
 

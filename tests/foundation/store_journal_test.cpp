@@ -557,6 +557,35 @@ TEST_F(StoreJournalTest, AFileCollectedAgainIsForcedBesideTheCommitsAndKeepsNoDe
   EXPECT_EQ(ReadBytes(list), "56781234");
 }
 
+// A file forced in the background whose sync fails is a failed write of that file, with
+// the system's reason, noted at the close; the close keeps the journal, so that the next
+// open makes again what the file may have lost.
+TEST_F(StoreJournalTest, ABackgroundForceThatFailsIsAFailedWriteOfItsFileAndKeepsTheJournal) {
+  ClearStoreWriteFailure();
+  ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));
+  const std::string list = base + "/info/list.sub";
+  ExcludeFromStoreJournal(list);
+  {
+    TStoreOperation operation;
+    const std::string records = base + "/info/records.dat";
+    const int fd = ::open(records.c_str(), O_RDWR);
+    EXPECT_TRUE(StoreWriteAt(records, fd, "ab", 2, 3));
+    ::close(fd);
+  }
+  WaitForBackgroundForces();
+  FailBackgroundForces(EIO);
+  std::string failure;
+  ASSERT_TRUE(ReplaceWholeFile(list, "1234", failure)) << failure;
+  WaitForBackgroundForces();
+  FailBackgroundForces(0);
+  EXPECT_EQ(StoreWriteFailure().error, 0);  // not known before the close looks
+  UnbindStoreJournal();
+  EXPECT_EQ(StoreWriteFailure().error, EIO);
+  EXPECT_EQ(StoreWriteFailure().path, list);
+  EXPECT_TRUE(fs::exists(journal));
+  ClearStoreWriteFailure();
+}
+
 TEST_F(StoreJournalTest, AClearedJournalUndoesNothing) {
   ChangeEverything();
   ASSERT_TRUE(BindStoreJournal(journal, base, nullptr));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
@@ -242,6 +243,7 @@ void TProgressWindow::Drain(bool withInput, bool always) {
   drained_.start();
   if (withInput) inputDrained_.start();
   draining_ = true;
+  drainLoopLevel_ = QThread::currentThread()->loopLevel();
   // While the box drains, every key and click is its own: the filter takes Esc and a
   // click on Cancel as the cancel request and discards the rest.
   qApp->installEventFilter(this);
@@ -252,6 +254,9 @@ void TProgressWindow::Drain(bool withInput, bool always) {
 
 bool TProgressWindow::eventFilter(QObject* watched, QEvent* event) {
   if (!draining_ || !IsUserInput(event->type())) return QDialog::eventFilter(watched, event);
+  // A window that work run by the drain opened with a loop of its own (a message box)
+  // asks the user something: its keys and clicks are its own until it closes.
+  if (QThread::currentThread()->loopLevel() > drainLoopLevel_) return QDialog::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     cancelRequested_ = true;
   } else if (event->type() == QEvent::MouseButtonPress && cancel_->isEnabled()) {

@@ -1,7 +1,9 @@
 // The progress window: the display of a progress box. While a long operation polls the
 // box, the window delivers the pending paints itself and takes the waiting keyboard and
 // mouse input off the queue: Esc or a click on its Cancel button is the cancel request,
-// every other key and click is discarded, so that nothing else starts meanwhile.
+// every other key and click is discarded, so that nothing else starts meanwhile. A window
+// that the work run by a drain opens with a loop of its own (a message box) takes its own
+// input.
 #pragma once
 
 #include <QDialog>
@@ -84,6 +86,9 @@ class TProgressWindow final : public QDialog, public TProgressView {
   QPushButton* cancel_;
   bool cancelRequested_ = false;
   bool draining_ = false;
+  // The depth of the event loops when the drain began: a loop started inside it belongs
+  // to a window that takes its own input.
+  int drainLoopLevel_ = 0;
   // Since the last drain of input, and the last drain of any kind.
   QElapsedTimer inputDrained_;
   QElapsedTimer drained_;

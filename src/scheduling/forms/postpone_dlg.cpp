@@ -15,6 +15,7 @@
 #include "foundation/reporting.h"
 #include "foundation/help_topics.h"
 #include "foundation/forms/window_placement_qt.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -409,7 +410,9 @@ void TPostponeDlg::ReadData() {
 void TPostponeDlg::Run(bool simulate) {
   ReadData();
   ShowData();
-  if (RunPostponeCommand(db_, data_, simulate) && !simulate) accept();
+  // A write that failed closes the dialog too: the failure is said once the command has
+  // returned to the program's loop.
+  if (RunPostponeCommand(db_, data_, simulate) && (!simulate || StoreWriteFailure().error != 0)) accept();
 }
 
 void InstallPostponeDialogWindow(std::function<bool()> browserOpen, std::function<void()> refreshWorkload) {

@@ -416,7 +416,17 @@ TElWind* ElWindOf(TProgramMainForm& main) { return main.ElWind(); }
 // What the collection asks of the windows.
 class TProgramDatabaseServices final : public TTimelineServices {
  public:
-  explicit TProgramDatabaseServices(TProgramMainForm& main) : main_(main) {}
+  explicit TProgramDatabaseServices(TProgramMainForm& main) : main_(main) {
+    reopenWait_.setInterval(kReopenStepMs);
+    QObject::connect(&reopenWait_, &QTimer::timeout, &reopenWait_, [this] {
+      if (atTopOfLoop_ && !atTopOfLoop_()) return;
+      reopenWait_.stop();
+      main_.Shell().ReopenAfterWriteFailure();
+    });
+  }
+  // Tells when the program's own loop runs with no event being handled: the command under
+  // way has returned.
+  void SetAtTopOfLoop(std::function<bool()> atTopOfLoop) { atTopOfLoop_ = std::move(atTopOfLoop); }
 
   std::string DescribeElement(TDatabase& db, std::int32_t n) override {
     return TProgramServices::DescribeElement(db, n);
@@ -450,11 +460,10 @@ class TProgramDatabaseServices final : public TTimelineServices {
         },
         Qt::QueuedConnection);
   }
-  // The collection is opened again once the command that met the failure has returned.
-  void WriteFailed(TDatabase&) override {
-    QMetaObject::invokeMethod(&main_, [main = &main_] { main->Shell().ReopenAfterWriteFailure(); },
-                              Qt::QueuedConnection);
-  }
+  // The collection is opened again once the command that met the failure has returned to
+  // the program's loop: not from the loops the command itself runs (a progress box's, a
+  // message box's), which would close the collection under it.
+  void WriteFailed(TDatabase&) override { reopenWait_.start(); }
   void ResetWindowsForCollection(TDatabase&) override {
     if (TElWind* elwind = ElWindOf(main_)) elwind->StopLearning(true);
   }
@@ -504,7 +513,11 @@ class TProgramDatabaseServices final : public TTimelineServices {
   }
 
  private:
+  // How often the wait for the command's return looks.
+  static constexpr int kReopenStepMs = 50;
   TProgramMainForm& main_;
+  std::function<bool()> atTopOfLoop_;
+  QTimer reopenWait_;
 };
 
 // What the commits ask of the element window and the contents window.
@@ -877,6 +890,10 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
   s.openOptions = [m] { m->Commands().Run(TMenuCommand::Options); };
   s.nextWindow = [m] { m->Commands().Run(TMenuCommand::NextWindow); };
   return s;
+}
+
+void TProgramServices::SetAtTopOfLoop(std::function<bool()> atTopOfLoop) {
+  parts_->database.SetAtTopOfLoop(std::move(atTopOfLoop));
 }
 
 TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_unique<TParts>(main)) {

@@ -113,6 +113,11 @@ class TProgramServices {
   // What the contents window asks of the element window and the main window; made
   // before the contents window, which keeps it.
   static TContentsWindowServices ContentsServices(TProgramMainForm& main);
+  // Tells when the program's own loop runs with no event being handled (main() gives it):
+  // the work that must wait until the command under way has returned (the collection
+  // opened again after a failed write) waits for it. Without it that work runs at the
+  // next turn of any loop.
+  void SetAtTopOfLoop(std::function<bool()> atTopOfLoop);
 
  private:
   struct TParts;

@@ -212,6 +212,25 @@ TEST_F(ProgressWindowTest, ABoxOverAModalDialogTakesTheInput) {
   EXPECT_FALSE(WindowOf(plain).isModal());
 }
 
+// Work that a drain runs may open a window with a loop of its own (a message box): that
+// window takes its keys (Esc answers it as its Cancel does), and they are no cancel request.
+TEST_F(ProgressWindowTest, AWindowOpenedByTheWorkOfADrainTakesItsOwnKeys) {
+  TProgressBox box(std::make_unique<TProgressWindow>());
+  box.Start("Postponing repetitions", 50);
+  int answer = -1;
+  QTimer::singleShot(0, [&answer] {
+    QDialog question;
+    question.setModal(true);
+    QTimer::singleShot(0, &question, [&question] { PostKey(&question, Qt::Key_Escape); });
+    // Where the key never reaches it, the test closes it.
+    QTimer::singleShot(2000, &question, [&question] { question.done(99); });
+    answer = question.exec();
+  });
+  EXPECT_EQ(RunLoop(box, -1, [] {}), -1);
+  EXPECT_EQ(answer, QDialog::Rejected);
+  EXPECT_FALSE(box.Cancelled());
+}
+
 TEST_F(ProgressWindowTest, OtherInputDuringTheLoopIsDiscarded) {
   QWidget other;
   auto* edit = new QLineEdit(&other);

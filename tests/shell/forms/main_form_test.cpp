@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -40,6 +42,8 @@
 #include "foundation/real48.h"
 #include "foundation/settings.h"
 #include "foundation/store_journal.h"
+#include "foundation/forms/progress_window.h"
+#include "foundation/progress_box.h"
 #include "scheduling/optimization_record.h"
 #include "foundation/shell_hooks.h"
 #include "shell/main_menu.h"
@@ -595,6 +599,57 @@ TEST_F(MainFormTest, ResettingTheOptimizationMatricesKeepsTheLearnedHighForgetti
   EXPECT_NEAR(Real48ToDouble(stored.GradeVsFICurve[29]), 1.71, 1e-9);
   EXPECT_EQ(stored.GradeVsFICounts[29], 16);
   EXPECT_EQ(stored.GradeVsFICounts[0], 1);  // slot 1 has an initial count
+}
+
+// A write that fails in a command: the collection is opened again, and the failure said,
+// once the command has returned to the program's loop; not from a loop the command runs
+// itself (its progress box's), which would close the collection under it and give the
+// message box to a loop that discards the user's keys.
+TEST_F(MainFormTest, AFailedWriteIsSaidOnceTheCommandHasReturned) {
+  SetAccessMode(amFull);
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  db.SetSilentCreate(true);
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, true);
+  ASSERT_TRUE(db.CollectionOpen());
+  TProgramServices services(form);
+  bool running = true;
+  int asked = 0;
+  services.SetAtTopOfLoop([&] {
+    ++asked;
+    return !running;
+  });
+  boxes.shown.clear();
+  FailStoreWritesFrom(1, ENOSPC);
+  {
+    TStoreOperation operation;
+    db.WriteDataRecord(true);
+  }
+  FailStoreWritesFrom(0, ENOSPC);
+  ASSERT_EQ(StoreWriteFailure().error, ENOSPC);
+  {
+    // The command goes on with its progress box, which runs the waiting events.
+    TProgressBox box(std::make_unique<TProgressWindow>());
+    box.Start("Postponing repetitions", 5);
+    QElapsedTimer waited;
+    waited.start();
+    while (asked < 3 && !waited.hasExpired(3000) && !StoreWriteFailure().said) box.Break();
+    box.Finish();
+  }
+  EXPECT_FALSE(StoreWriteFailure().said);
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+  // The command has returned.
+  running = false;
+  QElapsedTimer waited;
+  waited.start();
+  while (!StoreWriteFailure().said && !waited.hasExpired(3000)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(StoreWriteFailure().said);
+  EXPECT_EQ(boxes.Count("MsgDialogError"), 1) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_TRUE(db.CollectionOpen());
+  EXPECT_EQ(AccessMode(), amRead);
+  db.CloseCollection();
+  ClearStoreWriteFailure();
 }
 
 // A repetition dated before the item's last one is reported with the item named as the
