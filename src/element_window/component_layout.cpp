@@ -157,6 +157,10 @@ bool TComponentWindows::NewComponentAt(int left, int top, int width, int height,
 bool TComponentWindows::AddComponent(std::uint8_t type, std::uint8_t state, double scale) {
   int choice = kTileNone;
   if (!AskTileComponents(type, choice)) return false;
+  return AddComponentTiled(type, state, scale, choice);
+}
+
+bool TComponentWindows::AddComponentTiled(std::uint8_t type, std::uint8_t state, double scale, int choice) {
   TComponentData& data = Data();
   // The first component of an element keeps its place at the top left, inside the window.
   const bool first = data.ComponentCount() == 0;
@@ -194,18 +198,24 @@ int TComponentWindows::ChooseComponentForData(int preferred, std::uint8_t type, 
                                               bool& created) {
   created = false;
   name = host_.Caption();
+  TDataTarget target;
+  if (!AskComponentForData(preferred, type, target)) return 0;
+  return TakeComponentForData(target, scale, name, created);
+}
+
+bool TComponentWindows::AskComponentForData(int preferred, std::uint8_t type, TDataTarget& target) {
+  target = TDataTarget{};
+  target.type = type;
   TComponentData& data = Data();
   const std::uint8_t kind = ComponentRegistryKind(type);
   const int count = data.ComponentCount();
   auto ofType = [&](int n) { return n >= 1 && n <= data.ComponentCount() && data.GetComponentType(n) == type; };
   auto empty = [&](int n) { return data.GetComponentMember(n, kind) == 0; };
   auto addNew = [&](const std::u16string& before, const std::u16string& after) {
-    if (!AddComponent(type, 1, scale)) return 0;
-    const int n = data.ComponentCount();
-    created = true;
-    const std::string number = std::to_string(n);
-    name = host_.Caption() + before + std::u16string(number.begin(), number.end()) + after;
-    return n;
+    target.component = 0;
+    target.before = before;
+    target.after = after;
+    return AskTileComponents(type, target.tiling);
   };
 
   int chosen = 0;
@@ -217,7 +227,9 @@ int TComponentWindows::ChooseComponentForData(int preferred, std::uint8_t type, 
   for (int n = 1; chosen == 0 && n <= count; ++n)
     if (ofType(n)) chosen = n;
   if (chosen == 0) return addNew(u" (", u")");
-  if (empty(chosen)) return chosen;
+  target.component = chosen;
+  target.name = host_.Caption();
+  if (empty(chosen)) return true;
 
   std::int32_t member = data.GetComponentMember(chosen, kind);
   TRegistry* registry = data.Collection().GetRegistry(kind);
@@ -227,9 +239,24 @@ int TComponentWindows::ChooseComponentForData(int preferred, std::uint8_t type, 
   const char answer = MessageBoxes().Choices("How do you want to add data?",
                                              {{'N', "Create a &new component"}, overwrite, {'C', "&Cancel"}});
   if (answer == 'N') return addNew(u" (Component ", u")");
-  if (answer != 'O') return 0;
-  name = (registry ? registry->GetMemberText(member) : std::u16string()) + u" (1)";
-  return chosen;
+  if (answer != 'O') return false;
+  target.name = (registry ? registry->GetMemberText(member) : std::u16string()) + u" (1)";
+  return true;
+}
+
+int TComponentWindows::TakeComponentForData(const TDataTarget& target, double scale, std::u16string& name,
+                                            bool& created) {
+  created = false;
+  if (target.component != 0) {
+    name = target.name;
+    return target.component;
+  }
+  if (!AddComponentTiled(target.type, 1, scale, target.tiling)) return 0;
+  const int n = Data().ComponentCount();
+  created = true;
+  const std::string number = std::to_string(n);
+  name = host_.Caption() + target.before + std::u16string(number.begin(), number.end()) + target.after;
+  return n;
 }
 
 void TComponentWindows::SetDrawingMode(bool on) { drawing_ = on; }
@@ -393,9 +420,10 @@ void TComponentWindows::ShowComponentSize(int n) {
 
 void TComponentWindows::ShowDragPosition(int x, int y) { host_.ShowStatusText(DragPositionText(x, y)); }
 
-bool TComponentWindows::FocusCurrentComponent() {
+bool TComponentWindows::FocusCurrentComponent(bool toFront) {
   try {
-    if (!host_.IsActiveAndVisible()) return false;
+    if (toFront) host_.BringWindowToFront();
+    if (!toFront && !host_.IsActiveAndVisible()) return false;
     const int n = host_.CurrentComponent();
     if (!ValidNumber(n)) return false;
     const std::uint8_t type = GetType(n);

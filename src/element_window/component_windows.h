@@ -226,11 +226,25 @@ class TComponentWindows {
   // Adds a component of the type at an automatic place and gives it the state; `scale`
   // is the fraction of the paint box it takes next to others.
   bool AddComponent(std::uint8_t type, std::uint8_t state, double scale);
+  // The same with the tiling already chosen (AskTileComponents).
+  bool AddComponentTiled(std::uint8_t type, std::uint8_t state, double scale, int tiling);
   // False when cancelled; `choice` kTileAll, kTileNone or kTileMakeRoom.
   bool AskTileComponents(std::uint8_t type, int& choice);
   bool NewComponentAt(int left, int top, int width, int height, std::uint8_t type);
   // The component that is to receive new data of the type; 0 when cancelled.
   int ChooseComponentForData(int preferred, std::uint8_t type, double scale, std::u16string& name, bool& created);
+  // The same in two steps, so that a command asks its questions before it writes:
+  // AskComponentForData asks what the data goes into (false when cancelled) and changes
+  // nothing; TakeComponentForData then adds the new component when one was chosen.
+  struct TDataTarget {
+    std::uint8_t type = 0;
+    int component = 0;  // the component that takes the data; 0: a new one
+    int tiling = 0;     // the tiling of a new component
+    std::u16string before, after;  // around the new component's number in its name
+    std::u16string name;           // the name of the data in an existing component
+  };
+  bool AskComponentForData(int preferred, std::uint8_t type, TDataTarget& target);
+  int TakeComponentForData(const TDataTarget& target, double scale, std::u16string& name, bool& created);
   // A component type dropped on the window at (x, y) of the scroll box: drawing starts.
   void StartDrawing(std::uint8_t type, int x, int y);
   void SetDrawingMode(bool on);
@@ -253,8 +267,10 @@ class TComponentWindows {
   void PlaceShadow(int n);
   void ShowComponentSize(int n);
   void ShowDragPosition(int x, int y);
-  // Whether the focus went to the component.
-  bool FocusCurrentComponent();
+  // Whether the focus went to the component. `toFront` first brings the element window to
+  // the front, for a command run from another window (the main window's menu or toolbars):
+  // the component then takes the keys once the window is active.
+  bool FocusCurrentComponent(bool toFront = false);
   void RelayoutComponent(int n);
 
   // ---- Mouse and keyboard ------------------------------------------------------------------------

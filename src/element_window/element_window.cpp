@@ -219,7 +219,8 @@ bool TElWind::HasAnswerComponent() const {
 
 // ---- What the component windows ask of the window -----------------------------------------------
 
-bool TElWind::ElementMenuAllowed() const { return Settings().level > 1 || MainMenuHidden(); }
+// The element menu pops up on a right click above the Beginner level.
+bool TElWind::ElementMenuAllowed() const { return Settings().level > 0 || MainMenuHidden(); }
 
 bool TElWind::MainMenuHidden() const {
   return !IsTemplateWindow() && CollectionOptions().hideNavigation && services_.mainFormHidden &&

@@ -276,14 +276,20 @@ int MatchPictureTemplate(TElWind& w) {
 }
 
 bool PasteSoundFile(TElWind& w, int n, const std::string& file) {
-  // The new member, the component that links it, the caption it shows and the name the
-  // user gives it reach the disk together as the paste returns.
-  TCommandStore store(w);
   try {
     if (AccessMode() != amFull || w.DisplayedElement() == 0) return false;
+    // What the sound goes into is asked before anything is written.
+    TComponentWindows::TDataTarget choice;
+    if (!w.Components().AskComponentForData(n, ctSound, choice)) {
+      RemoveFile(file);
+      return false;
+    }
+    // The new member, the component that links it, the caption it shows and the name the
+    // user gives it reach the disk together as the paste returns.
+    TCommandStore store(w);
     std::u16string name;
     bool created = false;
-    const int target = w.Components().ChooseComponentForData(n, ctSound, 0.25, name, created);
+    const int target = w.Components().TakeComponentForData(choice, 0.25, name, created);
     if (target == 0) {
       RemoveFile(file);
       return false;

@@ -172,13 +172,17 @@ std::string LinkValue(const std::string& target, std::size_t at) {
 bool ProcessInternalHyperlink(const std::string& target, TRegistry* texts, TInternalLinkTargets& targets) {
   bool result = false;
   try {
-    if (const std::size_t at = target.find(kElementNoKey); at != std::string::npos) {
+    // The keys are found in any letter case: an internal address typed as a web address
+    // comes back from the web engine with its host in lower case.
+    const std::string upper = UpperCase(target);
+    const auto find = [&upper](const char* key) { return upper.find(UpperCase(key)); };
+    if (const std::size_t at = find(kElementNoKey); at != std::string::npos) {
       result = true;
       std::int32_t element = 0;
       if (!ParseNumber(LinkValue(target, at), element)) return true;
       targets.GoToElement(element);
     }
-    if (const std::size_t at = target.find(kElementTitleKey); at != std::string::npos) {
+    if (const std::size_t at = find(kElementTitleKey); at != std::string::npos) {
       result = true;
       if (texts != nullptr) {
         const std::string title = LinkValue(target, at);
@@ -193,7 +197,7 @@ bool ProcessInternalHyperlink(const std::string& target, TRegistry* texts, TInte
         }
       }
     }
-    if (const std::size_t at = target.find(kRegistryMemberKey); at != std::string::npos) {
+    if (const std::size_t at = find(kRegistryMemberKey); at != std::string::npos) {
       result = true;
       std::string value = LinkValue(target, at);
       const std::string number = ExtractToken(value, ',');
@@ -202,7 +206,7 @@ bool ProcessInternalHyperlink(const std::string& target, TRegistry* texts, TInte
       const std::size_t close = value.find(')');
       targets.OpenRegistryMember(RegistryKindFromName(Trim(value.substr(0, close))), member);
     }
-    if (const std::size_t at = target.find(kSlotFileKey); at != std::string::npos) {
+    if (const std::size_t at = find(kSlotFileKey); at != std::string::npos) {
       result = true;
       std::int32_t slot = 0;
       if (ParseNumber(LinkValue(target, at), slot)) targets.OpenSlotFile(slot);

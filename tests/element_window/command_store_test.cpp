@@ -464,8 +464,15 @@ TEST_F(CommandStore, APastedSoundOrPictureIsStoredWithWhatItShows) {
       ++writes;
       if (const std::uint64_t serial = StoreOperationSerial()) operations.insert(serial);
     });
+    // A sound's paste asks where the sound goes before its operation begins.
+    std::uint64_t operationWhileAsked = 0;
+    boxes.onChoices = [&] { operationWhileAsked = StoreOperationSerial(); };
     const bool pasted = row.picture ? PasteImageFile(*window, current, file, 64) : PasteSoundFile(*window, current, file);
+    boxes.onChoices = nullptr;
     InstallStoreWriteProbe(nullptr);
+    if (!row.picture) {
+      EXPECT_EQ(operationWhileAsked, 0u);
+    }
     EXPECT_TRUE(pasted) << ::testing::PrintToString(boxes.Texts());
     EXPECT_GT(writes, 0);
     EXPECT_EQ(operations.size(), 1u);

@@ -669,12 +669,24 @@ TEST_F(ElWindComponentsTest, NoElementLeftShowsNoComponents) {
   EXPECT_TRUE(on(TElWindButton::Learn));
   for (TElWindButton button : {TElWindButton::Commit, TElWindButton::ResetButton, TElWindButton::Dismiss})
     EXPECT_FALSE(on(button)) << static_cast<int>(button);
-  // A right click on the window opens the element menu (above Basic); a left click answers
-  // nothing.
+  // A right click on the window opens the element menu (above Beginner); a left click
+  // answers nothing.
   Settings().level = 2;
   window->FormMouseDown(0, mbLeft, 5, 6, 0);
   window->FormMouseDown(0, mbRight, 10, 20, 0);
   EXPECT_EQ(view.elementMenus, (std::vector<std::vector<int>>{{10, 20}}));
+}
+
+// In full access a right click on the background of a shown element opens the element
+// menu at every level above Beginner.
+TEST_F(ElWindComponentsTest, TheElementMenuOpensAboveBeginner) {
+  window->GoToElement(AddItem(u"q", u"a"));
+  for (std::uint8_t level : {0, 1, 2, 3}) {
+    view.elementMenus.clear();
+    Settings().level = level;
+    window->FormMouseDown(0, mbRight, 10, 20, 0);
+    EXPECT_EQ(view.elementMenus.size(), level > 0 ? 1u : 0u) << int(level);
+  }
 }
 
 }  // namespace

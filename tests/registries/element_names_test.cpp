@@ -83,6 +83,11 @@ TEST_F(InternalLinks, EachKeyLeadsWhereItSays) {
       {"QuelvaronElementTitle=(Odd (title))", true, {}},
       {"QuelvaronSlotFile=(9)\r\n ", true, {"slot 9"}},
       {"http://example.org/page.htm", false, {}},
+      // An internal address typed as a web address: the web engine lower-cases the host.
+      {"http://quelvaronelementno=(2)/", true, {"element 2"}},
+      {"http://QuelvaronElementNo=(2)", true, {"element 2"}},
+      {"http://quelvaronslotfile=(7)/", true, {"slot 7"}},
+      {"http://quelvaronregistrymember=(17,text)/", true, {"member 1 17"}},
   };
   for (const TCase& c : cases) {
     TRecordedLinks links;

@@ -174,15 +174,13 @@ void AddComponentCommandItems(TElWindForm& form, QMenu* menu, int n) {
   AddItem(font, "MIEditFont", QStringLiteral("Edit font"), "", [core] { EditFontClick(*core); });
   AddItem(font, "MINewFont", QStringLiteral("&New font"), "", [core] { NewFontClick(*core); },
           AccessMode() == amFull);
-  // Linking a font, or going back to the default one, needs fonts in the font registry.
-  const TFontRegistry* fontRegistry = CollectionFontRegistry();
-  const bool hasFonts = fontRegistry && fontRegistry->GetMemberCount() > 0;
+  // Linking a font opens the font registry also while it is empty, where a first font can
+  // be added and linked.
   if (TextCommandWindows().requestMember)
-    AddItem(font, "MILinkFont", QStringLiteral("&Link font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); },
-            hasFonts);
+    AddItem(font, "MILinkFont", QStringLiteral("&Link font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); });
   AddItem(font, "MIDefaultFont", QStringLiteral("&Default font"), "", [core, n] {
     core->Components().LinkMemberToComponent(n, rkFont, 0);
-  }, hasFonts);
+  });
   if (t == ctImage) {
     QMenu* image = AddSubmenu(menu, "MIImage", QStringLiteral("&Image"));
     QAction* imageTransparent = AddItem(image, "MIImageTransparent", QStringLiteral("&Transparent"), "",
@@ -237,7 +235,6 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
   AddItem(selection, "MIAlignment", QStringLiteral("&Alignment and size"), "", [core] { OpenAlignDialog(*core); });
   AddItem(selection, "MITileComponents", QStringLiteral("Tile components"), "",
           [core] { core->Components().MITileComponentsClick(); });
-  AddItem(selection, "Tab1", QStringLiteral("&Next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   AddItem(selection, "ShiftTab1", QStringLiteral("&Previous component"), "", [core] { core->ShiftTab1Click(); });
   if (ComponentCommandWindows().linkSelection) {
     selection->addSeparator();
@@ -253,6 +250,7 @@ void AddElementCommandItems(TElWindForm& form, QMenu* menu) {
           [core] { ComponentOrderClick(*core); }, count > 1 && full);
   AddItem(components, "MITestRepetition", QStringLiteral("Test repetition c&ycle"), "Ctrl+Shift+L",
           [core] { core->StartTestRepetition(); }, AccessMode() != amRead);
+  AddItem(components, "Tab1", QStringLiteral("&Next component"), "Ctrl+T", [core] { core->Tab1Click(); });
   if (full)
     AddItem(components, "MIDeleteAll", QStringLiteral("Delete components"), "",
             [core] { core->Components().MIDeleteAllClick(); }, count > 0);

@@ -90,7 +90,8 @@ THitEditor::THitEditor(QWidget* parent) : QDialog(parent) {
           });
   connect(button("Clone", QStringLiteral("C&lone"), QStringLiteral("Convert coordinates into a hit area")),
           &QPushButton::clicked, this, [this] { ClonePoints(); });
-  connect(button("Copy", QStringLiteral("Co&py"), QStringLiteral("Copy the hit area coordinates to the clipboard")),
+  // Alt+P stays with Paste: Copy takes Y, the letter no other button of the editor has.
+  connect(button("Copy", QStringLiteral("Cop&y"), QStringLiteral("Copy the hit area coordinates to the clipboard")),
           &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(memo_->text()); });
   connect(button("Clear", QStringLiteral("Clea&r"), QStringLiteral("Clear the hit area")), &QPushButton::clicked, this,
           [this] { Clear(); });

@@ -64,9 +64,8 @@ bool HtmlEditingKey(TElWindForm& form, int n, QKeyEvent* event) {
       if (services.applyDefaultLayout) services.applyDefaultLayout();
     } else if (ctrlShift) {
       later(TMainFormCommand::SaveDefaultLayout);
-    } else if (modifiers == Qt::NoModifier) {
-      later(TMainFormCommand::WarriorLayout);
     }
+    // F5 alone is the key that leaves the edit: the window layouts stay as they are.
     form.PostMessage(UM_ESCAPE, 0, core.DisplayedElement());
     return true;
   }

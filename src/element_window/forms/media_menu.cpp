@@ -565,7 +565,9 @@ void AddMediaElementItems(TElWindForm& form, QMenu* menu) {
   }, displayed && AccessMode() == amFull);
   autoPlay->setCheckable(true);
   autoPlay->setChecked(displayed && core->ComponentData().GetAutoPlay());
-  AddItem(menu, "MIRepeatAutoplay", QStringLiteral("Repeat Autoplay"), "Ctrl+F10",
+  // Repeat Autoplay sits among the commands on the components.
+  QMenu* components = menu->findChild<QMenu*>(QStringLiteral("MIComponents"));
+  AddItem(components ? components : menu, "MIRepeatAutoplay", QStringLiteral("Repeat Autoplay"), "Ctrl+F10",
        [core] { core->Players().Autoplay(true); }, displayed);
 }
 

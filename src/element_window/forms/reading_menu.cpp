@@ -18,22 +18,24 @@
 
 namespace qv {
 
-void AddReadingItems(TElWindForm& form, QMenu* menu, int n) {
-  TElWind* core = &form.Core();
+namespace {
+
+// The Reading submenu: extracts, clozes, the read-point and the mail of a selection. Each
+// command works on component n, made current first, or with n 0 on the current component.
+void AddReadingSubmenu(TElWind* core, QMenu* menu, int n) {
   TComponentData& data = core->ComponentData();
-  if (n < 1 || n > data.ComponentCount()) return;
-  const std::uint8_t t = data.GetComponentType(n);
+  const int target = n != 0 ? n : core->CurrentComponent();
+  const std::uint8_t t =
+      target >= 1 && target <= data.ComponentCount() ? data.GetComponentType(target) : std::uint8_t{0xFF};
   const bool text = t == ctText || t == ctRTF || t == ctHTML;
   const bool html = t == ctHTML;
   const bool full = AccessMode() == amFull;
-  // Each command works on this component.
   const auto on = [core, n](auto command) {
     return [core, n, command] {
-      core->StoreCurrentComponent(static_cast<std::uint8_t>(n));
+      if (n != 0) core->StoreCurrentComponent(static_cast<std::uint8_t>(n));
       command(*core);
     };
   };
-
   QMenu* reading = AddSubmenu(menu, "MIReading", QStringLiteral("&Reading"));
   reading->setEnabled(text && core->DisplayedElement() != 0);
   AddItem(reading, "MIRememberExtract", QStringLiteral("Remember extract"), "Alt+X",
@@ -62,6 +64,27 @@ void AddReadingItems(TElWindForm& form, QMenu* menu, int n) {
   reading->addSeparator();
   AddItem(reading, "MIEMail", QStringLiteral("&E-mail"), "Ctrl+Shift+E", on([](TElWind& w) { SendElementMail(w, 2); }));
   AddItem(reading, "MIEMailFAQ", QStringLiteral("&E-mail FAQ"), "", on([](TElWind& w) { SendElementMail(w, 3); }));
+}
+
+}  // namespace
+
+void AddReadingItems(TElWindForm& form, QMenu* menu, int n) {
+  TElWind* core = &form.Core();
+  TComponentData& data = core->ComponentData();
+  if (n < 1 || n > data.ComponentCount()) return;
+  const std::uint8_t t = data.GetComponentType(n);
+  const bool text = t == ctText || t == ctRTF || t == ctHTML;
+  const bool html = t == ctHTML;
+  const bool full = AccessMode() == amFull;
+  // Each command works on this component.
+  const auto on = [core, n](auto command) {
+    return [core, n, command] {
+      core->StoreCurrentComponent(static_cast<std::uint8_t>(n));
+      command(*core);
+    };
+  };
+
+  AddReadingSubmenu(core, menu, n);
 
   QMenu* reference = AddSubmenu(menu, "MIReference", QStringLiteral("Reference"));
   reference->setEnabled(text);
@@ -104,6 +127,9 @@ void AddElementReadingItems(TElWindForm& form, QMenu* menu, QMenu* learning, QMe
           AccessMode() != amRead);
   AddItem(learning, "MILocateExtracts", QStringLiteral("Locate extracts"), "", on([](TElWind& w) { LocateExtractsClick(w); }));
   AddItem(edit, "MIDismember", QStringLiteral("Dismember"), "", on([](TElWind& w) { Dismember(w); }), full);
+
+  // The reading commands on the current component, as the component menu has them.
+  AddReadingSubmenu(core, menu, 0);
 
   QMenu* mail = AddSubmenu(menu, "MIEMailElement", QStringLiteral("E-mail"));
   mail->setEnabled(displayed);

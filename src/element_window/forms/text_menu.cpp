@@ -287,12 +287,9 @@ void AddTextCommandItems(TElWindForm& form, QMenu* menu, int n) {
     AddItem(links, "MILinkMember", QStringLiteral("&Registry member"), "Ctrl+Shift+K", [core] { LinkMemberClick(*core); },
             full && core->Components().GetComponentRegistryKind(n) != rkNone)
         ->setVisible((t < ctEllipse || t > ctRRect) && !IsLineType(t));
-  if (ports.requestMember) {
-    const TFontRegistry* fonts = CollectionFontRegistry();
-    AddItem(links, "MILinksFont", QStringLiteral("&Font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); },
-            full && fonts && fonts->GetMemberCount() > 0)
+  if (ports.requestMember)
+    AddItem(links, "MILinksFont", QStringLiteral("&Font"), "Ctrl+Shift+F", [core] { LinkFontClick(*core); }, full)
         ->setVisible(IsTextType(t));
-  }
   // The style of an HTML text is linked here too, as under Text > Style.
   if (html && ports.requestMember)
     AddItem(links, "MILinksStyle", QStringLiteral("&Style"), "", [core] { core->LinkStyle(); }, full);

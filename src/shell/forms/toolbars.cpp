@@ -884,8 +884,9 @@ void InstallComponentCommands(TQVMain& main, TToolbarDock& dock) {
         bool chosen = false;
         if (ImportFileIntoComponent(w, n, false, &chosen) == 0 && chosen) w.Components().RemoveComponent(n);
       }
-      // The keys typed next are the new component's, once the dialogs have gone.
-      if (n <= w.ComponentData().ComponentCount()) w.Components().FocusCurrentComponent();
+      // The keys typed next are the new component's, once the dialogs have gone, also when
+      // the command came from the main window's menu or toolbars.
+      if (n <= w.ComponentData().ComponentCount()) w.Components().FocusCurrentComponent(true);
     });
   // "&Other": the Compose toolbar floats in the middle of the screen.
   commands.SetCommand(C::AddOther, [&main, &dock] {

@@ -137,15 +137,19 @@ TEST_F(ComponentMenuTest, LinkFontFormatsTheRichTextSelectedBeforeTheRegistryOpe
 TEST_F(ComponentMenuTest, NewFontLinksTheComponentToANewFontMember) {
   const std::int32_t n = AddElementOf({ctText});
   Core().GoToElement(n);
-  // Without fonts in the registry there is no font to link or to go back from.
-  const auto defaultFontEnabled = [this] {
+  // Without fonts in the registry, linking a font (which opens the registry, where a first
+  // font is made) and going back to the default font are still offered.
+  const auto enabled = [this](const char* name) {
     std::unique_ptr<QMenu> menu(form->BuildComponentMenu(1));
     menu->setAttribute(Qt::WA_DeleteOnClose, false);
-    QAction* item = Item(*menu, "MIDefaultFont");
+    QAction* item = Item(*menu, name);
     return item && item->isEnabled();
   };
   ASSERT_EQ(CollectionFontRegistry()->GetMemberCount(), 0);
-  EXPECT_FALSE(defaultFontEnabled());
+  const TTextCommandWindows saved = TextCommandWindows();
+  TextCommandWindows().requestMember = [](std::uint8_t, std::function<void(std::int32_t)>) {};
+  for (const char* name : {"MIDefaultFont", "MILinkFont", "MILinksFont"}) EXPECT_TRUE(enabled(name)) << name;
+  TextCommandWindows() = saved;
   const TFont question = CollectionOptions().questionFont;
   ComponentCommandWindows().chooseFont = [](TFont&) { return false; };
   Component(1, "MINewFont");
@@ -172,7 +176,7 @@ TEST_F(ComponentMenuTest, NewFontLinksTheComponentToANewFontMember) {
   EXPECT_EQ(stored.Size(), 20);
   EXPECT_EQ(Core().Components().Control(1)->Font().name, "Arial");
   EXPECT_EQ(CollectionOptions().questionFont, question) << "the default font stays";
-  EXPECT_TRUE(defaultFontEnabled());
+  EXPECT_TRUE(enabled("MIDefaultFont"));
 }
 
 // The element menu's Selection links a registry member to the components being edited,

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QtTest>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
@@ -292,6 +293,20 @@ TEST_F(ScriptEditorTest, TheHitAreaEditorTakesTheMainWindowsFont) {
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->font().pointSize(), big.pointSize());
   for (const auto* button : editor.findChildren<QPushButton*>()) EXPECT_EQ(button->font().pointSize(), big.pointSize());
+}
+
+// Each button of the hit-area editor has an Alt key of its own, so that the key presses it.
+TEST_F(ScriptEditorTest, TheHitAreaEditorsButtonsHaveTheirOwnAltKeys) {
+  THitEditor editor(form.get());
+  QSet<QChar> keys;
+  for (const auto* button : editor.findChildren<QPushButton*>()) {
+    const QString text = button->text();
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    ASSERT_GE(at, 0) << button->objectName().toStdString();
+    const QChar key = text.at(at + 1).toLower();
+    EXPECT_FALSE(keys.contains(key)) << text.toStdString();
+    keys.insert(key);
+  }
 }
 
 // The outline is drawn not-XOR with the picture, so it shows on any colour and goes

@@ -157,6 +157,30 @@ TEST_F(ToolbarsTest, AnAddedComponentTakesTheKeysTypedNext) {
   EXPECT_FALSE(editor && editor->IsVisible());
 }
 
+// Run from the main window, where a box of the Tools toolbar had the keys, the command
+// brings the element window up and the new text takes the letters typed next.
+TEST_F(ToolbarsTest, ATextAddedFromTheMainWindowTakesTheKeysFromItsToolbar) {
+  main.ActionNamed("MIAddText")->trigger();
+  Core().ExecuteEscProcedure();
+  main.Commands().Run(TMenuCommand::ToolbarDock);
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &main; }, 5000));
+  auto* tools = main.findChild<QToolBar*>("Tools");
+  ASSERT_NE(tools, nullptr);
+  auto* box = tools->findChild<QComboBox*>();
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  boxes.answers = {idNo};  // no tiling of the texts
+  main.ActionNamed("MIAddText")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == elementWindow.get(); }, 5000));
+  for (const char* k = "Delta"; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+  ASSERT_EQ(Core().ComponentData().ComponentCount(), 2);
+  ASSERT_NE(Core().Components().Editor(2), nullptr);
+  EXPECT_EQ(Core().Components().Editor(2)->Memo()->Text(), u"Delta");
+  EXPECT_FALSE(box->currentText().contains(QStringLiteral("Delta")));
+}
+
 // Edit > Delete components is offered exactly while the displayed element has components,
 // and deletes them all.
 TEST_F(ToolbarsTest, DeleteComponentsFollowsTheDisplayedElementsComponents) {

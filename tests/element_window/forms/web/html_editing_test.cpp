@@ -117,5 +117,22 @@ TEST_F(HtmlEditing, TheElementMenusKeysReachTheWindowFromAnEditedView) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Core().DisplayedElement() == 1; }, 20000));
 }
 
+// F5 in a text being edited leaves the edit, its text stored; the window layouts are
+// not touched.
+TEST_F(HtmlEditing, F5InAnEditedViewLeavesTheEditAndNothingElse) {
+  std::vector<TMainFormCommand> commands;
+  Core().Services().mainCommand = [&](TMainFormCommand command) { commands.push_back(command); };
+  Core().AddNewClick();
+  Settle();
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusIn(1); }, 20000));
+  ASSERT_TRUE(View(1)->HtmlEditing());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Core().ElementMode() == emPresentation; }, 20000));
+  Settle();
+  EXPECT_FALSE(View(1)->HtmlEditing());
+  EXPECT_TRUE(commands.empty());
+}
+
 }  // namespace
 }  // namespace qv::test
