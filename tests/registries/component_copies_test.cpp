@@ -131,8 +131,11 @@ class ComponentCopies : public test::RegistryTest {
           use(rkBinary, d.GetBinaryMember(n));
           break;
         case ctRTF:
-        case ctHTML:  // the HTML font is no use
           use(rkText, d.GetTextMember(n));
+          break;
+        case ctHTML:
+          use(rkText, d.GetTextMember(n));
+          use(rkFont, d.GetFontMember(n));
           break;
         case ctOLE:
           use(rkOLE, d.GetOLEMember(n));
