@@ -257,8 +257,8 @@ TEST_F(ComponentCopies, RegisteringCountsEveryMemberAndUnregisteringTakesItBack)
   EXPECT_EQ(uses.at({rkText, data.GetTextMember(1)}), 2);  // Text and RTF share it
   EXPECT_EQ(uses.at({rkFont, data.GetFontMember(1)}), 2);  // Text and Sound share it
   ExpectUsers(uses);
-  // The HTML font counts for nothing.
-  EXPECT_EQ(fonts.GetReferenceCount(data.GetFontMember(9)), 1);
+  // The HTML text's base font counts as a use too.
+  EXPECT_EQ(fonts.GetReferenceCount(data.GetFontMember(9)), 2);
 
   UnregisterUsers(data);
   ExpectUsers({});

@@ -796,7 +796,8 @@ TEST_F(ComponentMembers, HtmlBaseFontAndStylesheetAreUses) {
   EXPECT_EQ(fonts.GetReferenceCount(font), 0);
   EXPECT_EQ(boxes.LastText(), "Remove unused member from font registry?\r\nMember=Verdana");
   EXPECT_FALSE(fonts.IsDeleted(font));
-  // The whole component's uses go and come back together.
+  // The whole component's uses go and come back together (the font kept when asked).
+  boxes.answers = {idNo};
   UnregisterComponentUsers(data, 1);
   EXPECT_EQ(fonts.GetReferenceCount(other), 0);
   RegisterComponentUsers(data, 1);
