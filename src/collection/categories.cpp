@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "collection/category_moves.h"
 #include "collection/tasklist.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
@@ -851,7 +852,11 @@ void TCollectionCategoryServices::CheckCurrentTasklist() {
 
 void TDatabaseServices::CollapseContentsNode(TDatabase&, std::int32_t) {}
 void TDatabaseServices::RebuildContentsChildren(TDatabase&, std::int32_t) {}
-void TDatabaseServices::MoveElementToCategory(TDatabase&, std::int32_t, std::int32_t) {}
+// The element goes into the category's branch (as the last child of its hook) and takes
+// the category; the move tells the windows as every move of an element does.
+void TDatabaseServices::MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category) {
+  qv::MoveElementToCategory(db, n, category, 0, false);
+}
 void TDatabaseServices::FillTasklistCombo(TDatabase&) {}
 
 }  // namespace qv

@@ -154,6 +154,8 @@ bool TCollectionRegistryHost::MessageBoxShowing() {
 }
 std::string TCollectionRegistryHost::DescribeElement(std::int32_t element) { return db_.DescribeElement(element); }
 bool TCollectionRegistryHost::IsElementDeleted(std::int32_t element) { return db_.IsDeleted(element); }
+// A member's list of users names each element by its title, letters whole.
+std::u16string TCollectionRegistryHost::ElementTitle(std::int32_t element) { return db_.GetTitleText(element); }
 void TCollectionRegistryHost::AddLexiconWords(TLexiconRegistry& lexicon, const std::u16string& text,
                                               std::int32_t textMember) {
   const TRegistry* texts = db_.GetRegistry(rkText);

@@ -32,7 +32,7 @@ class TCollectionRegistryHost final : public TRegistryHost {
   bool ReportDamageMet(const std::string& found) override;
   std::string DescribeElement(std::int32_t element) override;
   bool IsElementDeleted(std::int32_t element) override;
-  bool FontsLinkedUncounted() override { return true; }
+  std::u16string ElementTitle(std::int32_t element) override;
   void ConvertItiToReg(const std::string& registryPath) override;
   void ConvertInfToMem(const std::string& registryPath) override;
   void ConvertFontsFile(const std::string& collectionFolder) override;

@@ -455,6 +455,70 @@ void TDatabase::ReadEmptySlots() {
   }
 }
 
+// ---- Files found at their slots ------------------------------------------------------------------------
+
+bool ClaimFreeSlot(TDatabase& db, std::int32_t slot) {
+  TQueue* list = db.EmptySlots();
+  if (slot < 1 || list == nullptr || !db.IsSlotFree(slot)) return false;
+  DataRecord& header = db.Header();
+  auto* box = dynamic_cast<TProgressBox*>(CurrentProgressBox());
+  const bool autoSave = list->IsAutoSave();
+  list->SetAutoSave(false);
+  bool taken = false;
+  try {
+    std::int32_t count = header.SlotCounter;
+    std::vector<std::int32_t> counted;
+    while (count < slot) {
+      ++count;
+      counted.push_back(count);
+      if (box && count % 200 == 0) {
+        box->ShowText("Allocating filespace: " + std::to_string(count) + " of " + std::to_string(slot));
+        if (box->Break()) break;
+      }
+    }
+    if (count == slot) {
+      // The numbers counted on the way are free; the slot itself is the file's.
+      if (!counted.empty()) list->AppendElements(counted.data(), static_cast<int>(counted.size()));
+      header.SlotCounter = count;
+      list->RemoveElement(slot);
+      db.FillOutEmptySlots();
+      taken = true;
+    }
+  } catch (const std::exception& e) {
+    ReportException("Cannot allocate new filespace slot", &e);
+  }
+  list->SetAutoSave(autoSave);
+  if (taken) {
+    list->Save();
+    db.WriteDataRecord(false);
+  }
+  return taken;
+}
+
+std::string StorageRootOf(const std::string& file) {
+  const fs::path path(file);
+  const std::string bare = path.stem().string();
+  if (bare.empty() || bare.find_first_not_of("0123456789") != std::string::npos || bare.size() > 10) return "";
+  const long long slot = std::stoll(bare);
+  if (slot < 1 || slot > std::numeric_limits<std::int32_t>::max()) return "";
+  // The file's folders from the slot's own up must be those of the slot's path, under a
+  // folder named "elements".
+  const std::string relative = "elements/" + ToFileSystemPath(FileSpacePath(static_cast<std::int32_t>(slot)));
+  const std::string base = (path.parent_path() / bare).generic_string();
+  if (base.size() <= relative.size() + 1) return "";
+  const std::string tail = base.substr(base.size() - relative.size());
+  if (!SameText(tail, relative) || base[base.size() - relative.size() - 1] != '/') return "";
+  return base.substr(0, base.size() - relative.size() - 1);
+}
+
+void SetSecondaryStorage(TDatabase& db, const std::string& folder) {
+  CollectionOptions().secondaryStorage = RemoveTrailingBackslash(folder);
+  db.WriteOptionGroup([](TIniFile& ini) {
+    if (!ini.WriteString("Storage", "Secondary", CollectionOptions().secondaryStorage))
+      throw std::runtime_error(ini.LastError());
+  });
+}
+
 // ---- Files into slots ---------------------------------------------------------------------------------
 
 bool TDatabase::CopyToFilespace(const std::string& source, std::int32_t slot) {

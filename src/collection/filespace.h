@@ -69,6 +69,20 @@ std::string FileSpaceRelativePath(std::int32_t a, std::int32_t b);
 // the extension "*".
 std::string GetSlotFileName(TDatabase& db, std::int32_t slot, std::uint8_t storage);
 
+// Takes a free slot for a file that already lies at it (in secondary storage): the slot
+// counter is raised up to the slot, each number newly counted going on the empty-slot
+// list (with a progress box open, "Allocating filespace: " and the count of the slot is
+// shown every 200 numbers, and its cancel request stops with no slot taken), then the slot
+// is taken off the list; the list and the header are written. False when the slot is not
+// free or nothing was taken.
+bool ClaimFreeSlot(TDatabase& db, std::int32_t slot);
+// The storage root of a file lying at its slot's place (root + "/elements/" + the slot's
+// path + an extension, the slot being the file's bare name): the root, "" for a file that
+// lies elsewhere.
+std::string StorageRootOf(const std::string& file);
+// Makes the folder the collection's secondary storage and writes it into the options.
+void SetSecondaryStorage(TDatabase& db, const std::string& folder);
+
 // The collection folder + "/temp/" + name + ".tmp"; the temp folder is made when missing.
 std::string TempFilePath(const TDatabase& db, const std::string& name);
 

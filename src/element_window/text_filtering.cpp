@@ -289,7 +289,9 @@ void TElWind::LinkStyle() {
   const int n = currentComponent_;
   auto& request = TextCommandWindows().requestMember;
   auto& linked = TextCommandWindows().requestLinkedMember;
-  if ((!request && !linked) || n == 0 || ComponentData().GetComponentType(n) != ctHTML) return;
+  // Linking changes the element's data: a command of full access.
+  if ((!request && !linked) || n == 0 || AccessMode() != amFull || ComponentData().GetComponentType(n) != ctHTML)
+    return;
   // The style registry starts on the component's style; the one accepted is linked and
   // the element shown again.
   const std::int32_t initial = ComponentData().GetStyleMember(n);

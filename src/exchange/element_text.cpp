@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "collection/database.h"
+#include "collection/filespace.h"
 #include "collection/tasklist.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -605,8 +606,28 @@ class TComponentReader {
 
   // The member for an existing object file: a member of its name whose file has the same
   // size, else the file taken in (where it lies, or copied).
+  // A file taken where it lies belongs to the collection only as its secondary storage:
+  // the filespace it lies in becomes the secondary storage while none other is in use; a
+  // file of another filespace, or one that lies at no slot's place, is copied in.
+  bool TakenWhereItLies(const std::string& file) {
+    const std::string root = StorageRootOf(file);
+    if (root.empty()) return false;
+    std::error_code ec;
+    const fs::path requested = fs::weakly_canonical(root, ec);
+    const std::string used = db_.SecondaryStorageFolder();
+    if (requested == fs::weakly_canonical(used, ec)) return true;
+    if (fs::weakly_canonical(used, ec) == fs::weakly_canonical(db_.PrimaryStorageFolder(), ec)) {
+      db_.ReportProblem("Warning! Creating secondary storage at:\r\n   " + root);
+      SetSecondaryStorage(db_, root);
+      return true;
+    }
+    db_.ReportProblem("Secondary storage conflict!\r\n   Storage requested: " + root + "\r\n   Storage used: " + used);
+    return false;
+  }
+
   std::int32_t TakeInObject(TRegistry& reg, TRegistryKind kind, const std::string* name, const std::string& file) {
     const std::string memberName = name ? *name : std::string();
+    const bool inPlace = context_.inPlace && TakenWhereItLies(file);
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     std::int32_t found = 0;
@@ -614,11 +635,11 @@ class TComponentReader {
       std::string existing;
       if (GetMemberFile(db_, reg, found, fmSearch, existing, false) == mfsFound && fs::file_size(existing, ec) == size) {
         WarnOfStampMismatch(memberName, found, existing, file);
-        if (!context_.inPlace) NoteSlotRenumbering(kind, found, file);
+        if (!inPlace) NoteSlotRenumbering(kind, found, file);
         return found;
       }
     }
-    if (context_.inPlace) return LinkExternalFile(db_, reg, file);
+    if (inPlace) return ImportStorageFile(db_, reg, file);
     // Copied in as a file imported into the registry under the name, as it is (a picture is
     // not compressed): its format taken from its extension (a picture's file is found by
     // it), an HTML text with its parts folder. An OLE object's file is an object file

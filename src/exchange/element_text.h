@@ -51,7 +51,8 @@ struct TComponentReadContext {
   // Keep the element's task, tasklist, category and change mark; ignore the task and
   // category lines (templates).
   bool keepTask = false;
-  // Take object files where they lie (a link to the file) instead of copying them.
+  // Take object files where they lie (as the collection's secondary storage) instead of
+  // copying them.
   bool inPlace = false;
   // Element numbers of the source to the new ones while a collection text import runs;
   // nullptr otherwise.

@@ -30,7 +30,13 @@ std::string Num(long long value) { return IntToStr(value); }
 struct TMemberField {
   TRegistryKind kind;
   std::size_t offset;
+  // An HTML component keeps its font member in 16 bits.
+  bool narrow = false;
 };
+
+std::int32_t LoadMember(const std::uint8_t* record, const TMemberField& field) {
+  return field.narrow ? LoadLE<std::uint16_t>(record + field.offset) : LoadLE<std::int32_t>(record + field.offset);
+}
 
 // The member fields that count as uses, in the order they are registered.
 std::vector<TMemberField> MemberFields(std::uint8_t type) {
@@ -54,7 +60,8 @@ std::vector<TMemberField> MemberFields(std::uint8_t type) {
     case ctRTF:
       return {{rkText, offsetof(TRtfComponent, TextMember)}};
     case ctHTML:
-      return {{rkText, offsetof(THtmlComponent, TextMember)}};
+      // An HTML text that takes a font member as its base font is a user of it.
+      return {{rkText, offsetof(THtmlComponent, TextMember)}, {rkFont, offsetof(THtmlComponent, FontMember), true}};
     case ctOLE:
       return {{rkOLE, offsetof(TOleComponent, OleMember)}};
     default:
@@ -158,11 +165,20 @@ void RegisterComponentUsers(TComponentData& data, int n) {
   std::uint8_t* record = data.GetComponentRecord(n);
   if (record == nullptr) return;
   for (const TMemberField& field : MemberFields(data.GetComponentType(n))) {
-    const std::int32_t stored = LoadLE<std::int32_t>(record + field.offset);
+    const std::int32_t stored = LoadMember(record, field);
     std::int32_t member = stored;
     AddUser(field.kind, member, data.ElementNumber());
     if (member != stored) {
-      StoreLE<std::int32_t>(record + field.offset, member);
+      if (field.narrow) {
+        // A final member that 16 bits cannot hold is not kept: the use goes again.
+        if (member < 0 || member >= 0xFFFF) {
+          RemoveUser(field.kind, member, data.ElementNumber());
+          member = 0;
+        }
+        StoreLE<std::uint16_t>(record + field.offset, static_cast<std::uint16_t>(member));
+      } else {
+        StoreLE<std::int32_t>(record + field.offset, member);
+      }
       data.SetModified();
     }
   }
@@ -172,7 +188,7 @@ void UnregisterComponentUsers(TComponentData& data, int n) {
   const std::uint8_t* record = data.GetComponentRecord(n);
   if (record == nullptr) return;
   for (const TMemberField& field : MemberFields(data.GetComponentType(n)))
-    RemoveUser(field.kind, LoadLE<std::int32_t>(record + field.offset), data.ElementNumber());
+    RemoveUser(field.kind, LoadMember(record, field), data.ElementNumber());
 }
 
 void StartNewElementData(TComponentData& data, std::int32_t n) {

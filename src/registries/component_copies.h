@@ -8,10 +8,10 @@
 //     (text registry) and the category member (category registry);
 //   - from each component: Text and Spell their text and font members; Image its image;
 //     Sound its sound, caption text and caption font; Video its video; Script its
-//     script; Binary its binary; RTF and HTML their text; OLE its OLE object. Shapes,
-//     lines and placeholders hold none.
-// An HTML component's font does not count at all, and its stylesheet only through the
-// stylesheet's own setter (TComponentData::SetStyleMember).
+//     script; Binary its binary; RTF its text; HTML its text and the font member it takes
+//     as its base font; OLE its OLE object. Shapes, lines and placeholders hold none.
+// An HTML component's stylesheet counts only through the stylesheet's own setter
+// (TComponentData::SetStyleMember).
 //
 // The member setters of TComponentData keep the user lists right for single changes;
 // RegisterUsers and UnregisterUsers add or remove the element from all members at once.

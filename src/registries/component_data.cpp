@@ -839,8 +839,22 @@ bool TComponentData::SetFontMember(int n, std::int32_t member) {
   if (type == ctHTML) {
     if (member < 0 || member >= 0xFFFF) return false;
     std::uint8_t* r = RecordOf(n);
-    if (LoadAt<std::uint16_t>(r, offsetof(THtmlComponent, FontMember)) == member) return false;
-    StoreAt<std::uint16_t>(r, offsetof(THtmlComponent, FontMember), static_cast<std::uint16_t>(member));
+    const std::int32_t old = LoadAt<std::uint16_t>(r, offsetof(THtmlComponent, FontMember));
+    if (old == member) return false;
+    // The HTML text that takes the font as its base font is one of its users: the element
+    // joins the new font and leaves the old one together (joining first, as ChangeMember).
+    std::int32_t linked = member;
+    if (TRegistry* registry = RegistryHost().GetRegistry(rkFont)) {
+      TStoreOperation operation;
+      registry->AddMemberUser(linked, element_);
+      if (linked < 0 || linked >= 0xFFFF) {
+        registry->RemoveMemberUser(linked, element_);
+        linked = 0;
+      }
+      std::int32_t left = old;
+      registry->RemoveMemberUser(left, element_);
+    }
+    StoreAt<std::uint16_t>(r, offsetof(THtmlComponent, FontMember), static_cast<std::uint16_t>(linked));
     SetModified();
     return true;
   }

@@ -205,8 +205,15 @@ std::vector<std::string> FontToText(TFontRegistry& fonts, std::int32_t member) {
 std::u16string FontSampleText(TFontRegistry& fonts, std::int32_t member) {
   std::string sample;
   for (const std::string& line : FontToText(fonts, member)) sample += line + "\r\n";
-  for (int c = 33; c <= 255; ++c) sample += static_cast<char>(c);
-  return Cp1252ToWide(sample);
+  std::u16string wide = Cp1252ToWide(sample);
+  // The row of the code page's characters from 33 to 255: codes that name no letter there
+  // (127 and the gaps among 128 to 159) would show as empty boxes and are left out.
+  for (int c = 33; c <= 255; ++c) {
+    const std::u16string letter = Cp1252ToWide(std::string(1, static_cast<char>(c)));
+    if (letter.size() != 1 || (letter[0] >= 0x7F && letter[0] <= 0x9F) || letter[0] == 0xFFFD) continue;
+    wide += letter;
+  }
+  return wide;
 }
 
 }  // namespace qv

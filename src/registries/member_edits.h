@@ -54,7 +54,7 @@ bool SavePlainTextMember(TRegistry& texts, std::int32_t member, const std::u16st
 // FontName=, FontSize=, FontColor=, FontStyle=, FontCharset=).
 std::vector<std::string> FontToText(TFontRegistry& fonts, std::int32_t member);
 // The font window's sample: the member's lines, then one line of the characters 33 to
-// 255 (Windows code page), joined by CR LF.
+// 255 (Windows code page) that name a letter there, joined by CR LF.
 std::u16string FontSampleText(TFontRegistry& fonts, std::int32_t member);
 
 }  // namespace qv

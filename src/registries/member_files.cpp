@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/report_file.h"
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
@@ -58,11 +60,23 @@ std::vector<std::string> ObjectFiles(const std::string& base) {
 // version, else the one object file at the base path with the source file's extension.
 bool FindInStorage(TDatabase& db, std::int32_t slot, const std::string& extension, std::uint8_t storage,
                    std::string& path) {
-  if (extension == "*" || extension.empty()) {
+  if (extension == "*") {
     const std::vector<std::string> files = ObjectFiles(db.GetSlotPath(slot, "", storage));
     if (!files.empty()) {
-      // An OLE object stored without an extension is its base path.
-      path = extension.empty() ? files.back() : files.front();
+      path = files.front();
+      return true;
+    }
+  } else if (extension.empty()) {
+    // An OLE object is the slot's base path itself, or, imported with its source's
+    // extension, the slot's one object file: never a file picked among others.
+    const std::string base = db.GetSlotPath(slot, "", storage);
+    const std::vector<std::string> files = ObjectFiles(base);
+    if (!base.empty() && FileFound(base)) {
+      path = base;
+      return true;
+    }
+    if (files.size() == 1) {
+      path = files.front();
       return true;
     }
   } else {
@@ -905,6 +919,44 @@ std::int32_t LinkExternalFile(TDatabase& db, TRegistry& registry, const std::str
   if (member != 0 && FindMemberFile(db, registry, m, fmPrimary, path, false) == mfsMissing)
     CreateLinkFile(db, registry, member, file);
   return member;
+}
+
+std::int32_t ImportStorageFile(TDatabase& db, TRegistry& registry, const std::string& path) {
+  try {
+    TStoreOperation operation;
+    // A copy of the file as a new member of its path, as an import takes a file in.
+    const auto copyIn = [&] {
+      if (!CheckImportFile(db, registry, path)) return 0;
+      return registry.Kind() == rkOLE ? ImportObject(db, registry, path, "", true)
+                                      : AddObject(db, registry, path, "", true, 0);
+    };
+    const std::string bare = FileNameWithoutExtension(path);
+    std::int32_t slot = 0;
+    if (!bare.empty() && bare.size() <= 10 && bare.find_first_not_of("0123456789") == std::string::npos) {
+      const long long number = std::stoll(bare);
+      if (number <= std::numeric_limits<std::int32_t>::max()) slot = static_cast<std::int32_t>(number);
+    }
+    if (slot == 0) {
+      const std::int32_t member = copyIn();
+      WriteReportLine("File absent from integrated storage:\r\n" + path);
+      return member;
+    }
+    if (!db.IsSlotFree(slot)) {
+      WriteReportLine("Slot already allocated\r\nImporting file: " + path);
+      return copyIn();
+    }
+    if (!ClaimFreeSlot(db, slot)) return 0;
+    const std::int32_t member = registry.AddMemberWithSlot(path, slot);
+    if (member == 0) {
+      db.FreeSlot(slot);
+      return 0;
+    }
+    if (registry.Kind() != rkBinary) registry.SetMemberFormat(member, FormatFromExtension(ExtractExtension(path)));
+    return member;
+  } catch (const std::exception& e) {
+    ReportException("Error importing storage file", &e);
+    return 0;
+  }
 }
 
 std::int32_t ImportChosenRegistryFile(TDatabase& db, TRegistry& registry, const std::string& file, bool link) {

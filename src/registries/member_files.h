@@ -149,6 +149,11 @@ std::int32_t ImportObject(TDatabase& db, TRegistry& registry, const std::string&
 std::int32_t ImportTextFile(TRegistry& registry, const std::string& file);
 // A member whose slot holds a link to the file instead of a copy.
 std::int32_t LinkExternalFile(TDatabase& db, TRegistry& registry, const std::string& file);
+// Takes over a file that lies in a filespace (the collection's secondary storage) at the
+// slot its bare name numbers: a free slot is taken for it and the member whose text is the
+// file's path holds it there; a file without a slot number, or at a slot in use, is copied
+// in as a new member (and reported). The member, 0 when nothing was taken.
+std::int32_t ImportStorageFile(TDatabase& db, TRegistry& registry, const std::string& path);
 // Takes in a file the user chose for the registry: with `link` it is linked where it lies;
 // otherwise it is imported (a bitmap picture may be compressed first) and the user is asked
 // whether the file stays where it is, and may delete it (with a web page's picture folder).

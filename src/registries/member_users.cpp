@@ -273,10 +273,6 @@ bool TRegistry::MayRemoveUnused(std::int32_t n) {
   }
   // The collection's default background is in use though no element names it.
   if (kind_ == rkImage && n == CollectionOptions().background) return false;
-  // An HTML text may still take its base font from it, though that link is no use: the
-  // member is kept (finding such links would read every element; a font record costs a
-  // few bytes, and the font registry deletes it on request).
-  if (kind_ == rkFont && RegistryHost().FontsLinkedUncounted()) return false;
   if (RegistrySwitches().Quiet) return true;
   try {
     std::int32_t member = n;

@@ -24,10 +24,8 @@ std::string TRegistryHost::CollectionFolder() { return OpenCollectionFolder(); }
 
 std::string TRegistryHost::DescribeElement(std::int32_t element) { return "Element #" + IntToStr(element); }
 
-std::u16string TRegistryHost::ElementTitle(std::int32_t element) {
-  const std::string text = DescribeElement(element);
-  return std::u16string(text.begin(), text.end());
-}
+// The description is UTF-8 (titles keep letters beyond the code page).
+std::u16string TRegistryHost::ElementTitle(std::int32_t element) { return Utf8ToWide(DescribeElement(element)); }
 
 TRegistryHost& RegistryHost() { return gInstalled ? *gInstalled : DefaultHost(); }
 

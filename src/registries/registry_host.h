@@ -51,9 +51,6 @@ class TRegistryHost {
   virtual std::string DescribeElement(std::int32_t element);
   virtual bool IsElementDeleted(std::int32_t element) { return false; }
   virtual std::u16string ElementTitle(std::int32_t element);
-  // Whether font members may be linked without counting as used (a collection's HTML
-  // texts take their base font so): such a member is kept when its last use goes.
-  virtual bool FontsLinkedUncounted() { return false; }
 
   // ---- The element window and the message box ----------------------------------------------
 

@@ -4,6 +4,7 @@
 // the current tasklist, creating tasklists, moving a task and the task wrappers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -560,10 +561,13 @@ TEST_F(CategoriesTest, MovedTaskKeepsItsRecordAndTheElementItsNewCategory) {
   EXPECT_EQ(readTask, task);
   EXPECT_EQ(readList, errands);
   EXPECT_EQ(db.GetCategory(n), geo);
+  EXPECT_EQ(db.GetParent(n), branch) << "the element goes into the new category's branch";
   EXPECT_EQ(Uses(rkTasklist, tasks), 0);
   EXPECT_EQ(Uses(rkTasklist, errands), 1);
   EXPECT_EQ(Uses(rkText, title), textUses);
-  EXPECT_EQ(services.calls.back(), "move " + std::to_string(n) + " to category " + std::to_string(geo));
+  EXPECT_NE(std::find(services.calls.begin(), services.calls.end(),
+                      "move " + std::to_string(n) + " to category " + std::to_string(geo)),
+            services.calls.end());
   EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
 }
 

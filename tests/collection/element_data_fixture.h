@@ -47,8 +47,9 @@ class TElementDataServices final : public TDatabaseServices {
   }
   void CollapseContentsNode(TDatabase&, std::int32_t n) override { Note("collapse " + std::to_string(n)); }
   void RebuildContentsChildren(TDatabase&, std::int32_t n) override { Note("rebuild " + std::to_string(n)); }
-  void MoveElementToCategory(TDatabase&, std::int32_t n, std::int32_t category) override {
+  void MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category) override {
     Note("move " + std::to_string(n) + " to category " + std::to_string(category));
+    TDatabaseServices::MoveElementToCategory(db, n, category);
   }
   void FillTasklistCombo(TDatabase&) override { Note("tasklist box"); }
 

@@ -22,6 +22,7 @@
 #include "collection/repair.h"
 #include "collection/records.h"
 #include "foundation/access_mode.h"
+#include "foundation/binary_records.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
@@ -657,6 +658,37 @@ const std::vector<TDamageCase>& DamageCases() {
          ASSERT_TRUE(texts.FindMember("Topic 1", member));
          EXPECT_NE(member, t.made.at("twin"));
          EXPECT_EQ(texts.GetReferenceCount(t.made.at("twin")), 1);
+       }},
+      {"HTML base font uncounted",
+       [](RepairTest& t) {
+         t.Open();
+         // An HTML text takes a font as its base font, its use left uncounted.
+         TRegistry& fonts = *t.db.GetRegistry(rkFont);
+         const std::int32_t font = fonts.AddText(u"Verdana 10, Black");
+         t.made["font"] = font;
+         TComponentData data(t.db);
+         data.LoadElement(t.items[2]);
+         const int n = data.ComponentCount() + 1;
+         data.NewComponent(n, ctHTML);
+         data.SetTextMember(n, t.db.GetRegistry(rkText)->AddText(u"<p>page</p>"), false);
+         StoreLE<std::uint16_t>(data.GetComponentRecord(n) + 15, static_cast<std::uint16_t>(font));
+         data.Save(t.items[2]);
+         data.DisposeComponents();
+         ASSERT_EQ(fonts.GetReferenceCount(font), 0);
+         t.db.CloseCollection();
+       },
+       {},
+       With(&TRepairOptions::registries),
+       false,
+       [](RepairTest& t) {
+         TRegistry& fonts = *t.db.GetRegistry(rkFont);
+         const std::int32_t font = t.made.at("font");
+         ASSERT_FALSE(fonts.IsDeleted(font));
+         EXPECT_EQ(fonts.GetReferenceCount(font), 1);
+         TQueue users;
+         fonts.GetNoOfUser(font, users, false);
+         EXPECT_EQ(users.Count(), 1);
+         EXPECT_EQ(users.GetElement(1), t.items[2]);
        }},
       {"redirected template",
        [](RepairTest& t) {

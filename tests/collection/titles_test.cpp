@@ -275,6 +275,19 @@ TEST_F(TitlesTest, MessagesKeepTheLettersOfCommentsTitlesAndTemplateNames) {
   EXPECT_TRUE(shown.Showed("Detaching template: Łódź")) << ::testing::PrintToString(shown.texts);
 }
 
+TEST_F(TitlesTest, AMembersUsersAreListedByTheirTitlesLettersWhole) {
+  const std::int32_t n = Add();
+  db.SetTitleText(n, u"Zürich lies in");
+  TRegistry& images = Registry(rkImage);
+  std::int32_t picture = images.AddText(u"lake");
+  images.AddMemberUser(picture, n);
+  std::vector<TUserLine> lines;
+  images.ListUsers(picture, lines, false);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, u"Zürich lies in");
+  EXPECT_EQ(lines[0].user, n);
+}
+
 // ---- Templates ------------------------------------------------------------------------------------
 
 TEST_F(TitlesTest, SetTemplateMovesTheUseAndTellsTheElementWindow) {

@@ -10,6 +10,7 @@
 #include "element_window/component_commands.h"
 #include "element_window/element_window_fixture.h"
 #include "element_window/text_commands.h"
+#include "foundation/access_mode.h"
 #include "foundation/code_filters.h"
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
@@ -175,6 +176,11 @@ TEST_F(TextFiltering, LinkStyleTakesTheMemberTheRegistryGives) {
     kinds.push_back(kind);
     accepted(light);
   };
+  // Linking changes the element: without full access the registry is not asked.
+  SetAccessMode(amLearn);
+  window->LinkStyle();
+  SetAccessMode(amFull);
+  EXPECT_TRUE(kinds.empty());
   window->LinkStyle();
   TextCommandWindows() = saved;
   EXPECT_EQ(kinds, std::vector<std::uint8_t>{rkStyle});

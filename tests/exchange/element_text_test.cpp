@@ -117,6 +117,16 @@ class ElementTextTest : public ::testing::Test {
   }
   void Use(TDatabase&) {}
 
+  // A file at the place of a slot in the filespace of the folder `root` (under "files").
+  std::string SlotFile(const std::string& root, std::int32_t slot, const std::string& extension,
+                       const std::string& bytes) {
+    std::string relative = FileSpacePath(slot);
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string path = home_.File("files/" + root + "/elements/" + relative + "." + extension);
+    fs::create_directories(fs::path(path).parent_path());
+    WriteBytes(path, bytes);
+    return path;
+  }
   std::string File(const std::string& name, const std::string& bytes) {
     const std::string path = home_.File("files/" + name);
     fs::create_directories(home_.File("files"));
@@ -820,11 +830,13 @@ TEST_F(ElementTextTest, TheRtfMemberAfterTheOneFoundIsTakenAsItIs) {
 }
 
 // The files an element text names come in with members that find them again: a picture
-// by the format of its extension, an HTML text as the other files, copied in or linked
-// where it lies.
+// by the format of its extension, an HTML text as the other files, copied in or taken
+// where they lie in another filespace (which becomes the secondary storage).
 TEST_F(ElementTextTest, FilesNamedByTheTextAreFoundThroughTheirMembers) {
   const std::string picture = File("pic.png", "\x89PNG\r\n\x1a\n0000");
   const std::string page = File("page.htm", "<html><body>page text</body></html>");
+  const std::string storedPicture = SlotFile("store", 5, "png", "\x89PNG\r\n\x1a\n0000");
+  const std::string storedPage = SlotFile("store", 6, "htm", "<html><body>page text</body></html>");
   struct TCase {
     std::string collection;
     std::vector<std::string> keys;
@@ -834,9 +846,9 @@ TEST_F(ElementTextTest, FilesNamedByTheTextAreFoundThroughTheirMembers) {
   };
   const std::vector<TCase> cases = {
       {"png", {"Type=Image", "ImageName=pic", "ImageFile=" + picture}, rkImage, picture, false},
-      {"png-linked", {"Type=Image", "ImageName=pic", "ImageFile=" + picture}, rkImage, picture, true},
+      {"png-in-place", {"Type=Image", "ImageName=pic", "ImageFile=" + storedPicture}, rkImage, storedPicture, true},
       {"htm", {"Type=HTML", "HTMName=page text", "HTMFile=" + page}, rkText, page, false},
-      {"htm-linked", {"Type=HTML", "HTMName=page text", "HTMFile=" + page}, rkText, page, true},
+      {"htm-in-place", {"Type=HTML", "HTMName=page text", "HTMFile=" + storedPage}, rkText, storedPage, true},
   };
   for (const TCase& c : cases) {
     TDatabase& db = Open(c.collection);
@@ -855,6 +867,66 @@ TEST_F(ElementTextTest, FilesNamedByTheTextAreFoundThroughTheirMembers) {
     EXPECT_EQ(ReadBytes(path), ReadBytes(c.file)) << c.collection;
     EXPECT_EQ(fs::equivalent(path, c.file), c.inPlace) << c.collection;
   }
+}
+
+// Files left where they lie belong to the collection only as its secondary storage: the
+// first filespace met becomes it; a file of another filespace, or one at no slot's place,
+// is copied in; nothing links to a file outside the collection's storages.
+TEST_F(ElementTextTest, FilesLeftWhereTheyLieMakeTheSecondaryStorage) {
+  TDatabase& db = Open("secondary");
+  const std::string first = SlotFile("store", 1200, "png", "\x89PNG\r\n\x1a\nfirst");
+  const std::string other = SlotFile("elsewhere", 1201, "png", "\x89PNG\r\n\x1a\nother");
+  const std::string loose = File("loose.png", "\x89PNG\r\n\x1a\nloose");
+  const std::string store = home_.File("files/store");
+  TRegistry& images = *db.GetRegistry(rkImage);
+  const auto read = [&](const std::string& file) {
+    const TRegistrySwitches switches = RegistrySwitches();
+    RegistrySwitches().Quiet = true;
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    ReadOneComponent(data, {"Type=Image", "ImageName=" + fs::path(file).stem().string(), "ImageFile=" + file}, true);
+    RegistrySwitches() = switches;
+    return data.ComponentCount() == 1 ? data.GetImageMember(1) : 0;
+  };
+  const auto shown = [&](const std::string& text) {
+    const auto texts = boxes_.Texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  const auto primary = [&](std::int32_t member) {
+    std::string path;
+    return GetMemberFile(db, images, member, fmPrimary, path, false) == mfsFound;
+  };
+
+  boxes_.shown.clear();
+  const std::int32_t kept = read(first);
+  ASSERT_GT(kept, 0);
+  EXPECT_TRUE(shown("Warning! Creating secondary storage at:\r\n   " + store)) << ::testing::PrintToString(boxes_.Texts());
+  EXPECT_EQ(db.SecondaryStorageFolder(), store);
+  EXPECT_EQ(db.CollectionIni()->ReadString("Storage", "Secondary", ""), store);
+  // The member holds the file's own slot, found in the secondary storage where it lies.
+  EXPECT_EQ(images.GetFilespaceSlot(kept), 1200);
+  EXPECT_FALSE(db.IsSlotFree(1200));
+  EXPECT_TRUE(db.IsSlotFree(1199)) << "the slots counted on the way are free";
+  std::string path;
+  std::int32_t m = kept;
+  ASSERT_EQ(GetMemberFile(db, images, m, fmSearch, path, false), mfsFound);
+  EXPECT_TRUE(fs::equivalent(path, first));
+  EXPECT_FALSE(primary(kept));
+  EXPECT_FALSE(IsLinkedMember(db, images, kept));
+
+  boxes_.shown.clear();
+  const std::int32_t copied = read(other);
+  ASSERT_GT(copied, 0);
+  EXPECT_TRUE(shown("Secondary storage conflict!\r\n   Storage requested: " + home_.File("files/elsewhere") +
+                           "\r\n   Storage used: " + store))
+      << ::testing::PrintToString(boxes_.Texts());
+  EXPECT_TRUE(primary(copied));
+  EXPECT_EQ(db.SecondaryStorageFolder(), store);
+
+  const std::int32_t alsoCopied = read(loose);
+  ASSERT_GT(alsoCopied, 0);
+  EXPECT_TRUE(primary(alsoCopied));
+  EXPECT_FALSE(IsLinkedMember(db, images, alsoCopied));
 }
 
 TEST_F(ElementTextTest, AFontIsTakenByNameOrAddedOnlyWhenTheTextGivesOne) {

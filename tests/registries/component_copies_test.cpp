@@ -131,8 +131,11 @@ class ComponentCopies : public test::RegistryTest {
           use(rkBinary, d.GetBinaryMember(n));
           break;
         case ctRTF:
-        case ctHTML:  // the HTML font is no use
           use(rkText, d.GetTextMember(n));
+          break;
+        case ctHTML:
+          use(rkText, d.GetTextMember(n));
+          use(rkFont, d.GetFontMember(n));
           break;
         case ctOLE:
           use(rkOLE, d.GetOLEMember(n));
@@ -254,8 +257,8 @@ TEST_F(ComponentCopies, RegisteringCountsEveryMemberAndUnregisteringTakesItBack)
   EXPECT_EQ(uses.at({rkText, data.GetTextMember(1)}), 2);  // Text and RTF share it
   EXPECT_EQ(uses.at({rkFont, data.GetFontMember(1)}), 2);  // Text and Sound share it
   ExpectUsers(uses);
-  // The HTML font counts for nothing.
-  EXPECT_EQ(fonts.GetReferenceCount(data.GetFontMember(9)), 1);
+  // The HTML text's base font counts as a use too.
+  EXPECT_EQ(fonts.GetReferenceCount(data.GetFontMember(9)), 2);
 
   UnregisterUsers(data);
   ExpectUsers({});

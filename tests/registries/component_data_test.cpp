@@ -14,6 +14,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/reporting.h"
+#include "registries/component_copies.h"
 #include "registries/font_registry.h"
 #include "registries/registry.h"
 #include "registry_test_support.h"
@@ -775,17 +776,32 @@ TEST_F(ComponentMembers, AComponentsFontBecomesTheFontOfItsText) {
   EXPECT_EQ(fonts.GetReferenceCount(newFont), 2);
 }
 
-TEST_F(ComponentMembers, HtmlFontIsNotAUseButItsStylesheetIs) {
+TEST_F(ComponentMembers, HtmlBaseFontAndStylesheetAreUses) {
   const std::int32_t font = fonts.AddText(u"Verdana");
+  const std::int32_t other = fonts.AddText(u"Tahoma");
   const std::int32_t style = styles.AddText(u"plain.css");
   ASSERT_TRUE(data.NewComponent(1, ctHTML));
   EXPECT_TRUE(data.SetFontMember(1, font));
   EXPECT_EQ(data.GetFontMember(1), font);
-  EXPECT_EQ(fonts.GetReferenceCount(font), 0);
+  EXPECT_EQ(Users(fonts, font), std::vector<std::int32_t>{7});
   // The field is 16-bit: a larger member is not stored.
   EXPECT_FALSE(data.SetFontMember(1, 65535));
   EXPECT_FALSE(data.SetFontMember(1, 70000));
   EXPECT_EQ(data.GetFontMember(1), font);
+  EXPECT_EQ(fonts.GetReferenceCount(font), 1);
+  // The element moves to the new base font; the old one, unused, is offered for removal.
+  boxes.answers = {idNo};
+  EXPECT_TRUE(data.SetFontMember(1, other));
+  EXPECT_EQ(Users(fonts, other), std::vector<std::int32_t>{7});
+  EXPECT_EQ(fonts.GetReferenceCount(font), 0);
+  EXPECT_EQ(boxes.LastText(), "Remove unused member from font registry?\r\nMember=Verdana");
+  EXPECT_FALSE(fonts.IsDeleted(font));
+  // The whole component's uses go and come back together (the font kept when asked).
+  boxes.answers = {idNo};
+  UnregisterComponentUsers(data, 1);
+  EXPECT_EQ(fonts.GetReferenceCount(other), 0);
+  RegisterComponentUsers(data, 1);
+  EXPECT_EQ(Users(fonts, other), std::vector<std::int32_t>{7});
   EXPECT_TRUE(data.SetStyleMember(1, style));
   EXPECT_EQ(Users(styles, style), std::vector<std::int32_t>{7});
   EXPECT_TRUE(data.SetStyleMember(1, 0));

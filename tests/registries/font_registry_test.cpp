@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collection/collection_options.h"
+#include "registries/member_edits.h"
 #include "registries/registry_kinds.h"
 #include "registry_test_support.h"
 #include "support/fixed_sources.h"
@@ -122,6 +123,18 @@ TEST_F(FontRegistry, AddedFontsGetTheirOwnRecordsAndDescriptiveNames) {
   EXPECT_EQ(FontDat().size(), 3u * 59);
   EXPECT_EQ(Bytes(Read(named)), FontBytes("Courier New", 0, kRed, 9, 238));
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(FontRegistry, TheSampleRowShowsOnlyTheCodePagesLetters) {
+  const std::int32_t arial = fonts->AddFont(Record("Arial", 0, kNavy, 12, 0), "", false);
+  const std::u16string sample = FontSampleText(*fonts, arial);
+  const std::u16string row = sample.substr(sample.rfind(u'\n') + 1);
+  EXPECT_EQ(row.substr(0, 3), u"!\"#");
+  EXPECT_NE(row.find(u'\u20AC'), std::u16string::npos) << "the euro sign of code 128";
+  EXPECT_EQ(row.back(), u'\u00FF');
+  // Code 127 and the codes among 128 to 159 that name no letter leave no empty boxes.
+  for (const char16_t c : row) EXPECT_FALSE((c >= 0x7F && c <= 0x9F) || c == 0xFFFD) << int(c);
+  EXPECT_EQ(row.size(), 255u - 33 + 1 - 6);
 }
 
 TEST_F(FontRegistry, FindingAFontByItsDescriptionGivesTheSameMemberForTheSameFont) {

@@ -116,6 +116,27 @@ TEST_F(MemberFiles, TwoObjectFilesInASlotAreReportedAndKept) {
   EXPECT_EQ(FilespaceFiles().size(), 2u);
 }
 
+// An OLE object's file is the slot's base path, or the one object file that its import
+// left there: a stray file beside it is never taken for the object's.
+TEST_F(MemberFiles, AnOleObjectIsFoundAsItsOwnFileOnly) {
+  TRegistry& oles = Registry(rkOLE);
+  RegistrySwitches().Quiet = true;
+  const std::int32_t member = AddObject(db, oles, Outside("sheet.ods", "PK.."), "", true, 0);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(member, 0);
+  const std::int32_t slot = oles.GetFilespaceSlot(member);
+  const std::string imported = db.GetSlotPath(slot, "ods", stPrimary);
+  EXPECT_EQ(SlotFile(oles, member), imported);
+  // A second file at the slot makes the object's file unknown, not the other file.
+  std::ofstream(db.GetSlotPath(slot, "txt", stPrimary)) << "stray";
+  std::string path;
+  std::int32_t m = member;
+  EXPECT_EQ(GetMemberFile(db, oles, m, fmPrimary, path, false), mfsMissing) << path;
+  // An object stored at the base path itself is that file.
+  std::ofstream(db.GetSlotPath(slot, "", stPrimary)) << "object";
+  EXPECT_EQ(SlotFile(oles, member), db.GetSlotPath(slot, "", stPrimary));
+}
+
 // A link file stands for a file outside the collection; a link to a missing file gives
 // status 2 with the target as the path.
 TEST_F(MemberFiles, LinkedMembersReachTheOutsideFile) {
