@@ -220,7 +220,7 @@ TEST_F(WindowPlacementWmTest, CentredBoxesHaveTheirFramesInTheMiddle) {
     progress.Close();
 
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<TChoicesDlg*>(QApplication::activeModalWidget());
+      auto* dialog = dynamic_cast<TChoicesDlg*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       EXPECT_TRUE(centred(*dialog, area)) << "choices off by " << offCentre(*dialog, area);
       dialog->reject();
