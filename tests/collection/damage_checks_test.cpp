@@ -148,6 +148,30 @@ class DamageChecksTest : public ::testing::Test {
     }
   }
 
+  // Looking around twice, as a user going through the windows does: every element (with its
+  // components), the text registry's members, every element's repetition history and the
+  // whole tree.
+  void LookAroundTheWholeCollection() {
+    for (int round = 0; round < 2; ++round) {
+      LookAtEveryElement(true);
+      TRegistry& texts = *db.GetRegistry(rkText);
+      for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
+        std::int32_t member = m;
+        texts.GetMemberText(member);
+      }
+      {
+        THistoryScope history(db);
+        for (std::int32_t n = 1; n <= 7; ++n) {
+          TElementHistory read;
+          std::int32_t head = 0;
+          ReadCheckedElementHistory(db, n, read, head);
+        }
+      }
+      TQueue branch;
+      db.CollectBranch(1, branch);
+    }
+  }
+
   bool Open() {
     std::string path = home.File("library/study.Kno");
     db.OpenCollection(path, false);
@@ -883,24 +907,7 @@ TEST_F(DamageChecksTest, SixtyFourRandomBytesAnywhereInAStoreFileAreSaidOnce) {
       std::map<std::string, std::string> atQuestion;
       boxes.onQuestion = [&] { atQuestion = Snapshot(Library()); };
       ASSERT_TRUE(Open());
-      for (int round = 0; round < 2; ++round) {
-        LookAtEveryElement(true);
-        TRegistry& texts = *db.GetRegistry(rkText);
-        for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
-          std::int32_t member = m;
-          texts.GetMemberText(member);
-        }
-        {
-          THistoryScope history(db);
-          for (std::int32_t n = 1; n <= 7; ++n) {
-            TElementHistory read;
-            std::int32_t head = 0;
-            ReadCheckedElementHistory(db, n, read, head);
-          }
-        }
-        TQueue branch;
-        db.CollectBranch(1, branch);
-      }
+      LookAroundTheWholeCollection();
       db.CloseCollection();
       boxes.onQuestion = nullptr;
       ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
@@ -960,24 +967,7 @@ TEST_F(DamageChecksTest, RandomBytesInTheMiddleOfEveryStoreFileAreSaidBeforeAnyt
       };
       Open();
       if (db.CollectionOpen()) {
-        for (int round = 0; round < 2; ++round) {
-          LookAtEveryElement(true);
-          TRegistry& texts = *db.GetRegistry(rkText);
-          for (std::int32_t m = 1; m <= texts.GetMemberCount(); ++m) {
-            std::int32_t member = m;
-            texts.GetMemberText(member);
-          }
-          {
-            THistoryScope history(db);
-            for (std::int32_t n = 1; n <= 7; ++n) {
-              TElementHistory read;
-              std::int32_t head = 0;
-              ReadCheckedElementHistory(db, n, read, head);
-            }
-          }
-          TQueue branch;
-          db.CollectBranch(1, branch);
-        }
+        LookAroundTheWholeCollection();
       }
       db.CloseCollection();
       boxes.onQuestion = nullptr;

@@ -73,6 +73,13 @@ struct MainFormTest : ::testing::Test {
     TStatBar* bar = form.Frame() != nullptr ? form.Frame()->StatusBar() : nullptr;
     return {bar, bar != nullptr ? bar->findChild<QLabel*>("HintBar") : nullptr};
   }
+  // The form's collection "study", made without questions in the test's folder.
+  bool OpenStudy(TDatabase& db) {
+    db.SetSilentCreate(true);
+    std::string path = home.File("study.Kno");
+    db.OpenCollection(path, true);
+    return db.CollectionOpen();
+  }
 };
 
 TEST_F(MainFormTest, MenuBarCarriesTheTableCaptionsByName) {
@@ -253,10 +260,7 @@ TEST_F(MainFormTest, FolderImportShowsTheNewBranchInTheContentsWindowAtOnce) {
   Settings().level = 3;
   TProgramMainForm form;
   TDatabase& db = form.Shell().Database();
-  db.SetSilentCreate(true);
-  std::string path = home.File("study.Kno");
-  db.OpenCollection(path, true);
-  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_TRUE(OpenStudy(db));
   {
     TContents contents(db, TProgramServices::ContentsServices(form));
     form.SetProgramWindows(nullptr, &contents, nullptr);
@@ -288,10 +292,7 @@ TEST_F(MainFormTest, QAndATextImportRefreshesTheStatusBarTotals) {
   Settings().level = 3;
   TProgramMainForm form;
   TDatabase& db = form.Shell().Database();
-  db.SetSilentCreate(true);
-  std::string path = home.File("study.Kno");
-  db.OpenCollection(path, true);
-  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_TRUE(OpenStudy(db));
   {
     TStats stats;
     stats.SetDatabase(&db);
@@ -577,10 +578,7 @@ TEST_F(MainFormTest, ResettingTheOptimizationMatricesKeepsTheLearnedHighForgetti
   Settings().level = 3;
   TProgramMainForm form;
   TDatabase& db = form.Shell().Database();
-  db.SetSilentCreate(true);
-  std::string path = home.File("study.Kno");
-  db.OpenCollection(path, true);
-  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_TRUE(OpenStudy(db));
   TProgramServices services(form);
   ASSERT_TRUE(StoreReal48(db.OptimizationRecord().GradeVsFICurve[29], 1.71));
   db.OptimizationRecord().GradeVsFICounts[29] = 16;
@@ -609,10 +607,7 @@ TEST_F(MainFormTest, AFailedWriteIsSaidOnceTheCommandHasReturned) {
   SetAccessMode(amFull);
   TProgramMainForm form;
   TDatabase& db = form.Shell().Database();
-  db.SetSilentCreate(true);
-  std::string path = home.File("study.Kno");
-  db.OpenCollection(path, true);
-  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_TRUE(OpenStudy(db));
   TProgramServices services(form);
   bool running = true;
   int asked = 0;
@@ -658,10 +653,7 @@ TEST_F(MainFormTest, ARepetitionBeforeTheLastOneNamesTheItemInItsError) {
   SetAccessMode(amFull);
   TProgramMainForm form;
   TDatabase& db = form.Shell().Database();
-  db.SetSilentCreate(true);
-  std::string path = home.File("study.Kno");
-  db.OpenCollection(path, true);
-  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_TRUE(OpenStudy(db));
   const std::int32_t item = db.AddElement(0, 1, etItem, 0);
   ASSERT_GT(item, 0);
   db.SetTitleText(item, u"Q one");
