@@ -129,6 +129,7 @@ bool ReplaceComponentsFromText(TDatabase& db, std::int32_t n, const TTransferred
 }
 
 bool ReplaceComponentsFromTemplateFile(TDatabase& db, std::int32_t n, const std::string& file, std::string& fault) {
+  fault.clear();
   std::vector<std::string> lines;
   if (!ReadTemplateFileLines(file, lines)) {
     fault = "Error loading template from a text file\r\n" + file;

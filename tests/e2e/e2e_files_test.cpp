@@ -8,6 +8,14 @@ namespace {
 TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   deadline_ = Clock::now() + 340s;
   StartAtLevel(3);  // Professional: every item of the File menu is shown
+  // The desktop's opener, as the program finds it: it notes the documents it is given
+  // (the transfer's import shows its report).
+  const std::string opened = home_.File("opened.txt");
+  fs::create_directories(home_.Path() / "desktop");
+  const std::string opener = (home_.Path() / "desktop" / "xdg-open").string();
+  test::WriteBytes(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  pathPrefix_ = (home_.Path() / "desktop").string();
   StartProgram();
   const std::string systems = ProgramFolder() + "/systems";
   const std::string settingsFile = ProgramFolder() + "/bin/quelvaron.ini";
@@ -103,6 +111,11 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // The destination opens at the head of the recent list, the source behind it.
   EXPECT_TRUE(waitFor([&] { return setting("System2") == systems + "/Fresh"; }, 10s))
       << "the destination was not opened in place of the source\n" << settings();
+  // The import into the destination wrote its report there and showed it.
+  EXPECT_TRUE(waitFor([&] {
+    return test::ReadBytes(opened).find(DefaultCollection().substr(0, DefaultCollection().size() - 4) +
+                                        "/reports/Text Import.txt") != std::string::npos;
+  }, 10s)) << test::ReadBytes(opened);
   WaitForProgramIdle();
 
   // Reopen collection (Ctrl+O): the known list is empty, so the copy is browsed for and

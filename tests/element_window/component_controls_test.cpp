@@ -137,9 +137,9 @@ TEST_F(ComponentContent, FontLinkedToRichTextOnlyFormatsTheSelection) {
   EXPECT_EQ(CollectionOptions().textFont, 1) << "the last linked font";
 }
 
-// An HTML text's font link is no use of the font member, yet the member is its base font:
-// in a collection a font member is kept, without a question, when the last component that
-// uses it lets go, whether an HTML text in this element or another links it or none does.
+// An HTML text that takes a font member as its base font is one of its users: a text
+// component letting go of a font an HTML text still links (in this element or another)
+// leaves it without a question; the font's last use going asks whether to remove it.
 TEST_F(ComponentContent, AFontMemberAnHtmlTextLinksIsNotRemovedAsUnused) {
   TRegistry& fonts = Registry(rkFont);
   const std::int32_t here = fonts.AddText(u"Linked here");
@@ -158,17 +158,21 @@ TEST_F(ComponentContent, AFontMemberAnHtmlTextLinksIsNotRemovedAsUnused) {
   const struct {
     int component;
     std::int32_t font;
+    int uses;
     bool asked;
-  } rows[] = {{2, here, false}, {3, elsewhere, false}, {4, unlinked, false}};
+  } rows[] = {{2, here, 2, false}, {3, elsewhere, 2, false}, {4, unlinked, 1, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.component);
-    ASSERT_EQ(Uses(rkFont, row.font), 1);
+    ASSERT_EQ(Uses(rkFont, row.font), row.uses);
     boxes.shown.clear();
     boxes.answers = {idYes};
     windows.LinkMemberToComponent(row.component, rkFont, 0);
     EXPECT_EQ(host.data.GetFontMember(row.component), 0);
     EXPECT_EQ(boxes.Count("MsgDialogYesNo"), row.asked ? 1 : 0) << boxes.LastText();
     EXPECT_EQ(fonts.IsDeleted(row.font), row.asked);
+    if (!row.asked) {
+      EXPECT_EQ(Uses(rkFont, row.font), 1);
+    }
   }
   EXPECT_EQ(host.data.GetFontMember(1), here);
 }

@@ -796,11 +796,12 @@ bool TQVMain::eventFilter(QObject* watched, QEvent* e) {
   auto* widget = static_cast<QWidget*>(watched);
   // Esc in the element window, its title editor included, closes an open find dialog
   // first, as the main menu's Esc does: the window's own Esc (which closes the title
-  // editor, or leaves editing) waits for the next one.
+  // editor, or leaves editing) waits for the next one. A modal window open over them
+  // takes its own Esc.
   if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
       elementWindow_ && (widget->window() == elementWindow_.data() ||
                          widget->window()->parentWidget() == elementWindow_.data()) &&
-      SearchDialogShown()) {
+      QApplication::activeModalWidget() == nullptr && SearchDialogShown()) {
     EscapeProcedure();
     return true;
   }

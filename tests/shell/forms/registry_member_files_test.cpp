@@ -5,7 +5,6 @@
 // under a progress box.
 #include <QAction>
 #include <QImage>
-#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,28 +67,6 @@ TEST_F(RegistryMemberFilesTest, InternalizingWritesAReportWithTheCountOfFilesMov
   EXPECT_NE(text.find(std::string(60, '_')), std::string::npos);
   ASSERT_FALSE(desktop.documents.empty());
   EXPECT_EQ(desktop.documents.back(), report);
-}
-
-// Copy path copies the current member's path: in a registry without members it is
-// disabled; with a member it is enabled.
-TEST_F(RegistryMemberFilesTest, CopyPathNeedsACurrentMember) {
-  form.Commands().Run(TMenuCommand::RegSounds);
-  TRegistryForm* window = RegistryWindow(rkSound);
-  ASSERT_NE(window, nullptr);
-  ASSERT_EQ(db().GetRegistry(rkSound)->SubsetSize(0), 0);
-  QAction* copyPath = window->findChild<QAction*>("MICopyPath");
-  auto* edit = window->findChild<QMenu*>("MIEditMenu");
-  ASSERT_NE(copyPath, nullptr);
-  ASSERT_NE(edit, nullptr);
-  emit edit->aboutToShow();
-  EXPECT_FALSE(copyPath->isEnabled());
-  form.Commands().Run(TMenuCommand::RegTexts);
-  TRegistryForm* texts = RegistryWindow(rkText);
-  ASSERT_NE(texts, nullptr);
-  ASSERT_GT(db().GetRegistry(rkText)->SubsetSize(0), 0);
-  QAction* textCopyPath = texts->findChild<QAction*>("MICopyPath");
-  emit texts->findChild<QMenu*>("MIEditMenu")->aboutToShow();
-  EXPECT_TRUE(textCopyPath->isEnabled());
 }
 
 // A linked member's path names the outside file and the link file it comes through.

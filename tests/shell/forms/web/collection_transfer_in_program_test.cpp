@@ -27,6 +27,7 @@
 #include "support/forms/whole_program.h"
 #include "support/recording_boxes.h"
 #include "support/saved_level.h"
+#include "support/recording_desktop.h"
 #include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
@@ -62,8 +63,10 @@ TEST_F(CollectionTransferInProgramTest, ACollectionMadeByATransferOpensWithTheSo
   QCoreApplication::processEvents();
   ASSERT_NE(program.element->geometry(), writing);
 
-  // The program's own file choice is answered by a script from here on.
+  // The program's own file choice is answered by a script from here on; the import's
+  // report, shown at its end, goes to a desktop that records it.
   test::TScriptedChooser chooser;
+  test::TRecordingDesktop desktop;
   chooser.files = {home.File("Merged.Kno")};
   boxes.answers = {idYes, idYes, idYes};  // create it; transfer; integrate the files
   program.main.ActionOf(TMenuCommand::MergeCollection)->trigger();

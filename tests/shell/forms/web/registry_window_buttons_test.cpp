@@ -1,6 +1,9 @@
 // The registry window's button panel in a large interface font: every button is wide and
-// tall enough for its caption.
+// tall enough for its caption; its Edit menu offers Copy path only with a current member.
+// (The text registry's window shows its member in the HTML engine.)
+#include <QAction>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "foundation/access_mode.h"
 #include "foundation/settings.h"
 #include "registries/forms/registry_form.h"
+#include "registries/registry.h"
 #include "registries/registry_kinds.h"
 #include "shell/forms/main_form.h"
 #include "shell/forms/registry_windows.h"
@@ -69,6 +73,28 @@ TEST_F(RegistryWindowButtonsTest, ALargeFontWidensTheButtonsToTheirCaptions) {
     EXPECT_GT(button->width(), metrics.horizontalAdvance(caption)) << name;
     EXPECT_GT(button->height(), metrics.height()) << name;
   }
+}
+
+// Copy path copies the current member's path: in a registry without members it is
+// disabled; with a member it is enabled.
+TEST_F(RegistryWindowButtonsTest, CopyPathNeedsACurrentMember) {
+  form.Commands().Run(TMenuCommand::RegSounds);
+  TRegistryForm* window = RegistryWindow(rkSound);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(db().GetRegistry(rkSound)->SubsetSize(0), 0);
+  QAction* copyPath = window->findChild<QAction*>("MICopyPath");
+  auto* edit = window->findChild<QMenu*>("MIEditMenu");
+  ASSERT_NE(copyPath, nullptr);
+  ASSERT_NE(edit, nullptr);
+  emit edit->aboutToShow();
+  EXPECT_FALSE(copyPath->isEnabled());
+  form.Commands().Run(TMenuCommand::RegTexts);
+  TRegistryForm* texts = RegistryWindow(rkText);
+  ASSERT_NE(texts, nullptr);
+  ASSERT_GT(db().GetRegistry(rkText)->SubsetSize(0), 0);
+  QAction* textCopyPath = texts->findChild<QAction*>("MICopyPath");
+  emit texts->findChild<QMenu*>("MIEditMenu")->aboutToShow();
+  EXPECT_TRUE(textCopyPath->isEnabled());
 }
 
 }  // namespace
