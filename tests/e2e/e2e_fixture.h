@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,21 +72,41 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
 }
 
 // Waits for the process until the deadline; its exit code, or -1 when it did not end
-// (it is then still running) or died by a signal.
+// (it is then still running) or died by a signal. The wait ends when the child ends: its
+// process descriptor turns readable then.
 inline int WaitUntil(pid_t pid, Clock::time_point deadline, bool* ended = nullptr) {
+  const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int code = -1;
   for (;;) {
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) {
       if (ended) *ended = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
     }
-    if (r < 0 || Clock::now() >= deadline) {
+    const auto now = Clock::now();
+    if (r < 0 || now >= deadline) {
       if (ended) *ended = r < 0;
-      return -1;
+      break;
     }
-    std::this_thread::sleep_for(kPoll);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    if (exitFd < 0) {
+      // Without a process descriptor (a kernel before 5.3) the wait blocks until the child
+      // ends, unless the deadline comes first.
+      if (waitpid(pid, &status, 0) == pid) {
+        if (ended) *ended = true;
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      } else if (ended) {
+        *ended = true;
+      }
+      break;
+    }
+    pollfd exit{exitFd, POLLIN, 0};
+    poll(&exit, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
   }
+  if (exitFd >= 0) close(exitFd);
+  return code;
 }
 
 inline void KillAndReap(pid_t& pid) {
