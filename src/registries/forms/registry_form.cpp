@@ -1,5 +1,6 @@
 // The registry window.
 #include "registries/forms/registry_form.h"
+#include "registries/forms/registry_form_helpers.h"
 
 #include <algorithm>
 
@@ -79,10 +80,11 @@ namespace qv {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
-std::string S(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
+using registry_form::Full;
+using registry_form::S;
+using registry_form::TBusy;
 
-bool Full() { return AccessMode() == amFull; }
+QString Q(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
 bool KindHasMemberFiles(TRegistryKind kind) {
   return kind == rkImage || kind == rkSound || kind == rkVideo || kind == rkScript || kind == rkBinary;
@@ -98,14 +100,6 @@ bool KindGeneratesElements(TRegistryKind kind) {
 // leaving nor coming back does anything then.
 bool QuestionOpen() { return QApplication::activeModalWidget() != nullptr; }
 
-// Sets a flag for the length of a command.
-struct TBusy {
-  bool& flag;
-  explicit TBusy(bool& f) : flag(f) { flag = true; }
-  ~TBusy() { flag = false; }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-};
 
 
 }  // namespace

@@ -2,6 +2,7 @@
 // other half of a pronunciation pair) that use the highlighted member, the text shown for
 // a listed user, going to a user and browsing all users of a member or of the subset.
 #include "registries/forms/registry_form.h"
+#include "registries/forms/registry_form_helpers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -32,22 +33,9 @@
 
 namespace qv {
 
-namespace {
-
-std::string S(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
-
-bool Full() { return AccessMode() == amFull; }
-
-// Sets a flag for the length of a command.
-struct TBusy {
-  bool& flag;
-  explicit TBusy(bool& f) : flag(f) { flag = true; }
-  ~TBusy() { flag = false; }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-};
-
-}  // namespace
+using registry_form::Full;
+using registry_form::S;
+using registry_form::TBusy;
 
 void TRegistryForm::FillUsers() {
   const std::int32_t index = CurrentIndex();
