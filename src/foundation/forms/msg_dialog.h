@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -106,6 +107,9 @@ class TMsgDialog : public QDialog {
   QToolButton* defaultButton_ = nullptr;
   std::string link_;
   TMsgDialog* previousOpen_ = nullptr;  // the box that was open when this one showed
+  // Keys that were down when the box showed (the Enter that asked what the box questions):
+  // they answer nothing until they have been let go.
+  QSet<int> heldAtShow_;
 };
 
 // A core text (Windows-1252, "\r\n" line breaks) as a label shows it.

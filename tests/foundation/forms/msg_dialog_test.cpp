@@ -148,6 +148,23 @@ TEST(MsgDialogTest, AHeldKeyDoesNotAnswer) {
   EXPECT_EQ(MsgDialogYesNo("Path does not exist\r\n/tmp/tpyo\r\n\r\nCreate?"), idNo);
 }
 
+// The Enter that asked may still be down when the box shows, and its repeats need not be
+// marked as repeats: only once that key has come up does a press answer.
+TEST(MsgDialogTest, AKeyDownWhenTheBoxShowsAnswersOnlyOnceLetGo) {
+  QWidget field;
+  QKeyEvent asked(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(&field, &asked);
+  WhenBoxShows([](TMsgDialog* box) {
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(box, &again);
+    ASSERT_TRUE(box->isVisible()) << "the held Enter answered";
+    QTest::keyRelease(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_EQ(MsgDialogYesNo("Path does not exist\r\n/tmp/tpyo\r\n\r\nCreate?"), idNo);
+}
+
 // A script's error box: OK goes on, Cancel and Esc stop the script.
 TEST(MsgDialogTest, ErrorWithOkAndCancelGoesOnOnlyWithOk) {
   const std::pair<std::function<void(TMsgDialog*)>, bool> cases[] = {
