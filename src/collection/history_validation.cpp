@@ -262,7 +262,7 @@ void ExportStrayRecords(TDatabase& db, TProgressBox& box) {
     }
     if (!created) {
       created = true;
-      text = RepetitionBackupHeader(db);
+      text = RepetitionBackupHeader(db) + "\r\n" + StrayRepetitionsBanner() + "\r\n\r\n";
     }
     const std::string line = HistoryRecordToText(db, r);
     box.ReportMessage("Stray repetition history record\r\n   " + db.DescribeElement(r.ElNo) + "\r\n   " + line, true);

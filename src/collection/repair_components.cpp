@@ -130,14 +130,18 @@ void TRDatabase::RegisterComponents(std::int32_t n, TComponentData& own, TCompon
     bool changed = false;
     if (record.Title > 0) {
       TRegistry* texts = GetRegistry(rkText);
-      if (record.Title > texts->GetMemberCount() || texts->IsDeleted(record.Title)) {
+      // A title merged into another member leads to that member: the element keeps its
+      // title through it, as an element keeps a merged template.
+      std::int32_t final = record.Title;
+      if (final <= texts->GetMemberCount()) texts->ResolveRedirection(final, n);
+      if (record.Title > texts->GetMemberCount() || texts->IsDeleted(final)) {
         // The title's member was lost with the end of the member file.
         ReportProblem("Invalid title reference at " + DescribeElement(n) + "\r\n   " + "Text #" +
                       Num(record.Title));
         record.Title = 0;
         changed = true;
       } else {
-        std::int32_t title = record.Title;
+        std::int32_t title = final;
         texts->AddMemberUser(title, n);
         if (title != record.Title) {
           record.Title = title;

@@ -182,8 +182,8 @@ std::string RemoveAllBetween(std::string_view text, std::string_view opener, std
 int ReplaceWithinTags(std::string& text, std::string_view tagOpener, std::string_view tagCloser,
                       std::string_view find, std::string_view replacement) {
   if (find.empty() || tagOpener.empty() || tagCloser.empty()) return 0;
-  if (text.find(find) == npos && FindTextFrom(text, find) == npos) return 0;
-  if (text.find(tagOpener) == npos) return 0;
+  // Only a text holding the find text and the tag opener as written is worked on.
+  if (text.find(find) == npos || text.find(tagOpener) == npos) return 0;
   std::string out;
   int count = 0;
   std::size_t i = 0;

@@ -351,6 +351,7 @@ TEST_F(HistoryChecksTest, RebuildWritesCompactChainsAndKeepsStrays) {
   EXPECT_EQ(Shapes(Stored(b)), (std::vector<TShape>{{1, 0, 90, 4, 0}}));
   const std::string strays = test::ReadBytes(home.File("study/reports/StrayRepetitions.txt"));
   EXPECT_EQ(strays.rfind("Repetition history backup\r\n", 0), 0u);
+  EXPECT_NE(strays.find("\r\n=============== Stray repetition positions ====================\r\n"), std::string::npos);
   EXPECT_NE(strays.find("Stray Item #" + std::to_string(b) + ": t\r\nRep=2 "), std::string::npos);
   EXPECT_EQ(strays.find("Item #" + std::to_string(gone)), std::string::npos);
   const std::string report = test::ReadBytes(home.File("study/reports/Repair.txt"));

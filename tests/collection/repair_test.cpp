@@ -720,6 +720,29 @@ const std::vector<TDamageCase>& DamageCases() {
          ASSERT_TRUE(t.db.ReadElementData(t.items[1], record));
          EXPECT_EQ(record.Template, t.made.at("kept"));
        }},
+      {"redirected title",
+       [](RepairTest& t) {
+         t.Open();
+         TRegistry& texts = *t.db.GetRegistry(rkText);
+         TItemInfo record{};
+         ASSERT_TRUE(t.db.ReadElementData(t.items[2], record));
+         ASSERT_GT(record.Title, 0);
+         // The title's text is merged into another member: the element's record still names
+         // the merged one.
+         const std::int32_t kept = texts.AddText(u"Merged into this title");
+         ASSERT_EQ(texts.RedirectMember(record.Title, kept), kept);
+         t.made["kept"] = kept;
+         t.titles[t.items[2]] = u"Merged into this title";
+         t.db.CloseCollection();
+       },
+       {},
+       With(&TRepairOptions::registries),
+       false,
+       [](RepairTest& t) {
+         TItemInfo record{};
+         ASSERT_TRUE(t.db.ReadElementData(t.items[2], record));
+         EXPECT_EQ(record.Title, t.made.at("kept"));
+       }},
       {"filespace: files of two registries at one slot",
        [](RepairTest& t) {
          t.Open();

@@ -278,6 +278,14 @@ TEST(HtmlText, ReplaceWithinTagsTouchesOnlyTheTags) {
   std::string html = "x=1 <FONT x=1>x=1</FONT> <FONT x=1 y";
   EXPECT_EQ(ReplaceWithinTags(html, "<FONT ", ">", "x=1", "z"), 1);
   EXPECT_EQ(html, "x=1 <FONT z>x=1</FONT> <FONT x=1 y");
+  // The work starts only where the text holds the find text as written; once started, a
+  // tag's text is replaced in any letter case.
+  std::string other = "<FONT X=1>a</FONT>";
+  EXPECT_EQ(ReplaceWithinTags(other, "<FONT ", ">", "x=1", "z"), 0);
+  EXPECT_EQ(other, "<FONT X=1>a</FONT>");
+  std::string both = "x=1 <FONT X=1>a</FONT>";
+  EXPECT_EQ(ReplaceWithinTags(both, "<FONT ", ">", "x=1", "z"), 1);
+  EXPECT_EQ(both, "x=1 <FONT z>a</FONT>");
 }
 
 TEST(HtmlText, ColoursAsHtmlHex) {

@@ -213,7 +213,6 @@ void TFileBrowser::BuildWindow() {
         LowerCase(filter.substr(bar + 1)).find(LowerCase(asked)) == std::string::npos)
       filterBox_->addItem(ToQString(FileKindTitle(request_.kind) + " (" + asked + ")"), QPath(asked));
     filterBox_->addItem(ToQString(filter.substr(0, bar)), ToQString(bar == std::string::npos ? "*.*" : filter.substr(bar + 1)));
-    filterBox_->addItem("Any file (*.*)", "*.*");
   }
   fields->addWidget(nameEdit_);
   fields->addWidget(filterBox_);

@@ -45,6 +45,8 @@ TPasswordDlg::TPasswordDlg(const std::string& message, const std::string& expect
   row->addWidget(ok_);
   row->addWidget(cancel_);
   layout->addLayout(row);
+  // A dialog's border: the size follows the message, the user does not drag it.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   edit_->setFocus();
 }
 

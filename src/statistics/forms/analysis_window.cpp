@@ -681,9 +681,11 @@ void TAnalysisDlg::changeEvent(QEvent* e) {
   if (e->type() != QEvent::ActivationChange) return;
   if (isActiveWindow()) {
     if (hideToolbars) hideToolbars();
-  } else if (showToolbars) {
-    showToolbars();
+    return;
   }
+  // Left for another window: where it stands is stored, as at its close.
+  if (isVisible() && AccessMode() != amRead) SaveWindowPlacement(this, "Analysis");
+  if (showToolbars) showToolbars();
 }
 
 void TAnalysisDlg::resizeEvent(QResizeEvent* e) {

@@ -37,6 +37,8 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* hint, co
   button->setToolTip(QString::fromLatin1(hint));
   button->setStatusTip(QString::fromLatin1(hint));
   button->setText(QString::fromLatin1(caption));
+  // The keyboard stays with the grid: a toolbar button is used by the mouse or its key.
+  button->setFocusPolicy(Qt::NoFocus);
   // A button in a toolbar is shown through its action.
   button->setProperty("qvAction", QVariant::fromValue(static_cast<QObject*>(bar->addWidget(button))));
   return button;
@@ -331,6 +333,7 @@ void TStats::showEvent(QShowEvent* event) {
   OfferInstalledCommands();
   QWidget::showEvent(event);
   grid_->setCurrentCell(3, 1);
+  grid_->setFocus();
 }
 
 void TStats::closeEvent(QCloseEvent* event) {

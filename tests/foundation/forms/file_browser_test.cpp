@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -152,6 +153,11 @@ TEST(FileBrowser, AMaskTheKindsFilterLeavesOutIsTheFirstFilter) {
   TFileBrowser browser(nullptr, request);
   EXPECT_EQ(browser.windowTitle(), "Text files");
   EXPECT_EQ(Rows(browser.findChild<QListWidget*>("FileBox")), QStringList{"tidy.flt"});
+  // The filter box holds the asked mask and the kind's own filter, nothing else.
+  auto* filters = browser.findChild<QComboBox*>("FilterBox");
+  QStringList shown;
+  for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
+  EXPECT_EQ(shown, (QStringList{"Text files (*.flt)", "Text files (*.txt; *.htm; *.html; *.xml; *.rtf)"}));
 }
 
 TEST(FileBrowser, TheOpenCollectionsFoldersAreNotDeleted) {

@@ -148,6 +148,34 @@ TEST(MsgDialogTest, AHeldKeyDoesNotAnswer) {
   EXPECT_EQ(MsgDialogYesNo("Path does not exist\r\n/tmp/tpyo\r\n\r\nCreate?"), idNo);
 }
 
+// The Enter that asked may still be down when the box shows, and its repeats need not be
+// marked as repeats, whether they come as presses alone or as a release and a press at one
+// moment: only a press after the key has been let go answers.
+TEST(MsgDialogTest, AKeyDownWhenTheBoxShowsAnswersOnlyOnceLetGo) {
+  const auto send = [](QWidget* to, QEvent::Type type, quint64 time, bool marked = false) {
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r", marked);
+    key.setTimestamp(time);
+    QApplication::sendEvent(to, &key);
+  };
+  QWidget field;
+  send(&field, QEvent::KeyPress, 1000);
+  WhenBoxShows([&send](TMsgDialog* box) {
+    send(box, QEvent::KeyPress, 1660);
+    ASSERT_TRUE(box->isVisible()) << "a repeat of the held Enter answered";
+    // Repeats as a release and a press at one moment, some marked as repeats, some not.
+    for (const auto& [time, marked] : {std::pair{1700, false}, {1740, true}, {1780, false}}) {
+      send(box, QEvent::KeyRelease, time, marked);
+      send(box, QEvent::KeyPress, time, marked);
+      ASSERT_TRUE(box->isVisible()) << "the repeat at " << time << " answered";
+    }
+    send(box, QEvent::KeyRelease, 1800);
+    QTest::keyClick(box, Qt::Key_Right);
+    send(box, QEvent::KeyPress, 2100);
+  });
+  EXPECT_EQ(MsgDialogYesNo("Path does not exist\r\n/tmp/tpyo\r\n\r\nCreate?"), idNo);
+  send(&field, QEvent::KeyRelease, 2150);
+}
+
 // A script's error box: OK goes on, Cancel and Esc stop the script.
 TEST(MsgDialogTest, ErrorWithOkAndCancelGoesOnOnlyWithOk) {
   const std::pair<std::function<void(TMsgDialog*)>, bool> cases[] = {

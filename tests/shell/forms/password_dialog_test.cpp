@@ -79,6 +79,8 @@ TEST(PasswordDialogTest, ShowsItsMessageHidesTheEntryAndAnswersOneOrTwo) {
     dialog.show();
     QTest::keyClicks(dialog.PasswordEdit(), "abc");
     EXPECT_EQ(dialog.PasswordEdit()->displayText(), QString("***"));
+    // A dialog border: its size is its own, not the user's to drag.
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
   }
   // Enter after a wrong entry and then the right one: the modal dialog answers 1.
   QTimer::singleShot(0, [] {

@@ -206,6 +206,27 @@ TEST_F(AnalysisWindowTest, MatricesShowEveryNumberWholeAtTheDefaultSize) {
   delete window;
 }
 
+// Leaving the window for another stores where it stands, as closing it does.
+TEST_F(AnalysisWindowTest, LeavingTheWindowStoresItsPlacement) {
+  TAnalysisDlg* window = Open();
+  window->activateWindow();
+  QApplication::processEvents();
+  window->move(123, 77);
+  QApplication::processEvents();
+  QWidget other;
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  other.activateWindow();
+  QTRY_VERIFY(!window->isActiveWindow());
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const TRestoredPlacement saved = ReadWindowPlacement(
+      "Analysis", TWindowRect{0, 0, 400, 300}, wsNormal, true, true,
+      TWindowRect{screen.left(), screen.top(), screen.width(), screen.height()});
+  EXPECT_EQ(saved.bounds.left, window->geometry().left());
+  EXPECT_EQ(saved.bounds.top, window->geometry().top());
+  delete window;
+}
+
 TEST_F(AnalysisWindowTest, DoubleClickOpensTheCurveBehindTheCell) {
   TAnalysisDlg* window = Open();
   window->Notebook()->setCurrentIndex(6);

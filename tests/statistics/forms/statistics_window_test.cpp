@@ -301,6 +301,13 @@ TEST_F(StatisticsWindowTest, ShowingSelectsTheFourthRowAndClosingOnlyHides) {
   QPointer<TStats> window(&stats);
   ShowWindow();
   EXPECT_EQ(Grid()->currentRow(), 3);
+  // The keys go to the grid's current row from the start (Enter edits it), never to a
+  // button of the toolbar.
+  stats.activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(stats.focusWidget(), Grid());
+  for (QToolButton* button : stats.findChildren<QToolButton*>())
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
   stats.close();
   QApplication::processEvents();
   ASSERT_FALSE(window.isNull());
