@@ -30,6 +30,7 @@
 #include "collection/filespace.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
+#include "registries/element_names.h"
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
@@ -1235,7 +1236,28 @@ std::u16string ElementLinkAddress(std::int32_t element) {
   return u"QuelvaronElementNo=(" + Wide(std::to_string(element)) + u")";
 }
 
+namespace {
+
+// The typed address as one of the program's own internal addresses ("QuelvaronElementNo=(2)"),
+// its key in the letter case the program writes, when it is one, also behind "http://" (which
+// would send it to the web); "" when it is none. The web engine would take "http://" and the
+// key for a host and lower-case it: such a link could lead nowhere.
+std::u16string InternalAddressOf(const std::u16string& typed) {
+  std::u16string address = Utf8ToWide(Trim(WideToUtf8(typed)));
+  const std::u16string web = u"HTTP://";
+  if (ConvertCase(address.substr(0, web.size()), 0) == web) address.erase(0, web.size());
+  const std::u16string upper = ConvertCase(address, 0);
+  for (const char* key : {kElementNoKey, kElementTitleKey, kRegistryMemberKey, kSlotFileKey}) {
+    const std::u16string wide = Utf8ToWide(key);
+    if (upper.compare(0, wide.size(), ConvertCase(wide, 0)) == 0) return wide + address.substr(wide.size());
+  }
+  return {};
+}
+
+}  // namespace
+
 std::u16string WebAddressOf(const std::u16string& typed) {
+  if (std::u16string internal = InternalAddressOf(typed); !internal.empty()) return internal;
   if (ConvertCase(typed, 0).find(u"HTTP:/") != std::u16string::npos) return typed;
   // An address that names its own scheme ("https://", "ftp://", "mailto:") stays as it is:
   // "http://" in front of it would make a link that leads nowhere.

@@ -227,7 +227,9 @@ void FindTextInArticle(TElWind& w);
 std::u16string HyperlinkAnchor(const std::u16string& address, const std::u16string& text);
 void InsertHyperlink(TElWind& w, int n, const std::u16string& address);
 std::u16string ElementLinkAddress(std::int32_t element);
-// "Web address": http:// goes in front of an address without "HTTP:/".
+// "Web address": http:// goes in front of an address without "HTTP:/"; one of the program's
+// internal addresses (an element's number, a registry member, a filespace file) is kept in
+// the form the program writes it, without "http://".
 std::u16string WebAddressOf(const std::u16string& typed);
 void LinkToUrlClick(TElWind& w);
 void LinkToElementNoClick(TElWind& w);

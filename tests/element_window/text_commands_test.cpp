@@ -901,6 +901,15 @@ TEST_F(TextCommands, WebAddressesGetTheirSchemeAndAnchorsTheirText) {
       {u"ftp://x", u"ftp://x"},
       {u"mailto:me@example.org", u"mailto:me@example.org"},
       {u"localhost:8080/page", u"http://localhost:8080/page"},
+      // The program's own addresses keep the form its links have, in any letter case typed,
+      // also behind "http://".
+      {u"QuelvaronElementNo=(2)", u"QuelvaronElementNo=(2)"},
+      {u" quelvaronelementno=(2)", u"QuelvaronElementNo=(2)"},
+      {u"http://QuelvaronElementNo=(2)", u"QuelvaronElementNo=(2)"},
+      {u"QUELVARONREGISTRYMEMBER=(5,text)", u"QuelvaronRegistryMember=(5,text)"},
+      {u"QuelvaronSlotFile=(3)", u"QuelvaronSlotFile=(3)"},
+      {u"QuelvaronElementTitle=(Mice)", u"QuelvaronElementTitle=(Mice)"},
+      {u"example.org/QuelvaronElementNo=(2)", u"http://example.org/QuelvaronElementNo=(2)"},
   };
   for (const Case& c : cases) EXPECT_EQ(WebAddressOf(c.typed), c.address);
   EXPECT_EQ(HyperlinkAnchor(ElementLinkAddress(12), u"Link"), u"<a href=\"QuelvaronElementNo=(12)\">Link</a>");

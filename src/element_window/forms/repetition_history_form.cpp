@@ -93,9 +93,12 @@ void TRepHistoryForm::FixFirstColumn() {
   grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   fixed_->setVerticalScrollMode(grid_->verticalScrollMode());
   fixed_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+  // Its cells are disabled in the grid (see ShowHistory): drawn as captions all the same.
   QPalette palette = fixed_->palette();
-  palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-  palette.setColor(QPalette::Text, palette.color(QPalette::ButtonText));
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Base, palette.color(QPalette::Active, QPalette::Button));
+    palette.setColor(group, QPalette::Text, palette.color(QPalette::Active, QPalette::ButtonText));
+  }
   fixed_->setPalette(palette);
   fixed_->setContextMenuPolicy(Qt::ActionsContextMenu);
   // The grid's first column, resized or scrolled, is followed by the fixed one.
@@ -108,6 +111,12 @@ void TRepHistoryForm::FixFirstColumn() {
           &QAbstractSlider::setValue);
   connect(fixed_->verticalScrollBar(), &QAbstractSlider::valueChanged, grid_->verticalScrollBar(),
           &QAbstractSlider::setValue);
+  // The current cell never stands in the fixed column, under the view that covers it: one
+  // put there (by the program, or before the grid had a current cell) moves to the row's
+  // first cell beside it.
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (current.isValid() && current.column() == 0) LeaveFixedColumn(current.row());
+  });
   grid_->installEventFilter(this);
   grid_->viewport()->stackUnder(fixed_);
   fixed_->show();
@@ -125,6 +134,16 @@ void TRepHistoryForm::PlaceFixedColumn() {
   fixed_->verticalScrollBar()->setValue(grid_->verticalScrollBar()->value());
 }
 
+void TRepHistoryForm::LeaveFixedColumn(int row) {
+  const QHeaderView* header = grid_->horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int column = header->logicalIndex(visual);
+    if (column == 0 || grid_->isColumnHidden(column)) continue;
+    grid_->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
+    return;
+  }
+}
+
 bool TRepHistoryForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) PlaceFixedColumn();
   return QWidget::eventFilter(watched, event);
@@ -137,11 +156,14 @@ void TRepHistoryForm::ShowHistory() {
   for (std::size_t r = 1; r < rows.size(); ++r)
     for (int c = 0; c < kHistoryGridColumns; ++c) {
       auto* item = new QTableWidgetItem(ToQString(rows[r][static_cast<std::size_t>(c)]));
-      // The fixed column's cells are the rows' captions: never selected.
-      if (c == 0) item->setFlags(Qt::ItemIsEnabled);
+      // The fixed column's cells are the rows' captions: never selected, never the current
+      // cell (the keys that move the current cell pass over disabled cells).
+      if (c == 0) item->setFlags(Qt::NoItemFlags);
       grid_->setItem(static_cast<int>(r) - 1, c, item);
     }
   PlaceFixedColumn();
+  // The keys start from the first row's first cell beside the fixed column.
+  if (grid_->rowCount() > 0) grid_->setCurrentCell(0, 1, QItemSelectionModel::NoUpdate);
   // The window takes the grid's size.
   int width = 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   for (int c = 0; c < kHistoryGridColumns; ++c) width += grid_->columnWidth(c) + 1;

@@ -38,6 +38,8 @@ class TRepHistoryForm final : public QWidget {
   void ShowHistory();
   void FixFirstColumn();
   void PlaceFixedColumn();
+  // Moves the current cell of the row out of the fixed column.
+  void LeaveFixedColumn(int row);
 
   TDatabase& db_;
   std::int32_t element_;

@@ -146,14 +146,31 @@ void RestoreWindow(QWidget* form, const std::string& name) { RestoreWindowPlacem
 namespace {
 
 // A dialog about to run shows above the program's windows that stay on top (the alarm):
-// one of them would otherwise cover the box it raised, which holds the keyboard.
+// one of them would otherwise cover the box it raised, which holds the keyboard. The dialog
+// stays on top too, and it belongs to such a window (the active one when it is one): the
+// desktop keeps a dialog above the window it belongs to, also when that window is raised
+// again (a click on it), where two windows that stay on top take turns.
 void ShowAboveStayOnTopWindows(QDialog& dialog) {
-  if (dialog.isVisible() || dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
-  for (const QWidget* w : QApplication::topLevelWidgets())
-    if (w != &dialog && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-      dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-      return;
-    }
+  if (dialog.isVisible()) return;
+  const auto staysOnTop = [&dialog](const QWidget* w) {
+    return w != nullptr && w != &dialog && w->isWindow() && w->isVisible() && w->windowType() != Qt::Popup &&
+           w->windowType() != Qt::ToolTip && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  };
+  const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+  if (staysOnTop(owner)) return;
+  QWidget* top = QApplication::activeWindow();
+  if (!staysOnTop(top)) {
+    top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (staysOnTop(w)) top = w;
+  }
+  if (top == nullptr) return;
+  dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // The desktop hears whom the dialog belongs to as it shows; its own owner stays the
+  // owner of the widget (whose end ends the dialog's).
+  dialog.winId();
+  top->winId();
+  if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(top->windowHandle());
 }
 
 }  // namespace

@@ -86,13 +86,21 @@ class TSpeedBar final : public QWidget {
   }
   void SetRow(QWidget* row) {
     row_ = row;
-    Place();
+    row_->installEventFilter(this);
+    FitRow();
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     Place();
+  }
+  // The row lays itself out anew whenever a button's caption needs another size (the
+  // window's font set or changed, a caption changed): each button as wide and the bar as
+  // high as the captions need, at any font.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == row_ && event->type() == QEvent::LayoutRequest) FitRow();
+    return QWidget::eventFilter(watched, event);
   }
 
  private:
@@ -106,6 +114,13 @@ class TSpeedBar final : public QWidget {
   }
   // The left edge of what the bar shows whole: its width, less the "»" button when shown.
   int VisibleEdge() const { return more_->isHidden() ? width() : more_->x(); }
+  void FitRow() {
+    if (!row_) return;
+    const QSize wanted = row_->sizeHint();
+    if (row_->size() != wanted) row_->resize(wanted);
+    if (height() != wanted.height()) setFixedHeight(wanted.height());
+    Place();
+  }
   void Place() {
     if (!row_) return;
     const bool cut = row_->width() > width();
@@ -351,8 +366,6 @@ void TRegistryForm::BuildSpeedBar(QBoxLayout* layout) {
     });
   }
   bar->addStretch(1);
-  row->adjustSize();
-  speedBar_->setFixedHeight(row->height());
   speedBar->SetRow(row);
   layout->insertWidget(0, speedBar_);
 }

@@ -132,6 +132,52 @@ TEST_F(RepetitionHistoryForm, EnteringAnotherElementClosesTheWindow) {
   }
 }
 
+// The keys move the current cell over the grid's cells, never into the fixed "No" column
+// (nor the caption row): from the first cell beside it Left stays, Home and Ctrl+Home come
+// back to it, Shift+Tab goes on to the row above; a cell made current there all the same
+// moves beside it.
+TEST_F(RepetitionHistoryForm, TheCurrentCellNeverStandsInTheFixedColumn) {
+  const std::int32_t n = AddItem(u"question");
+  Memorize(n);
+  TItemInfo r{};
+  db.ReadElementData(n, r);
+  GoToDay(r.LastRepetition + r.Interval);
+  CommitItemGrade(db, n, 4);
+  Core().GoToElement(n);
+  Core().MIShowRepetitionHistoryClick();
+  Settle();
+  TRepHistoryForm* window = RepetitionHistoryWindow();
+  ASSERT_NE(window, nullptr);
+  QTableWidget* grid = window->Grid();
+  ASSERT_GE(grid->rowCount(), 3);
+  grid->setFocus();
+  // Shown, the keys start beside the fixed column.
+  EXPECT_EQ(grid->currentRow(), 0);
+  EXPECT_EQ(grid->currentColumn(), 1);
+  struct Case {
+    int row, column;  // the current cell before the key
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int wantRow, wantColumn;
+  } const cases[] = {
+      {1, 1, Qt::Key_Left, Qt::NoModifier, 1, 1},
+      {1, 4, Qt::Key_Home, Qt::NoModifier, 1, 1},
+      {2, 4, Qt::Key_Home, Qt::ControlModifier, 0, 1},
+      {2, 1, Qt::Key_Backtab, Qt::ShiftModifier, 1, 9},
+      {1, 2, Qt::Key_Left, Qt::ShiftModifier, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " from " + std::to_string(c.row) + "," + std::to_string(c.column));
+    grid->setCurrentCell(c.row, c.column);
+    QTest::keyClick(grid, c.key, c.modifiers);
+    EXPECT_EQ(grid->currentRow(), c.wantRow);
+    EXPECT_EQ(grid->currentColumn(), c.wantColumn);
+  }
+  grid->selectionModel()->setCurrentIndex(grid->model()->index(2, 0), QItemSelectionModel::NoUpdate);
+  EXPECT_EQ(grid->currentRow(), 2);
+  EXPECT_EQ(grid->currentColumn(), 1);
+}
+
 TEST(RepetitionHistoryTexts, HourCodesAndPriorityPositions) {
   EXPECT_EQ(HourCodeText(153), "01:30+");
   EXPECT_EQ(HourCodeText(72), "12:00");

@@ -742,5 +742,42 @@ TEST_F(RegistryWindowPanelsTest, ButtonsCutOffTheSpeedBarAreOfferedInItsMoreMenu
   }
 }
 
+// The speed bar lays its row out from its captions: opened at the smallest and the largest
+// interface font the options allow, and after the font changed while it is open, every
+// button is as wide and the bar as high as its caption needs ("Pop-up", never "op-u").
+TEST_F(RegistryWindowPanelsTest, TheSpeedBarShowsEveryCaptionWholeAtAnyInterfaceFont) {
+  const QFont saved = form.font();
+  const auto whole = [](TRegistryForm* window) {
+    auto* bar = window->findChild<QWidget*>("SpeedBar");
+    auto* row = window->findChild<QWidget*>("SpeedRow");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(row, nullptr);
+    for (QAbstractButton* button : row->findChildren<QAbstractButton*>()) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      EXPECT_GE(button->width(), button->sizeHint().width());
+      EXPECT_GE(button->height(), button->sizeHint().height());
+      EXPECT_GE(bar->height(), button->mapTo(bar, QPoint(0, button->height())).y());
+    }
+  };
+  for (const int points : {6, 14}) {
+    SCOPED_TRACE(std::to_string(points) + " points");
+    QFont font = saved;
+    font.setPointSize(points);
+    form.setFont(font);
+    TRegistryForm* window = OpenRegistryWindow(rkImage);
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    whole(window);
+    // The other end of the range while the window is open.
+    font.setPointSize(20 - points);
+    window->setFont(font);
+    QApplication::processEvents();
+    whole(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  form.setFont(saved);
+}
+
 }  // namespace
 }  // namespace qv

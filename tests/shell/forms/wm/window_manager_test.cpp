@@ -737,13 +737,19 @@ TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
     if (shown) {
       seen = true;
       // The box has the keyboard; the user's window is brought back to the front, as the
-      // alarm does when it shows, and the box raised again, as a click on it does: the
-      // desktop restacks the program's windows each time.
+      // alarm does when it shows, the box raised again, as a click on it does, and the
+      // alarm window raised, as a click on it does: the desktop restacks the program's
+      // windows each time.
       const bool active = QTest::qWaitFor([&] { return box->isActiveWindow(); }, kWait);
       work.raise();
       box->raise();
+      alarm.raise();
+      // Moved after it is raised: once the desktop has placed it, it has restacked it.
+      const QRect placed = alarm.windowHandle()->geometry();
+      alarm.move(alarm.pos() + QPoint(5, 5));
+      const bool restacked = QTest::qWaitFor([&] { return alarm.windowHandle()->geometry() != placed; }, kWait);
       // Once the desktop has stacked both.
-      above = active && QTest::qWaitFor(
+      above = active && restacked && QTest::qWaitFor(
           [&] {
             const std::vector<WId> ids = stacking();
             const auto boxAt = std::find(ids.begin(), ids.end(), box->winId());
