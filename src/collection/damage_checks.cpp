@@ -413,7 +413,7 @@ bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n, bool withAFac
       record.Comment < 0 || record.Template < 0 || (withAFactor && record.AFactor == 0) ||
       (n == 1 && record.Status == esDeleted))
     return true;
-  return record.Status != esDeleted && LearningFieldsDamaged(record);
+  return false;
 }
 
 bool NodeRecordDamaged(const TContentsNode& node, std::int64_t nodes) {
@@ -528,6 +528,7 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
         titleRegistry ? -1 : SizeOf(ResolvePathCase(db.CollectionFile("registry"), "text.mem"));
     const auto recordDamaged = [&](const TItemInfo& record, std::int64_t k) {
       return ElementRecordDamaged(record, k, k == 1 || k == records) ||
+             (record.Status != esDeleted && LearningFieldsDamaged(record)) ||
              (titles >= 0 && record.Title > titles / kMemberRecordSize);
     };
     // The schedule and the workload, read with the records: every memorized element is
