@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "collection/damage_checks.h"
 #include "collection/database.h"
 #include "collection_generator.h"
 #include "foundation/queue.h"
@@ -58,6 +59,11 @@ void BM_Open(benchmark::State& state) {
     std::string path = made.knoPath;
     db.OpenCollection(path, true);
     state.PauseTiming();
+    // A sound collection's open, not one that found damage and stopped short of writing.
+    if (!db.CollectionOpen() || !qv::DamageFound(db).empty()) {
+      state.SkipWithError("The collection did not open sound");
+      break;
+    }
     db.CloseCollection();
     state.ResumeTiming();
   }

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <future>
 #include <thread>
+#include <type_traits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -29,6 +32,7 @@
 #include "foundation/strings.h"
 #include "platform/contained_files.h"
 #include "registries/registry_records.h"
+#include "scheduling/optimization_record.h"
 
 namespace qv {
 
@@ -40,6 +44,11 @@ constexpr const char* kStoreFolderNames[] = {"info", "registry", "stats", "subse
 constexpr std::int64_t kNodeRecordSize = sizeof(TContentsNode);
 constexpr std::int64_t kHistoryRecordSize = sizeof(TRepetitionRecord);
 constexpr std::int64_t kMemberRecordSize = sizeof(TRegistryMember);
+// The A-Factors an element may have, in thousandths.
+constexpr std::uint16_t kLowestAFactorThousandths = 1010;
+constexpr std::uint16_t kHighestAFactorThousandths = 10000;
+// The last collection day a repetition can be scheduled on.
+constexpr std::int32_t kLastScheduleDay = 65535;
 
 // The size of a plain file; -1 when there is none.
 std::int64_t SizeOf(const std::string& path) {
@@ -84,8 +93,21 @@ std::string Count(std::int64_t n) { return IntToStr(static_cast<long long>(n)); 
 
 // The number (from 1) of the first damaged record among records [from, to) of the open
 // file `fd`, read in large blocks; 0 when none is.
+// The number of parts a file is looked over in at most (each on a thread of its own).
+constexpr int kMaxCheckParts = 4;
+
+// Whether the record `n` is damaged; a check that counts what it sees is told the part of
+// the file it runs in (0 .. kMaxCheckParts - 1), each part counting on its own.
 template <class Record, class Damaged>
-std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Damaged& damaged) {
+bool RecordDamaged(const Damaged& damaged, const Record& record, std::int64_t n, int part) {
+  if constexpr (std::is_invocable_v<const Damaged&, const Record&, std::int64_t, int>)
+    return damaged(record, n, part);
+  else
+    return damaged(record, n);
+}
+
+template <class Record, class Damaged>
+std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Damaged& damaged, int part = 0) {
   constexpr std::int64_t kRecordsPerBlock = (std::int64_t{1} << 20) / static_cast<std::int64_t>(sizeof(Record));
   std::vector<Record> block(static_cast<std::size_t>(kRecordsPerBlock));
   for (std::int64_t at = from; at < to;) {
@@ -95,7 +117,7 @@ std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Da
     if (got <= 0) return 0;
     const auto records = static_cast<std::int64_t>(static_cast<std::size_t>(got) / sizeof(Record));
     for (std::int64_t i = 0; i < records; ++i)
-      if (damaged(block[static_cast<std::size_t>(i)], at + i + 1)) return at + i + 1;
+      if (RecordDamaged<Record>(damaged, block[static_cast<std::size_t>(i)], at + i + 1, part)) return at + i + 1;
     if (records < want) return 0;
     at += records;
   }
@@ -116,7 +138,7 @@ std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged) {
   constexpr std::int64_t kPartBytes = std::int64_t{8} << 20;
   const std::int64_t parts = std::clamp<std::int64_t>(
       records * static_cast<std::int64_t>(sizeof(Record)) / kPartBytes, 1,
-      std::max<std::int64_t>(1, std::min<std::int64_t>(4, std::thread::hardware_concurrency())));
+      std::max<std::int64_t>(1, std::min<std::int64_t>(kMaxCheckParts, std::thread::hardware_concurrency())));
   std::int64_t found = 0;
   if (parts == 1) {
     found = FirstDamagedIn<Record>(fd, 0, records, damaged);
@@ -125,7 +147,7 @@ std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged) {
     const std::int64_t each = (records + parts - 1) / parts;
     for (std::int64_t k = 1; k < parts; ++k)
       checks.push_back(std::async(std::launch::async, [&, k] {
-        return FirstDamagedIn<Record>(fd, k * each, std::min(records, (k + 1) * each), damaged);
+        return FirstDamagedIn<Record>(fd, k * each, std::min(records, (k + 1) * each), damaged, static_cast<int>(k));
       }));
     found = FirstDamagedIn<Record>(fd, 0, std::min(records, each), damaged);
     // The first damaged record of the file: of the earliest part that has one.
@@ -137,6 +159,142 @@ std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged) {
   ::close(fd);
   return found;
 }
+
+// The schedule (info/repetitions.dat: element n's next repetition day at position n, 0 for
+// none) and the workload (info/workload.dat: the items and the other elements due on each
+// day) against the element records, looked over by the open's check of every record.
+class TScheduleCheck {
+ public:
+  // `headerDamaged`: the header's distributions are not looked at.
+  TScheduleCheck(TDatabase& db, bool headerDamaged) : header_(db.Header()), knoPath_(db.KnoPath()) {
+    if (!headerDamaged)
+      for (std::vector<std::uint32_t>& counts : distributions_) counts.assign(kDataRecordSize / 2, 0);
+    const std::string schedulePath = db.CollectionFile("info/repetitions.dat");
+    scheduleFound_ = SizeOf(schedulePath) >= 0;
+    if (scheduleFound_) {
+      const std::string bytes = ReadTextFile(schedulePath);
+      days_.resize(bytes.size() / sizeof(std::int32_t));
+      if (!days_.empty()) std::memcpy(days_.data(), bytes.data(), days_.size() * sizeof(std::int32_t));
+    }
+    const std::string workloadPath = db.CollectionFile("info/workload.dat");
+    if (SizeOf(workloadPath) >= 0) {
+      const std::string bytes = ReadTextFile(workloadPath);
+      workload_.resize(bytes.size() / sizeof(TWorkloadRecord));
+      if (!workload_.empty()) std::memcpy(workload_.data(), bytes.data(), workload_.size() * sizeof(TWorkloadRecord));
+      for (std::vector<std::uint32_t>& counts : counts_) counts.assign(2 * (kLastScheduleDay + 1), 0);
+    }
+  }
+
+  // Whether the schedule gives record `n` the day its record does; a memorized element is
+  // counted on its day (by the part of the element file it is in).
+  bool Agrees(const TItemInfo& record, std::int64_t n, int part) {
+    const std::int32_t next = NextDay(record);
+    if (scheduleFound_ && ScheduledDay(n) != next) return false;
+    if (next != 0 && !counts_[static_cast<std::size_t>(part)].empty())
+      ++counts_[static_cast<std::size_t>(part)][Slot(record.Type == etItem, next)];
+    if (next != 0 && !distributions_[static_cast<std::size_t>(part)].empty())
+      CountInDistributions(record, distributions_[static_cast<std::size_t>(part)]);
+    return true;
+  }
+
+  // The first count of the header's distributions of the memorized elements (by A-Factor,
+  // interval, repetitions and, for items, lapses) that is not the count of the element
+  // records in its category (a full count stands for that many or more); "" when every
+  // count is.
+  std::string DistributionDisagreement() const {
+    if (distributions_[0].empty()) return "";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&header_);
+    for (const TDistribution& distribution : kDistributions)
+      for (int category = 1; category <= distribution.categories; ++category) {
+        const std::size_t offset = distribution.offset + 2 * static_cast<std::size_t>(category - 1);
+        const std::uint16_t counted = LoadLE<std::uint16_t>(bytes + offset);
+        std::uint32_t held = 0;
+        for (const std::vector<std::uint32_t>& counts : distributions_) held += counts[offset / 2];
+        if (counted != 65535 && counted != held)
+          return knoPath_ + " counts " + Count(counted) + " memorized elements in category " + Count(category) +
+                 " of the " + distribution.name + "; info/elinfo.dat holds " + Count(held);
+      }
+    return "";
+  }
+
+  std::string Disagreement(const TItemInfo& record, std::int64_t n) const {
+    return "info/repetitions.dat schedules element #" + Count(n) + " on day " + Count(ScheduledDay(n)) +
+           "; its record in info/elinfo.dat on day " + Count(NextDay(record));
+  }
+
+  // The first day whose workload is not the count of the elements scheduled on it (a full
+  // count stands for that many or more); "" when every day's is.
+  std::string WorkloadDisagreement() const {
+    if (counts_[0].empty()) return "";
+    const std::int64_t days = std::max<std::int64_t>(kLastScheduleDay, static_cast<std::int64_t>(workload_.size()));
+    for (std::int64_t day = 1; day <= days; ++day) {
+      std::uint32_t items = 0;
+      std::uint32_t others = 0;
+      if (day <= kLastScheduleDay)
+        for (const std::vector<std::uint32_t>& counts : counts_) {
+          items += counts[Slot(true, static_cast<std::int32_t>(day))];
+          others += counts[Slot(false, static_cast<std::int32_t>(day))];
+        }
+      TWorkloadRecord counted{};
+      if (day <= static_cast<std::int64_t>(workload_.size())) counted = workload_[static_cast<std::size_t>(day - 1)];
+      const auto agrees = [](std::uint16_t count, std::uint32_t scheduled) { return count == 65535 || count == scheduled; };
+      if (!agrees(counted.Items, items) || !agrees(counted.Topics, others))
+        return "info/workload.dat counts " + Count(counted.Items) + " items and " + Count(counted.Topics) +
+               " other elements on day " + Count(day) + "; info/elinfo.dat schedules " + Count(items) + " and " +
+               Count(others);
+    }
+    return "";
+  }
+
+ private:
+  static std::int32_t NextDay(const TItemInfo& record) {
+    return record.Status == esMemorized ? std::int32_t{record.LastRepetition} + record.Interval : 0;
+  }
+  static std::size_t Slot(bool item, std::int32_t day) {
+    return static_cast<std::size_t>(day) + (item ? 0 : static_cast<std::size_t>(kLastScheduleDay) + 1);
+  }
+  std::int32_t ScheduledDay(std::int64_t n) const {
+    return n <= static_cast<std::int64_t>(days_.size()) ? days_[static_cast<std::size_t>(n - 1)] : 0;
+  }
+
+  // A distribution of the header: where its 16-bit counts begin, how many there are.
+  struct TDistribution {
+    std::size_t offset;
+    int categories;
+    const char* name;
+  };
+  static constexpr TDistribution kDistributions[] = {
+      {offsetof(DataRecord, ItemAFactorDistribution), 20, "item A-Factor distribution"},
+      {offsetof(DataRecord, ItemIntervalDistribution), 13, "item interval distribution"},
+      {offsetof(DataRecord, ItemLapsesDistribution), 15, "item lapses distribution"},
+      {offsetof(DataRecord, ItemRepetitionsDistribution), 20, "item repetitions distribution"},
+      {offsetof(DataRecord, TopicAFactorDistribution), 20, "topic A-Factor distribution"},
+      {offsetof(DataRecord, TopicIntervalDistribution), 13, "topic interval distribution"},
+      {offsetof(DataRecord, TopicRepetitionsDistribution), 20, "topic repetitions distribution"}};
+
+  // Counts the memorized element in the categories the statistics count it in.
+  static void CountInDistributions(const TItemInfo& record, std::vector<std::uint32_t>& counts) {
+    const bool item = record.Type == etItem;
+    const auto count = [&counts](std::size_t offset, int category) { ++counts[offset / 2 + static_cast<std::size_t>(category - 1)]; };
+    count(item ? offsetof(DataRecord, ItemAFactorDistribution) : offsetof(DataRecord, TopicAFactorDistribution),
+          AFactorCategory(item ? 1 : 0, record.AFactor / 1000.0));
+    count(item ? offsetof(DataRecord, ItemIntervalDistribution) : offsetof(DataRecord, TopicIntervalDistribution),
+          ComputeIntervalCategory(record.Interval));
+    count(item ? offsetof(DataRecord, ItemRepetitionsDistribution) : offsetof(DataRecord, TopicRepetitionsDistribution),
+          std::min<int>(record.Repetitions, 20));
+    if (item) count(offsetof(DataRecord, ItemLapsesDistribution), std::min<int>(record.Lapses, 14) + 1);
+  }
+
+  const DataRecord& header_;
+  std::string knoPath_;
+  bool scheduleFound_ = false;
+  std::vector<std::int32_t> days_;
+  std::vector<TWorkloadRecord> workload_;
+  // Per part of the element file: the memorized items, then the other elements, per day.
+  std::array<std::vector<std::uint32_t>, kMaxCheckParts> counts_;
+  // Per part: the memorized elements per category, at the header offset of its count / 2.
+  std::array<std::vector<std::uint32_t>, kMaxCheckParts> distributions_;
+};
 
 // A tree node no tree has: one no tree has anywhere, a node other than the root with no
 // parent, or a root that has a parent or is deleted.
@@ -227,13 +385,35 @@ std::map<const TDatabase*, TDamage>& Damages() {
   return damages;
 }
 
+// The learning data of an element that is not deleted, as scheduling, the statistics and
+// the element data leave it. An A-Factor (when there is one: a record converted from an
+// older form may have none until it is learned) lies between the lowest a topic or an item
+// is given, 1.01, and 10, beyond which no repetition can be planned; one that is learned or
+// to be learned has one. A memorized element has been repeated, has an interval and, from
+// its second repetition on, a U-Factor, and its next repetition falls on a collection day
+// the schedule and the workload can hold. One that is pending or dismissed has no
+// repetitions, lapses, interval or first grade (forgetting and dismissing clear them).
+bool LearningFieldsDamaged(const TItemInfo& record) {
+  if (record.AFactor != 0 && (record.AFactor < kLowestAFactorThousandths || record.AFactor > kHighestAFactorThousandths))
+    return true;
+  if (record.Status == esMemorized) {
+    const std::int32_t next = std::int32_t{record.LastRepetition} + record.Interval;
+    return record.AFactor == 0 || record.Repetitions == 0 || record.Interval == 0 ||
+           (record.Repetitions > 1 && record.UFactor == 0) || next < 1 || next > kLastScheduleDay;
+  }
+  if (record.Status == esPending && record.AFactor == 0) return true;
+  return record.Repetitions != 0 || record.Lapses != 0 || record.Interval != 0 || record.FirstGrade != kNoGrade;
+}
+
 }  // namespace
 
 bool ElementRecordDamaged(const TItemInfo& record, std::int64_t n, bool withAFactor) {
-  return record.Type > etNeutral || record.Status > esDeleted || record.FirstGrade > kNoGrade ||
-         record.ForgettingIndex > 100 || record.Title < -1 || record.ComponentPosition < -1 || record.HistoryHead < 0 ||
-         record.Comment < 0 || record.Template < 0 || (withAFactor && record.AFactor == 0) ||
-         (n == 1 && record.Status == esDeleted);
+  if (record.Type > etNeutral || record.Status > esDeleted || record.FirstGrade > kNoGrade ||
+      record.ForgettingIndex > 100 || record.Title < -1 || record.ComponentPosition < -1 || record.HistoryHead < 0 ||
+      record.Comment < 0 || record.Template < 0 || (withAFactor && record.AFactor == 0) ||
+      (n == 1 && record.Status == esDeleted))
+    return true;
+  return false;
 }
 
 bool NodeRecordDamaged(const TContentsNode& node, std::int64_t nodes) {
@@ -346,14 +526,33 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
     const bool titleRegistry = SizeOf(ResolvePathCase(db.CollectionFile("registry"), "title.reg")) >= 0;
     const std::int64_t titles =
         titleRegistry ? -1 : SizeOf(ResolvePathCase(db.CollectionFile("registry"), "text.mem"));
+    const auto recordDamaged = [&](const TItemInfo& record, std::int64_t k) {
+      return ElementRecordDamaged(record, k, k == 1 || k == records) ||
+             (record.Status != esDeleted && LearningFieldsDamaged(record)) ||
+             (titles >= 0 && record.Title > titles / kMemberRecordSize);
+    };
+    // The schedule and the workload, read with the records: every memorized element is
+    // scheduled on the day its record gives and counted once on that day, as an item or
+    // as another element; the others are scheduled on no day. (A schedule or a workload
+    // file that is not there is made by the open.)
+    TScheduleCheck schedule(db, headerDamaged);
     if (const std::int64_t n = FirstDamagedRecord<TItemInfo>(
             db.CollectionFile("info/elinfo.dat"),
-            [&](const TItemInfo& record, std::int64_t k) {
-              return ElementRecordDamaged(record, k, k == 1 || k == records) ||
-                     (titles >= 0 && record.Title > titles / kMemberRecordSize);
+            [&](const TItemInfo& record, std::int64_t k, int part) {
+              return recordDamaged(record, k) || !schedule.Agrees(record, k, part);
             });
-        n > 0)
-      found.push_back("info/elinfo.dat: element record #" + Count(n) + " holds values no element has");
+        n > 0) {
+      TItemInfo record{};
+      if (ReadAt(db.CollectionFile("info/elinfo.dat"), (n - 1) * kElementRecordSize, &record, sizeof record) &&
+          !recordDamaged(record, n))
+        found.push_back(schedule.Disagreement(record, n));
+      else
+        found.push_back("info/elinfo.dat: element record #" + Count(n) + " holds values no element has");
+    } else if (const std::string workload = schedule.WorkloadDisagreement(); !workload.empty()) {
+      found.push_back(workload);
+    } else if (const std::string statistics = schedule.DistributionDisagreement(); !statistics.empty()) {
+      found.push_back(statistics);
+    }
     const std::int64_t nodeCount = nodes < 0 ? 0 : nodes / kNodeRecordSize;
     if (const std::int64_t n = FirstDamagedRecord<TContentsNode>(
             db.CollectionFile("info/contents.dat"),

@@ -1,6 +1,8 @@
 // The check of a collection's files at its open, before anything is written: a header of
 // no known format, record files whose sizes disagree with the header or with each other,
-// a repetition history or a registry cut short, an options file that is not text, and
+// an element record whose learning data no element has, a schedule, a workload or header
+// distributions that disagree with the element records, a repetition history or a
+// registry cut short, an options file that is not text, and
 // files or folders that lead out of the collection. What is found is said once in one
 // question; the collection then opens for reading only, so that nothing of it changes
 // before the user agrees to the repair (which copies the collection first).
@@ -34,7 +36,8 @@ std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, s
 void AddDamage(const TDatabase& db, const std::string& found);
 // The parts of the store check, each reading its own files.
 enum TStoreChecks : unsigned {
-  scRecordFiles = 1,   // the element and tree files' sizes
+  scRecordFiles = 1,   // the element and tree files, and the schedule, the workload and the
+                       // header's distributions against the element records
   scHistory = 2,       // the repetition history's end, against the element records
   scRegistries = 4,    // the member files and the ends of their text pools
   scOptions = 8,       // collection.ini is text

@@ -89,8 +89,10 @@ void TDatabaseServices::ShowElementData(TDatabase&, std::int32_t) {}
 void TDatabase::SetAFactor(std::int32_t n, double aFactor) {
   TStoreOperation storeOperation;
   try {
-    const double thousandths = aFactor * 1000;
-    if (!(thousandths >= 0 && thousandths <= 65535)) throw std::out_of_range("A-Factor out of range");
+    if (!(aFactor * 1000 >= 0 && aFactor * 1000 <= 65535)) throw std::out_of_range("A-Factor out of range");
+    // Repetitions are planned with A-Factors from 1.01 to 10 (the open takes a record
+    // beyond them for damage): a scaled or given one beyond them is brought within them.
+    const double thousandths = std::clamp(aFactor, 1.01, 10.0) * 1000;
     TItemInfo record{};
     if (!ReadElementData(n, record)) throw std::runtime_error("Cannot read the element record");
     TItemInfo changed = record;

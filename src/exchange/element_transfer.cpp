@@ -487,12 +487,35 @@ std::string RemapScriptText(const std::string& text, const std::function<std::in
   return out;
 }
 
+namespace {
+
+// The learning data as a collection holds them (its open and its reads take a record
+// beyond them for damage): an A-Factor from 1.01 to 10 and a forgetting index up to 100%;
+// a memorized element repeated at least once, with a U-Factor from its second repetition
+// on; a pending or dismissed one with no repetitions, lapses, interval or first grade.
+void KeepLearningDataInRange(TItemInfo& r) {
+  r.AFactor = std::clamp<std::uint16_t>(r.AFactor, 1010, 10000);
+  r.ForgettingIndex = std::min<std::uint8_t>(r.ForgettingIndex, 100);
+  if (r.Status == esMemorized) {
+    if (r.Repetitions == 0) r.Repetitions = 1;
+    if (r.Repetitions > 1 && r.UFactor == 0) r.UFactor = 1000;
+  } else if (r.Status == esPending || r.Status == esDismissed) {
+    r.Repetitions = 0;
+    r.Lapses = 0;
+    r.Interval = 0;
+    r.FirstGrade = kNoGrade;
+  }
+}
+
+}  // namespace
+
 bool IntegrateElementData(TDatabase& db, std::int32_t n, TItemInfo r, std::int32_t last) {
   try {
     TItemInfo mine{};
     if (!db.ReadElementData(n, mine)) throw std::runtime_error("The element record cannot be read");
     // A deleted record brings nothing: the element stays as it is, where it is.
     if (r.Status == esDeleted) return false;
+    KeepLearningDataInRange(r);
     // The element keeps what is its own; the learning data, type and status are imported.
     r.Title = mine.Title;
     r.ComponentPosition = mine.ComponentPosition;

@@ -496,9 +496,14 @@ class TXmlImport {
       nr.Lapses = static_cast<std::uint8_t>(std::clamp(lapses, 0, 255));
       nr.Interval = static_cast<std::uint16_t>(interval);
       nr.LastRepetition = static_cast<std::int16_t>(last);
-      nr.AFactor = static_cast<std::uint16_t>(std::clamp(std::lround(aFactor * 1000), 0L, 65535L));
+      // An A-Factor the collection can plan repetitions with, from 1.01 to 10.
+      nr.AFactor = static_cast<std::uint16_t>(std::clamp(std::lround(aFactor * 1000), 1010L, 10000L));
       nr.UFactor = static_cast<std::uint16_t>(std::clamp(std::lround(uFactor * 1000), 0L, 65535L));
-      if (interval != 0) nr.Status = esMemorized;
+      if (interval != 0) {
+        nr.Status = esMemorized;
+        // A memorized element has been repeated.
+        if (nr.Repetitions == 0) nr.Repetitions = 1;
+      }
       if (IntegrateLearningData(n, c, nr)) {
         ++counts_.learning;
         return true;

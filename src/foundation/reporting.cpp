@@ -225,6 +225,9 @@ void ReportWrongCount(const std::string& name, long long expected, long long fou
 void ReportUpgrade(const std::string& msg) { ReportWarning("Upgrading to " + GetVersionText() + "\r\n" + msg); }
 
 void ReportDataLossRisk(const std::string& msg) {
+  // The schedule, the element records and the workload disagreeing in a collection whose
+  // damage was said already is that damage again: said once, by its question.
+  if (!FirstDamageReport()) return;
   ReportErrorWithLink(msg + "\r\n" + "\r\n" + kDataLossAdvice, RecoveryHelpAddress());
 }
 

@@ -77,6 +77,8 @@ void ReportBug(const std::string& msg);
 
 void ReportWrongCount(const std::string& name, long long expected, long long found);
 void ReportUpgrade(const std::string& msg);
+// An inconsistency of the stores, with the advice to repair; nothing in a collection found
+// damaged (its damage was said).
 void ReportDataLossRisk(const std::string& msg);
 void ReportShellError(unsigned char code, const std::string& file);
 

@@ -938,10 +938,14 @@ TEST_F(DamageChecksTest, RandomBytesInTheMiddleOfEveryStoreFileAreSaidBeforeAnyt
   // The files every byte of which the open checks: each cell gives the one question. In
   // the others a cell may hold values a reader takes as they are (a text, a count, bytes
   // kept unused, a list the program collects again): then nothing is said; or the open or a
-  // reader finds it: then it is the one question.
+  // reader finds it: then it is the one question. The schedule gives each element the day
+  // its record does, and the workload counts them on their days (this collection's days
+  // have no bytes the workload keeps unused in the middle of its file: the 16 bytes of a
+  // cell always reach a count).
   const std::set<std::string> checkedWhole = {
       "study/info/elinfo.dat",   "study/info/contents.dat", "study/info/RepetitionHist.dat", "study/registry/text.mem",
-      "study/registry/text.reg", "study/registry/template.mem", "study/registry/template.reg"};
+      "study/registry/text.reg", "study/registry/template.mem", "study/registry/template.reg",
+      "study/info/repetitions.dat", "study/info/workload.dat"};
   std::mt19937 random(91);
   std::map<std::string, std::string> outcomes;
   for (const auto& [name, content] : pristine) {
@@ -986,6 +990,85 @@ TEST_F(DamageChecksTest, RandomBytesInTheMiddleOfEveryStoreFileAreSaidBeforeAnyt
     }
   }
   for (const auto& [cell, outcome] : outcomes) std::printf("%s: %s\n", cell.c_str(), outcome.c_str());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Random bytes in the learning data of a memorized item's record (element 4), field by
+// field. A field the open can tell from the rest of the collection gives exactly one
+// question, before anything is written, and nothing is written after the answer No: the
+// status, repetitions, lapses and A-Factor against the header's distributions of the
+// memorized elements, the interval and the last repetition day against the schedule and
+// the workload, every field against its range. The others (the ordinal, the U-Factor of
+// an item repeated more than once unless it is 0, the postpones, a forgetting index up to
+// 100%) may hold any value: then nothing is said, neither at the open nor at the item's
+// next grade, which reads and writes them all.
+TEST_F(DamageChecksTest, RandomBytesInAnElementsLearningDataAreSaidBeforeAnythingIsWritten) {
+  struct TField {
+    const char* name;
+    std::size_t offset;
+    std::size_t width;
+    bool told;  // every value is one the open tells from the rest of the collection
+  };
+  const std::vector<TField> fields = {
+      {"status", offsetof(TItemInfo, Status), 1, true},
+      {"repetitions", offsetof(TItemInfo, Repetitions), 1, true},
+      {"lapses", offsetof(TItemInfo, Lapses), 1, true},
+      {"interval", offsetof(TItemInfo, Interval), 2, true},
+      {"last repetition day", offsetof(TItemInfo, LastRepetition), 2, true},
+      {"A-Factor", offsetof(TItemInfo, AFactor), 2, true},
+      {"every learning field", offsetof(TItemInfo, Repetitions), 16, true},
+      {"ordinal", offsetof(TItemInfo, Ordinal), 6, false},
+      {"U-Factor", offsetof(TItemInfo, UFactor), 2, false},
+      {"postpones", offsetof(TItemInfo, Postpones), 1, false},
+      {"forgetting index", offsetof(TItemInfo, ForgettingIndex), 1, false},
+  };
+  std::mt19937 random(2024);
+  for (const TField& field : fields) {
+    for (int draw = 1; draw <= 4; ++draw) {
+      SCOPED_TRACE(std::string(field.name) + ", draw " + std::to_string(draw));
+      Restore();
+      std::string bytes = test::ReadBytes(File("info/elinfo.dat"));
+      TItemInfo before{};
+      std::memcpy(&before, bytes.data() + 3 * sizeof before, sizeof before);
+      ASSERT_EQ(before.Status, esMemorized);
+      std::string noise(field.width, '\0');
+      do {
+        for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+      } while (noise == bytes.substr(3 * sizeof before + field.offset, field.width));
+      bytes.replace(3 * sizeof before + field.offset, field.width, noise);
+      test::WriteBytes(File("info/elinfo.dat"), bytes);
+      const auto damaged = Snapshot(Library());
+      boxes.shown.clear();
+      boxes.answers = {idNo};
+      std::map<std::string, std::string> atQuestion;
+      bool asked = false;
+      boxes.onQuestion = [&] {
+        if (!asked) atQuestion = Snapshot(Library());
+        asked = true;
+      };
+      ASSERT_TRUE(Open());
+      LookAroundTheWholeCollection();
+      // The item's next grade, on a day every item is due.
+      clock_.now = test::kDayOne + 200;
+      db.ClearTodayCache();
+      db.CollectTodaysOutstanding(true);
+      if (!asked) CommitItemGrade(db, 4, 4);
+      db.CloseCollection();
+      clock_.now = test::kDayOne + 5;
+      boxes.onQuestion = nullptr;
+      if (!field.told && boxes.shown.empty()) continue;
+      ASSERT_EQ(boxes.shown.size(), 1u) << ::testing::PrintToString(boxes.Texts());
+      ASSERT_TRUE(asked) << boxes.shown[0].text;
+      EXPECT_NE(boxes.shown[0].text.find("info/elinfo.dat"), std::string::npos) << boxes.shown[0].text;
+      EXPECT_TRUE(atQuestion == damaged) << "written before the question";
+      ExpectNothingWrittenSince(atQuestion, Library(), "the question");
+    }
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/ini_file.h"
 #include "registries/category_registry.h"
 #include "registries/registry.h"
+#include "scheduling/optimization_record.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
 #include "support/temp_home.h"
@@ -159,11 +160,29 @@ TEST_F(OpenChecksTest, RepetitionScheduleIsRebuiltFromTheElementRecords) {
   records[5].Status = esMemorized;  // element 7: on day 9
   records[5].LastRepetition = 1;
   records[5].Interval = 8;
+  // Each memorized once, counted in the header's distributions.
+  for (const std::size_t k : {1u, 5u}) {
+    records[k].Repetitions = 1;
+    records[k].FirstGrade = 4;
+    records[k].UFactor = static_cast<std::uint16_t>(records[k].Interval * 1000);
+  }
   WriteElements(records);
+  // The workload counts each on its day.
+  std::vector<TWorkloadRecord> days(9);
+  days[4].Items = days[8].Items = 1;
+  test::WriteBytes(File("info/workload.dat"),
+                   std::string(reinterpret_cast<const char*>(days.data()), days.size() * sizeof(TWorkloadRecord)));
   EditHeader([](DataRecord& h) {
     h.Total = 7;
     h.Memorized = 2;
+    h.Items = 6;
+    h.MemorizedItems = 2;
     h.ItemBurden = *Real48FromDouble(0.375);
+    h.ItemAFactorDistribution[ItemAFactorCategory(3.0) - 1] = 2;
+    ++h.ItemIntervalDistribution[ComputeIntervalCategory(4) - 1];
+    ++h.ItemIntervalDistribution[ComputeIntervalCategory(8) - 1];
+    h.ItemRepetitionsDistribution[0] = 2;
+    h.ItemLapsesDistribution[0] = 2;
   });
   ASSERT_TRUE(Open());
   EXPECT_TRUE(boxes.Texts("MsgDialogFatalError").empty());
