@@ -46,7 +46,7 @@ void TComponentWindows::LoadElementComponents() {
       host_.SetCaption(element > 0 ? db.GetTitleText(element) : std::u16string());
       DestroyComponents();
       lastLoaded_ = element;
-      template_ = element > 0 ? db.GetTemplate(element) : 0;
+      SetTemplate(element > 0 ? db.GetTemplate(element) : 0);
       TComponentData& data = Data();
       if (host_.InSourceView()) {
         data.LoadElement(element);

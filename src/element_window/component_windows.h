@@ -95,7 +95,11 @@ class TComponentWindows {
   std::int32_t LastLoadedElement() const { return lastLoaded_; }
   // The displayed element's template member, read at load.
   std::int32_t Template() const { return template_; }
-  void SetTemplate(std::int32_t member) { template_ = member; }
+  // The element's template; with one, the fonts set on the data are counted at its save.
+  void SetTemplate(std::int32_t member) {
+    template_ = member;
+    Data().SetFontUsesAtSave(member != 0);
+  }
   // The component whose text is the element's title; 0 when none.
   std::uint8_t TitleComponent() const { return titleComponent_; }
   void FindTitleComponent();

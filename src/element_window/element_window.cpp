@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/damage_reports.h"
 #include "foundation/access_mode.h"
@@ -26,6 +27,7 @@
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "registries/component_copies.h"
+#include "registries/registry.h"
 #include "registries/templates.h"
 #include "foundation/settings.h"
 
@@ -34,6 +36,28 @@ namespace qv {
 namespace {
 
 std::string Num(long long n) { return std::to_string(n); }
+
+// The font members that the data's Text, Spell, Sound and HTML components take, one entry
+// per component (0 left out).
+std::vector<std::int32_t> FontMembers(const TComponentData& data) {
+  std::vector<std::int32_t> fonts;
+  for (int c = 1; c <= data.ComponentCount(); ++c) {
+    const std::uint8_t type = data.GetComponentType(c);
+    if (type != ctText && type != ctSpell && type != ctSound && type != ctHTML) continue;
+    if (const std::int32_t font = data.GetFontMember(c); font != 0) fonts.push_back(font);
+  }
+  return fonts;
+}
+
+void AddFontUses(TDatabase& db, const std::vector<std::int32_t>& fonts, std::int32_t element, bool join) {
+  TRegistry* registry = db.GetRegistry(rkFont);
+  if (registry == nullptr) return;
+  for (std::int32_t font : fonts) {
+    std::int32_t member = font;
+    if (join) registry->AddMemberUser(member, element);
+    else registry->RemoveMemberUser(member, element);
+  }
+}
 
 }  // namespace
 
@@ -334,6 +358,9 @@ void TElWind::SaveElement() {
     if (!dataModified && modified_ != 0) ReportWarning("ModifyStatus indicates change while ComponentData is unchanged!");
     if (dataModified && modified_ == 0) modified_ = kModifiedOwn;
     if (dataModified && modified_ != 0) {
+      // Whether the window's fonts are counted at this save (see below), known before the
+      // template may be let go.
+      const bool fontsAtSave = components_->Template() != 0;
       if (modified_ & (kModifiedDetached | kModifiedOwnDetach)) {
         db_.SetTemplate(n, 0);
         components_->SetTemplate(0);
@@ -360,6 +387,13 @@ void TElWind::SaveElement() {
       TDisposeOnExit disposeTemplate(templateData);
       TDisposeOnExit disposeMerged(merged);
       db_.MergeComponentData(n, own, templateData, merged);
+      // The element counts as a user of the fonts its own stored data holds, and the
+      // template of those of the template's layout. A font set in the window of an element
+      // shown through its template is counted here (the window's font setter leaves the
+      // users alone): the element moves from the fonts its own data held to those it keeps.
+      // The new uses join now, the old ones leave once the template holds what it takes, so
+      // a font that both hold never passes through no use.
+      const std::vector<std::int32_t> leaveFonts = fontsAtSave ? FontMembers(own) : std::vector<std::int32_t>{};
       if (modified_ & kModifiedOwn) {
         if (hasTemplate) {
           ImportTemplate(own, *componentData_, 2);
@@ -379,6 +413,7 @@ void TElWind::SaveElement() {
         own.SetModified();
         own.Save(n);
       }
+      if (fontsAtSave) AddFontUses(db_, FontMembers(own), n, true);
       if ((modified_ & kModifiedTemplate) && hasTemplate) {
         // The template takes the window's layout: its components as placed, sized,
         // coloured, lettered and styled, the element colour, AutoPlay and scaling. What the
@@ -412,6 +447,7 @@ void TElWind::SaveElement() {
         else
           UnregisterUsers(templateData);
       }
+      if (fontsAtSave) AddFontUses(db_, leaveFonts, n, false);
     }
     componentData_->ClearModified();
     modified_ = 0;

@@ -3,9 +3,11 @@
 
 #include <exception>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "collection/database.h"
+#include "foundation/cp1252.h"
 #include "foundation/progress_box.h"
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
@@ -28,6 +30,9 @@ std::vector<std::string> BlankWords(const std::string& line) {
   }
   return words;
 }
+
+// The byte order mark that opens a UTF-8 text file.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool RecordEnd(const std::string& line) { return line.find("**********") != std::string::npos; }
 
@@ -131,18 +136,29 @@ bool ReadMemberRecords(const std::string& file, TProgressBox* box, const TMember
   std::int32_t member = 0;
   std::string collected;
   bool collecting = false;
-  return ReadLines(file, box, "Importing registry text", [&](const std::string& line) {
+  bool first = true;
+  bool utf8 = false;
+  return ReadLines(file, box, "Importing registry text", [&](const std::string& read) {
+    std::string_view line = read;
+    // A file that opens with the byte order mark is UTF-8 throughout (the registry's text
+    // export writes it so); in a file without it a record is read as UTF-8 where it is
+    // valid UTF-8 and otherwise in the Windows code page (an older export).
+    if (first && line.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+      line.remove_prefix(kUtf8Mark.size());
+      utf8 = true;
+    }
+    first = false;
     std::int32_t m = 0;
-    if (ParsePosHeader(line, m)) {
+    if (ParsePosHeader(std::string(line), m)) {
       member = m;
       collecting = true;
-    } else if (RecordEnd(line)) {
-      if (collecting) onRecord(member, collected);
+    } else if (RecordEnd(std::string(line))) {
+      if (collecting) onRecord(member, utf8 ? collected : WideToUtf8(Utf8ToWide(collected)));
       collected.clear();
       collecting = false;
       member = 0;
     } else if (collecting) {
-      collected += (collected.empty() ? "" : "\r\n") + line;
+      collected += (collected.empty() ? "" : "\r\n") + std::string(line);
     }
   });
 }
@@ -219,7 +235,8 @@ bool ImportTranslationText(TDatabase& db, const std::string& file, TTranslationC
       const std::string stored =
           MergedPartner(box, source, current, fresh, current != "?" && current != "???", counts);
       std::int32_t m = member;
-      if (ReplaceTranslation(*texts, texts->GetMemberText(m), stored) == 0)
+      // The translation file is in the Windows code page, as the translation export writes it.
+      if (ReplaceTranslation(*texts, texts->GetMemberText(m), Cp1252ToUtf8(stored)) == 0)
         Show(box, "Error adding translation\r\nText: " + source + "\r\nTransl: " + fresh + "\r\nPosit: " + IntToStr(member),
              true);
     } catch (const std::exception& e) {
@@ -236,9 +253,11 @@ bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistry
     if (!ReadMemberRecords(file, box, [&](std::int32_t member, const std::string& collected) {
           if (member > 0 && member <= registry.GetMemberCount() && !registry.IsDeleted(member)) {
             std::int32_t n = member;
-            const std::string old = registry.GetMemberRawText(n);
+            // Compared as the member reads, and stored in the form the member keeps its
+            // text in (an ANSI text member that the code page cannot hold becomes UTF-8).
+            const std::string old = WideToUtf8(registry.GetMemberText(n));
             if (!collected.empty() && collected != old) {
-              registry.RenameMember(n, collected, false);
+              registry.RenameMember(n, registry.StoredNameForMember(n, collected), false);
               ++counts.replaced;
               Show(box, "Replacing:\r\n   Old=" + ReplaceLineBreaks(old, " ") + "\r\n   New=" +
                             ReplaceLineBreaks(collected, " "),

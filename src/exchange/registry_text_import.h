@@ -43,7 +43,9 @@ using TPartnerRecordReader = std::function<void(const std::string& text, const s
 bool ReadPartnerRecords(const std::string& file, TProgressBox* box, const std::string& caption,
                         const std::string& partner, const TPartnerRecordReader& onRecord);
 // A record of a member's text: a "(Pos=" header names the member, and the record end
-// hands it with the lines after the header, joined with CR LF, to `onRecord`.
+// hands it with the lines after the header, joined with CR LF, to `onRecord`, in UTF-8:
+// a file that opens with the UTF-8 byte order mark is read as UTF-8; without it, a record
+// that is not valid UTF-8 is read in the Windows code page.
 using TMemberRecordReader = std::function<void(std::int32_t member, const std::string& text)>;
 bool ReadMemberRecords(const std::string& file, TProgressBox* box, const TMemberRecordReader& onRecord);
 
@@ -65,7 +67,8 @@ struct TRegistryTextCounts {
   std::int32_t replaced = 0;
 };
 // Replaces the texts of the registry's members named by the records' "(Pos=" headers
-// where they differ ("Replacing:" with the old and the new text).
+// where they differ from what the members read ("Replacing:" with the old and the new
+// text); a member keeps its text in its own form (see TRegistry::StoredNameForMember).
 bool ImportRegistryTexts(TRegistry& registry, const std::string& file, TRegistryTextCounts& counts,
                          TProgressBox* box = nullptr);
 

@@ -844,7 +844,7 @@ bool TComponentData::SetFontMember(int n, std::int32_t member) {
     // The HTML text that takes the font as its base font is one of its users: the element
     // joins the new font and leaves the old one together (joining first, as ChangeMember).
     std::int32_t linked = member;
-    if (TRegistry* registry = RegistryHost().GetRegistry(rkFont)) {
+    if (TRegistry* registry = fontUsesAtSave_ ? nullptr : RegistryHost().GetRegistry(rkFont)) {
       TStoreOperation operation;
       registry->AddMemberUser(linked, element_);
       if (linked < 0 || linked >= 0xFFFF) {
@@ -858,7 +858,18 @@ bool TComponentData::SetFontMember(int n, std::int32_t member) {
     SetModified();
     return true;
   }
-  const bool changed = ChangeMember(n, rkFont, FontMemberOffset(type), member);
+  bool changed = false;
+  if (fontUsesAtSave_) {
+    std::uint8_t* r = RecordOf(n);
+    const int offset = FontMemberOffset(type);
+    if (r != nullptr && offset != kNoField && LoadAt<std::int32_t>(r, offset) != member) {
+      StoreAt<std::int32_t>(r, offset, member);
+      SetModified();
+      changed = true;
+    }
+  } else {
+    changed = ChangeMember(n, rkFont, FontMemberOffset(type), member);
+  }
   if (changed) AssociateFont(n, GetFontMember(n));
   return changed;
 }

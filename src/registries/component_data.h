@@ -521,9 +521,14 @@ class TComponentData {
   // Text 26, Spell 27, Sound 25, HTML 15; 0 others.
   std::int32_t GetFontMember(int n) const;
   // For Text, Spell and Sound the font also becomes the associated font of the text
-  // member. An HTML component's font is stored without touching the user lists (it does
-  // not count as a use); a member of 65535 or more is not stored there.
+  // member. The element leaves the old font's users and joins the new one's (an HTML text
+  // takes its font as its base font), unless the font uses are settled when the element is
+  // saved; a member of 65535 or more is not stored in an HTML component.
   bool SetFontMember(int n, std::int32_t member);
+  // With `atSave` the font setter leaves the user lists alone: the data shows an element
+  // through its template, and the element's save counts the element for the fonts its own
+  // data keeps and the template for those of its layout.
+  void SetFontUsesAtSave(bool atSave) { fontUsesAtSave_ = atSave; }
   std::int32_t GetImageMember(int n) const;
   bool SetImageMember(int n, std::int32_t member);
   // The image member the component's member was merged into (its redirection's end):
@@ -622,6 +627,7 @@ class TComponentData {
   std::int32_t element_ = 0;
   std::uint8_t count_ = 0;
   std::uint8_t modified_ = 0;
+  bool fontUsesAtSave_ = false;
   TElementParameters parameters_{};
   std::array<TComponentSlot, kMaxComponents> slots_;
 };

@@ -14,6 +14,7 @@
 #include "registries/member_files.h"
 #include "registries/registry.h"
 #include "registries/registry_kinds.h"
+#include "registries/translation_text.h"
 #include "registries/rich_members.h"
 #include "foundation/store_journal.h"
 
@@ -171,7 +172,7 @@ bool SaveTranslationField(TDatabase& db, TRegistry& registry, std::int32_t membe
     }
     TRegistry* translations = db.GetRegistry(rkTranslation);
     if (!translations) return false;
-    return translations->RenameMember(member, StoredMemberText(text), false) > 0;
+    return StoreTranslationText(*translations, member, WideToUtf8(text));
   } catch (const std::exception& e) {
     ReportException("Cannot modify translation", &e);
     return false;

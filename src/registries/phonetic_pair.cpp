@@ -15,6 +15,7 @@
 #include "registries/registry_file.h"
 #include "registries/phonetic_dictionaries.h"
 #include "registries/registry_kinds.h"
+#include "registries/translation_text.h"
 
 namespace qv {
 
@@ -212,6 +213,11 @@ bool HasTranslation(std::int32_t textMember) {
   return GetTranslationText(textMember) != "???";
 }
 
+bool StoreTranslationText(TRegistry& translations, std::int32_t n, const std::string& utf8) {
+  if (!translations.FillOut(n)) return false;
+  return translations.RenameMember(n, translations.StoredNameForMember(n, utf8), false) > 0;
+}
+
 std::int32_t ReplaceTranslation(TRegistry& texts, const std::u16string& source, const std::string& translation) {
   TRegistry* translations = RegistryHost().GetRegistry(rkTranslation);
   if (translations == nullptr || !translations->HasFiles()) {
@@ -222,7 +228,7 @@ std::int32_t ReplaceTranslation(TRegistry& texts, const std::u16string& source, 
     const std::int32_t n = texts.AddText(source);
     if (n == 0) return 0;
     translations->FillOut(n);
-    if (!translation.empty() && translation != "?") translations->RenameMember(n, translation, false);
+    if (!translation.empty() && translation != "?") StoreTranslationText(*translations, n, translation);
     else if (!translations->IsDeleted(n)) translations->DeleteMember(n, false);
     return n;
   } catch (const std::exception& e) {

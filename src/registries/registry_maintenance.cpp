@@ -336,7 +336,9 @@ void TRegistry::WriteTextEntry(std::string& out, std::int32_t n, std::int32_t& c
   ++count;
   std::int32_t member = n;
   out += "***** #" + Num(count) + " Text (Pos=" + Num(n) + ")\r\n";
-  out += WideToCp1252(GetMemberText(member)) + "\r\n";
+  // Every letter as it reads, in UTF-8: the code page would turn Czech, Greek or Cyrillic
+  // letters into "?", and the text import would then store the "?" over the member.
+  out += WideToUtf8(GetMemberText(member)) + "\r\n";
   out += std::string(21, '*') + "\r\n\r\n";
 }
 
@@ -357,7 +359,9 @@ bool TRegistry::WriteTextFile(const std::string& path, bool partners, std::uint8
     const std::int32_t size = subsetSizes_[static_cast<std::size_t>(k)];
     TScopedProgress progress("Writing to: " + path, size);
     progress.Box().ShowCount("Exported", 0);
-    std::string out;
+    // The members' own texts are UTF-8, and the file says so with the byte order mark at
+    // its start; the partner entries keep the form the translation import reads.
+    std::string out = partners ? std::string() : std::string("\xEF\xBB\xBF");
     std::int32_t count = 0;
     bool cancelled = false;
     for (std::int32_t i = 1; i <= size; ++i) {

@@ -15,6 +15,7 @@
 #include "foundation/strings.h"
 #include "registries/member_files.h"
 #include "registries/rich_members.h"
+#include "registries/template_registry.h"
 
 namespace qv::test {
 namespace {
@@ -62,6 +63,63 @@ class HtmlSaving : public ElementWindowTest {
     return SavedMember(n);
   }
 };
+
+// An HTML text shown through its template takes a font member as its base font: the font
+// goes into the template's layout, whose use it is, counted once from the save on; a
+// relinked or unlinked font loses that use, and its last use going asks whether to remove
+// it; a component deleted from every element using the template lets its font go too.
+TEST_F(HtmlSaving, ABaseFontLinkedThroughATemplateIsCountedOnce) {
+  TRegistry& fonts = *db.GetRegistry(rkFont);
+  const std::int32_t a = AddFontMember("Base A");
+  const std::int32_t b = AddFontMember("Base B");
+  auto& templates = static_cast<TTemplateRegistry&>(*db.GetRegistry(rkTemplate));
+  TComponentData layout(db);
+  TDisposeOnExit disposeLayout(layout);
+  layout.NewComponent(1, ctHTML);
+  const std::int32_t shared = templates.AddTemplate("Html", 0, false, layout);
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctHTML);
+    data.SetTextMember(1, Texts().AddText(u"words"), false);
+    data.SetModified();
+    data.Save(n);
+  }
+  db.SetTemplate(n, shared);
+  window->NewElement(n, emEditing, 0);
+  ASSERT_EQ(window->TemplateUsed(), shared);
+  const struct {
+    const char* step;
+    std::int32_t link;  // -1: delete the component from every element using the template
+    int usesA, usesB;
+    const char* asked;
+  } rows[] = {{"link A", a, 1, 0, ""},
+              {"relink to B", b, 0, 1, "Member=Base A"},
+              {"unlink", 0, 0, 0, "Member=Base B"},
+              {"link A again", a, 1, 0, ""},
+              {"delete the component", -1, 0, 0, "Member=Base A"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.step);
+    boxes.shown.clear();
+    boxes.answers = {idNo};
+    if (row.link >= 0) {
+      window->Components().LinkRegistryMember(1, row.link, rkFont);
+    } else {
+      boxes.choices = {'G'};
+      window->Components().DeleteComponent(1, false);
+    }
+    window->SaveElement();
+    EXPECT_EQ(fonts.GetReferenceCount(a), row.usesA);
+    EXPECT_EQ(fonts.GetReferenceCount(b), row.usesB);
+    std::string questions;
+    for (const auto& box : boxes.shown)
+      if (box.text.rfind("Remove unused member from font registry?", 0) == 0) questions += box.text;
+    EXPECT_EQ(questions.empty(), *row.asked == 0) << questions;
+    EXPECT_NE(questions.find(row.asked), std::string::npos) << questions;
+  }
+}
 
 TEST_F(HtmlSaving, AnEditedDocumentIsWrittenToItsMembersFileAndReplacedOnTheNextSave) {
   const std::int32_t n = AddHtmlItem();

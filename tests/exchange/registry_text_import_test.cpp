@@ -117,6 +117,64 @@ TEST(RegistryTextImport, RecordsReplaceMemberTextsAndUntranslatedTextsChangeNoth
   EXPECT_EQ(GetTranslationText(dog), "limier / chien de chasse / chien");
 }
 
+// The registry's text export keeps every letter, and reading that file back changes no
+// member: each keeps its stored bytes and its format. A text edited in the file comes
+// back in the member's own form, and an older export in the Windows code page still reads.
+TEST(RegistryTextImport, TheTextExportReadsBackByteExact) {
+  test::TExchangeCollection collection;
+  ASSERT_TRUE(collection.db.CollectionOpen());
+  TRegistry& texts = *collection.db.GetRegistry(rkText);
+  const char* const letters[] = {"p\xc5\x99" "eklad \xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd k\xc5\xaf\xc5\x88",
+                                 "\xce\xba\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1",
+                                 "\xd1\x97\xd0\xb6\xd0\xb0\xd0\xba \xd0\x84\xd0\xb2\xd0\xb3\xd0\xb5\xd0\xbd",
+                                 "Ti\xe1\xba\xbfng Vi\xe1\xbb\x87t",
+                                 "smile \xf0\x9f\x98\x80",
+                                 "two\r\nlines"};
+  std::vector<std::int32_t> members;
+  for (const char* text : letters) members.push_back(texts.AddText(Utf8ToWide(text)));
+  // An ANSI member keeps its text in the code page.
+  const std::int32_t ansi = texts.AddText(u"cafe");
+  texts.SetMemberFormat(ansi, mfAnsiText);
+  ASSERT_GT(texts.RenameMember(ansi, "caf\xe9", false), 0);
+  members.push_back(ansi);
+  const auto stored = [&] {
+    std::vector<std::pair<std::string, int>> raw;
+    for (std::int32_t m : members) {
+      std::int32_t n = m;
+      raw.emplace_back(texts.GetMemberRawText(n), texts.GetMemberFormat(m));
+    }
+    return raw;
+  };
+  const auto before = stored();
+  const std::string file = collection.home.File("texts.txt");
+  ASSERT_TRUE(texts.WriteTextFile(file));
+  std::string exported = test::ReadBytes(file);
+  EXPECT_EQ(exported.rfind("\xef\xbb\xbf***** #", 0), 0u) << "the file says it is UTF-8";
+  for (const char* text : letters) EXPECT_NE(exported.find(text), std::string::npos) << text;
+  EXPECT_NE(exported.find("caf\xc3\xa9"), std::string::npos);
+  TRegistryTextCounts counts;
+  ASSERT_TRUE(ImportRegistryTexts(texts, file, counts));
+  EXPECT_GE(counts.imported, static_cast<std::int32_t>(members.size()));
+  EXPECT_EQ(counts.replaced, 0);
+  EXPECT_EQ(stored(), before);
+
+  // An edit in the file: the ANSI member takes a letter the code page lacks and becomes UTF-8.
+  const std::size_t at = exported.find("caf\xc3\xa9");
+  exported.replace(at, 5, "kav\xc3\xa1rna \xc5\x99");
+  test::WriteBytes(file, exported);
+  ASSERT_TRUE(ImportRegistryTexts(texts, file, counts));
+  EXPECT_EQ(counts.replaced, 1);
+  std::int32_t m = ansi;
+  EXPECT_EQ(WideToUtf8(texts.GetMemberText(m)), "kav\xc3\xa1rna \xc5\x99");
+  EXPECT_EQ(texts.GetMemberFormat(ansi), mfUtf8Text);
+
+  // A file without the mark, in the code page, as older exports were written.
+  test::WriteBytes(file, "***** #1 Text (Pos=" + IntToStr(ansi) + ")\r\nna\xefve\r\n*********************\r\n");
+  ASSERT_TRUE(ImportRegistryTexts(texts, file, counts));
+  m = ansi;
+  EXPECT_EQ(WideToUtf8(texts.GetMemberText(m)), "na\xc3\xafve");
+}
+
 // The phonetic pair's words come back from a transcription text: a changed transcription
 // is merged with the one there ("?" never is), an unknown word becomes a new pair and
 // "???" changes nothing. The registry window's Import text reads such a file into the

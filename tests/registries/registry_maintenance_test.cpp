@@ -176,7 +176,7 @@ TEST_F(RegistryMaintenance, TheTextFileNumbersEntriesInIndexOrder) {
   const std::string path = home.File("out.txt");
   ASSERT_TRUE(texts.WriteTextFile(path));
   EXPECT_EQ(ReadTextFile(path),
-            "***** #1 Text (Pos=2)\r\nfirst\r\n*********************\r\n\r\n"
+            "\xEF\xBB\xBF***** #1 Text (Pos=2)\r\nfirst\r\n*********************\r\n\r\n"
             "***** #2 Text (Pos=1)\r\nsecond\r\n*********************\r\n\r\n");
 }
 

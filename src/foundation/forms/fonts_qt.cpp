@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QWidget>
@@ -137,6 +138,9 @@ bool RunFontDialog(QFont& font, QWidget* parent, const QString& title) {
 
 bool ChooseFontInDialog(TFont& font, QWidget* parent) {
   QFont chosen = ToQFont(font);
+  // The dialog proposes the family the text is drawn in: a stored name that this system
+  // has no family of (the collection's default "System", say) is drawn in another one.
+  chosen.setFamily(QFontInfo(chosen).family());
   if (!RunFontDialog(chosen, parent)) return false;
   QFontToFont(chosen, font);
   return true;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -52,6 +56,32 @@ TEST(FontsQtTest, FontsAndColoursCrossTheBoundary) {
   EXPECT_EQ(ToQColor(kColorSystem | 15, palette), palette.color(QPalette::Active, QPalette::Button));
   EXPECT_FALSE(ToQColor(kColorNone, palette).isValid());
   EXPECT_FALSE(ToQColor(0x12345678, palette).isValid());
+}
+
+// The font dialog proposes the family a text is drawn in: a stored family the system
+// lacks (the default "System") shows as the family that stands in for it, and confirming
+// the dialog unchanged keeps that family.
+TEST(FontsQtTest, TheFontDialogProposesTheFamilyTheTextIsDrawnIn) {
+  const struct {
+    const char* stored;
+  } rows[] = {{"System"}, {"DejaVu Sans"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.stored);
+    const QString drawn = QFontInfo(QFont(QString::fromLatin1(row.stored))).family();
+    TFont font;
+    font.name = row.stored;
+    font.SetSize(12);
+    QString proposed;
+    QTimer::singleShot(0, [&proposed] {
+      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      proposed = dialog->findChild<QLineEdit*>() ? dialog->findChild<QLineEdit*>()->text() : QString();
+      dialog->accept();
+    });
+    ASSERT_TRUE(ChooseFontInDialog(font, nullptr));
+    EXPECT_EQ(proposed, drawn);
+    EXPECT_EQ(QString::fromStdString(font.name), drawn);
+  }
 }
 
 TEST(FontsQtTest, FitFontSizeMeasuresWithTheMainWindowsFont) {

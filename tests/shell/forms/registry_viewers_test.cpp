@@ -80,6 +80,50 @@ TEST_F(RegistryWindowsTest, TheTranslationWindowEditsTheSourceTextAndTheTranslat
   CollectionOptions().systemTranslation = savedTranslation;
 }
 
+// A translation keeps its letters whoever writes it, the text window's translation field
+// or the element window's translation editor (UTF-8), and the field shows them all; the
+// letters the code page holds stay in the code page.
+TEST_F(RegistryWindowsTest, TheTranslationFieldShowsEveryLetterWritten) {
+  const std::string savedTranslation = CollectionOptions().systemTranslation;
+  CollectionOptions().systemTranslation = "czech";
+  db().CreateTranslationRegistry();
+  TRegistry& translations = *db().GetRegistry(rkTranslation);
+  const struct {
+    const char16_t* text;
+    const char* translation;
+    bool inField;
+    std::uint8_t format;
+  } rows[] = {{u"translation", "p\xc5\x99" "eklad", true, mfUtf8Text},
+              {u"transfer", "p\xc5\x99" "evod", false, mfUtf8Text},
+              {u"cafe", "caf\xc3\xa9", true, mfAnsiText},
+              {u"coffee", "K\xc3\xa4" "ffchen", false, mfAnsiText},
+              {u"word", "\xd1\x81\xd0\xbb\xd0\xbe\xd0\xb2\xd0\xbe", true, mfUtf8Text}};
+  std::vector<std::int32_t> members;
+  for (const auto& row : rows) members.push_back(texts().AddText(row.text));
+  TRegistryForm* window = OpenTexts();
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    SCOPED_TRACE(row.translation);
+    const std::int32_t text = members[i];
+    ASSERT_GT(text, 0);
+    if (row.inField) {
+      window->GoToMember(text);
+      ASSERT_NE(window->TranslationEdit(), nullptr);
+      window->TranslationEdit()->setPlainText(QString::fromUtf8(row.translation));
+      window->TranslationEdit()->document()->setModified(true);
+      window->SaveEdits();
+    } else {
+      ASSERT_EQ(ReplaceTranslation(texts(), row.text, row.translation), text);
+    }
+    EXPECT_EQ(translations.GetMemberFormat(text), row.format);
+    window->GoToMember(members[(i + 1) % members.size()]);
+    window->GoToMember(text);
+    EXPECT_EQ(window->TranslationEdit()->toPlainText().toStdString(), row.translation);
+  }
+  window->close();
+  CollectionOptions().systemTranslation = savedTranslation;
+}
+
 // Comments are renamed from the viewer (to a unique name), scripts and stylesheets get
 // the viewer's text as their file.
 TEST_F(RegistryWindowsTest, CommentsScriptsAndStylesAreEditedInTheViewer) {

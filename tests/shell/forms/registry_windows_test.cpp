@@ -848,7 +848,7 @@ TEST_F(RegistryWindowsTest, ExportAsTextAddsTranslationsWhenAsked) {
   EXPECT_EQ(desktop.documents.back(), file);
   boxes.answers = {idNo};
   Item(window, "MIExportText")->trigger();
-  EXPECT_EQ(test::ReadBytes(file), "***** #1 Text (Pos=" + std::to_string(members[1]) + ")\r\ncat\r\n" + rule +
+  EXPECT_EQ(test::ReadBytes(file), "\xEF\xBB\xBF***** #1 Text (Pos=" + std::to_string(members[1]) + ")\r\ncat\r\n" + rule +
                                        "***** #2 Text (Pos=" + std::to_string(members[0]) + ")\r\ndog\r\n" + rule);
   CollectionOptions().systemTranslation = savedTranslation;
 }
