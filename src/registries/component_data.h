@@ -265,7 +265,7 @@ struct THtmlComponent {
   std::int32_t Hyperlink;      // 9
   std::uint8_t ReadOnly;       // 13
   std::uint8_t FullHtml;       // 14: 1 at creation
-  std::uint16_t FontMember;    // 15: default font of the view, not counted as a use
+  std::uint16_t FontMember;    // 15: default font of the view; the element that links it is its user
   std::int32_t TextMember;     // 17
   std::uint8_t Reserved21[2];  // 21
   std::uint8_t TestElement;    // 23
