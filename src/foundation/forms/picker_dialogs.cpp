@@ -393,6 +393,14 @@ bool TInputDlg::eventFilter(QObject* watched, QEvent* event) {
       accept();
       return true;
     }
+    // The buttons' underlined letters: the memo would take Alt+letter as a letter typed.
+    if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && (key->key() == Qt::Key_O || key->key() == Qt::Key_C)) {
+      if (key->key() == Qt::Key_O)
+        accept();
+      else
+        reject();
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }
