@@ -33,29 +33,14 @@ bool gTopMostSwitching = false;
 
 constexpr Qt::WindowStates kStateFlags = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
-QMargins LikelyFrameMargins(const QWidget* window);
-bool Framed(const QWidget* window);
-
-// The frame the window was placed at (SetFrameBounds) while the desktop has not framed it.
-constexpr const char* kPlacedFrame = "qvPlacedFrame";
-// The bounds a window is to take once the desktop has framed it (see PlaceWhenFramed).
-constexpr const char* kPlacedBounds = "qvPlacedBounds";
-
-// The bounds are those of the whole window, its frame included: the window's own area is
-// what the frame leaves inside. Until the desktop has framed the window, the frame is taken
-// to be as thick as that of another window of the program it has framed, and the window
-// takes the frame's place again once it is framed (with the screen keeper on,
-// KeepWindowsOnScreen), so that a place saved and put back never moves by a title bar.
-void SetFrameBounds(QWidget* form, const TWindowRect& r) {
-  const QRect frame(r.left, r.top, r.width, r.height);
-  form->setGeometry(frame.marginsRemoved(LikelyFrameMargins(form)));
-  form->setProperty(kPlacedFrame, Framed(form) ? QVariant() : QVariant(frame));
-  // A place given before by the window's own area gives way to this one.
-  form->setProperty(kPlacedBounds, QVariant());
-}
+// The bounds are the window's own area (its client area), never its frame: the frame is
+// the desktop's, and how much of it the program knows changes while the window shows
+// (nothing before the desktop has framed it). A place kept by the frame's corner and put
+// back by it would move by the title bar's height whenever the two differ.
+void SetBounds(QWidget* form, const TWindowRect& r) { form->setGeometry(r.left, r.top, r.width, r.height); }
 
 TWindowRect BoundsOf(const QWidget* form) {
-  const QRect r = form->geometry().marginsAdded(WindowFrameMargins(form));
+  const QRect r = form->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
@@ -115,8 +100,9 @@ TRestoredPlacement PlacementOnScreen(const QWidget* form, const std::string& nam
 
 }  // namespace
 
-// Placements are the bounds of the whole window, frame included (SetFrameBounds): a window
-// restored and saved again comes back where it was, however often.
+// Placements are the bounds of the window's own area (QWidget::geometry), never of its
+// frame, whose size the program knows only once the desktop has framed the window: a
+// window restored and saved again comes back where it was, however often.
 void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight) {
   try {
     if (!form) throw std::invalid_argument("No window");
@@ -125,7 +111,7 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
     // The bounds are those of the normal state.
     if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
       form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    SetFrameBounds(form, placement.bounds);
+    SetBounds(form, placement.bounds);
     // A dialog is shown by whoever runs it, at the bounds set here: a modal dialog takes
     // its modality only as it shows, so one shown here would run without holding the
     // program's other windows.
@@ -141,16 +127,15 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
       const bool quiet = name == "Browser";
       if (quiet) form->setUpdatesEnabled(false);
       form->show();
-      SetFrameBounds(form, placement.bounds);
+      SetBounds(form, placement.bounds);
       if (quiet) form->setUpdatesEnabled(true);
     }
     Qt::WindowStates state = form->windowState() & ~kStateFlags;
     if (placement.state == wsMinimized) state |= Qt::WindowMinimized;
     if (placement.state == wsMaximized) state |= Qt::WindowMaximized;
     form->setWindowState(state);
-    // Its frame on the screen too, now where the desktop has framed it already, or else once
-    // it has (the screen keeper).
-    KeepOnScreen(form);
+    PlaceWhenFramed(form, QRect(placement.bounds.left, placement.bounds.top, placement.bounds.width,
+                                placement.bounds.height));
   } catch (const std::exception& e) {
     ReportException("Error restoring window", &e);
   }
@@ -178,7 +163,7 @@ int ExecWithPlacement(QDialog& dialog, const std::string& name, bool restoreWidt
     const TRestoredPlacement placement = PlacementOnScreen(&dialog, name, restoreWidth, restoreHeight);
     if (!placement.keepAsIs) {
       if (dialog.windowState() & kStateFlags) dialog.setWindowState(dialog.windowState() & ~kStateFlags);
-      SetFrameBounds(&dialog, placement.bounds);
+      SetBounds(&dialog, placement.bounds);
       // Shown by its own loop, normal or maximized: never minimized, which would leave the
       // program waiting for a dialog that does not show.
       if (placement.state == wsMaximized) dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
@@ -319,17 +304,13 @@ bool Kept(const QWidget* window) {
 // Whether the desktop has told the window the frame it draws around it.
 bool Framed(const QWidget* window) { return !WindowFrameMargins(window).isNull(); }
 
+// The bounds a window is to take once the desktop has framed it (see PlaceWhenFramed).
+constexpr const char* kPlacedBounds = "qvPlacedBounds";
+
 // Puts the window at the bounds it was given before the desktop framed it, when they were
 // not kept: until the program knows the frame, the desktop may take a place asked for the
 // window's own area as the place of its frame's corner.
 void TakePlacedBounds(QWidget* window) {
-  const QVariant frame = window->property(kPlacedFrame);
-  if (frame.isValid()) {
-    // Placed by its frame: its own area is what the frame it has now leaves inside.
-    window->setProperty(kPlacedFrame, QVariant());
-    const QRect inner = frame.toRect().marginsRemoved(WindowFrameMargins(window));
-    if (!(window->windowState() & kStateFlags) && window->geometry() != inner) window->setGeometry(inner);
-  }
   const QVariant placed = window->property(kPlacedBounds);
   if (!placed.isValid()) return;
   window->setProperty(kPlacedBounds, QVariant());
@@ -454,9 +435,7 @@ void PlaceWhenFramed(QWidget* window, const QRect& bounds) {
   KeepOnScreen(window);
 }
 
-bool AwaitsFramedPlace(const QWidget* window) {
-  return window && (window->property(kPlacedBounds).isValid() || window->property(kPlacedFrame).isValid());
-}
+bool AwaitsFramedPlace(const QWidget* window) { return window && window->property(kPlacedBounds).isValid(); }
 
 void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
   try {
