@@ -283,7 +283,7 @@ TEST_F(PickerDialogsTest, InputTextButtonsAnswerTheirLetters) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QTest::keyClick(dialog.Memo(), key, Qt::AltModifier);
-    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000));  // a pressed button's click
     EXPECT_EQ(dialog.result(), expected);
     EXPECT_EQ(dialog.Text(), "text");  // no letter typed into the text
   }
