@@ -691,9 +691,14 @@ std::string FirstUnwritableStore(const std::string& base) {
   }
   for (const std::string& folder : folders)
     if (FileIsReadOnly(folder)) return folder;
+  // The optimization record's file gets its write bit back as it is read in the modes that
+  // write (TDatabase::ReadOptimizationRecord): one this user owns keeps nothing read-only.
+  const std::string optimization = ResolvePathCase(base, "info/qv8opt.dat");
   for (const std::string& file : files) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && FileIsReadOnly(file)) return file;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !FileIsReadOnly(file)) continue;
+    if (file == optimization && st.st_uid == ::geteuid()) continue;
+    return file;
   }
   return std::string();
 }

@@ -206,11 +206,11 @@ std::string GetTagValue(const std::string& text, const std::string& tag, bool ut
   }
 }
 
-std::string StripReferenceTags(const std::string& text) {
+std::string StripReferenceTags(const std::string& text, bool utf8) {
   std::string out = text;
   for (const char* tag : {"#Title:", "#Author:", "#Date:", "#Source:", "#Link:", "#E-mail:"})
     ReplaceAllEx(out, tag, "", false);
-  return ShortenAnsiString(out, 300);
+  return utf8 ? ShortenUtf8(out, 300) : ShortenAnsiString(out, 300);
 }
 
 std::string ReferenceSender(const TReference& r) {
@@ -263,8 +263,8 @@ void ParseReferences(TReference& r, const std::string& text, const std::string& 
   if (mail && r.Date.empty()) r.Date = tag("Date:");
   if (mail) r.CC = tag("Cc:");
   if (r.From.empty() && r.FromEmail.find('@') == std::string::npos) GuessEmailAddress(r.From, r.FromEmail);
-  r.Title = StripReferenceTags(tag("#Title:"));
-  if (mail && r.Title.empty()) r.Title = StripReferenceTags(tag("Subject:"));
+  r.Title = StripReferenceTags(tag("#Title:"), utf8);
+  if (mail && r.Title.empty()) r.Title = StripReferenceTags(tag("Subject:"), utf8);
   if (r.Title.empty()) r.Title = defaultTitle;
   r.Source = tag("#Source:");
   r.Link = tag("#Link:");

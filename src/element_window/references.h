@@ -31,8 +31,9 @@ bool IsMailText(const std::string& text);
 // of at most 300 characters ("#Image:" gives the first image tag's source attribute);
 // with `utf8` the letters the HTML writes as character references come as UTF-8.
 std::string GetTagValue(const std::string& text, const std::string& tag, bool utf8 = false);
-// The reference labels removed (any case); at most 300 characters.
-std::string StripReferenceTags(const std::string& text);
+// The reference labels removed (any case); at most 300 characters, cut in letters of
+// UTF-8 with `utf8`, else of the code page.
+std::string StripReferenceTags(const std::string& text, bool utf8 = false);
 // The first non-empty of From, Author, FromEmail, AuthorEmail, bracketed parts removed.
 std::string ReferenceSender(const TReference& reference);
 // Fills the reference from the text and from `memberText` (each tag looked for first in

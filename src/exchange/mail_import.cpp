@@ -17,6 +17,7 @@
 #include "collection/collection_options.h"
 #include "collection/database.h"
 #include "foundation/cp1252.h"
+#include "foundation/date_names.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -300,7 +301,7 @@ bool TMailFolder::Parse(int i, TMailMessage& mail, std::string& error) const {
 bool TMailFolder::Append(const std::string& messageBytes, std::string& error) {
   if (!DirectoryFound(path_)) {
     CreateDirectoryPath(ParentDirectory(path_));
-    std::string text = "From quelvaron@localhost " + FormatDateTime("ddd mmm d hh:nn:ss yyyy", Now()) + "\n";
+    std::string text = "From quelvaron@localhost " + FormatFixedDateTime("ddd mmm d hh:nn:ss yyyy", Now()) + "\n";
     std::size_t start = 0;
     while (start < messageBytes.size()) {
       std::size_t eol = messageBytes.find('\n', start);

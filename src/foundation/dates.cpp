@@ -1,4 +1,5 @@
 #include "foundation/dates.h"
+#include "foundation/date_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "foundation/reporting.h"
@@ -64,7 +66,7 @@ bool TwelveHourClockAfter(std::string_view format, std::size_t from) {
   return false;
 }
 
-void AppendDateTime(std::string& out, std::string_view format, TDateTime value, int depth) {
+void AppendDateTime(std::string& out, std::string_view format, TDateTime value, int depth, const TDateNames& names) {
   const TSplit s = Split(value);
   const year_month_day ymd = YmdOf(s.days);
   const int y = static_cast<int>(ymd.year());
@@ -102,20 +104,20 @@ void AppendDateTime(std::string& out, std::string_view format, TDateTime value, 
         if (count <= 2) {
           out += Padded(d, static_cast<int>(count));
         } else if (count == 3) {
-          out += kShortDayNames[dayOfWeek];
+          out += names.shortDays[static_cast<std::size_t>(dayOfWeek)];
         } else if (count == 4) {
-          out += kLongDayNames[dayOfWeek];
+          out += names.longDays[static_cast<std::size_t>(dayOfWeek)];
         } else if (depth < 2) {
-          AppendDateTime(out, count == 5 ? ShortDateFormat() : kLongDateFormat, value, depth + 1);
+          AppendDateTime(out, count == 5 ? ShortDateFormat() : kLongDateFormat, value, depth + 1, names);
         }
         break;
       case 'M':
         if (count <= 2) {
           out += Padded(mo, static_cast<int>(count));
         } else if (count == 3) {
-          out += kShortMonthNames[mo - 1];
+          out += names.shortMonths[static_cast<std::size_t>(mo - 1)];
         } else {
-          out += kLongMonthNames[mo - 1];
+          out += names.longMonths[static_cast<std::size_t>(mo - 1)];
         }
         break;
       case 'Y':
@@ -137,14 +139,14 @@ void AppendDateTime(std::string& out, std::string_view format, TDateTime value, 
         out += Padded(msec, static_cast<int>(std::min<std::size_t>(count, 3)));
         break;
       case 'T':
-        if (depth < 2) AppendDateTime(out, count == 1 ? kShortTimeFormat : kLongTimeFormat, value, depth + 1);
+        if (depth < 2) AppendDateTime(out, count == 1 ? kShortTimeFormat : kLongTimeFormat, value, depth + 1, names);
         break;
       case 'C':
         if (depth < 2) {
-          AppendDateTime(out, ShortDateFormat(), value, depth + 1);
+          AppendDateTime(out, ShortDateFormat(), value, depth + 1, names);
           if (hour != 0 || minute != 0 || second != 0) {
             out += ' ';
-            AppendDateTime(out, kLongTimeFormat, value, depth + 1);
+            AppendDateTime(out, kLongTimeFormat, value, depth + 1, names);
           }
         }
         count = 1;
@@ -199,6 +201,30 @@ bool ReadWhole(std::string_view text, int& value) {
 // ---- Date and time settings ------------------------------------------------------------------------
 
 namespace {
+
+TDateNames EnglishDateNames() {
+  TDateNames names;
+  for (std::size_t i = 0; i < 12; ++i) {
+    names.shortMonths[i] = kShortMonthNames[i];
+    names.longMonths[i] = kLongMonthNames[i];
+  }
+  for (std::size_t i = 0; i < 7; ++i) {
+    names.shortDays[i] = kShortDayNames[i];
+    names.longDays[i] = kLongDayNames[i];
+  }
+  return names;
+}
+
+const TDateNames& EnglishNames() {
+  static const TDateNames names = EnglishDateNames();
+  return names;
+}
+
+TDateNames& NamesInUse() {
+  static TDateNames names = EnglishDateNames();
+  return names;
+}
+
 std::string& ShortDateFormatInUse() {
   static std::string format(kShortDateFormat);
   return format;
@@ -206,6 +232,22 @@ std::string& ShortDateFormatInUse() {
 }  // namespace
 
 std::string_view ShortDateFormat() { return ShortDateFormatInUse(); }
+
+const TDateNames& DateNames() { return NamesInUse(); }
+
+void SetDateNames(const TDateNames& names) {
+  TDateNames& use = NamesInUse();
+  const TDateNames& english = EnglishNames();
+  const auto take = [](auto& to, const auto& from, const auto& fallback) {
+    for (std::size_t i = 0; i < to.size(); ++i) to[i] = from[i].empty() ? fallback[i] : from[i];
+  };
+  take(use.shortMonths, names.shortMonths, english.shortMonths);
+  take(use.longMonths, names.longMonths, english.longMonths);
+  take(use.shortDays, names.shortDays, english.shortDays);
+  take(use.longDays, names.longDays, english.longDays);
+}
+
+void ResetDateNames() { NamesInUse() = EnglishNames(); }
 
 void SetShortDateFormat(std::string format) {
   ShortDateFormatInUse() = format.empty() ? std::string(kShortDateFormat) : std::move(format);
@@ -315,7 +357,7 @@ bool FileDateTime(const std::string& path, TDateTime& stamp) {
 std::string FormatDateTime(std::string_view format, TDateTime value) {
   std::string out;
   try {
-    AppendDateTime(out, format, value, 0);
+    AppendDateTime(out, format, value, 0, DateNames());
   } catch (const std::exception& e) {
     ReportException("Cannot format date", &e);
   }
@@ -397,10 +439,31 @@ std::uint16_t ExtractYear(const std::string& source) {
   }
 }
 
+namespace {
+
+// The locale's short name of the month as it stands in a text (without the point that
+// ends an abbreviation), "" when it is the English one.
+std::string LocaleMonthName(int month) {
+  std::string name = DateNames().shortMonths[static_cast<std::size_t>(month - 1)];
+  if (name.size() > 1 && name.back() == '.') name.pop_back();
+  return SameText(name, kShortMonthNames[month - 1]) ? std::string() : name;
+}
+
+// The name of the month found in the text, the locale's before the English one; "" when
+// neither stands in it.
+std::string MonthNameIn(const std::string& text, int month) {
+  const std::string local = LocaleMonthName(month);
+  if (!local.empty() && PosText(local, text) > 0) return local;
+  const std::string english(kShortMonthNames[month - 1]);
+  return PosText(english, text) > 0 ? english : std::string();
+}
+
+}  // namespace
+
 int ExtractMonth(const std::string& text) {
   try {
     for (int m = 1; m <= 12; ++m) {
-      if (PosText(kShortMonthNames[m - 1], text) > 0) return m;
+      if (!MonthNameIn(text, m).empty()) return m;
     }
   } catch (...) {
     ReportError("Cannot extract month \"" + text + "\"");
@@ -411,11 +474,20 @@ int ExtractMonth(const std::string& text) {
 bool ReadMonthNameDate(const std::string& text, TDateTime& date) {
   const std::string t = Trim(text);
   if (t.size() < 3) return false;
+  // The month's name: the locale's (as FormatDateTime writes it, or without its point) or
+  // the English one.
   int month = 0;
-  for (int m = 1; m <= 12 && month == 0; ++m)
-    if (UpperCase(t.substr(0, 3)) == UpperCase(std::string(kShortMonthNames[m - 1]))) month = m;
+  std::size_t i = 0;
+  for (int m = 1; m <= 12 && month == 0; ++m) {
+    const std::string& written = DateNames().shortMonths[static_cast<std::size_t>(m - 1)];
+    for (const std::string& name : {written, LocaleMonthName(m), std::string(kShortMonthNames[m - 1])}) {
+      if (name.empty() || name.size() > t.size() || !SameText(t.substr(0, name.size()), name)) continue;
+      month = m;
+      i = name.size();
+      break;
+    }
+  }
   if (month == 0) return false;
-  std::size_t i = 3;
   const auto skipBlanks = [&] {
     const std::size_t from = i;
     while (i < t.size() && t[i] == ' ') ++i;
@@ -451,7 +523,10 @@ TDateTime ExtractDate(const std::string& source) {
     const int foundMonth = ExtractMonth(text);
     if (foundMonth > 0) {
       m = foundMonth;
-      ReplaceFirst(text, kShortMonthNames[m - 1], "");
+      const std::string name = MonthNameIn(text, m);
+      // Taken out as it stands in the text (in any case), so that its letters count no more.
+      const std::size_t at = PosText(name, text);
+      if (at > 0) text.erase(at - 1, name.size());
     }
     for (int day = 31; day >= 1; --day) {
       if (text.find(std::to_string(day)) != std::string::npos) {
@@ -468,7 +543,17 @@ TDateTime ExtractDate(const std::string& source) {
 }
 
 std::string MonthShortName(int month) {
-  return month >= 1 && month <= 12 ? std::string(kShortMonthNames[month - 1]) : std::string();
+  return month >= 1 && month <= 12 ? DateNames().shortMonths[static_cast<std::size_t>(month - 1)] : std::string();
+}
+
+std::string FormatFixedDateTime(std::string_view format, TDateTime value) {
+  std::string out;
+  try {
+    AppendDateTime(out, format, value, 0, EnglishNames());
+  } catch (const std::exception& e) {
+    ReportException("Cannot format date", &e);
+  }
+  return out;
 }
 
 int DayOfWeekMondayFirst(TDateTime date) {
@@ -551,11 +636,36 @@ bool TextToHours(const std::string& source, double& hours) {
 
 // ---- Numbers ---------------------------------------------------------------------------------------------
 
+namespace {
+
+std::pair<std::string, std::string>& NumberSeparators() {
+  static std::pair<std::string, std::string> separators{".", ","};
+  return separators;
+}
+
+// The number with the locale's separators in place of "." and ",".
+std::string LocaleNumber(const std::string& number) {
+  const auto& [decimal, thousands] = NumberSeparators();
+  std::string out;
+  for (const char c : number) {
+    if (c == '.') out += decimal;
+    else if (c == ',') out += thousands;
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void SetNumberSeparators(const std::string& decimal, const std::string& thousands) {
+  NumberSeparators() = {decimal.empty() ? "." : decimal, thousands.empty() ? "," : thousands};
+}
+
 std::string FormatByteSize(std::uint64_t bytes) {
   if (bytes < 10000) return std::to_string(bytes) + " bytes";
-  if (bytes <= 999'999) return FormatFloat("###,###,##0.##", bytes / 1e3) + " kB";
-  if (bytes <= 999'999'999) return FormatFloat("###,###,##0.##", bytes / 1e6) + " MB";
-  return FormatFloat("###,###,##0.##", bytes / 1e9) + " GB";
+  if (bytes <= 999'999) return LocaleNumber(FormatFloat("###,###,##0.##", bytes / 1e3)) + " kB";
+  if (bytes <= 999'999'999) return LocaleNumber(FormatFloat("###,###,##0.##", bytes / 1e6)) + " MB";
+  return LocaleNumber(FormatFloat("###,###,##0.##", bytes / 1e9)) + " GB";
 }
 
 void ZeroNegativeReal(const std::string& name, Real48& value) {

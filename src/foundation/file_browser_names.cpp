@@ -129,7 +129,7 @@ std::string TooLargeToPreviewText(const std::string& path, std::uint64_t size, s
 std::string BrowserFileStatus(const std::string& path, int width, int height) {
   if (!FileFound(path)) return "-";
   std::string text = " " + BareName(path) + ", " + FileDateTimeText(path) + ", " + FileSizeText(path);
-  if (width > 0 && height > 0) text += ", " + std::to_string(width) + "x" + std::to_string(height);
+  if (width >= 0 && height >= 0) text += ", " + std::to_string(width) + "x" + std::to_string(height);
   return text;
 }
 

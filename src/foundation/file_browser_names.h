@@ -51,7 +51,7 @@ inline constexpr std::uint64_t kAutomaticPreviewLimit = 70000;
 inline constexpr std::uint64_t kFullPreviewLimit = 3000000;
 
 // The status line of a file: " name, date, size" ("-" when the file is missing); with a
-// picture's or a video's size appended as ", WxH" when given.
-std::string BrowserFileStatus(const std::string& path, int width = 0, int height = 0);
+// picture's or a video's size appended as ", WxH" when given (0x0 too).
+std::string BrowserFileStatus(const std::string& path, int width = -1, int height = -1);
 
 }  // namespace qv

@@ -280,7 +280,7 @@ bool MakeDirectory(const std::string& givenPath, bool ask, bool erase) {
     // An entry of that name that is not a folder (a file, a broken link) is in the way.
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && !DirectoryFound(path)) {
-      if (AskYesNoCancelDefaultNo("Delete obstructing file:" + kBr + path) == idYes) RemoveFile(path);
+      if (AskYesNo("Delete obstructing file:" + kBr + path) == idYes) RemoveFile(path);
       if (lstat(path.c_str(), &st) == 0) {
         ReportError("Cannot create directory" + kBr + "File already exists:" + kBr + path);
         return false;
@@ -346,7 +346,7 @@ bool DeleteDirectoryTree(const std::string& givenPath, bool confirm) {
     }
     const std::string collection = OpenCollectionFolder();
     if (confirm && !collection.empty() && PathsOverlap(path, collection)) {
-      if (AskYesNoCancelDefaultNo("Delete directory that overlaps with the current collection?" + kBr + "   " + kBr +
+      if (AskYesNo("Delete directory that overlaps with the current collection?" + kBr + "   " + kBr +
                    "   Collection=" + collection + "." + "Kno" + kBr + "   " + "Directory=" + path) != idYes)
         return false;
     }

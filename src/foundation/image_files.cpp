@@ -156,6 +156,9 @@ bool DetectFileFormat(std::string& path) {
     if (type.empty() || SameText(type, BareExtension(ExtractExtension(path)))) return false;
     const std::string renamed = RemoveExtension(path) + "." + type;
     MoveOneFile(path, renamed);
+    // The copy that stands in for a rename across file systems can fail without a word: the
+    // file keeps its name unless it now stands under the new one alone.
+    if (FileFound(path) || !FileFound(renamed)) throw std::runtime_error("Cannot move file " + path + " to " + renamed);
     path = renamed;
     return true;
   } catch (const std::exception& e) {

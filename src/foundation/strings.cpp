@@ -559,8 +559,32 @@ std::string DoubleAmpersands(std::string_view text) {
 std::string ShortenMiddle(std::string_view text, int length) {
   // The callers pass at least 6; below that there is no room for the points and a head.
   const std::size_t n = static_cast<std::size_t>(std::max(length, 6));
-  if (text.size() <= n) return std::string(text);
   const std::size_t head = (n - 3) / 3 - 1;  // the part kept before the points
+  std::u16string wide;
+  if (DecodeUtf8(text, wide)) {
+    // A UTF-8 text (a path) counts and cuts whole letters, never the bytes of one.
+    std::u32string letters;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      const char16_t c = wide[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
+        letters += static_cast<char32_t>(0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00));
+      else
+        letters += static_cast<char32_t>(c);
+    }
+    if (letters.size() <= n) return std::string(text);
+    const std::u32string kept = letters.substr(0, head) + U"..." + letters.substr(head + letters.size() - n + 3);
+    std::u16string out;
+    for (const char32_t c : kept) {
+      if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        out += static_cast<char16_t>(c);
+      }
+    }
+    return WideToUtf8(out);
+  }
+  if (text.size() <= n) return std::string(text);
   const std::size_t removed = text.size() - n + 3;
   return std::string(text.substr(0, head)) + "..." + std::string(text.substr(head + removed));
 }

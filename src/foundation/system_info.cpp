@@ -256,11 +256,14 @@ std::string SystemReport() {
     // The program stores the texts of its registries (names, titles, component texts) and
     // its paths in UTF-8; the system's own texts use the locale's character set.
     text += std::string("Text encoding: UTF-8 (stored texts and paths), ") + nl_langinfo(CODESET) + " (system)" + br;
-    const std::string fileSystem = FileSystemTypeOf(ExistingFolderOf(ProgramFolder()));
+    const std::string programFolder = ExistingFolderOf(ProgramFolder());
+    const std::string fileSystem = FileSystemTypeOf(programFolder);
     if (!fileSystem.empty()) text += "File system: " + fileSystem + br;
     std::string host, address;
     GetHostAndIP(host, address);
     text += "Host: " + host + br;
+    // The identity of the disk that holds the program.
+    text += "Host HD: " + VolumeSerialText(programFolder) + br;
     text += "IP Address: " + address + br;
     text += NetworkInstalled() ? "Network installed" : "Network not installed";
   } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 
 #include "collection/collection_days.h"
 #include "foundation/clock.h"
+#include "foundation/date_names.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
@@ -875,7 +876,9 @@ std::string ComposeOptions(const TActivityOptions& options, int maxLength) {
 
 // ---- Names ----------------------------------------------------------------------------------------------
 
-std::string PlanDateName(double date) { return FormatDateTime("mmm dd, yyyy, ddd", date); }
+// A plan's name is read back by its places (ParsePlanDate) and names its statistics files:
+// its form is fixed, in English.
+std::string PlanDateName(double date) { return FormatFixedDateTime("mmm dd, yyyy, ddd", date); }
 
 std::string PlanPathOfName(const std::string& name) {
   std::string folder;

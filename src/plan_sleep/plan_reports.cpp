@@ -6,6 +6,7 @@
 
 #include "collection/collection_days.h"
 #include "foundation/clock.h"
+#include "foundation/date_names.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
@@ -313,7 +314,7 @@ void ReadMonthlyStatistics(const std::string& path, int year, int month, TPlanSt
     if (fields[0].empty() || fields[0] == "Average") continue;
     int d = 0;
     for (int day = 1; day <= days; ++day)
-      if (FormatDateTime("dd.mmm.yy", EncodeDate(year, month, day)) == fields[0]) d = day;
+      if (FormatFixedDateTime("dd.mmm.yy", EncodeDate(year, month, day)) == fields[0]) d = day;
     if (d == 0) continue;  // not a day of this month
     if (statistics.Titles.size() < static_cast<std::size_t>(d)) {
       statistics.Titles.resize(static_cast<std::size_t>(d));
@@ -511,7 +512,8 @@ bool UpdateAnnualStatistics(const std::string& planName) {
   TPlanStatistics year;
   for (int m = 1; m <= 12; ++m) {
     TPlanStatistics month;
-    ReadMonthlyStatistics(JoinPath(folder, date.yearText + " " + MonthShortName(m) + ".csv"), date.year, m, month);
+    ReadMonthlyStatistics(JoinPath(folder, date.yearText + " " + std::string(kShortMonthNames[m - 1]) + ".csv"), date.year,
+                          m, month);
     MergeMonthIntoYear(year, month);
   }
   const std::string path = JoinPath(folder, date.yearText + " Year Totals.csv");

@@ -116,8 +116,9 @@ std::vector<TPickListItem> PickListMenuItems(int level) {
     const int i = static_cast<int>(k) + 1;
     TPickListItem& item = items[k];
     item.hint = "Open collection " + path + ".kno";
-    const std::string display = ShortenAnsiString(FileNameWithoutExtension(path + ".kno"), 38) + " \t " +
-                                ShortenAnsiString(LowerCase(FolderWithSlash(path)), 20);
+    // Paths are UTF-8: they are shortened in letters, never inside one.
+    const std::string display = ShortenScreenString(FileNameWithoutExtension(path + ".kno"), 38) + " \t " +
+                                ShortenScreenString(LowerCase(FolderWithSlash(path)), 20);
     item.caption = (i <= 9 ? std::string(" &") + static_cast<char>('0' + i) + " " : std::string("1&0 ")) + display;
     item.visible = level != 0;
   }

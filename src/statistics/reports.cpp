@@ -8,6 +8,7 @@
 #include "collection/commits.h"
 #include "collection/collection_days.h"
 #include "collection/database.h"
+#include "foundation/date_names.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/real48.h"
@@ -110,7 +111,7 @@ void BuildDetailsReport(std::string& text, const TDetailsSources& s) {
 }
 
 std::string StatisticsReportName(const std::string& collectionName, TDateTime now) {
-  return collectionName + "_" + FormatDateTime("mmm_dd_yyyy", now);
+  return collectionName + "_" + FormatFixedDateTime("mmm_dd_yyyy", now);
 }
 
 bool WriteStatisticsReport(const std::string& file, const std::string& text) {

@@ -150,6 +150,20 @@ TEST_F(OptimizationFileTest, ReadOnlyFileByAccessMode) {
   SetAccessMode(amFull);
 }
 
+// A read-only record file of this user's does not make the collection read-only: opened
+// in full access, the file gets its write bit back and the collection stays writable.
+TEST_F(OptimizationFileTest, AReadOnlyRecordFileOpensInFullAccess) {
+  Open("study");
+  db.CloseCollection();
+  fs::permissions(File("study"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  boxes.shown.clear();
+  Open("study");
+  EXPECT_FALSE(db.IsReadOnly());
+  EXPECT_EQ(AccessMode(), amFull);
+  EXPECT_TRUE(Writable(File("study")));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+}
+
 TEST_F(OptimizationFileTest, WritingTheRecord) {
   Open("study");
   boxes.shown.clear();

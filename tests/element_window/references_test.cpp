@@ -97,6 +97,11 @@ TEST(References, LabelledTextGivesTheFieldsAndTheBlockWritesThemBack) {
   // The address of a sent line in an HTML text is read as the text shows it.
   ParseReferences(r, "", "<p>#Title: Rivers ---[mailto:&#243;&#322;w@rivers.example](May 5)</p>", "", 0, 0, true);
   EXPECT_EQ(r.FromEmail, "\xC3\xB3\xC5\x82w@rivers.example");
+  // A UTF-8 title is measured in letters: 200 of them (400 bytes) stay whole.
+  std::string title;
+  for (int i = 0; i < 200; ++i) title += "\xC3\xA9";
+  ParseReferences(r, "", "<p>#Title: " + title + "</p>", "", 0, 0, true);
+  EXPECT_EQ(r.Title, title);
 }
 
 TEST(References, MailHeadersGiveSubjectSenderAndDate) {

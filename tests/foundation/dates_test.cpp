@@ -1,4 +1,5 @@
 #include "foundation/dates.h"
+#include "foundation/date_names.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,44 @@ TEST_F(DatesTest, FreeFormDatesYearsAndMonths) {
   EXPECT_EQ(ExtractMonth("in OCT"), 10);
   EXPECT_EQ(ExtractMonth("nothing"), 0);
   EXPECT_EQ(MonthShortName(12), "Dec");
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// The locale's names and separators (German here) are written and read; the English names
+// are read still, and texts of a fixed form keep them.
+TEST_F(DatesTest, TheLocalesNamesAndSeparators) {
+  TDateNames german;
+  german.shortMonths = {"Jan.", "Feb.", "M\xC3\xA4rz", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."};
+  german.longDays = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+  german.shortDays = {"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."};
+  SetDateNames(german);
+  SetNumberSeparators(",", ".");
+  const TDateTime thursday = EncodeDate(2026, 12, 17);
+  EXPECT_EQ(FormatDateTime("dd.mm.yy (ddd)", thursday), "17.12.26 (Do.)");
+  EXPECT_EQ(FormatDateTime("dddd, d mmmm", thursday), "Donnerstag, 17 December");  // no long month names given
+  EXPECT_EQ(FormatDateTime("mmm dd, yyyy", EncodeDate(2024, 3, 5)), "M\xC3\xA4rz 05, 2024");
+  EXPECT_EQ(FormatFixedDateTime("ddd mmm d", thursday), "Thu Dec 17");
+  EXPECT_EQ(MonthShortName(3), "M\xC3\xA4rz");
+  const std::pair<std::string, TDateTime> texts[] = {
+      {"am 17. Dez. 2026", thursday},
+      {"am 17. dez 2026", thursday},
+      {"Meeting on Dec 17 2026", thursday},
+      {"5 M\xC3\xA4rz 2024", EncodeDate(2024, 3, 5)},
+  };
+  for (const auto& [text, date] : texts) EXPECT_EQ(ExtractDate(text), date) << text;
+  EXPECT_EQ(ExtractMonth("Mai"), 5);
+  EXPECT_EQ(ExtractMonth("in OCT"), 10);
+  TDateTime read = 0;
+  EXPECT_TRUE(ReadMonthNameDate("M\xC3\xA4rz 05, 2024", read));
+  EXPECT_EQ(read, EncodeDate(2024, 3, 5));
+  EXPECT_TRUE(ReadMonthNameDate("Dec 17, 2026", read));
+  EXPECT_EQ(read, thursday);
+  EXPECT_EQ(FormatByteSize(244'810'000), "244,81 MB");
+  EXPECT_EQ(FormatByteSize(1'500'000'000'000), "1.500 GB");
+  ResetDateNames();
+  SetNumberSeparators("", "");
+  EXPECT_EQ(FormatDateTime("ddd", thursday), "Thu");
+  EXPECT_EQ(FormatByteSize(1'500'000), "1.5 MB");
   EXPECT_TRUE(boxes_.shown.empty());
 }
 

@@ -90,6 +90,7 @@ TEST_F(FoldersTest, MakeDirectoryAsksAboutAnObstructingFileAndReportsFailures) {
   EXPECT_FALSE(MakeDirectory(P("block"), false, false));
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[0].text, "Delete obstructing file:\r\n" + P("block"));
+  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");  // a plain Yes/No question
   EXPECT_EQ(boxes.shown[1].text, "Cannot create directory\r\nFile already exists:\r\n" + P("block"));
   EXPECT_TRUE(fs::is_regular_file(P("block")));
 
@@ -192,6 +193,7 @@ TEST_F(FoldersTest, DeleteDirectoryTreeAsksFirstAndAboutTheOpenCollection) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "Delete directory that overlaps with the current collection?\r\n   \r\n   Collection=" +
                                      P("coll") + ".Kno\r\n   Directory=" + P("coll/elements"));
+  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");
 
   boxes.shown.clear();
   boxes.answers = {idYes, idYes};

@@ -125,6 +125,18 @@ TEST(ImageFiles, DownloadedFilesAreRenamedByTheirContent) {
   }
   std::string missing = home.File("none.gif");
   EXPECT_FALSE(DetectFileFormat(missing));
+
+  // A move that cannot happen (the new name is a folder the copy cannot go into either)
+  // is no rename: the file keeps its name and its bytes, and the failure is told.
+  test::TRecordingBoxes boxes;
+  const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+  std::string blocked = home.File("blocked.gif");
+  test::WriteBytes(blocked, jpeg);
+  std::filesystem::create_directories(home.File("blocked.jpg/blocked.gif/inside"));
+  EXPECT_FALSE(DetectFileFormat(blocked));
+  EXPECT_EQ(blocked, home.File("blocked.gif"));
+  EXPECT_EQ(test::ReadBytes(blocked), jpeg);
+  EXPECT_FALSE(boxes.shown.empty());
 }
 
 TEST(ImageFiles, AddressesOfPicturesAreAcceptedOthersOnlyOnYes) {

@@ -161,6 +161,17 @@ TEST(StringsTest, ShortenStringCutsAtWholeWords) {
 
   EXPECT_EQ(ShortenMiddle("abcdefghijklmnopqrstuvwxyz", 10), "a...uvwxyz");
   EXPECT_EQ(ShortenMiddle("/home/user/file.txt", 63), "/home/user/file.txt");
+  // A UTF-8 path counts and keeps whole letters; a code-page text counts bytes.
+  const struct {
+    const char* text;
+    int length;
+    const char* expected;
+  } middles[] = {
+      {"\xC3\xA9\xC3\xA9" "cdefghijklmnopqrstuvw\xC3\xBCz", 10, "\xC3\xA9...tuvw\xC3\xBCz"},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "abcdefghijklmnop", 10, "\xF0\x9F\x98\x80...klmnop"},
+      {"\xE9\xE9" "cdefghijklmnopqrstuvwxyz", 10, "\xE9...uvwxyz"},
+  };
+  for (const auto& c : middles) EXPECT_EQ(ShortenMiddle(c.text, c.length), c.expected) << c.text;
 }
 
 TEST(StringsTest, OneLineTexts) {

@@ -68,8 +68,8 @@ TEST_F(SystemInfoTest, SystemReportLinesAndLanguagesOnlyForNewerBrowsers) {
 
   BrowserData().appVersion = "4.0 (compatible; MSIE 3.0; Windows 95)";
   std::string report = SystemReport();
-  // Nothing that means nothing here: no other system's browser, code pages or disk serial.
-  for (const char* absent : {"Internet Explorer", "Code Page", "Host HD", "language"})
+  // Nothing that means nothing here: no other system's browser or code pages.
+  for (const char* absent : {"Internet Explorer", "Code Page", "language"})
     EXPECT_EQ(report.find(absent), std::string::npos) << absent << " in " << report;
   EXPECT_NE(report.find("\r\nWeb engine: Agent/1.0\r\n"), std::string::npos);
   EXPECT_NE(report.find("\r\nUser: " + GetUserNameText() + "\r\nComputer: " + GetComputerNameText() + "\r\n"),
@@ -79,6 +79,13 @@ TEST_F(SystemInfoTest, SystemReportLinesAndLanguagesOnlyForNewerBrowsers) {
   EXPECT_FALSE(FileSystemTypeOf(home.Path().string()).empty());
   EXPECT_NE(report.find("\r\nFile system: " + FileSystemTypeOf(home.Path().string()) + "\r\n"), std::string::npos);
   EXPECT_TRUE(report.ends_with("Network installed") || report.ends_with("Network not installed"));
+  // The disk that holds the program, between the host's name and its address.
+  std::string host, address;
+  GetHostAndIP(host, address);
+  EXPECT_NE(report.find("\r\nHost: " + host + "\r\nHost HD: " + VolumeSerialText(home.Path().string()) +
+                        "\r\nIP Address: "),
+            std::string::npos)
+      << report;
 
   BrowserData().appVersion = "4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
   report = SystemReport();

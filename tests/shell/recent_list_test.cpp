@@ -79,6 +79,9 @@ TEST_F(RecentListTest, MenuItemsFollowTheListAndTheLevel) {
   Strings entries;
   for (int i = 1; i <= 10; ++i) entries.push_back("/Data/Sets/c" + std::to_string(i));
   entries[0] = "/Data/Sets/A very long collection name that goes past the limit of the menu";
+  std::string accented;
+  for (int i = 0; i < 30; ++i) accented += "\xC3\xA9";
+  entries[2] = "/tmp/a2/x" + accented + "/ABC";  // a UTF-8 folder longer than the room for it
   SetStoredList(entries);
   std::vector<TPickListItem> shown;
   InstallPickListMenu([&](const std::vector<TPickListItem>& items) { shown = items; });
@@ -88,6 +91,7 @@ TEST_F(RecentListTest, MenuItemsFollowTheListAndTheLevel) {
   EXPECT_EQ(shown[1].caption, " &2 c2 \t /data/sets/");
   EXPECT_EQ(shown[1].hint, "Open collection /Data/Sets/c2.kno");
   EXPECT_EQ(shown[9].caption, "1&0 c10 \t /data/sets/");
+  EXPECT_EQ(shown[2].caption, " &3 ABC \t /tmp/a2/x\xC3\xA9 ...");  // cut between letters
   EXPECT_TRUE(shown[9].visible);
   EXPECT_FALSE(shown[10].visible);  // no eleventh entry
   const std::string longName = shown[0].caption.substr(4, shown[0].caption.find(" \t") - 4);

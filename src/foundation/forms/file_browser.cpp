@@ -36,6 +36,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/forms/fonts_qt.h"
+#include "foundation/forms/image_files_qt.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/video_picture.h"
 #include "foundation/forms/sound_output.h"
@@ -181,7 +182,8 @@ void TFileBrowser::BuildWindow() {
   paneLayout->addWidget(richEdit_, 1);
   paneLayout->addWidget(image_, 1);
   paneLayout->addWidget(video_, 1);
-  paneLayout->addWidget(mediaPanel_);
+  // The player's controls sit at the pane's foot, below a video, at their own height.
+  paneLayout->addWidget(mediaPanel_, 0, Qt::AlignBottom);
   layout->addWidget(splitter, 1);
 
   bottomPanel_ = new QWidget(this);
@@ -378,7 +380,7 @@ void TFileBrowser::SelectCurrentFile() {
       fileBox_->setCurrentRow(0);
     }
     currentFile_ = WithSlash(folder_) + Path(fileBox_->currentItem()->text());
-    status_->setText(ScreenTextToQString(BrowserFileStatus(currentFile_)));
+    ShowFileStatus();
     ShowPreview(currentFile_);
   } catch (const std::exception& e) {
     ReportException("Error viewing current file", &e);
@@ -476,16 +478,13 @@ void TFileBrowser::ShowPreview(const std::string& path) {
       }
       case fkText: LoadTextPreview(path, kAutomaticPreviewLimit); break;
       case fkGraphic: {
-        QImageReader reader(QPath(path));
-        const QImage picture = reader.read();
-        if (picture.isNull()) {
-          ReportError("Could not load file:\r\n" + path);
-          break;
-        }
+        // The picture checks of the program (an extension that names no picture may be
+        // opened in the desktop's program instead), which say themselves what failed.
+        QImage picture;
+        if (!ShowWholeImageFile(picture, path)) break;
         picture_ = picture;
         FitPicture();
         image_->show();
-        status_->setText(ScreenTextToQString(BrowserFileStatus(path, picture.width(), picture.height())));
         break;
       }
       case fkSound:
@@ -517,6 +516,7 @@ void TFileBrowser::ShowPreview(const std::string& path) {
       }
       default: break;
     }
+    ShowFileStatus();
     setWindowTitle(QPath(path));
   } catch (const std::exception& e) {
     ReportError("Error viewing file:\r\n" + path);
@@ -563,19 +563,23 @@ void TFileBrowser::ShowFileStatus() {
     status_->setText("-");
     return;
   }
-  // A picture's status names its size, which its preview has set.
-  if (FileKindFromExtension(currentFile_) == fkGraphic) {
-    const QSize size = QImageReader(QPath(currentFile_)).size();
-    if (size.isValid()) {
-      status_->setText(ScreenTextToQString(BrowserFileStatus(currentFile_, size.width(), size.height())));
-      return;
-    }
+  const TFileKind kind = FileKindFromExtension(currentFile_);
+  // A collection's details are its preview's: the status bar stays as it was.
+  if (kind == fkCollection) return;
+  // A picture's status names its size: the file's own, else the previewed picture's
+  // (nothing shown: 0x0).
+  if (kind == fkGraphic) {
+    QSize size = QImageReader(QPath(currentFile_)).size();
+    if (!size.isValid()) size = picture_.isNull() ? QSize(0, 0) : picture_.size();
+    status_->setText(ScreenTextToQString(BrowserFileStatus(currentFile_, size.width(), size.height())));
+    return;
   }
   status_->setText(ScreenTextToQString(BrowserFileStatus(currentFile_)));
 }
 
 void TFileBrowser::ShowStatusMessage(const QString& text, int mode) {
   if (fileBox_->count() == 0) return;
+  statusHighlighted_ = mode == 1;
   QPalette colours = status_->palette();
   if (mode == 1) {
     colours.setColor(QPalette::Window, palette().color(QPalette::Highlight));
@@ -615,8 +619,18 @@ void TFileBrowser::ArrangeForSize() {
   // The lists take their share of the window's width (more without the preview); the
   // file list never narrower than 240 pixels.
   const bool preview = previewBox_->isChecked();
-  const int files = std::max(240, static_cast<int>(std::lround(w * (preview ? 0.35 : 0.6))));
-  const int folders = static_cast<int>(std::lround(w * (preview ? 0.31 : 0.4)));
+  QWidget* pane = splitter_->widget(2);
+  if (!preview) {
+    // Without the preview its pane goes, and the two lists share the whole width.
+    pane->hide();
+    const int total = splitter_->width() - splitter_->handleWidth();
+    const int folders = static_cast<int>(std::lround(total * 0.4));
+    splitter_->setSizes({folders, std::max(240, total - folders), 0});
+    return;
+  }
+  pane->show();
+  const int files = std::max(240, static_cast<int>(std::lround(w * 0.35)));
+  const int folders = static_cast<int>(std::lround(w * 0.31));
   const int total = splitter_->width() - 2 * splitter_->handleWidth();
   splitter_->setSizes({folders, files, std::max(0, total - folders - files)});
 }
@@ -643,6 +657,11 @@ void TFileBrowser::showEvent(QShowEvent* e) {
 void TFileBrowser::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) SaveWindowPlacement(this, "FBrowser");
+  // Back from a message box shown while a button was held (a preview that failed): the
+  // release went to the box, and the press's hint gives way to the plain status bar.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && statusHighlighted_ &&
+      QGuiApplication::mouseButtons() == Qt::NoButton)
+    ShowStatusMessage(QString(), 0);
 }
 
 void TFileBrowser::resizeEvent(QResizeEvent* e) {
@@ -664,7 +683,7 @@ bool TFileBrowser::DeleteFileGuarded(const std::string& path, bool ask) {
     if (UpperCase(path).find(".HTM") != std::string::npos && HtmlFilesFolderFound(path))
       if (DeleteDirectoryTree(HtmlFilesFolder(path), true)) FillLists();
     if (!ConfirmDeleteReadOnly(path)) return false;
-    if (ask && AskYesNoCancelDefaultNo("Delete file:\r\n" + path) != idYes) return false;
+    if (ask && AskYesNo("Delete file:\r\n" + path) != idYes) return false;
     if (!RemoveFile(path)) {
       ReportError("Cannot delete " + path);
       return false;

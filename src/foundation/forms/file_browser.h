@@ -144,6 +144,7 @@ class TFileBrowser final : public QDialog {
   QProgressBar* progressBar_ = nullptr;
   QTimer* mediaTimer_ = nullptr;
   bool typingInName_ = false;  // keys typed in the lists go on into the name box
+  bool statusHighlighted_ = false;  // the status bar shows a press's hint
   QPushButton* ok_ = nullptr;
   std::unique_ptr<QMediaPlayer> player_;
   std::unique_ptr<QAudioOutput> audio_;

@@ -109,6 +109,9 @@ TChoicesDlg::TChoicesDlg(const std::string& message, const std::vector<TChoice>&
     options->addWidget(option);
     options_.push_back(option);
   }
+  // The group is 19 pixels an entry and 50 more (its title and margins).
+  options->setSpacing(0);
+  group->setFixedHeight(static_cast<int>(choices_.size()) * 19 + 50);
   layout->addWidget(group);
   QPushButton* ok = nullptr;
   QPushButton* cancel = nullptr;
@@ -179,14 +182,13 @@ TChecksDlg::TChecksDlg(const std::string& message, const std::vector<std::string
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
   list_->installEventFilter(this);
-  // Every caption shows whole and every row in sight (as far as the screen allows), with
-  // no scroll bar over the last row.
-  int rows = 2 * list_->frameWidth();
-  for (int i = 0; i < list_->count(); ++i) rows += list_->sizeHintForRow(i);
+  // Every caption shows whole, and the list is as tall as its entries: an item height each
+  // and 5 more (as far as the screen allows).
+  const int itemHeight = list_->count() > 0 ? list_->sizeHintForRow(0) : list_->fontMetrics().height();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize room = screen ? screen->availableGeometry().size() * 3 / 4 : QSize(1024, 768);
-  list_->setMinimumSize(std::min(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 8, room.width()),
-                        std::min(rows + 2, room.height()));
+  list_->setMinimumWidth(std::min(list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 8, room.width()));
+  list_->setFixedHeight(std::min(list_->count() * itemHeight + 5, room.height()));
   layout->addWidget(list_);
   QPushButton* ok = nullptr;
   QPushButton* cancel = nullptr;
@@ -264,7 +266,7 @@ TGetIntervalDlg::TGetIntervalDlg(TIntervalPicker& picker, QWidget* parent) : QDi
   // and one Enter takes the interval.
   connect(intervalEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (!picker_.TakeIntervalText(FromQString(text))) return;
-    dateEdit_->setText(ToQString(picker_.DateText()));
+    dateEdit_->setText(ScreenTextToQString(picker_.DateText()));
     dateEdit_->setModified(false);
     calendar_->setSelectedDate(ToQDate(picker_.Date()));
   });
@@ -279,7 +281,7 @@ TGetIntervalDlg::TGetIntervalDlg(TIntervalPicker& picker, QWidget* parent) : QDi
 void TGetIntervalDlg::ShowPicker() {
   intervalEdit_->setText(ToQString(picker_.IntervalText()));
   intervalEdit_->setModified(false);
-  dateEdit_->setText(ToQString(picker_.DateText()));
+  dateEdit_->setText(ScreenTextToQString(picker_.DateText()));
   dateEdit_->setModified(false);
   calendar_->setSelectedDate(ToQDate(picker_.Date()));
 }
@@ -303,7 +305,7 @@ void TGetIntervalDlg::EnterDate() {
     accept();
     return;
   }
-  picker_.TakeDateText(FromQString(dateEdit_->text()));
+  picker_.TakeDateText(ScreenTextFromQString(dateEdit_->text()));
   ShowPicker();
 }
 
@@ -328,12 +330,20 @@ TInputDlg::TInputDlg(const std::string& caption, const std::string& request, con
   setWindowTitle(ScreenTextToQString(caption));
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
-  QAction* ok = bar->addAction(QStringLiteral("&OK"), this, &TInputDlg::accept);
-  ok->setObjectName(QStringLiteral("OK"));
-  ok->setToolTip(QStringLiteral("Accept (Alt+Enter)"));
-  QAction* cancel = bar->addAction(QStringLiteral("&Cancel"), this, &QDialog::reject);
-  cancel->setObjectName(QStringLiteral("Cancel"));
-  cancel->setToolTip(QStringLiteral("Cancel changes (Esc)"));
+  // Flat push buttons: they show their underlined letter and answer Alt+letter, also
+  // while the memo has the keyboard.
+  const auto button = [&](const char* name, const char* text, const char* hint) {
+    auto* b = new QPushButton(QString::fromLatin1(text), bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(b);
+    return b;
+  };
+  connect(button("OK", "&OK", "Accept (Alt+Enter)"), &QPushButton::clicked, this, &TInputDlg::accept);
+  connect(button("Cancel", "&Cancel", "Cancel changes (Esc)"), &QPushButton::clicked, this, &TInputDlg::reject);
   layout->addWidget(bar);
   auto* label = MessageLabel(request, this);
   label->setObjectName(QStringLiteral("Request"));
@@ -381,6 +391,14 @@ bool TInputDlg::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
       accept();
+      return true;
+    }
+    // The buttons' underlined letters: the memo would take Alt+letter as a letter typed.
+    if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && (key->key() == Qt::Key_O || key->key() == Qt::Key_C)) {
+      if (key->key() == Qt::Key_O)
+        accept();
+      else
+        reject();
       return true;
     }
   }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/date_names.h"
 #include "foundation/dates.h"
 #include "foundation/forms/image_files_qt.h"
 
@@ -54,8 +55,22 @@ TQtSystemServices gServices;
 }  // namespace
 
 void ReadLocaleDateFormat() {
-  const QString pattern = QLocale::system().dateFormat(QLocale::ShortFormat);
+  const QLocale locale = QLocale::system();
+  const QString pattern = locale.dateFormat(QLocale::ShortFormat);
   SetShortDateFormat(DateFormatFromLocalePattern(pattern.toStdString()));
+  // The names of months and weekdays and the number separators, in UTF-8.
+  TDateNames names;
+  for (int m = 1; m <= 12; ++m) {
+    names.shortMonths[static_cast<std::size_t>(m - 1)] = locale.monthName(m, QLocale::ShortFormat).toStdString();
+    names.longMonths[static_cast<std::size_t>(m - 1)] = locale.monthName(m, QLocale::LongFormat).toStdString();
+  }
+  for (int d = 0; d < 7; ++d) {
+    const int day = d == 0 ? 7 : d;  // the table starts on Sunday, Qt's week on Monday
+    names.shortDays[static_cast<std::size_t>(d)] = locale.dayName(day, QLocale::ShortFormat).toStdString();
+    names.longDays[static_cast<std::size_t>(d)] = locale.dayName(day, QLocale::LongFormat).toStdString();
+  }
+  SetDateNames(names);
+  SetNumberSeparators(locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString());
 }
 
 void ReadSystemMetrics() {

@@ -15,7 +15,8 @@ namespace qv {
 // Reads the primary screen's size and the style's caption, menu, border, frame and
 // scroll-bar sizes into SystemMetrics().
 void ReadSystemMetrics();
-// Makes the user's short date format (the desktop locale's) the program's short date.
+// Makes the user's short date format, month and weekday names and number separators (the
+// desktop locale's) the program's.
 void ReadLocaleDateFormat();
 // Takes the average character width and the line height (height plus leading) of the
 // main window's font into SystemMetrics().

@@ -30,6 +30,7 @@
 
 #include "collection/collection_days.h"
 #include "foundation/clock.h"
+#include "foundation/date_names.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
 #include "foundation/forms/combo_handling.h"
@@ -1002,7 +1003,7 @@ void TPlanParamDlg::FillRowLabels() {
   list_->horizontalHeaderItem(0)->setText(byDay ? "Day" : "No");
   for (int i = 0; i < 7; ++i) {
     // Monday first.
-    const QString label = byDay ? QString::fromLatin1(kShortDayNames[(i + 1) % 7].data(), 3) : QString::number(i + 1);
+    const QString label = byDay ? QString::fromStdString(DateNames().shortDays[static_cast<std::size_t>((i + 1) % 7)]) : QString::number(i + 1);
     auto* item = new QTableWidgetItem(label);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     list_->setItem(i, 0, item);

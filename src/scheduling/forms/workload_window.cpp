@@ -22,6 +22,7 @@
 #include "collection/collection_days.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
+#include "foundation/date_names.h"
 #include "foundation/dates.h"
 #include "foundation/desktop.h"
 #include "foundation/message_boxes.h"
@@ -714,7 +715,7 @@ void TWorkload::BrowseRepetitionsOfDay(std::int32_t day) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
     if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path(), ec);
   std::string path =
-      folder + "/" + FormatDateTime("dd-mmm-yyyy", db_.DayToDate(day)) + "-" + std::to_string(type_) + ".sub";
+      folder + "/" + FormatFixedDateTime("dd-mmm-yyyy", db_.DayToDate(day)) + "-" + std::to_string(type_) + ".sub";
   if (!std::filesystem::exists(path, ec)) CollectRepetitionsOfDay(db_, day, path, type_);
   if (std::filesystem::path(path).extension() != ".tmp" && openSubsetBrowser) openSubsetBrowser(path);
 }

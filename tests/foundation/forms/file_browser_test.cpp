@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -411,10 +412,11 @@ TEST(FileBrowser, DeletingOneFileAsksByItsPathAndKeepsThePositionInTheList) {
   ASSERT_TRUE(files);
   files->setFocus();
   files->setCurrentRow(1);
-  boxes.answers = {test::TRecordingBoxes::kEnter, idYes};
+  boxes.answers = {idNo, test::TRecordingBoxes::kEnter};
   QTest::keyClick(files, Qt::Key_Delete);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "Delete file:\r\n" + home.File("docs/b.txt"));
+  EXPECT_EQ(boxes.shown[0].kind, "MsgDialogYesNo");  // a plain Yes/No question, Yes its default
   EXPECT_EQ(Rows(files), (QStringList{"a.txt", "b.txt", "c.txt"}));
   QTest::keyClick(files, Qt::Key_Delete);
   EXPECT_EQ(Rows(files), (QStringList{"a.txt", "c.txt"}));
@@ -503,6 +505,83 @@ TEST(FileBrowser, SmallSizesDropTheStatusBarAndTheOptionsAndTheFileListKeepsItsS
     EXPECT_EQ(browser.findChild<QWidget*>("BottomPanel")->isVisible(), c.bottom);
     EXPECT_NEAR(browser.findChild<QWidget*>("FileBox")->width(), c.files, 2);
   }
+}
+
+// The status bar by the kind of file: a collection leaves it as it was (its preview tells
+// about it), a picture adds its size, also one the picture checks refuse (0x0 then, after
+// the offer to open it in the desktop's program).
+TEST(FileBrowser, TheStatusBarFollowsTheKindOfFile) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  Folder(home, "docs", {{"a.kno", 5}, {"b.tif", 20}, {"c.txt", 5}});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.*", fkBinary, true, false, ""});
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* status = browser.findChild<QLabel*>("StatusBar");
+  ASSERT_TRUE(files && status);
+  ASSERT_EQ(browser.CurrentFile(), home.File("docs/a.kno"));
+  EXPECT_EQ(status->text(), "");
+  files->setCurrentRow(2);
+  const QString text = status->text();
+  EXPECT_TRUE(text.startsWith(" c.txt, ")) << text.toStdString();
+  files->setCurrentRow(0);
+  EXPECT_EQ(status->text(), text);
+  files->setCurrentRow(1);
+  EXPECT_EQ(boxes.LastText(), "Invalid image file: " + home.File("docs/b.tif") + "\r\nDo you want to preview?");
+  EXPECT_TRUE(status->text().startsWith(" b.tif, ") && status->text().endsWith(", 0x0")) << status->text().toStdString();
+}
+
+// The player's controls sit at the preview pane's foot at their own height; without the
+// preview its pane goes and the two lists share the width, 0.4 and 0.6.
+TEST(FileBrowser, ThePlayerSitsAtThePanesFootAndTheListsTakeTheWidthWithoutThePreview) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("sounds"));
+  std::ofstream(home.File("sounds/tone.wav"), std::ios::binary) << test::ToneWav();
+  TFileBrowser browser(nullptr, TFileRequest{home.File("sounds"), "*.wav", fkSound, true, false, ""});
+  browser.resize(782, 560);
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  auto* panel = browser.findChild<QWidget*>("MediaPanel");
+  auto* pane = browser.findChild<QWidget*>("ScrollBox1");
+  ASSERT_TRUE(panel && pane);
+  ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, 5000));
+  QApplication::processEvents();
+  EXPECT_EQ(panel->height(), panel->sizeHint().height());
+  EXPECT_EQ(panel->geometry().bottom(), pane->height() - 1);
+  browser.findChild<QCheckBox*>("PreviewBox")->setChecked(false);
+  QApplication::processEvents();
+  const int folders = browser.findChild<QWidget*>("DirBox")->width();
+  const int files = browser.findChild<QWidget*>("FileBox")->width();
+  EXPECT_FALSE(pane->isVisible());
+  EXPECT_NEAR(folders, 0.4 * (folders + files), 2);
+  auto* splitter = browser.findChild<QSplitter*>();
+  EXPECT_GE(folders + files + splitter->handleWidth(), splitter->width() - 1);
+}
+
+// A preview that fails while the button is held shows its box, which takes the release:
+// back in the browser, the press's highlighted hint gives way to the plain status bar.
+TEST(FileBrowser, AFailedPreviewDuringAPressLeavesThePlainStatusBar) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  Folder(home, "docs", {{"a.txt", 5}, {"b.jpg", 5}});
+  TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.*", fkBinary, true, false, ""});
+  browser.show();
+  browser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* status = browser.findChild<QLabel*>("StatusBar");
+  QTest::mousePress(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(1)).center());
+  ASSERT_FALSE(boxes.shown.empty());
+  QWidget box;
+  box.show();
+  box.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+  QTest::mouseRelease(&box, Qt::LeftButton);
+  box.hide();
+  browser.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+  EXPECT_EQ(status->palette().color(QPalette::Window), browser.palette().color(QPalette::Button));
+  EXPECT_TRUE(status->text().startsWith(" b.jpg, ")) << status->text().toStdString();
 }
 
 // A press shows what the control does in the status bar; the release brings the file back.

@@ -259,6 +259,36 @@ TEST_F(PickerDialogsTest, ChecklistShowsItsLongestCaptionWhole) {
   }
 }
 
+// The pick lists are as tall as their entries: the check list an item height each and 5
+// more, the radio group 19 pixels each and 50 more, every entry still in sight.
+TEST_F(PickerDialogsTest, PickListsAreAsTallAsTheirEntries) {
+  const std::vector<std::string> captions{"Questions", "Answers", "Titles", "References"};
+  TChecksDlg checks("Export options:", captions, {true, false, true, false});
+  checks.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&checks));
+  EXPECT_EQ(checks.List()->height(), 4 * checks.List()->sizeHintForRow(0) + 5);
+  EXPECT_FALSE(checks.List()->verticalScrollBar()->isVisible());
+  TChoicesDlg choices("Pick", {{'A', "&Alpha"}, {'B', "&Beta"}, {'C', "&Gamma"}});
+  choices.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&choices));
+  const QWidget* group = choices.Option(0)->parentWidget();
+  EXPECT_EQ(group->height(), 3 * 19 + 50);
+  for (int i = 0; i < 3; ++i) EXPECT_LE(choices.Option(i)->geometry().bottom(), group->height()) << i;
+}
+
+// The text input's buttons answer their underlined letters while the memo has the keys.
+TEST_F(PickerDialogsTest, InputTextButtonsAnswerTheirLetters) {
+  for (const auto& [key, expected] : {std::pair{Qt::Key_O, QDialog::Accepted}, std::pair{Qt::Key_C, QDialog::Rejected}}) {
+    TInputDlg dialog("Caption", "Request", "text");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(dialog.Memo(), key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&dialog] { return !dialog.isVisible(); }, 2000));  // a pressed button's click
+    EXPECT_EQ(dialog.result(), expected);
+    EXPECT_EQ(dialog.Text(), "text");  // no letter typed into the text
+  }
+}
+
 TEST_F(PickerDialogsTest, InputTextAcceptsWithCtrlEnterAndAsksBeforeDroppingChanges) {
   TInputDlg dialog("Caption", "Request", "old");
   dialog.show();
