@@ -25,6 +25,7 @@
 #include "collection/database.h"
 #include "foundation/file_prefetch.h"
 #include "collection/format_upgrade.h"
+#include "collection/open_password.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -398,6 +399,23 @@ bool TDatabase::OpenKnoFile(std::string& path, bool verify) {
   return false;
 }
 
+namespace {
+
+TOpenPasswordCheck& OpenPasswordCheck() {
+  static TOpenPasswordCheck check;
+  return check;
+}
+
+}  // namespace
+
+TOpenPasswordCheck InstallOpenPasswordCheck(TOpenPasswordCheck check) {
+  TOpenPasswordCheck previous = std::move(OpenPasswordCheck());
+  OpenPasswordCheck() = std::move(check);
+  return previous;
+}
+
+bool OpenPasswordAccepted(TDatabase& db) { return !OpenPasswordCheck() || OpenPasswordCheck()(db); }
+
 bool TDatabase::ReadDataRecord(const std::string& path) {
   try {
     if (knoHandle_ < 0) {
@@ -438,6 +456,9 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
         *counter = std::max(*counter, 0);
     }
     if (headerDamage.empty() && !CheckDataRecordSize(done)) return false;
+    // The password comes first: nothing of a collection is shown or written before it is
+    // accepted. A header of no known format holds no password to ask for.
+    if (headerDamage.empty() && !OpenPasswordAccepted(*this)) return false;
     ClearTodayCache();
     if (headerDamage.empty() && Today() < 1 && data_.Memorized > 0) {
       ReportWarning("Cannot open collection!\r\nPath: " + path + "\r\n" + "Created :  " +
@@ -539,7 +560,8 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     RestoreBranchLearningState();
     Hooks().LoadInterfaceTranslation(*this);
     CreateRegistries();
-    if (!damaged) VerifyDataRecord();
+    // The repair's own open leaves the header's counters to the repair, which rebuilds them.
+    if (!damaged && !RepairRunning()) VerifyDataRecord();
     CollectTodaysOutstanding(lastUseInterrupted_);
     VerifySecondaryStorage();
     InitCollectionVariables();

@@ -602,9 +602,12 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
           k > 0)
         found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": repetition record " + Count(k) +
                         " holds values no repetition has");
+      // A chain rewritten in place (the history import adding a later repetition) may put
+      // an element's latest record first, pointing back at a later position: only a record
+      // pointing at itself is no repetition's.
       TRepetitionRecord first{};
       if (count > 0 && ReadAt(historyPath, 0, &first, sizeof first) &&
-          (first.ElNo < 0 || first.ElNo > records || first.PrevRecord != 0 || (first.Grade > 6 && first.Grade != 255)))
+          (first.ElNo < 0 || first.ElNo > records || first.PrevRecord == 1 || (first.Grade > 6 && first.Grade != 255)))
         found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": repetition record 1 holds values no repetition has");
       for (const std::int64_t n : {std::int64_t{1}, records}) {
         if (found.size() != before) break;

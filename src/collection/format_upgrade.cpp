@@ -16,6 +16,7 @@
 #include <string>
 
 #include "foundation/access_mode.h"
+#include "foundation/cp1252.h"
 #include "collection/collection_days.h"
 #include "collection/collection_parts.h"
 #include "collection/database.h"
@@ -253,7 +254,9 @@ void TDatabase::TransferTitleRegistry() {
     std::int32_t n = m;
     const std::u16string text = titles.GetMemberText(n);
     if (text.empty()) continue;  // a deleted member
-    map[static_cast<std::size_t>(m)] = texts.AddText(OneLineWideText(text));
+    // The title registry held 8-bit texts in the Windows code page: the title becomes one
+    // line as such a text does, its line breaks blanks.
+    map[static_cast<std::size_t>(m)] = texts.AddText(Cp1252ToWide(OneLineText(WideToCp1252(text))));
   }
   for (std::int32_t n = 1; n <= count; ++n) {
     if ((members + n) % 30 == 0) box.ShowDone(members + n);

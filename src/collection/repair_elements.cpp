@@ -298,7 +298,9 @@ void TRDatabase::RecoverElement(std::int32_t n) {
       } else if (r.UFactor > 60000) {
         ReportProblem("U-Factor above 60: " + Factor(r.UFactor) + " at " + Describe(n));
         r.UFactor = 60000;
-      } else if (r.Repetitions == 1 && r.Interval <= 60 && r.UFactor != r.Interval * 1000) {
+      }
+      // Tested after the bounds, on the factor they leave: one pass leaves nothing for the next.
+      if (r.Repetitions == 1 && r.Interval <= 60 && r.UFactor != r.Interval * 1000) {
         ReportProblem("Interval vs. U-Factor mismatch: " + Factor(r.UFactor) + " at " + Describe(n));
         r.UFactor = static_cast<std::uint16_t>(r.Interval * 1000);
       }
@@ -335,8 +337,12 @@ void TRDatabase::RecoverElement(std::int32_t n) {
     }
 
     if (TRegistry* text = GetRegistry(rkText); text && (r.Title > text->GetMemberCount() || r.Title < -1)) {
-      ReportProblem("Wrong title pointer at " + Describe(n) + "\r\n   " + "Value=" + Num(r.Title));
+      // The description reads the title: the record holds the mended pointer first, so that
+      // the one fault gives one line, not also the registry's failure to read the title.
+      const std::int32_t found = r.Title;
       r.Title = 0;
+      WriteElementData(n, r);
+      ReportProblem("Wrong title pointer at " + Describe(n) + "\r\n   " + "Value=" + Num(found));
     }
     if (r.ComponentPosition >= 0 && r.ComponentPosition > GetComponentFileSize())
       ReportProblem("Wrong component pointer " + Num(r.ComponentPosition));

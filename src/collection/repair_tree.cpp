@@ -211,7 +211,25 @@ void TRDatabase::CutContentsFile() {
   std::error_code ec;
   std::filesystem::resize_file(ContentsFile().Path(), std::uintmax_t{sizeof(TContentsNode)} * elementCount_, ec);
   ContentsFile().DropBlocks();
-  if (ec) ReportError("Cannot shorten contents.dat\r\n" + ec.message());
+  if (ec) {
+    ReportError("Cannot shorten contents.dat\r\n" + ec.message());
+    return;
+  }
+  // A deleted element's node keeps the links it had in the tree; those that led to the
+  // nodes just removed would lead past the end of the file. Such a node becomes a bare
+  // deleted node: no walk follows it, and no link of it leaves the tree.
+  const auto outside = [this](std::int32_t k) { return k < 0 || k > elementCount_; };
+  for (std::int32_t n = 2; n <= elementCount_; ++n) {
+    TContentsNode node{};
+    if (!ReadNode(n, node) || node.Deleted == 0) continue;
+    if (!outside(node.Parent) && !outside(node.FirstChild) && !outside(node.LastChild) &&
+        !outside(node.PreviousSibling) && !outside(node.NextSibling) && node.Children >= 0 &&
+        node.Children < elementCount_ && node.Descendants >= 0 && node.Descendants < elementCount_)
+      continue;
+    TContentsNode bare{};
+    bare.Deleted = 1;
+    WriteNode(n, bare);
+  }
 }
 
 void TRDatabase::RecoverContentsElement(std::int32_t e) {

@@ -8,6 +8,7 @@
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/open_password.h"
 #include "collection/repair.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
@@ -79,7 +80,9 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
       ReportError("Collection " + found + " does not exist");
     } else {
       db_->SetSilentCreate(silent);
+      TOpenPasswordCheck previous = InstallOpenPasswordCheck([this](TDatabase&) { return CollectionPasswordOk(); });
       db_->OpenCollection(path, verify);
+      InstallOpenPasswordCheck(std::move(previous));
       db_->SetSilentCreate(false);
       // The user refused the upgrade of an older format: the program ends unsaved.
       if (db_->UpgradeRefused()) {
@@ -87,8 +90,6 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
         return TOpenOutcome::Failed;
       }
     }
-    if (db_->CollectionOpen() && !CollectionPasswordOk()) db_->CloseCollection();
-
     if (db_->CollectionOpen()) {
       startingUp_ = false;
       ++openCount_;

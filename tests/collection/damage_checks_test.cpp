@@ -22,11 +22,13 @@
 #include "collection/commits.h"
 #include "collection/damage_checks.h"
 #include "collection/database.h"
+#include "collection/history_text.h"
 #include "collection/history_validation.h"
 #include "collection/learning_queues.h"
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
 #include "foundation/damage_reports.h"
+#include "foundation/dates.h"
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
@@ -39,6 +41,7 @@
 #include "registries/registry_records.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -872,6 +875,31 @@ TEST_F(DamageChecksTest, ARecordDamagedDeepInItsFileIsSaidAtItsFirstRead) {
       ExpectNothingWrittenSince(opened, Library(), "the answer");
     }
   }
+}
+
+// A repetition the history import adds to an item's chain rewrites the chain in place:
+// its first record may then point back at a later one. The next open finds no damage.
+TEST_F(DamageChecksTest, AHistoryTheImportAddedToOpensUndamaged) {
+  ASSERT_TRUE(Open());
+  std::string text = "Repetition history backup\r\nCollection=" + db.CollectionPath() +
+                     "\r\nDate=x\r\n\r\nItem #2: a later repetition\r\n"
+                     "Rep=6 Date={D} Int=4 Grade=4 Laps=0 ElNo=2 AFactor=2.5 UFactor=0 FI=0\r\n";
+  const std::string date = FormatDateTime("dd.mm.yy", db.DayToDate(10));
+  text.replace(text.find("{D}"), 3, date);
+  test::WriteBytes(home.File("backup.txt"), text);
+  THistoryImportCounts counts;
+  {
+    test::TRecordingDesktop desktop;
+    TStoreOperation operation;  // as the menu command runs it
+    EXPECT_TRUE(ImportRepetitionHistory(db, home.File("backup.txt"), counts));
+  }
+  EXPECT_EQ(counts.imported, 1);
+  db.CloseCollection();
+  boxes.shown.clear();
+  ASSERT_TRUE(Open());
+  EXPECT_TRUE(DamageFound(db).empty()) << ::testing::PrintToString(DamageFound(db));
+  EXPECT_TRUE(boxes.shown.empty()) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(AccessMode(), amFull);
 }
 
 }  // namespace

@@ -350,7 +350,7 @@ TEST_F(FormatUpgradeTest, TitlesAndAppendNodesOfTheOldestCollectionsMoveIntoThei
   std::int32_t lines = 0, other = 0;
   {
     TTextRegistry titles(rkText, nullptr, "title");
-    lines = titles.AddText(u"First line\nsecond line");
+    lines = titles.AddText(u"Line one.\r\nLine two.\r\nLine three");
     other = titles.AddText(u"Other");
   }
   const std::int32_t elements = db.GetElementCount();
@@ -379,7 +379,7 @@ TEST_F(FormatUpgradeTest, TitlesAndAppendNodesOfTheOldestCollectionsMoveIntoThei
   TItemInfo r{};
   db.ReadElementData(items[0], r);
   std::int32_t member = r.Title;
-  EXPECT_EQ(texts->GetMemberText(member), OneLineWideText(u"First line\nsecond line"));
+  EXPECT_EQ(texts->GetMemberText(member), u"Line one. Line two. Line three");
   db.ReadElementData(items[1], r);
   member = r.Title;
   EXPECT_EQ(texts->GetMemberText(member), u"Other");

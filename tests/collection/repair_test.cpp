@@ -156,15 +156,19 @@ class RepairTest : public ::testing::Test {
     SetRepairRunning(true);
     {
       TRDatabase repair;
+      if (services) repair.InstallServices(services);
       std::string path = path_;
       repair.OpenCollection(path, false);
       EXPECT_TRUE(repair.CollectionOpen());
+      // The header checks of an ordinary open are the repair's to mend, never fatal in it.
+      EXPECT_EQ(boxes.Count("MsgDialogFatalError"), 0) << ::testing::PrintToString(boxes.Texts());
       TProgressBox box(std::make_unique<TRecordingView>(lines, cancelAtPoll));
       const bool done = repair.RunPhases(box);
       if (completed) *completed = done;
       if (errors) *errors = box.Errors();
       box.Finish();
       repair.CloseCollection();
+      shownInRepair = boxes.Texts();
     }
     SetRepairRunning(false);
     return lines;
@@ -271,6 +275,18 @@ class RepairTest : public ::testing::Test {
   std::set<std::int32_t> unreadable;
   // Members and slots a damage case made, by name, for its checks after the repair.
   std::map<std::string, std::int32_t> made;
+  // What the repair's collection is given to describe its elements (none: by number),
+  // and the message boxes the last repair showed.
+  TDatabaseServices* services = nullptr;
+  std::vector<std::string> shownInRepair;
+};
+
+// Elements described with their titles, as the program's windows describe them.
+class TTitledServices final : public TDatabaseServices {
+ public:
+  std::string DescribeElement(TDatabase& db, std::int32_t n) override {
+    return "Element #" + std::to_string(n) + ": " + WideToUtf8(db.GetTitleText(n));
+  }
 };
 
 TEST_F(RepairTest, UndamagedCollectionIsLeftAsItWas) {
@@ -389,6 +405,16 @@ const std::vector<TDamageCase>& DamageCases() {
          test::WriteBytes(t.Info("elinfo.dat"), bytes.substr(0, bytes.size() - sizeof(TItemInfo) - 20));
        },
        {"Different number of elements in contents.dat and elinfo.dat", "Invalid"}},
+      {"element file cut past the siblings of a deleted element",
+       [](RepairTest& t) {
+         // The deleted item's node keeps links to its former siblings, whose records go.
+         t.Open();
+         t.db.DeleteElement(t.items[6]);
+         t.db.CloseCollection();
+         std::string bytes = test::ReadBytes(t.Info("elinfo.dat"));
+         test::WriteBytes(t.Info("elinfo.dat"), bytes.substr(0, sizeof(TItemInfo) * static_cast<std::size_t>(t.items[6])));
+       },
+       {"Contents nodes without element records removed"}},
       {"header with wrong counters",
        [](RepairTest& t) {
          std::string kno = test::ReadBytes(t.home.File("study.Kno"));
@@ -403,6 +429,27 @@ const std::vector<TDamageCase>& DamageCases() {
        },
        {"Wrong deleted element count", "Wrong item count", "Memorized has been corrected from 7",
         "A-Factor distribution discrepancy in category 4"}},
+      {"header whose burden is above its memorized count",
+       [](RepairTest& t) {
+         std::string kno = test::ReadBytes(t.home.File("study.Kno"));
+         DataRecord h{};
+         std::memcpy(&h, kno.data(), sizeof h);
+         h.Memorized = 1;
+         StoreReal48(h.ItemBurden, 5.0);
+         std::memcpy(kno.data(), &h, sizeof h);
+         test::WriteBytes(t.home.File("study.Kno"), kno);
+       },
+       {"Memorized has been corrected from 1", "Item Burden has been corrected from 5"}},
+      {"memorized item with one repetition and a U-Factor below 1",
+       [](RepairTest& t) {
+         auto records = ReadRecords<TItemInfo>(t.Info("elinfo.dat"));
+         TItemInfo& r = records[static_cast<std::size_t>(t.items[0] - 1)];
+         ASSERT_EQ(r.Status, esMemorized);
+         r.Repetitions = 1;
+         r.UFactor = 500;
+         WriteRecords(t.Info("elinfo.dat"), records);
+       },
+       {"U-Factor less than 1.00: 0.500", "Interval vs. U-Factor mismatch: 1.400"}},
       {"tree with a cycle",
        [](RepairTest& t) {
          auto nodes = ReadRecords<TContentsNode>(t.Info("contents.dat"));
@@ -1070,6 +1117,24 @@ TEST_F(RepairTest, EmptyElementDismissedByAFullRepairLeavesNothingForTheNextOne)
   for (const char* text : {"has been corrected", "Wrong topic count", "distribution discrepancy"})
     EXPECT_FALSE(Names(again, text)) << text << ": " << ::testing::PrintToString(again);
   CheckRepaired();
+}
+
+// A title pointer past the text registry is one fault: one line names it, and reading the
+// title for the element's description adds no failure of its own.
+TEST_F(RepairTest, TitlePointerPastTheTextsIsOneLine) {
+  TTitledServices titled;
+  services = &titled;
+  auto records = ReadRecords<TItemInfo>(Info("elinfo.dat"));
+  records[static_cast<std::size_t>(items[1] - 1)].Title = 999999;
+  WriteRecords(Info("elinfo.dat"), records);
+  std::int64_t errors = -1;
+  const auto lines = Repair(0, nullptr, &errors);
+  EXPECT_TRUE(Names(lines, "Wrong title pointer at Element #" + std::to_string(items[1]) + ": "))
+      << ::testing::PrintToString(lines);
+  EXPECT_TRUE(Names(lines, "Value=999999")) << ::testing::PrintToString(lines);
+  EXPECT_EQ(errors, 1) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(shownInRepair.empty()) << ::testing::PrintToString(shownInRepair);
+  EXPECT_EQ(ReadRecords<TItemInfo>(Info("elinfo.dat"))[static_cast<std::size_t>(items[1] - 1)].Title, 0);
 }
 
 TEST_F(RepairTest, CancelledRepairKeepsTheHeaderStatistics) {

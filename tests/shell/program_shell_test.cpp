@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <map>
 
 #include <cerrno>
 
@@ -338,12 +339,30 @@ TEST_F(ProgramShellTest, PasswordGuardsTheOpen) {
   }
   shell.Create();
   SetStoredList({a});
+  // Every file of the locked collection, and its element file made damaged: the damage
+  // question would come at once after the password.
+  const std::string elements = locked + "/info/elinfo.dat";
+  const std::string records = test::ReadBytes(elements);
+  test::WriteBytes(elements, records + "xyz");
+  const auto files = [&] {
+    std::map<std::string, std::string> found{{".Kno", test::ReadBytes(locked + ".Kno")}};
+    for (const auto& entry : fs::recursive_directory_iterator(locked))
+      if (entry.is_regular_file()) found[entry.path().string()] = test::ReadBytes(entry.path().string());
+    return found;
+  };
+  const auto before = files();
   // A wrong entry is warned about and asked again; Cancel refuses the collection, which
   // leaves the list while the next recent one opens.
   boxes.inputs = {"wrong", "\x1b"};
   std::string path = locked + ".Kno";
   shell.SwitchCollection(path, true);
   EXPECT_EQ(OpenPath(), a + ".Kno");
+  // The password is the first thing the open asks, and its refusal leaves the collection
+  // as it was.
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.front().kind, "InputQuery") << boxes.shown.front().text;
+  EXPECT_TRUE(files() == before) << "the refused collection was written";
+  test::WriteBytes(elements, records);
   // The wrong entry's warning only: the collection opened instead says itself which one
   // it is, and no box follows.
   EXPECT_EQ(boxes.Texts("MsgDialogInformation").size() + boxes.Texts("MsgDialogError").size() +
