@@ -140,9 +140,14 @@ bool ChooseFontInDialog(TFont& font, QWidget* parent) {
   QFont chosen = ToQFont(font);
   // The dialog proposes the family the text is drawn in: a stored name that this system
   // has no family of (the collection's default "System", say) is drawn in another one.
-  chosen.setFamily(QFontInfo(chosen).family());
+  const QString drawn = QFontInfo(chosen).family();
+  chosen.setFamily(drawn);
   if (!RunFontDialog(chosen, parent)) return false;
+  const std::string stored = font.name;
   QFontToFont(chosen, font);
+  // OK without another family keeps the stored name: a member is not renamed after the
+  // family this system draws it in.
+  if (chosen.family() == drawn) font.name = stored;
   return true;
 }
 

@@ -80,7 +80,8 @@ TEST(FontsQtTest, TheFontDialogProposesTheFamilyTheTextIsDrawnIn) {
     });
     ASSERT_TRUE(ChooseFontInDialog(font, nullptr));
     EXPECT_EQ(proposed, drawn);
-    EXPECT_EQ(QString::fromStdString(font.name), drawn);
+    // Taken as proposed, the stored name stays.
+    EXPECT_EQ(font.name, row.stored);
   }
 }
 
