@@ -354,14 +354,23 @@ bool FileDateTime(const std::string& path, TDateTime& stamp) {
   return true;
 }
 
-std::string FormatDateTime(std::string_view format, TDateTime value) {
+namespace {
+
+// A date and time in the format, with the month and day names given.
+std::string FormatWithNames(std::string_view format, TDateTime value, const TDateNames& names) {
   std::string out;
   try {
-    AppendDateTime(out, format, value, 0, DateNames());
+    AppendDateTime(out, format, value, 0, names);
   } catch (const std::exception& e) {
     ReportException("Cannot format date", &e);
   }
   return out;
+}
+
+}  // namespace
+
+std::string FormatDateTime(std::string_view format, TDateTime value) {
+  return FormatWithNames(format, value, DateNames());
 }
 
 // ---- Day numbers and date texts ------------------------------------------------------------------
@@ -547,13 +556,7 @@ std::string MonthShortName(int month) {
 }
 
 std::string FormatFixedDateTime(std::string_view format, TDateTime value) {
-  std::string out;
-  try {
-    AppendDateTime(out, format, value, 0, EnglishNames());
-  } catch (const std::exception& e) {
-    ReportException("Cannot format date", &e);
-  }
-  return out;
+  return FormatWithNames(format, value, EnglishNames());
 }
 
 int DayOfWeekMondayFirst(TDateTime date) {

@@ -32,41 +32,6 @@ TMsgDialog* gOpenBox = nullptr;
 // time for both (milliseconds); a finger lets go and presses again far slower.
 constexpr quint64 kRepeatPairSlack = 5;
 
-// The keys the program has seen go down and not yet come up. A key held down repeats
-// without a release, and the desktop does not always mark the repeats, so a box that
-// shows while a key is down cannot tell its repeats from a new press by the events alone.
-QSet<int>& KeysDown() {
-  static QSet<int> keys;
-  return keys;
-}
-
-void NoteKey(const QEvent* event) {
-  // Only the keyboard's own events carry a time; keys the program sends itself do not.
-  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-      static_cast<const QKeyEvent*>(event)->timestamp() == 0)
-    return;
-  if (event->type() == QEvent::KeyPress) {
-    KeysDown().insert(static_cast<const QKeyEvent*>(event)->key());
-  } else if (event->type() == QEvent::KeyRelease) {
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    if (!key->isAutoRepeat()) KeysDown().remove(key->key());
-  } else if (event->type() == QEvent::ApplicationDeactivate) {
-    // Keys let go while another program has the keyboard never reach this one.
-    KeysDown().clear();
-  }
-}
-
-class TKeyWatch : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    NoteKey(event);
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-void WatchKeys() { qApp->installEventFilter(new TKeyWatch()); }
-Q_COREAPP_STARTUP_FUNCTION(WatchKeys)
-
 const QColor kQuestionColor(215, 255, 255);
 const QColor kErrorColor(255, 255, 0);
 const QColor kFatalColor(255, 0, 0);
@@ -324,11 +289,12 @@ void TMsgDialog::keyPressEvent(QKeyEvent* event) { HandleKey(event, true); }
 void TMsgDialog::HandleKey(QKeyEvent* event, bool own) {
   // A key held down since before the box showed (the Enter that asked for what the box
   // questions) repeats into it: only a key pressed anew answers.
-  if (heldAtShow_.contains(event->key()) && heldReleasedAt_.contains(event->key()) &&
-      event->timestamp() > heldReleasedAt_.value(event->key()) + kRepeatPairSlack) {
-    heldAtShow_.remove(event->key());  // let go, and now pressed anew
-  }
-  const bool held = event->isAutoRepeat() || heldAtShow_.contains(event->key());
+  // A key held down repeats as presses marked as repeats, or as a release and a press at
+  // one moment where the desktop does not mark them: neither is a new press.
+  const auto released = releasedAt_.constFind(event->key());
+  const bool repeatPair = event->timestamp() != 0 && released != releasedAt_.constEnd() &&
+                          event->timestamp() <= released.value() + kRepeatPairSlack;
+  const bool held = event->isAutoRepeat() || repeatPair;
   if (held && event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
     event->accept();
     return;
@@ -361,8 +327,7 @@ void TMsgDialog::HandleKey(QKeyEvent* event, bool own) {
 void TMsgDialog::showEvent(QShowEvent* event) {
   if (gOpenBox != this) previousOpen_ = gOpenBox;
   gOpenBox = this;
-  heldAtShow_ = KeysDown();
-  heldReleasedAt_.clear();
+  releasedAt_.clear();
   Arrange();
   QDialog::showEvent(event);
   // The box takes the keyboard until it is answered: it asks the desktop for it once it
@@ -404,14 +369,11 @@ void TMsgDialog::changeEvent(QEvent* event) {
 }
 
 bool TMsgDialog::eventFilter(QObject* watched, QEvent* event) {
-  // The box may take a release before the program's own watch sees it.
-  NoteKey(event);
+  // The time of each key's last release: the press that follows at that moment is the
+  // key's repeat (keys the program sends itself carry no time and are never repeats).
   if (event->type() == QEvent::KeyRelease) {
-    // Every release of a held key is timed, a repeat's too: the press that follows at the
-    // same moment is its repeat, a later one is pressed anew.
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->timestamp() == 0 && !key->isAutoRepeat()) heldAtShow_.remove(key->key());
-    else if (heldAtShow_.contains(key->key())) heldReleasedAt_.insert(key->key(), key->timestamp());
+    if (key->timestamp() != 0) releasedAt_.insert(key->key(), key->timestamp());
   }
   switch (event->type()) {
     case QEvent::KeyPress:

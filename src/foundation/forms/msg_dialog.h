@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -108,11 +107,8 @@ class TMsgDialog : public QDialog {
   QToolButton* defaultButton_ = nullptr;
   std::string link_;
   TMsgDialog* previousOpen_ = nullptr;  // the box that was open when this one showed
-  // Keys that were down when the box showed (the Enter that asked what the box questions):
-  // they answer nothing until they have been let go. A desktop that repeats a held key as
-  // a release and a press at the same moment is told apart by the time of its last release.
-  QSet<int> heldAtShow_;
-  QHash<int, quint64> heldReleasedAt_;
+  // When each key was last let go while the box shows (desktop time, milliseconds).
+  QHash<int, quint64> releasedAt_;
 };
 
 // A core text (Windows-1252, "\r\n" line breaks) as a label shows it.

@@ -148,21 +148,19 @@ TEST(MsgDialogTest, AHeldKeyDoesNotAnswer) {
   EXPECT_EQ(MsgDialogYesNo("Path does not exist\r\n/tmp/tpyo\r\n\r\nCreate?"), idNo);
 }
 
-// The Enter that asked may still be down when the box shows, and its repeats need not be
-// marked as repeats, whether they come as presses alone or as a release and a press at one
-// moment: only a press after the key has been let go answers.
-TEST(MsgDialogTest, AKeyDownWhenTheBoxShowsAnswersOnlyOnceLetGo) {
+// The Enter that asked may still be down when the box shows. Its repeats come as presses
+// marked as repeats, or as a release and a press at one moment that the desktop need not
+// mark: neither answers. A press after the key was let go does, and so does a new press
+// whose release went to the window that closed (no release reached the box).
+TEST(MsgDialogTest, AKeyDownWhenTheBoxShowsAnswersOnlyWhenPressedAnew) {
   const auto send = [](QWidget* to, QEvent::Type type, quint64 time, bool marked = false) {
     QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, "\r", marked);
     key.setTimestamp(time);
     QApplication::sendEvent(to, &key);
   };
-  QWidget field;
-  send(&field, QEvent::KeyPress, 1000);
   WhenBoxShows([&send](TMsgDialog* box) {
-    send(box, QEvent::KeyPress, 1660);
-    ASSERT_TRUE(box->isVisible()) << "a repeat of the held Enter answered";
-    // Repeats as a release and a press at one moment, some marked as repeats, some not.
+    send(box, QEvent::KeyPress, 1660, true);
+    ASSERT_TRUE(box->isVisible()) << "a marked repeat of the held Enter answered";
     for (const auto& [time, marked] : {std::pair{1700, false}, {1740, true}, {1780, false}}) {
       send(box, QEvent::KeyRelease, time, marked);
       send(box, QEvent::KeyPress, time, marked);
@@ -173,7 +171,8 @@ TEST(MsgDialogTest, AKeyDownWhenTheBoxShowsAnswersOnlyOnceLetGo) {
     send(box, QEvent::KeyPress, 2100);
   });
   EXPECT_EQ(MsgDialogYesNo("Path does not exist\r\n/tmp/tpyo\r\n\r\nCreate?"), idNo);
-  send(&field, QEvent::KeyRelease, 2150);
+  WhenBoxShows([&send](TMsgDialog* box) { send(box, QEvent::KeyPress, 3000); });
+  MsgDialogInformation("Alarm set");
 }
 
 // A script's error box: OK goes on, Cancel and Esc stop the script.
