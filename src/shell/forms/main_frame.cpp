@@ -304,7 +304,18 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       // above the status bar, also while they move there. A window that does not show yet
       // is fitted before it shows.
       const QRect r = QRectOf(place.rect);
-      w->setGeometry(QRect(r.topLeft(), QSize(r.width(), frame_.HeightAboveStatusBar(w, r))));
+      const QRect fitted(r.topLeft(), QSize(r.width(), frame_.HeightAboveStatusBar(w, r)));
+      if (w->isVisible() && !FrameKnown(w)) {
+        // Shown a moment ago and still being framed by the desktop (the element window
+        // shown before the collection opened): a place asked now may be mixed by the
+        // desktop with the one it frames the window at, part old and part new, over the
+        // status bar. It stays where it shows until it is framed, and then takes the
+        // layout's place.
+        PlaceWhenFramed(w, fitted);
+        frame_.KeepAboveStatusBar(w);
+        return;
+      }
+      w->setGeometry(fitted);
       KeepOnScreen(w);
       frame_.KeepAboveStatusBar(w);
       const bool shows = !w->isVisible();

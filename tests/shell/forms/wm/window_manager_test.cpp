@@ -439,7 +439,10 @@ TEST_F(WindowManagerTest, ClosingARegistryWindowWithCtrlF4PassesTheActivationOn)
     // Ctrl+F4 on the text registry window.
     ASSERT_TRUE(Activate(window));
     ASSERT_TRUE(Xdotool({"key", "ctrl+F4"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWait))
+        << "the active window: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none") << " "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "");
     // The window manager gives the activation to another window of the program.
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, kWait));
     ASSERT_FALSE(lexicon.isNull());
@@ -529,8 +532,9 @@ TEST_F(WindowManagerTest, AScriptGoesOnThroughNavigationAndABoxOverTheElementWin
   EXPECT_EQ(readPointJumps, 0);
 
   ASSERT_TRUE(Activate(program.contents.get()));
-  EXPECT_FALSE(script.Running());
-  EXPECT_FALSE(core.Activated());
+  // The element window hears of the activation it lost as the desktop tells it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !script.Running() && !core.Activated(); }, kWait))
+      << "running " << script.Running() << ", activated " << core.Activated();
 }
 
 // A start whose element window comes back at a stored rectangle reaching the bottom of the
@@ -848,7 +852,11 @@ TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsT
       << time->frameGeometry().width() << "x" << time->frameGeometry().height() << ", the text at " << lines.x()
       << "," << lines.y() << " " << lines.width() << "x" << lines.height();
   const QRect screen = program.element->screen()->availableGeometry();
-  EXPECT_TRUE(screen.contains(time->frameGeometry()));
+  EXPECT_TRUE(screen.contains(time->frameGeometry()))
+      << "the Time toolbar's frame at " << time->frameGeometry().x() << "," << time->frameGeometry().y() << " "
+      << time->frameGeometry().width() << "x" << time->frameGeometry().height() << ", the element window at "
+      << program.element->frameGeometry().x() << "," << program.element->frameGeometry().y() << " "
+      << program.element->frameGeometry().width() << "x" << program.element->frameGeometry().height();
   if (const char* shot = std::getenv("QV_TIME_BAR_SHOT")) program.element->screen()->grabWindow(0).save(shot);
 }
 
