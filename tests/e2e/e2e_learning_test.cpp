@@ -16,8 +16,6 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   Keys("alt+a");  // a new item, element 2
   window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
-  Focus(window);
-  Keys("Escape");  // out of editing: the keys go to the element window
   const std::string info = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/info/";
   // Element 2's record as it is on disk now.
   auto record = [&] {
@@ -26,6 +24,12 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
     if (bytes.size() >= 2 * sizeof r) std::memcpy(&r, bytes.data() + sizeof r, sizeof r);
     return r;
   };
+  // The new item is memorized as it is added: its record says the command has ended. The
+  // caption comes earlier, and the program may wait for the HTML engine in between, asleep
+  // though the command is not done, with the keys sent meanwhile held back until it is.
+  ASSERT_TRUE(WaitFor([&] { return record().Status == esMemorized; }, 20s)) << "Alt+A memorized no item";
+  Focus(window);
+  Keys("Escape");  // out of editing: the keys go to the element window
   auto queue = [&](const std::string& name) {
     const std::string bytes = test::ReadBytes(info + name);
     std::vector<std::int32_t> entries(bytes.size() / 4);
@@ -51,7 +55,17 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   ASSERT_TRUE(open("ctrl+m", "^Interval \\[1..730\\]$", dialog)) << "Ctrl+M opened no interval dialog";
   Keys("Escape");
   ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
-  EXPECT_EQ(test::ReadBytes(info + "elinfo.dat"), before) << "a cancelled interval dialog changed the record";
+  // What changed, by record and byte within it, when something did.
+  const auto changes = [](const std::string& a, const std::string& b) {
+    std::string out = "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ":";
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+      if (a[i] != b[i])
+        out += " r" + std::to_string(i / sizeof(TItemInfo)) + "+" + std::to_string(i % sizeof(TItemInfo)) + "=" +
+               std::to_string(static_cast<unsigned char>(a[i])) + ">" + std::to_string(static_cast<unsigned char>(b[i]));
+    return out;
+  };
+  const std::string after = test::ReadBytes(info + "elinfo.dat");
+  EXPECT_EQ(after, before) << "a cancelled interval dialog changed the record: " << changes(before, after);
 
   // Memorize with a first interval of 12 days: typed (its date shows as it is typed), one
   // Enter takes it.
