@@ -151,9 +151,12 @@ int FindMemberFile(TDatabase& db, TRegistry& registry, std::int32_t& member, std
     }
     const std::string extension = MemberFileExtension(registry.Kind(), record.Format);
     if (registry.Kind() == rkVideo) {
-      // Old collections name their videos .mpeg; the filespace names them .mpg.
+      // Old collections name their videos .mpeg; the filespace names them .mpg. Only a
+      // member whose .mpg is missing takes the old file: one it has already is its own
+      // and is never overwritten.
       const std::string old = db.GetSlotPath(record.Slot, "mpeg", stPrimary);
-      if (FileFound(old)) MoveOneFile(old, db.GetSlotPath(record.Slot, "mpg", stPrimary));
+      const std::string current = db.GetSlotPath(record.Slot, "mpg", stPrimary);
+      if (!FileFound(current) && FileFound(old)) MoveOneFile(old, current);
     }
     const bool separate = db.SecondaryStorageFolder() != db.PrimaryStorageFolder();
     std::vector<std::uint8_t> storages;

@@ -185,6 +185,34 @@ TEST_F(MemberFiles, ReplacingAMemberFileKeepsOneFileAndFollowsTheFormat) {
   EXPECT_EQ(ReadTextFile(SlotFile(images, member)), "JFIF2");
 }
 
+// A video of an old collection named .mpeg is found under the .mpg name; a member whose
+// .mpg is there keeps it, whatever .mpeg file lies beside it.
+TEST_F(MemberFiles, AnOldMpegNameIsTakenOnlyWhereTheMpgIsMissing) {
+  TRegistry& videos = Registry(rkVideo);
+  RegistrySwitches().Quiet = true;
+  const std::int32_t kept = ImportRegistryFile(db, videos, Outside("a.mpg", "the member's own video"), "", false, true, 0);
+  const std::int32_t old = ImportRegistryFile(db, videos, Outside("b.mpg", "replaced"), "", false, true, 0);
+  RegistrySwitches().Quiet = false;
+  ASSERT_GT(kept, 0);
+  ASSERT_GT(old, 0);
+  const std::string keptFile = SlotFile(videos, kept);
+  ASSERT_EQ(fs::path(keptFile).extension(), ".mpg");
+  const std::string keptMpeg = fs::path(keptFile).replace_extension(".mpeg").string();
+  std::ofstream(keptMpeg, std::ios::binary) << "stray";
+  // The other member's file as an old collection named it.
+  const std::string oldFile = SlotFile(videos, old);
+  const std::string oldMpeg = fs::path(oldFile).replace_extension(".mpeg").string();
+  fs::rename(oldFile, oldMpeg);
+  std::ofstream(oldMpeg, std::ios::binary) << "the old video";
+
+  SlotFile(videos, kept);
+  EXPECT_EQ(ReadTextFile(keptFile), "the member's own video");
+  EXPECT_EQ(ReadTextFile(keptMpeg), "stray");
+  EXPECT_EQ(SlotFile(videos, old), oldFile);
+  EXPECT_EQ(ReadTextFile(oldFile), "the old video");
+  EXPECT_FALSE(fs::exists(oldMpeg));
+}
+
 // ---- Import ------------------------------------------------------------------------------------------
 
 // A file imported without a name is offered, and named, by its path; a name given stays;
