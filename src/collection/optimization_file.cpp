@@ -88,7 +88,8 @@ bool PatchOptimizationFile(const std::string& file, std::string& onDisk, const c
     else
       spans.emplace_back(from, to);
   }
-  if (spans.empty()) return true;
+  // Nothing changed: the file is still to be there (one removed meanwhile is made again).
+  if (spans.empty()) return FileFound(file);
   const int fd = OpenCollectionFile(file, O_RDWR | O_CLOEXEC);  // read too: the journal keeps the old bytes
   if (fd < 0) return false;
   struct stat st {};

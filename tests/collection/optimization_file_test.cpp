@@ -186,6 +186,15 @@ TEST_F(OptimizationFileTest, WritingTheRecord) {
   }
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Warning! Cannot find optimization file " + File("study")});
   EXPECT_EQ(Difference(test::ReadBytes(File("study")), std::string(18876, '\x22')), "");
+  // Also when the record has not changed since it was last written.
+  fs::remove(File("study"));
+  boxes.shown.clear();
+  {
+    TStoreOperation operation;
+    EXPECT_TRUE(db.WriteDataRecord(true));
+  }
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Warning! Cannot find optimization file " + File("study")});
+  EXPECT_EQ(Difference(test::ReadBytes(File("study")), std::string(18876, '\x22')), "");
 
   // With the create flag the folder is made; where it cannot be, nothing is written.
   EXPECT_TRUE(db.WriteOptimizationRecord(home.File("new"), true));
