@@ -143,6 +143,7 @@ TBrowserGrid::~TBrowserGrid() = default;
 void TBrowserGrid::FillOut(const TBrowserParameters& parameters) {
   items_->FillOut(parameters);
   marks_.assign(static_cast<std::size_t>(Count()), rmUnfilled);
+  fills_.clear();
 }
 
 void TBrowserGrid::ReplaceFromFile(std::uint8_t kind, const std::string& subsetFile) {
@@ -156,6 +157,11 @@ void TBrowserGrid::EnsureMarks() {
   if (marks_.size() != static_cast<std::size_t>(Count())) marks_.resize(static_cast<std::size_t>(Count()), rmUnfilled);
 }
 
+TBrowserGrid::TRowFill& TBrowserGrid::FillOf(int row) {
+  if (fills_.size() != static_cast<std::size_t>(Count())) fills_.resize(static_cast<std::size_t>(Count()));
+  return fills_[static_cast<std::size_t>(row) - 1];
+}
+
 std::int32_t TBrowserGrid::ElementAt(int row) {
   if (row < 1 || row > Count()) return 0;
   std::int32_t n = items_->GetElement(row);
@@ -165,7 +171,38 @@ std::int32_t TBrowserGrid::ElementAt(int row) {
   }
   EnsureMarks();
   if (marks_[static_cast<std::size_t>(row) - 1] == rmUnfilled) marks_[static_cast<std::size_t>(row) - 1] = rmOff;
+  TRowFill& fill = FillOf(row);
+  if (!fill.filled || fill.element != n) {
+    TItemInfo r{};
+    fill = TRowFill{true, n, n > 0 && db_.ReadElementData(n, r) && r.Status != esDeleted, false};
+  }
   return n;
+}
+
+bool TBrowserGrid::MarkGone(int row) {
+  if (row < 1 || row > Count()) return false;
+  TRowFill& fill = FillOf(row);
+  if (!fill.filled || !fill.live || fill.gone) return fill.gone;
+  std::int32_t n = items_->GetElement(row);
+  if (n != fill.element) return false;  // the list changed: the row is filled afresh
+  TItemInfo r{};
+  if (n > 0 && n <= db_.GetElementCount() && db_.ReadElementData(n, r) && r.Status != esDeleted) return false;
+  if (n > db_.GetElementCount() || n < 0) {
+    items_->SetElement(row, 0);
+    n = 0;
+  }
+  fill = TRowFill{true, n, false, true};
+  SetMark(row, false);
+  return true;
+}
+
+bool TBrowserGrid::Gone(int row) const {
+  return row >= 1 && static_cast<std::size_t>(row) <= fills_.size() && fills_[static_cast<std::size_t>(row) - 1].gone &&
+         fills_[static_cast<std::size_t>(row) - 1].element == items_->GetElement(row);
+}
+
+void TBrowserGrid::ClearFillMarker(int row) {
+  if (row >= 1 && static_cast<std::size_t>(row) <= fills_.size()) fills_[static_cast<std::size_t>(row) - 1] = {};
 }
 
 std::string TBrowserGrid::TitleOf(int row) {
@@ -182,6 +219,7 @@ int TBrowserGrid::ImageIndex(int row) {
 }
 
 std::string TBrowserGrid::CellText(int row, const std::string& h) {
+  if (Gone(row)) return h == "Title" ? ".. (deleted) .." : "-";
   const std::int32_t n = ElementAt(row);
   if (h == "Sel") return MarkText(row);
   if (n <= 0) return {};

@@ -89,8 +89,18 @@ class TBrowserGrid {
   // is replaced by 0 in the list the first time its row is asked for.
   std::int32_t ElementAt(int row);
   // The text of a cell of the row under the column's header ("" for an empty row): the
-  // title in UTF-8, every letter kept, the other columns in the code page.
+  // title in UTF-8, every letter kept, the other columns in the code page. A deleted
+  // element's row reads "..." but for its number; a row found gone when selected reads
+  // "-" in every cell and ".. (deleted) .." as its title.
   std::string CellText(int row, const std::string& header);
+  // Selecting a row that was filled with a live element whose element has been deleted
+  // since (or lies beyond the collection now): the row reads as gone until it is filled
+  // again, and it is no longer selected. True when the row reads as gone.
+  bool MarkGone(int row);
+  bool Gone(int row) const;
+  // Every row (or the one row) is filled again when next drawn.
+  void ClearFillMarkers() { fills_.clear(); }
+  void ClearFillMarker(int row);
   // The background of a cell with the given text.
   static TCellLook CellLook(const std::string& header, const std::string& text);
   // The element's image index (by type and status); -1 for a row without element.
@@ -167,11 +177,21 @@ class TBrowserGrid {
  private:
   std::string TitleOf(int row);
   void EnsureMarks();
+  // The fill marker of each row: the element it was filled with, whether that element
+  // was live then, and whether selecting the row found it gone.
+  struct TRowFill {
+    bool filled = false;
+    std::int32_t element = 0;
+    bool live = false;
+    bool gone = false;
+  };
+  TRowFill& FillOf(int row);
   bool ReverseOf(const std::string& header);
 
   TDatabase& db_;
   std::unique_ptr<TItems> items_;
   std::vector<std::uint8_t> marks_;
+  std::vector<TRowFill> fills_;
   std::vector<bool> reversed_;  // by header, in DefaultBrowserColumns order
 };
 

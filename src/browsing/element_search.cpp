@@ -19,6 +19,8 @@
 #include "foundation/strings.h"
 #include "foundation/unicode_case.h"
 #include "foundation/subset_files.h"
+#include "foundation/file_ops.h"
+#include "foundation/system_info.h"
 #include "platform/ini_file.h"
 #include "registries/component_data.h"
 #include "registries/registry.h"
@@ -99,6 +101,7 @@ bool ScanPool(const std::string& poolFile, const std::string& phrase, bool caseS
     file.clear();
     file.seekg(static_cast<std::streamoff>(offset));
     file.read(buffer.data(), static_cast<std::streamsize>(chunkSize));
+    if (file.bad()) throw std::runtime_error("Cannot read " + poolFile);
     const std::size_t n = static_cast<std::size_t>(file.gcount());
     if (n < from + len + 6) return true;
     // The phrase is matched in the folded bytes; the member numbers and markers are read
@@ -110,13 +113,12 @@ bool ScanPool(const std::string& poolFile, const std::string& phrase, bool caseS
       FoldSearchBytes(folded.data(), n);
       text = folded;
     }
-    if (progress) {
-      progress->ShowDone(static_cast<std::int64_t>(offset));
-      if (progress->Break()) return false;
-    }
+    if (progress) progress->ShowDone(static_cast<std::int64_t>(offset));
     std::size_t pos = from;
     std::size_t next = 0;  // where the next chunk's matching starts; 0 while not decided
     while (pos + len + 6 <= n) {
+      // The user may cancel between any two hits.
+      if (progress && progress->Break()) return false;
       const void* hit = memmem(text.data() + pos, n - 5 - pos, phrase.data(), len);
       if (!hit) break;
       const std::size_t s = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
@@ -187,105 +189,171 @@ std::vector<std::int32_t> ReadElements(const std::string& file) {
 
 std::string PoolFile(TRegistry& registry) { return RegistryFolder(registry) + ".reg"; }
 
+// 32-bit values as the bytes of a subset file.
+std::string RawNumbers(const std::vector<std::int32_t>& numbers) {
+  std::string bytes(numbers.size() * 4, '\0');
+  if (!numbers.empty()) std::memcpy(bytes.data(), numbers.data(), bytes.size());
+  return bytes;
+}
+
+void WriteRaw(const std::string& file, const std::vector<std::int32_t>& numbers) {
+  std::string failure;
+  if (!ReplaceWholeFile(file, RawNumbers(numbers), failure))
+    throw std::runtime_error("Cannot write " + file + "\r\n" + failure);
+}
+
+// The elements that use the members of the registry's current subset, each once, in the
+// order of first use, written to the file (an empty result deletes it).
+void CollectSearchUsers(TDatabase& db, TRegistry& registry, const std::string& file, const std::string& caption) {
+  const int current = registry.CurrentSubsetNo();
+  const std::int32_t size = registry.SubsetSize(current);
+  std::unique_ptr<TProgressBox> box;
+  if (size > 300) {
+    box = std::make_unique<TProgressBox>();
+    box->Start("Collecting elements using members (" + caption + ")", size);
+  }
+  std::vector<bool> seen(static_cast<std::size_t>(db.GetElementCount()) + 1, false);
+  std::vector<std::int32_t> elements;
+  TQueue users;
+  for (std::int32_t i = 1; i <= size; ++i) {
+    if (box && i % 100 == 0) {
+      box->ShowDone(i);
+      if (box->Break()) break;
+    }
+    const std::int32_t m = registry.GetSubsetMember(i);
+    if (m <= 0) continue;
+    registry.GetNoOfUser(m, users, false);
+    for (int u = 1; u <= users.Count(); ++u) {
+      const std::int32_t user = users.GetElement(u);
+      if (user < 1 || static_cast<std::size_t>(user) >= seen.size() || seen[static_cast<std::size_t>(user)]) continue;
+      seen[static_cast<std::size_t>(user)] = true;
+      elements.push_back(user);
+    }
+  }
+  WriteElements(elements, file);
+}
+
 }  // namespace
 
 bool SearchRegistry(TDatabase& db, const std::string& phraseIn, const std::string& resultFile) {
   TSearchState& s = SearchState();
-  std::string phrase = phraseIn.substr(0, kMaxSearchText);
+  const std::string typed = phraseIn.substr(0, kMaxSearchText);
+  std::string phrase = typed;
   if (!s.caseSensitive) FoldSearchBytes(phrase);
   s.scanPhrase = phrase;
   s.foundCount = 0;
+  const bool registryResults = s.searchKind == skTexts || s.searchKind == skRegistryAll;
   try {
     TRegistry* registry = db.GetRegistry(s.registryKind);
     if (!registry) throw std::runtime_error("No registry");
     TRegistryFilesScope scope(registry);
+    // An element search starts from no result: a scan that finds nothing, or fails
+    // before finding anything, leaves no earlier result behind.
+    if (!registryResults) WriteElements({}, resultFile);
     const std::string pool = PoolFile(*registry);
     std::error_code ec;
     const auto size = std::filesystem::file_size(pool, ec);
     std::unique_ptr<TProgressBox> box;
     if (!ec && size > 200000) {
       box = std::make_unique<TProgressBox>();
-      box->Start("Searching for \"" + phraseIn.substr(0, kMaxSearchText) + "\"", static_cast<std::int64_t>(size));
+      box->Start("Searching for \"" + typed + "\"", static_cast<std::int64_t>(size));
     }
-    // The members of the registry's current subset; the others are never reported.
+    // The members of the registry's current subset; the others are never reported. The
+    // members found go to the next subset's file, each with its ordinal (the subset's
+    // order read backwards) at the same place of the ordinal file.
     int subset = registry->CurrentSubsetNo();
     if (subset > 5) {
       registry->SetSubset(0);
       subset = 0;
     }
     s.subsetIndex = subset;
+    const int target = std::min(subset + 1, 5);
+    const std::string memberFile = registry->SubsetFileName(target);
+    const std::string ordinalFile = RegistryFolder(*registry) + ".ord";
     // Each member's position in the subset (0: not in it).
+    const std::int32_t subsetSize = registry->SubsetSize(subset);
     std::vector<std::int32_t> inSubset(static_cast<std::size_t>(registry->GetMemberCount()) + 1, 0);
-    for (std::int32_t i = 1; i <= registry->SubsetSize(subset); ++i) {
+    for (std::int32_t i = 1; i <= subsetSize; ++i) {
       const std::int32_t m = registry->GetSubsetMember(i);
       if (m >= 1 && static_cast<std::size_t>(m) < inSubset.size()) inSubset[static_cast<std::size_t>(m)] = i;
     }
     std::vector<std::int32_t> members;
-    const bool completed = ScanPool(pool, phrase, s.caseSensitive, box.get(), [&](std::int32_t m) {
-      if (m < 1 || static_cast<std::size_t>(m) >= inSubset.size() || inSubset[static_cast<std::size_t>(m)] == 0) return;
-      if (s.matchWords) {
-        std::int32_t n = m;
-        std::string text = registry->GetMemberRawText(n);
-        if (!s.caseSensitive) FoldSearchBytes(text);
-        if (!ContainsSearchWord(phrase, text)) return;
-      }
-      members.push_back(m);
-      ++s.foundCount;
-      if (box) box->ShowCount("Found:", s.foundCount);
-    });
-    if (s.searchKind == skTexts) {
-      // Find texts: the found members, in the subset's order, become the next subset of
-      // the registry, which its window then shows.
-      if (!completed) return false;
-      if (members.empty()) return true;
-      std::sort(members.begin(), members.end(), [&](std::int32_t a, std::int32_t b) {
-        return inSubset[static_cast<std::size_t>(a)] < inSubset[static_cast<std::size_t>(b)];
-      });
-      TQueue result;
-      for (std::int32_t m : members) result.AddElement(m, true);
-      registry->FreeSubset(FoundTextsSubset());
-      result.SaveToFile(registry->SubsetFileName(FoundTextsSubset()));
-      return true;
-    }
-    // The elements that use the members, each once, in the order of first use.
-    std::vector<std::int32_t> elements;
-    if (!members.empty()) {
-      std::vector<bool> seen(static_cast<std::size_t>(db.GetElementCount()) + 1, false);
-      TQueue users;
-      for (std::int32_t m : members) {
-        registry->GetNoOfUser(m, users, false);
-        for (int i = 1; i <= users.Count(); ++i) {
-          const std::int32_t u = users.GetElement(i);
-          if (u >= 1 && static_cast<std::size_t>(u) < seen.size() && !seen[static_cast<std::size_t>(u)]) {
-            seen[static_cast<std::size_t>(u)] = true;
-            elements.push_back(u);
-          }
+    std::vector<std::int32_t> ordinals;
+    bool completed = false;
+    try {
+      completed = ScanPool(pool, phrase, s.caseSensitive, box.get(), [&](std::int32_t m) {
+        if (m < 1 || static_cast<std::size_t>(m) >= inSubset.size() || inSubset[static_cast<std::size_t>(m)] == 0)
+          return;
+        if (s.matchWords) {
+          std::int32_t n = m;
+          std::string text = registry->GetMemberRawText(n);
+          if (!s.caseSensitive) FoldSearchBytes(text);
+          if (!ContainsSearchWord(phrase, text)) return;
         }
-      }
+        members.push_back(m);
+        ordinals.push_back(subsetSize - inSubset[static_cast<std::size_t>(m)] + 1);
+        ++s.foundCount;
+        if (box) box->ShowCount("Found:", s.foundCount);
+      });
+    } catch (const std::exception& e) {
+      // What was found before the failure stays found.
+      ReportException("Search iteration error: \"" + typed + "\"", &e);
     }
-    if (!completed) return false;  // nothing written: a cancelled scan leaves no half result
-    WriteElements(elements, resultFile);
-    return true;
+    box.reset();
+    // A cancelled or failed scan keeps what it found, as far as it went.
+    const bool searchedTarget = registry->CurrentSubsetNo() == target;
+    registry->FreeSubset(target);
+    WriteRaw(memberFile, members);
+    WriteRaw(ordinalFile, ordinals);
+    if (members.empty()) {
+      if (searchedTarget) registry->ReloadSubset(target);
+      return completed;
+    }
+    try {
+      TWaitCursor wait;
+      if (registryResults) {
+        // The subset's order restored, the found texts become the registry's next subset.
+        SortSubsetFile(memberFile, ordinalFile);
+        registry->ReloadSubset(target);
+        std::filesystem::remove(ordinalFile, ec);
+      } else {
+        // The found texts in pool order, then the elements that use them.
+        registry->ReloadSubset(target);
+        CollectSearchUsers(db, *registry, resultFile, "\"" + typed + "\"");
+        registry->SetSubset(0);
+      }
+    } catch (const std::exception& e) {
+      ReportException("Error displaying search results", &e);
+    }
+    return completed;
   } catch (const std::exception& e) {
-    ReportException("Error searching registry for \"" + phraseIn + "\"", &e);
+    ReportException("Error searching registry for \"" + typed + "\"", &e);
     return false;
   }
 }
 
 bool SearchPhrases(TDatabase& db, const std::string& target) {
   TSearchState& s = SearchState();
+  std::error_code ec;
+  const auto tmp = std::filesystem::path(ResultFileName(db, 1)).parent_path();
+  std::filesystem::remove_all(tmp, ec);
+  std::filesystem::create_directories(tmp, ec);
   if (!s.must.Empty()) return SearchRegistry(db, s.must[0], target);
   const int count = std::min(s.may.Count(), 255);
   // The union found something when any of its phrases did, not only the last one: the
-  // found count covers every scan.
+  // found count covers every scan. A cancelled scan ends the scans; what they found is
+  // still united.
   int found = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!SearchRegistry(db, s.may[i], i == 0 ? target : ResultFileName(db, i))) return false;
+  bool completed = true;
+  int scanned = 0;
+  while (scanned < count && completed) {
+    completed = SearchRegistry(db, s.may[scanned], scanned == 0 ? target : ResultFileName(db, scanned));
     found += s.foundCount;
+    ++scanned;
   }
-  for (int i = 1; i < count; ++i) AddSubsetFiles(target, ResultFileName(db, i), target);
+  for (int i = 1; i < scanned; ++i) AddSubsetFiles(target, ResultFileName(db, i), target);
   s.foundCount = found;
-  return true;
+  return completed;
 }
 
 bool ElementTextPasses(TDatabase& db, std::int32_t n) {
@@ -329,18 +397,21 @@ bool SiftResults(TDatabase& db, const std::string& searched) {
     box->Start("Sifting the results", static_cast<std::int64_t>(found.size()));
   }
   std::vector<std::int32_t> kept;
-  for (std::size_t i = 0; i < found.size(); ++i) {
+  bool cancelled = false;
+  for (std::size_t i = 0; i < found.size() && !cancelled; ++i) {
     if (box && i % 25 == 0) {
       box->ShowDone(static_cast<std::int64_t>(i));
       box->ShowText("Sift: " + db.DescribeElement(found[i]));
       box->ShowCount("Found:", static_cast<std::int64_t>(kept.size()));
-      if (box->Break()) return false;
+      // A cancel keeps the elements kept so far.
+      cancelled = box->Break();
+      if (cancelled) break;
     }
     if (ElementTextPasses(db, found[i]) && std::find(kept.begin(), kept.end(), found[i]) == kept.end())
       kept.push_back(found[i]);
   }
   WriteElements(kept, searched);
-  return true;
+  return !cancelled;
 }
 
 int FoundTextsSubset() {
@@ -353,23 +424,14 @@ bool RunTextSearch(TDatabase& db) {
   TSearchState& s = SearchState();
   const std::string searched = ResultFileName(db, 0);
   if (searched.empty()) return false;
-  // Find texts leaves its result in the text registry's next subset, not in searched.sub.
-  if (s.searchKind == skTexts) return SearchRegistry(db, s.searchText, searched);
-  // The search is built in tmp/ and takes the place of searched.sub only when it ran to
-  // its end: a cancelled or failed search leaves the last results as they were.
-  std::error_code ec;
-  const auto tmp = std::filesystem::path(searched).parent_path() / "tmp";
-  std::filesystem::remove_all(tmp, ec);
-  std::filesystem::create_directories(tmp, ec);
-  const std::string work = (tmp / "searching.sub").string();
-  const bool completed =
-      s.listMode ? SearchPhrases(db, work) && SiftResults(db, work) : SearchRegistry(db, s.searchText, work);
-  if (!completed) return false;
-  if (std::filesystem::exists(work, ec)) std::filesystem::rename(work, searched, ec);
-  else std::filesystem::remove(searched, ec);
-  if (ec) {
-    ReportException("Error searching registry for \"" + s.searchText + "\"", ec.message());
-    return false;
+  // A cancelled or failed scan or sift leaves what it found, as far as it went; the found
+  // count then tells whether there is anything to show.
+  if (s.listMode && s.searchKind != skTexts) {
+    SearchPhrases(db, searched);
+    SiftResults(db, searched);
+  } else {
+    // Find texts leaves its result in the text registry's next subset, not in searched.sub.
+    SearchRegistry(db, s.searchText, searched);
   }
   return true;
 }

@@ -96,15 +96,22 @@ bool ScanPool(const std::string& poolFile, const std::string& phrase, bool caseS
 // searched.sub (i = 0) or tmp/mayfind<i>.sub in the collection's subsets folder.
 std::string ResultFileName(TDatabase& db, int i);
 
-// One scan of the phrase: the members of the text registry's current subset that hold
-// it (as a whole word with match words) and then the elements that use them, written to
-// the result file (an empty result deletes it). Sets the found count. False, with the
-// file untouched, when cancelled or failed (reported: "Error searching registry for
-// \"<phrase>\"").
+// One scan of the phrase (it becomes the scan phrase) over the members of the registry's
+// current subset k (the others are never reported): the members whose text holds it (as
+// a whole word with match words) go, in pool order, to the registry's subset file
+// <base>.su<k+1> (at most .su5), each with its ordinal in <base>.ord (the size of subset k
+// less the member's index in it, plus 1). Find texts then sorts the file into subset k's
+// order, makes it the current subset and deletes the ordinal file; an element search makes
+// it the current subset, writes the elements that use its members to the result file
+// (none found: no file), and makes subset 0 current again. Sets the found count. A
+// cancelled or failed scan keeps what it found so far; false then. A failed read is
+// reported as "Search iteration error: \"<phrase>\"", another failure as "Error searching
+// registry for \"<phrase>\"".
 bool SearchRegistry(TDatabase& db, const std::string& phrase, const std::string& resultFile);
 // The search of the state into searched.sub: the phrase lists in list mode, else the
-// search text. A cancelled or failed search leaves searched.sub as it was; false then.
-// Find texts (search kind 2) writes the members found, in the subset's order, as the text
+// search text. A cancelled or failed scan or sift leaves what was found so far, and the
+// found count tells whether anything was; false only when the collection has no subsets
+// folder. Find texts (search kind 2) writes the members found, in the subset's order, as the text
 // registry's subset FoundTextsSubset() instead, and leaves searched.sub alone.
 bool RunTextSearch(TDatabase& db);
 // The text registry's subset that shows the result of Find texts: the one after the
@@ -112,10 +119,10 @@ bool RunTextSearch(TDatabase& db);
 int FoundTextsSubset();
 // The scans of a list search into the target: the first must phrase, or the union of the
 // may phrases in their order (the further ones through tmp/mayfind<i>.sub). The found
-// count is then the members found by all the scans.
+// count is then the members found by all the scans. A cancelled scan ends the scans (false).
 bool SearchPhrases(TDatabase& db, const std::string& target);
-// Keeps the elements of the target file whose texts pass; false when cancelled (the file
-// then as it was).
+// Keeps the elements of the target file whose texts pass; a cancel keeps the elements kept
+// so far (false then).
 bool SiftResults(TDatabase& db, const std::string& target);
 // An element's texts (every text-like component's text and the title) hold every must
 // phrase and no must-not phrase.

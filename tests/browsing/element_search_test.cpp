@@ -238,21 +238,79 @@ TEST_F(ElementSearchTest, ThePoolScanFindsEachMemberOnceAcrossChunkBoundaries) {
   }
 }
 
-TEST_F(ElementSearchTest, ACancelledSearchLeavesTheLastResultsAsTheyWere) {
+TEST_F(ElementSearchTest, AnElementSearchPutsTheTextsFoundInTheTextRegistrysNextSubsetWithTheirOrdinals) {
   const auto fox = AddWithText(u"Alpha", u"The quick brown fox");
-  // A pool above 200,000 bytes is scanned under a progress box.
+  const auto bear = AddWithText(u"Beta", u"slow brown bear");
+  AddWithText(u"Gamma", u"nothing here");
+  TRegistry& texts = *db.GetRegistry(rkText);
+  texts.SetSubset(0);
+  const std::int32_t foxText = texts.MembersNamed(u"The quick brown fox").at(0);
+  const std::int32_t bearText = texts.MembersNamed(u"slow brown bear").at(0);
+  // Ordinals read the main subset backwards: its size less the text's index, plus 1.
+  const std::int32_t size = texts.SubsetSize(0);
+  const Elements ordinals{size - texts.GetSubsetIndex(foxText) + 1, size - texts.GetSubsetIndex(bearText) + 1};
+  EXPECT_EQ(SearchFor("BROWN", false, false), (Elements{fox, bear}));
+  // The texts found, in pool order, are the next subset; the main subset is current again.
+  TQueue members(RegistryFolder(texts) + ".su1");
+  EXPECT_EQ(Entries(members), (Elements{foxText, bearText}));
+  TQueue ordinalFile(RegistryFolder(texts) + ".ord");
+  EXPECT_EQ(Entries(ordinalFile), ordinals);
+  EXPECT_EQ(texts.CurrentSubsetNo(), 0);
+  texts.SetSubset(1);
+  EXPECT_EQ(texts.SubsetSize(1), 2);
+  texts.SetSubset(0);
+}
+
+TEST_F(ElementSearchTest, ACancelledSiftOrScanKeepsWhatItFoundSoFar) {
+  // More than 50 elements to sift: the sift asks every 25 elements whether to go on.
+  Elements birds;
+  for (int i = 0; i < 60; ++i)
+    birds.push_back(AddWithText(u"Bird", (i % 2 == 0 ? u"kestrel and falcon " : u"kestrel alone ") +
+                                             Utf8ToWide(std::to_string(i))));
+  TFindDialogValues lists;
+  lists.mustLines = {u"kestrel", u"falcon"};
+  TakeFindDialogLists(lists);
+  FinishFindDialogValues(false, false);
+  cancelAtPoll = 2;  // at the 26th element
+  EXPECT_TRUE(RunTextSearch(db));
+  Elements sifted;
+  for (int i = 0; i < 25; i += 2) sifted.push_back(birds[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(Searched(), sifted);
+  // A pool above 200,000 bytes is scanned under a progress box, which may be cancelled
+  // between any two texts found.
   TRegistry* texts = db.GetRegistry(rkText);
   bool wasClosed = false;
   texts->OpenFiles(wasClosed);
   for (int i = 0; i < 2100; ++i)
     texts->AddText(u"filler text number " + Utf8ToWide(std::to_string(i)) + std::u16string(80, u'.'));
   texts->CloseFiles(wasClosed);
-  EXPECT_EQ(SearchFor("quick", false, false), Elements{fox});
-  cancelAtPoll = 1;
-  TakeSimpleFindValues(u"filler", false, false);
-  EXPECT_FALSE(RunTextSearch(db));
-  EXPECT_EQ(Searched(), Elements{fox});
-  EXPECT_FALSE(captions.empty());
+  captions.clear();
+  cancelAtPoll = 3;
+  TakeSimpleFindValues(u"kestrel", false, false);
+  EXPECT_TRUE(RunTextSearch(db));
+  EXPECT_EQ(captions, std::vector<std::string>{"Searching for \"kestrel\""});
+  EXPECT_EQ(SearchState().foundCount, 2);
+  EXPECT_EQ(Searched(), (Elements{birds[0], birds[1]}));
+  EXPECT_EQ(NoResultsMessage(), "");
+}
+
+TEST_F(ElementSearchTest, APoolThatCannotBeReadIsReportedAsASearchIterationError) {
+  AddWithText(u"Alpha", u"a kestrel hovers");
+  TRegistry* texts = db.GetRegistry(rkText);
+  bool wasClosed = false;
+  texts->OpenFiles(wasClosed);
+  const std::string pool = RegistryFolder(*texts) + ".reg";
+  std::filesystem::rename(pool, pool + ".kept");
+  std::filesystem::create_directory(pool);  // read as a file, it fails
+  TakeSimpleFindValues(u"kestrel", false, false);
+  RunTextSearch(db);
+  std::filesystem::remove(pool);
+  std::filesystem::rename(pool + ".kept", pool);
+  texts->CloseFiles(wasClosed);
+  const std::vector<std::string> errors = boxes.Texts("MsgDialogError");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Search iteration error: \"kestrel\"\r\n", 0), 0u) << errors[0];
+  EXPECT_EQ(NoResultsMessage(), "\"kestrel\" not found");
 }
 
 TEST_F(ElementSearchTest, TheFindDialogsValuesFillTheListsAndTheWebQuery) {

@@ -117,11 +117,7 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const {
   const std::string& header = Header(index.column());
   switch (role) {
     case Qt::DisplayRole: {
-      if (header == "Title") {
-        const std::int32_t n = grid_.ElementAt(row);
-        if (n <= 0) return QString();
-        return Utf8ToQString(grid_.CellText(row, header));
-      }
+      if (header == "Title") return Utf8ToQString(grid_.CellText(row, header));
       return FromCp1252(grid_.CellText(row, header));
     }
     case Qt::DecorationRole: {
@@ -539,6 +535,7 @@ void TBrowser::SetCurrentRow(int row) {
 void TBrowser::RefreshBrowser(int mode) {
   try {
     const int row = CurrentRow();
+    grid_->ClearFillMarkers();
     model_->Reset();
     if (mode == 0) SetCurrentRow(std::min(row, GetCount()));
     if (mode == 1) SetCurrentRow(1);
@@ -574,9 +571,17 @@ void TBrowser::AfterSelectionChange() {
 
 void TBrowser::Synchronise() {
   const int row = CurrentRow();
+  if (row <= 0 || busy_) return;
+  const std::int32_t listed = grid_->Items().GetElement(row);
+  if (listed > 0 && services_.displayedElement && services_.displayedElement() == listed) return;
+  // An element deleted since its row was drawn: the row says so and shows nothing.
+  if (grid_->MarkGone(row)) {
+    model_->RowChanged(row);
+    table_->setFocus();
+    return;
+  }
   const std::int32_t n = grid_->ElementAt(row);
-  if (n <= 0 || busy_) return;
-  if (services_.displayedElement && services_.displayedElement() == n) return;
+  if (n <= 0) return;
   TItemInfo r{};
   if (!db_.ReadElementData(n, r) || r.Status == esDeleted) return;
   busy_ = true;
@@ -842,6 +847,7 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
           TItemInfo r{};
           if (n > 0 && db_.ReadElementData(n, r) && r.Status != esDeleted && services_.deleteElement) {
             services_.deleteElement(n);
+            grid_->ClearFillMarker(row);
             model_->RowChanged(row);
           }
           table_->setFocus();

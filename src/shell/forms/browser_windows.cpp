@@ -237,7 +237,7 @@ void OpenKind(std::uint8_t kind) {
 }
 
 // Shows the results of an element search: the browser of searched.sub, captioned with
-// the count and the phrase.
+// the count and the scan phrase.
 void ShowUsersResult() {
   const std::string message = NoResultsMessage();
   if (!message.empty()) {
@@ -250,10 +250,9 @@ void ShowUsersResult() {
     return;
   }
   if (TBrowser* browser = OpenSubsetBrowser(file)) {
-    // The caption shows the phrase as the user typed it (UTF-8, as the search holds it).
-    const TSearchState& s = SearchState();
-    const std::string& phrase = s.searchText.empty() ? s.scanPhrase : s.searchText;
-    browser->SetCaption(std::to_string(browser->GetCount()) + " users of \"" + phrase + "\"");
+    // The caption names the phrase the pool was scanned for: in capitals unless the
+    // search matched case.
+    browser->SetCaption(std::to_string(browser->GetCount()) + " users of \"" + SearchState().scanPhrase + "\"");
   }
 }
 

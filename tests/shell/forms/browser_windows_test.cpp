@@ -583,6 +583,56 @@ TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
   EXPECT_EQ(boxes.LastText(), "No elements containing text \"MADRID\" found");
 }
 
+// The results' caption names the phrase the pool was scanned for: in capitals unless the
+// search matched case.
+TEST_F(BrowserWindowsTest, TheResultsCaptionNamesTheScanPhrase) {
+  struct TCase {
+    const char* typed;
+    bool matchCase;
+    const char* caption;
+  };
+  for (const TCase& c : {TCase{"rome", false, "1 users of \"ROME\""}, TCase{"Osl", true, "1 users of \"Osl\""}}) {
+    SCOPED_TRACE(c.typed);
+    form.ActionNamed("MIFindelements")->trigger();
+    auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+    ASSERT_NE(dialog, nullptr);
+    dialog->FindText()->setText(c.typed);
+    dialog->MatchCase()->setChecked(c.matchCase);
+    dialog->findChild<QPushButton*>("FindNextBtn")->click();
+    ASSERT_NE(CurrentBrowser(), nullptr);
+    EXPECT_EQ(CurrentBrowser()->windowTitle(), QString(c.caption));
+  }
+}
+
+// An element deleted while its row is shown: clicking the row says so in every cell, and
+// the next refresh shows the row of a deleted element again.
+TEST_F(BrowserWindowsTest, ClickingTheRowOfAnElementDeletedMeanwhileShowsItDeleted) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  const int row = browser->Grid().RowOf(items[1]);
+  ASSERT_GT(row, 0);
+  ASSERT_NE(browser->CurrentRow(), row);
+  EXPECT_EQ(Titles(browser)[static_cast<std::size_t>(row) - 1], "Rome");  // the row is drawn
+  ASSERT_TRUE(db().DeleteElement(items[1]));
+  QTableView* table = browser->Table();
+  const int title = browser->Model().ColumnOf("Title");
+  const QPoint cell = table->visualRect(browser->Model().index(row - 1, title)).center();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+  auto cells = [&] {
+    std::vector<std::string> texts;
+    for (int c = 0; c < browser->Model().columnCount(); ++c)
+      texts.push_back(browser->Model().index(row - 1, c).data().toString().toStdString());
+    return texts;
+  };
+  std::vector<std::string> gone(static_cast<std::size_t>(browser->Model().columnCount()), "-");
+  gone[static_cast<std::size_t>(title)] = ".. (deleted) ..";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cells() == gone; }, 5000)) << ::testing::PrintToString(cells());
+  EXPECT_EQ(browser->CurrentRow(), row);
+  browser->RefreshBrowser(0);
+  EXPECT_EQ(Titles(browser)[static_cast<std::size_t>(row) - 1], "...");
+}
+
 // The web search's collection tool shows the collection's elements that hold the text.
 TEST_F(BrowserWindowsTest, TheWebSearchsCollectionToolShowsTheElementsThatHoldTheText) {
   std::string failure;
