@@ -441,6 +441,9 @@ bool TDatabase::ReadDataRecord(const std::string& path) {
       done += static_cast<std::size_t>(n);
     }
     writtenHeader_ = data_;
+    // A header of the current format cut short is refused, said with its size: nothing
+    // else of it is read.
+    if (done > 0 && data_.FormatVersion == kCurrentFormatVersion && !CheckDataRecordSize(done)) return false;
     // A header of no known format is damage: it is neither checked as a header nor
     // upgraded as an older one; the repair makes it again from the collection's records.
     const std::string headerDamage = HeaderDamage(data_, KnoPath(), done);

@@ -479,9 +479,7 @@ std::string HeaderDamage(const DataRecord& header, const std::string& knoPath, s
   if (bytesRead == 0) return knoPath + " is empty";
   // A header of no known format is damage, never an older format to upgrade.
   if (header.FormatVersion == 0) return knoPath + ": the header is of no known format (version 0)";
-  if (header.FormatVersion == kCurrentFormatVersion && bytesRead != kDataRecordSize)
-    return knoPath + ": the header is " + Count(static_cast<std::int64_t>(bytesRead)) + " bytes long, not " +
-           Count(kDataRecordSize);
+  // (A current header of another size is refused by the open before this check.)
   if (header.DefaultForgettingIndex > 100 || NegativeReal(header.ItemBurden) || NegativeReal(header.TopicBurden) ||
       HeaderValuesOutOfRange(header, bytesRead))
     return knoPath + ": the header holds values no collection has (version " + IntToStr(header.FormatVersion) +

@@ -385,6 +385,9 @@ bool TDatabase::UpgradeCollection() {
                 "\r\n" + "Abort?");
     // The page tells which version reads the collection; the open is refused either way.
     ShellOpen(std::string(kWebSite) + "/english/which.htm");
+    // The program ends as at a refused upgrade: the collection left the recent list before
+    // the open, so the next start does not meet it again by itself.
+    upgradeRefused_ = true;
     return true;
   }
   if (version == kCurrentFormatVersion) return false;
@@ -393,7 +396,7 @@ bool TDatabase::UpgradeCollection() {
     return true;
   }
   if (AskYesNo("Old collection format detected!\r\nCollection: " + collectionPath_ + "\r\n" +
-               "Current Quelvaron: " + GetVersionText() + "\r\n" + "Upgrading from " +
+               "Current Quelvaron: " + GetVersionNumber() + " (" + GetReleaseDate() + ")" + "\r\n" + "Upgrading from " +
                CollectionVersionName(version) + " to " + CollectionVersionName(kCurrentFormatVersion) + "\r\n" +
                "The upgrade operation is irreversible!" + "\r\n" + "Do you want to continue?") != idYes) {
     upgradeRefused_ = true;

@@ -307,6 +307,27 @@ void ReadElementHistory(TDatabase& db, std::int32_t element, TElementHistory& hi
 
 // ---- Saving ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the chain of `owner`, read from its head as a read of its history does, passes
+// the position: a record there is then one of its repetitions.
+bool ChainReaches(TDatabase& db, TRecordFile& file, std::int32_t owner, std::int64_t position, std::int64_t count) {
+  if (owner < 1 || owner > db.GetElementCount()) return false;
+  TItemInfo info{};
+  if (!db.ReadElementData(owner, info)) return false;  // reported
+  std::unordered_set<std::int64_t> met;
+  std::int64_t p = info.HistoryHead;
+  for (int read = 0; p > 0 && p <= count && read < kHistoryReadLimit && met.insert(p).second; ++read) {
+    if (p == position) return true;
+    TRepetitionRecord r{};
+    ReadAt(file, p, r);
+    p = r.PrevRecord;
+  }
+  return false;
+}
+
+}  // namespace
+
 void SaveElementHistory(TDatabase& db, TElementHistory& history) {
   if (history.empty()) {
     ReportError("Cannot save empty element history");
@@ -331,7 +352,10 @@ void SaveElementHistory(TDatabase& db, TElementHistory& history) {
 
     // The positions of the old chain, latest first: the first `length` of them take the
     // new records, the rest are freed. The walk ends at a position it has met before (a
-    // chain that loops back) and at a record of another element, which is left alone.
+    // chain that loops back). A record of another element met on the way is said and
+    // overwritten like the element's own, the walk going on from its link; one that its
+    // element's own chain still reaches is that element's repetition and is left alone,
+    // the walk ending there.
     std::vector<std::int64_t> positions;
     std::vector<TRepetitionRecord> excess;
     std::vector<std::int64_t> excessPositions;
@@ -343,7 +367,7 @@ void SaveElementHistory(TDatabase& db, TElementHistory& history) {
         if (!db.OldFormat())
           ReportError("Erroneous repetition history record found\r\n   Writing " + db.DescribeElement(element) +
                       "\r\n   " + "Overwriting " + db.DescribeElement(old.ElNo));
-        break;
+        if (ChainReaches(db, file, old.ElNo, p, count)) break;
       }
       if (positions.size() < length) {
         positions.push_back(p);

@@ -6,8 +6,10 @@ namespace qv {
 #define QV_BUILD_NUMBER "0.1.0"
 #endif
 
-std::string GetVersionText() {
-  return std::string(kProductTitle) + " (Build " + QV_BUILD_NUMBER + ", " + __DATE__ + ")";
-}
+std::string GetVersionText() { return std::string(kProductTitle) + " (Build " + GetVersionNumber() + ", " + GetReleaseDate() + ")"; }
+
+std::string GetVersionNumber() { return QV_BUILD_NUMBER; }
+
+std::string GetReleaseDate() { return __DATE__; }
 
 }  // namespace qv

@@ -285,6 +285,7 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
     const char* name;
     std::function<void(CollectionObjectTest&)> damage;
     std::string message;  // the beginning of the last message
+    bool endsProgram = false;  // the open asks the program to end
   };
   const std::vector<TCase> cases = {
       {"missing text registry",
@@ -297,7 +298,7 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
          h[12] = 16;
          test::WriteBytes(t.Kno(), h);
        },
-       "To open this collection you need a newer version of Quelvaron!\r\nCollection: "},
+       "To open this collection you need a newer version of Quelvaron!\r\nCollection: ", true},
       {"newer format, read-only",
        [](CollectionObjectTest& t) {
          std::string h = test::ReadBytes(t.Kno());
@@ -305,7 +306,10 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
          test::WriteBytes(t.Kno(), h);
          ASSERT_EQ(::chmod(t.Kno().c_str(), 0444), 0);
        },
-       "To open this collection you need a newer version of Quelvaron!\r\nCollection: "},
+       "To open this collection you need a newer version of Quelvaron!\r\nCollection: ", true},
+      {"current header cut short",
+       [](CollectionObjectTest& t) { fs::resize_file(t.Kno(), kDataRecordSize - 1); },
+       "Wrong size of the DataRecord in the *.kno file\r\nExpected=950\r\nFound=949"},
       {"first day in the future",
        [](CollectionObjectTest& t) {
          std::string h = test::ReadBytes(t.Kno());
@@ -332,6 +336,7 @@ TEST_F(CollectionObjectTest, FailedOpensLeaveNoLockAndNoCollection) {
     ExpectClosedAndUnlocked();
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.LastText().rfind(c.message, 0), 0u) << boxes.LastText();
+    EXPECT_EQ(db.UpgradeRefused(), c.endsProgram);
     if (std::string(c.name).rfind("newer format", 0) == 0) {
       // The message ends with where to learn more, and that page is opened.
       EXPECT_NE(boxes.LastText().find("\r\nFor more information see https://quelvaron.org\r\nAbort?"), std::string::npos);

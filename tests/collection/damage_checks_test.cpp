@@ -350,7 +350,7 @@ TEST_F(DamageChecksTest, DamageIsSaidOnceAndNothingIsWrittenUntilTheUserAgrees) 
 // to half its size, its first 64 bytes overwritten with random ones, filled with zeros at
 // the same size, emptied. The open (or the first read of what the open does not read)
 // says so once, in one question that names the file and offers the repair, and nothing
-// changes before the answer nor after a No.
+// changes before the answer nor after a No. (A header cut short is refused instead.)
 TEST_F(DamageChecksTest, EachStoreFileDamagedInEachWayIsSaidOnceBeforeAnythingIsWritten) {
   const std::vector<std::pair<std::string, std::string>> files = {
       {"", "study.Kno"},  // the header, beside the folder
@@ -380,6 +380,15 @@ TEST_F(DamageChecksTest, EachStoreFileDamagedInEachWayIsSaidOnceBeforeAnythingIs
       boxes.onQuestion = [&] { unchangedAtQuestion = unchangedAtQuestion && Snapshot(Library()) == damaged; };
       boxes.shown.clear();
       boxes.answers = {idNo};
+      if (relative.empty() && how == "half") {
+        // A current header of another size is not read at all: the open is refused with
+        // its size, and nothing is written.
+        EXPECT_FALSE(Open());
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Wrong size of the DataRecord in the *.kno file\r\n"
+                                                          "Expected=950\r\nFound=475"});
+        EXPECT_TRUE(Snapshot(Library()) == damaged) << "written at a refused open";
+        continue;
+      }
       ASSERT_TRUE(Open());
       // Looking around the collection meets what the open did not read.
       LookAtEveryElement(false);

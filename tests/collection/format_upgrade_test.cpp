@@ -27,6 +27,7 @@
 #include "registries/registry_kinds.h"
 #include "foundation/queue.h"
 #include "foundation/strings.h"
+#include "foundation/version.h"
 #include "support/file_size_limit.h"
 #include "support/fixed_sources.h"
 #include "support/recording_boxes.h"
@@ -207,13 +208,11 @@ TEST_F(FormatUpgradeTest, RefusingOrQuittingLeavesEveryFileAsItWas) {
     EXPECT_EQ(test::ReadBytes(Kno()), oldHeader);
     EXPECT_FALSE(fs::exists(home.File("study-OldFormat.Kno")));
   }
-  EXPECT_EQ(boxes.Texts("MsgDialogYesNo").at(0).rfind("Old collection format detected!\r\nCollection: " +
-                                                          home.File("study") + "\r\nCurrent Quelvaron: ",
-                                                      0),
-            0u);
-  EXPECT_NE(boxes.Texts("MsgDialogYesNo").at(0).find("\r\nUpgrading from Quelvaron 8 to Quelvaron 2006\r\n"
-                                                     "The upgrade operation is irreversible!\r\nDo you want to continue?"),
-            std::string::npos);
+  EXPECT_EQ(boxes.Texts("MsgDialogYesNo").at(0),
+            "Old collection format detected!\r\nCollection: " + home.File("study") + "\r\nCurrent Quelvaron: " +
+                GetVersionNumber() + " (" + GetReleaseDate() + ")" +
+                "\r\nUpgrading from Quelvaron 8 to Quelvaron 2006\r\n"
+                "The upgrade operation is irreversible!\r\nDo you want to continue?");
 }
 
 TEST_F(FormatUpgradeTest, UpgradedCollectionHasItsFilesBackedUpConvertedAndLearns) {

@@ -457,6 +457,21 @@ TEST_F(RepetitionHistoryTest, SavingOverADamagedChainKeepsOtherElementsAndEnds) 
   EXPECT_EQ(+FileRecords()[0].ElNo, other);
   EXPECT_EQ(RepDays(Read(m)), (std::vector<std::pair<int, int>>{{1, 1}, {2, 3}}));
 
+  // A record of another element that no chain of its own reaches is said and overwritten,
+  // the walk going on from its link: the saved history takes the three old positions.
+  const std::int32_t gone = AddElement(esDismissed);
+  const std::int32_t k = AddElement(esDismissed, 3);
+  WriteFile({Rec(k, 1, 0, 1, 5), Rec(gone, 1, 0, 2, 5, 1), Rec(k, 3, 0, 9, 5, 2)});
+  Save({Rec(k, 1, 0, 1, 5), Rec(k, 2, 0, 5, 5, 0, 4), Rec(k, 3, 0, 9, 5, 0, 4)});
+  EXPECT_EQ(boxes.LastText(), "Erroneous repetition history record found\r\n   Writing Element #" + std::to_string(k) +
+                                  "\r\n   Overwriting Element #" + std::to_string(gone));
+  const auto written = FileRecords();
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(+written[1].ElNo, k);
+  EXPECT_EQ(+written[1].Day, 5);
+  EXPECT_EQ(Element(k).HistoryHead, 3);
+  EXPECT_EQ(RepDays(Read(k)), (std::vector<std::pair<int, int>>{{1, 1}, {2, 5}, {3, 9}}));
+
   // A head beyond the file is replaced by the new chain's.
   const std::int32_t stale = AddElement(esDismissed, 40);
   Save({Rec(stale, 1, 0, 7, 5)});

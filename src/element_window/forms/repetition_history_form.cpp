@@ -41,6 +41,10 @@ TRepHistoryForm::TRepHistoryForm(TDatabase& db, std::int32_t element, std::funct
   grid_->setColumnCount(kHistoryGridColumns);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
+  // Every row is one line high: a text wider than its column (the "... missing data ..."
+  // marker) is cut at the cell's edge, not wrapped.
+  grid_->setWordWrap(false);
+  grid_->setTextElideMode(Qt::ElideNone);
   grid_->horizontalHeader()->setSectionsMovable(true);
   grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   for (int c = 0; c < kHistoryGridColumns; ++c) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -61,8 +62,9 @@ class TComboFilter final : public QObject {
       event->accept();
       return true;
     }
-    if (watched == box_->view() || event->type() != QEvent::KeyPress) return false;
+    if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == box_->view()) return ListKey(key);
     switch (key->key()) {
       case Qt::Key_Tab:
         Leave(box_, h_);
@@ -88,6 +90,27 @@ class TComboFilter final : public QObject {
   }
 
  private:
+  // A key pressed while the list is down. Tab leaves the box as from its edit; a typed
+  // letter closes the list and starts the edit's text anew, so that Enter then completes
+  // what was typed (not the item the list happened to highlight).
+  bool ListKey(QKeyEvent* key) {
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      Leave(box_, h_);
+      return true;
+    }
+    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!typed && key->key() != Qt::Key_Backspace) return false;
+    QLineEdit* edit = box_->lineEdit();
+    if (!edit) return false;
+    box_->hidePopup();
+    // The typing starts a new text, as in a box entered with its text selected.
+    if (key->key() != Qt::Key_Backspace) edit->selectAll();
+    QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+    QCoreApplication::sendEvent(edit, &copy);
+    return true;
+  }
+
   QComboBox* box_;
   TComboHandlers h_;
 };

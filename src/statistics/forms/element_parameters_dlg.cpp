@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QAbstractItemView>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -142,7 +145,7 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   next_->setText(ToQString(model_.NextRepetitionText()));
   priority_->setText(ToQString(model_.PriorityText()));
   aFactor_->setText(ToQString(model_.AFactorText()));
-  aFactor_->setReadOnly(model_.AFactorReadOnly());
+  SetAFactorEditable(!model_.AFactorReadOnly());
   forgettingIndex_->setText(ToQString(model_.ForgettingIndexText()));
   ordinal_->setText(ToQString(model_.OrdinalText()));
   types_->button(model_.Type())->setChecked(true);
@@ -150,8 +153,8 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     ShowTaskValues();
     pages->setCurrentWidget(taskPage_);
   }
-  // The task page is shown for a task only.
-  pages->setTabVisible(pages->indexOf(taskPage_), model_.Type() == 2);
+  // The task page is there for every element, enabled for a task only.
+  pages->setTabEnabled(pages->indexOf(taskPage_), model_.Type() == 2);
   setWindowTitle(ScreenTextToQString(model_.Caption()));
   for (QLineEdit* edit : {title_, priority_, aFactor_, forgettingIndex_, ordinal_}) {
     edit->setModified(false);
@@ -168,8 +171,8 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
     if (!model_.ChangeType(static_cast<std::uint8_t>(id), text)) return;
     aFactor_->setText(ToQString(text));
     aFactor_->setModified(false);
-    aFactor_->setReadOnly(id == 1);
-    pages_->setTabVisible(pages_->indexOf(taskPage_), id == 2);
+    SetAFactorEditable(id != 1);
+    pages_->setTabEnabled(pages_->indexOf(taskPage_), id == 2);
     if (id == 2) {
       ShowTaskValues();
       pages_->setCurrentWidget(taskPage_);
@@ -192,9 +195,31 @@ TElementPars::TElementPars(TDatabase& db, std::int32_t element, TElementParamete
   InstallComboHandling(template_, {applyTo(template_), [this] { comment_->setFocus(); }, [this] { accept(); }});
   InstallComboHandling(tasklist_, {applyTo(tasklist_), [this] { description_->setFocus(); },
                                    [this] { description_->setFocus(); }});
+  // Entering one of the three boxes drops its list down.
+  for (QComboBox* box : {category_, template_, tasklist_}) box->installEventFilter(this);
+
+  // The local menu: Close (Esc), as Cancel. Esc itself reaches the dialog as a key, so
+  // that a box with its list down closes only the list.
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  QAction* close = new QAction(QStringLiteral("Close"), this);
+  close->setObjectName(QStringLiteral("Close1"));
+  close->setShortcut(QKeySequence(Qt::Key_Escape));
+  close->setShortcutContext(Qt::WidgetShortcut);
+  connect(close, &QAction::triggered, this, &QDialog::reject);
+  addAction(close);
+
   if (model_.Type() == 2) description_->setFocus();
   else (model_.Type() == 0 ? aFactor_ : ordinal_)->setFocus();
   loading_ = false;
+}
+
+void TElementPars::SetAFactorEditable(bool editable) {
+  aFactor_->setReadOnly(!editable);
+  QPalette palette = aFactor_->palette();
+  const QPalette::ColorRole role = editable ? QPalette::Base : QPalette::Button;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    palette.setColor(group, QPalette::Base, QApplication::palette().color(group, role));
+  aFactor_->setPalette(palette);
 }
 
 void TElementPars::PickNextRepetition() {
@@ -228,6 +253,7 @@ QWidget* TElementPars::BuildTaskPage(QWidget* parent) {
     connect(revalue, &QToolButton::clicked, this, [this] {
       time_->setText(ToQString(FormatFloat("0.000", window_.readingTime())));
       time_->setModified(true);
+      RecomputeTaskPriority();
     });
     timeRow->addWidget(revalue);
     form->addRow(QStringLiteral("T&ime"), timeRow);
@@ -380,6 +406,23 @@ bool TElementPars::eventFilter(QObject* watched, QEvent* event) {
       priority_->setFocus();
       PickNextRepetition();
       return true;
+    }
+  }
+  if (event->type() == QEvent::FocusIn && !loading_) {
+    // A box entered (by Tab, a click, its letter, or from the box before it) drops its
+    // list down once the focus has settled; the focus coming back from the list, or with
+    // the window's activation, opens nothing.
+    QComboBox* box = qobject_cast<QComboBox*>(watched);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if ((box == category_ || box == template_ || box == tasklist_) &&
+        (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+         reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason)) {
+      QPointer<QComboBox> entered = box;
+      QTimer::singleShot(0, this, [entered] {
+        if (!entered || !entered->hasFocus() || entered->view()->isVisible()) return;
+        FitComboDropDown(entered);
+        entered->showPopup();
+      });
     }
   }
   if (watched == titleLabel_ && event->type() == QEvent::MouseButtonPress) {

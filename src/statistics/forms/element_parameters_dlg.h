@@ -30,7 +30,7 @@ class TElementPars final : public QDialog {
   QComboBox* CategoryCombo() const { return category_; }
   QComboBox* TemplateCombo() const { return template_; }
   QWidget* TaskPage() const { return taskPage_; }
-  bool TaskPageShown() const { return pages_->isTabVisible(pages_->indexOf(taskPage_)); }
+  bool TaskPageEnabled() const { return pages_->isTabEnabled(pages_->indexOf(taskPage_)); }
   QComboBox* TaskCombo() const { return tasklist_; }
   QPlainTextEdit* DescriptionMemo() const { return description_; }
   QLineEdit* ValueEdit() const { return value_; }
@@ -61,6 +61,8 @@ class TElementPars final : public QDialog {
   void ShowTaskValues();
   // Value and Time typed: the priority shown again; true when either was modified.
   bool RecomputeTaskPriority();
+  // The A-Factor box: read-only on the button-face colour, or editable on the window's.
+  void SetAFactorEditable(bool editable);
   TElementParsModel model_;
   TElementParametersWindow window_;
   QLineEdit* title_;

@@ -116,11 +116,14 @@ void TParams::ShowGrid(QTableWidget* grid, TStatisticsTable& table) {
     QTableWidgetItem* value = grid->item(row, 1);
     value->setText(ToQString(table.Value(row)));
     if (const auto colour = ElementDataCellColour(table.Name(row), table.Value(row))) {
+      // A painted cell has its text at the top-left corner, in black on the colour.
       value->setBackground(Rgb(*colour));
       value->setForeground(Qt::black);
+      value->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     } else {
       value->setData(Qt::BackgroundRole, QVariant());
       value->setData(Qt::ForegroundRole, QVariant());
+      value->setData(Qt::TextAlignmentRole, QVariant());
     }
   }
   filling_ = false;

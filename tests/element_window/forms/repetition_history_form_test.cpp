@@ -11,6 +11,7 @@
 #include "collection/history_grid.h"
 #include "element_window/forms/element_window_form_fixture.h"
 #include "element_window/forms/repetition_history_form.h"
+#include "foundation/store_journal.h"
 
 namespace qv::test {
 namespace {
@@ -99,6 +100,45 @@ TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
   EXPECT_EQ(boxes.LastText().rfind("Delete repetition history for ", 0), 0u);
   db.ReadElementData(n, r);
   EXPECT_EQ(r.HistoryHead, 0);
+}
+
+// A history that lacks its first repetitions ends with the "... missing data ..." marker,
+// drawn on one line as every other row.
+TEST_F(RepetitionHistoryForm, TheMissingDataMarkerIsOneLineHigh) {
+  const std::int32_t n = AddItem(u"question");
+  Memorize(n);
+  TItemInfo r{};
+  db.ReadElementData(n, r);
+  GoToDay(r.LastRepetition + r.Interval);
+  CommitItemGrade(db, n, 4);
+  {
+    TStoreOperation operation;
+    db.ResetRepetitionHistory();  // the element record still counts two repetitions
+  }
+  Core().GoToElement(n);
+  Core().MIShowRepetitionHistoryClick();
+  Settle();
+  TRepHistoryForm* window = RepetitionHistoryWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTableWidget* grid = window->Grid();
+  const int last = grid->rowCount() - 1;
+  ASSERT_EQ(grid->item(last, 2)->text(), "... missing data ...");
+  EXPECT_EQ(grid->rowHeight(last), grid->rowHeight(0));
+  grid->clearSelection();
+  grid->setCurrentItem(nullptr);
+  const QRect cell = grid->visualItemRect(grid->item(last, 2));
+  const QImage image = grid->viewport()->grab().toImage();
+  // The marker's text, inside its cell: its dark pixels span one line of text.
+  int top = -1, bottom = -1;
+  for (int y = cell.top(); y < cell.bottom(); ++y)
+    for (int x = cell.left(); x < cell.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 100) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  ASSERT_GE(top, 0);
+  EXPECT_LE(bottom - top + 1, grid->fontMetrics().height());
 }
 
 // The window shows one element: entering another closes it, and the command then shows

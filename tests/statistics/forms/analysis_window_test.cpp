@@ -330,6 +330,39 @@ TEST_F(AnalysisWindowTest, ElementDataWindowShowsAndEditsRows) {
   EXPECT_FALSE(params.isVisible());
 }
 
+TEST_F(AnalysisWindowTest, ElementDataPaintedCellsHaveTheirTextAtTheTopLeftCorner) {
+  GoToDay(2);
+  const std::int32_t n = AddItem();
+  Grade(n, 5);
+  TParams params(db);
+  params.showNormal();
+  params.resize(900, 720);  // rows far higher than a line of text
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&params));
+  params.ShowElementData(n);
+  QTableWidget* grid = params.DataGrid();
+  grid->clearSelection();
+  grid->setCurrentItem(nullptr);
+  int row = -1;
+  for (int r = 0; r < grid->rowCount(); ++r)
+    if (grid->item(r, 0)->text() == "Type") row = r;
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(grid->item(row, 1)->text(), "Memorized Item");  // painted aqua
+  const QRect cell = grid->visualItemRect(grid->item(row, 1));
+  ASSERT_GT(cell.height(), 3 * grid->fontMetrics().height());
+  const QImage image = grid->viewport()->grab().toImage();
+  // The highest and leftmost dark pixel of the cell: the text's.
+  int top = -1, left = -1;
+  for (int y = cell.top(); y < cell.bottom(); ++y)
+    for (int x = cell.left(); x < cell.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 80) {
+        if (top < 0) top = y;
+        if (left < 0 || x < left) left = x;
+      }
+  ASSERT_GE(top, 0);
+  EXPECT_LE(top - cell.top(), 6);
+  EXPECT_LE(left - cell.left(), 8);
+}
+
 TEST_F(AnalysisWindowTest, ElementDataTypedIntoACellIsCommittedByEnterUpAndDown) {
   GoToDay(2);
   const std::int32_t n = AddItem();

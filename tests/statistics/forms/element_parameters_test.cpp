@@ -2,6 +2,9 @@
 // the changed fields, the next repetition picked through the date picker, and the
 // category and template boxes.
 #include <QAction>
+#include <QAbstractItemView>
+#include <QTabWidget>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -146,11 +149,22 @@ TEST_F(ElementParametersTest, OkInAReadOnlyCollectionDoesNothing) {
 TEST_F(ElementParametersTest, TypeChangeConvertsTheAFactorAndBadTextsAreCorrected) {
   TElementPars dialog(db, n, window);
   dialog.show();
+  // An item's A-Factor box is read-only, on the button-face colour; the task page is there,
+  // disabled.
+  const auto base = [&] { return dialog.AFactorEdit()->palette().color(QPalette::Active, QPalette::Base); };
+  EXPECT_TRUE(dialog.AFactorEdit()->isReadOnly());
+  EXPECT_EQ(base(), QApplication::palette().color(QPalette::Active, QPalette::Button));
+  auto* pages = dialog.findChild<QTabWidget*>();
+  ASSERT_EQ(pages->count(), 2);
+  EXPECT_TRUE(pages->isTabVisible(1));
+  EXPECT_FALSE(dialog.TaskPageEnabled());
   boxes.answers = {idYes, idYes};  // the type change's questions
   dialog.AFactorEdit()->setText("6.5");
   static_cast<QRadioButton*>(dialog.TypeGroup()->button(0))->click();
   EXPECT_EQ(dialog.AFactorEdit()->text(), "2.000");
   EXPECT_FALSE(dialog.AFactorEdit()->isReadOnly());
+  EXPECT_EQ(base(), QApplication::palette().color(QPalette::Active, QPalette::Base));
+  EXPECT_FALSE(dialog.TaskPageEnabled());
   dialog.OrdinalEdit()->setText("lots");
   dialog.OrdinalEdit()->setModified(true);
   dialog.findChild<QAction*>("OKBtn")->trigger();
@@ -220,6 +234,40 @@ TEST_F(ElementParametersCategoryTest, CancelPutsTheOwnTemplateBackAfterAPreview)
   EXPECT_EQ(db.GetCategory(n), 0);
 }
 
+TEST_F(ElementParametersCategoryTest, EnteringABoxDropsItsListAndTypingCompletesAnItem) {
+  TElementPars dialog(db, n, window);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QApplication::setActiveWindow(&dialog);
+  QComboBox* category = dialog.CategoryCombo();
+  QComboBox* templates = dialog.TemplateCombo();
+  // A click enters the box: its list drops down.
+  QTest::mouseClick(category->lineEdit(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return category->view()->isVisible(); }, 2000));
+  // Tab in the list closes it and enters the template box, whose list drops down.
+  QTest::keyClick(category->view(), Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return templates->view()->isVisible(); }, 2000));
+  EXPECT_FALSE(category->view()->isVisible());
+  // Typing closes the list and goes to the box; Enter applies the completed item.
+  QTest::keyClicks(templates->view(), "b");
+  EXPECT_FALSE(templates->view()->isVisible());
+  QTest::keyClicks(QApplication::focusWidget(), "e");
+  EXPECT_TRUE(templates->currentText().startsWith("be", Qt::CaseInsensitive)) << templates->currentText().toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(templates->currentText(), "Beta");
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ(loaded.back(), beta);
+  // The local menu's Close (Esc) closes the dialog as Cancel does.
+  QAction* close = dialog.findChild<QAction*>("Close1");
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(dialog.actions().contains(close));
+  EXPECT_EQ(close->text(), "Close");
+  EXPECT_EQ(close->shortcut(), QKeySequence(Qt::Key_Escape));
+  close->trigger();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(db.GetTemplate(n), alpha);
+}
+
 TEST_F(ElementParametersCategoryTest, OkMovesTheElementToTheChosenCategory) {
   {
     TElementPars dialog(db, n, window);
@@ -283,7 +331,7 @@ TEST_F(ElementParametersTaskTest, OkWritesTheTaskAndCancelNothing) {
   for (const bool ok : {false, true}) {
     TElementPars dialog(db, t, window);
     dialog.show();
-    ASSERT_TRUE(dialog.TaskPageShown());
+    ASSERT_TRUE(dialog.TaskPageEnabled());
     EXPECT_EQ(dialog.DescriptionMemo()->toPlainText(), "Call home");
     EXPECT_EQ(dialog.DeadlineEdit()->text(), "None");
     dialog.ValueEdit()->clear();
@@ -373,9 +421,12 @@ TEST_F(ElementParametersTaskTest, RevalueHelpAndADescriptionChangeReachTheElemen
   QTest::mouseClick(dialog.findChild<QLabel*>("TitleLabel"), Qt::LeftButton);
   EXPECT_EQ(dialog.height(), std::max(500, dialog.minimumHeight()));
   EXPECT_LT(dialog.height(), 900);
+  const QString priority = dialog.TaskPriorityEdit()->text();
   dialog.findChild<QToolButton*>("Revalue")->click();
   EXPECT_EQ(dialog.TimeEdit()->text(), "2.346");
-  EXPECT_TRUE(dialog.TimeEdit()->isModified());
+  // The priority of the new time is shown at once (no deadline: Max is the same).
+  EXPECT_NE(dialog.TaskPriorityEdit()->text(), priority);
+  EXPECT_EQ(dialog.MaxEdit()->text(), dialog.TaskPriorityEdit()->text());
   dialog.DescriptionMemo()->selectAll();
   QTest::keyClicks(dialog.DescriptionMemo(), "Call mum");
   dialog.findChild<QAction*>("OKBtn")->trigger();
@@ -386,10 +437,10 @@ TEST_F(ElementParametersTaskTest, RevalueHelpAndADescriptionChangeReachTheElemen
 TEST_F(ElementParametersTaskTest, AnItemMadeATaskTakesThePageValues) {
   TElementPars dialog(db, n, window);
   dialog.show();
-  EXPECT_FALSE(dialog.TaskPageShown());
+  EXPECT_FALSE(dialog.TaskPageEnabled());
   boxes.answers = {idYes, idYes};
   static_cast<QRadioButton*>(dialog.TypeGroup()->button(2))->click();
-  ASSERT_TRUE(dialog.TaskPageShown());
+  ASSERT_TRUE(dialog.TaskPageEnabled());
   EXPECT_EQ(dialog.ValueEdit()->text(), "10");
   EXPECT_EQ(dialog.TimeEdit()->text(), "0.1");
   dialog.ValueEdit()->clear();
