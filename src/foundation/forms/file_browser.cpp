@@ -208,12 +208,8 @@ void TFileBrowser::BuildWindow() {
   } else {
     const std::string filter = FileFilterForKind(request_.kind);
     const std::size_t bar = filter.find('|');
-    // A mask asked for that the kind's filter leaves out ("*.flt" among the text files) is
-    // the first filter, so that the files asked for show.
-    const std::string& asked = request_.name;
-    if (asked.find_first_of("*?") != std::string::npos && asked != "*.*" && bar != std::string::npos &&
-        LowerCase(filter.substr(bar + 1)).find(LowerCase(asked)) == std::string::npos)
-      filterBox_->addItem(ToQString(FileKindTitle(request_.kind) + " (" + asked + ")"), QPath(asked));
+    // The kind's filter only: a mask asked for stands in the name box, where Enter makes it
+    // the list's mask.
     filterBox_->addItem(ToQString(filter.substr(0, bar)), ToQString(bar == std::string::npos ? "*.*" : filter.substr(bar + 1)));
   }
   fields->addWidget(nameEdit_);

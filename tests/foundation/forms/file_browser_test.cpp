@@ -144,7 +144,9 @@ TEST(FileBrowser, AMaskOrAFolderKeepsTheBrowserOpen) {
   EXPECT_EQ(browser.CurrentFolder(), home.File("a"));
 }
 
-TEST(FileBrowser, AMaskTheKindsFilterLeavesOutIsTheFirstFilter) {
+// A mask the kind's filter leaves out ("*.flt" among the text files) waits in the name box;
+// the filter box holds the kind's own filter alone, and Enter on the mask lists its files.
+TEST(FileBrowser, AMaskTheKindsFilterLeavesOutWaitsInTheNameBox) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("filters"));
@@ -152,13 +154,21 @@ TEST(FileBrowser, AMaskTheKindsFilterLeavesOutIsTheFirstFilter) {
   Write(home.File("filters/notes.txt"), 5);
   TFileRequest request{home.File("filters"), "*.flt", fkText, true, false, ""};
   TFileBrowser browser(nullptr, request);
+  browser.show();
   EXPECT_EQ(browser.windowTitle(), "Text files");
-  EXPECT_EQ(Rows(browser.findChild<QListWidget*>("FileBox")), QStringList{"tidy.flt"});
-  // The filter box holds the asked mask and the kind's own filter, nothing else.
   auto* filters = browser.findChild<QComboBox*>("FilterBox");
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(filters && files && name);
   QStringList shown;
   for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
-  EXPECT_EQ(shown, (QStringList{"Text files (*.flt)", "Text files (*.txt; *.htm; *.html; *.xml; *.rtf)"}));
+  EXPECT_EQ(shown, QStringList{"Text files (*.txt; *.htm; *.html; *.xml; *.rtf)"});
+  EXPECT_EQ(Rows(files), QStringList{"notes.txt"});
+  EXPECT_EQ(name->text(), "*.flt");
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_EQ(Rows(files), QStringList{"tidy.flt"});
+  EXPECT_NE(browser.result(), QDialog::Accepted);
 }
 
 TEST(FileBrowser, TheOpenCollectionsFoldersAreNotDeleted) {
