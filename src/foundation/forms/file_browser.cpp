@@ -234,10 +234,8 @@ void TFileBrowser::BuildWindow() {
 
   connect(ok_, &QPushButton::clicked, this, &TFileBrowser::accept);
   connect(cancel, &QPushButton::clicked, this, &TFileBrowser::reject);
-  connect(dirBox_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    const std::string name = Path(item->text());
-    SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
-  });
+  // A double click opens the folder (Enter is OK's, which opens it as well).
+  connect(dirBox_, &QListWidget::itemDoubleClicked, this, [this] { OpenHighlightedFolder(); });
   // A selection the user makes in the list shows its count and size at once; the mouse
   // releases below show it as well.
   connect(fileBox_, &QListWidget::currentRowChanged, this, [this] {
@@ -733,6 +731,13 @@ void TFileBrowser::DeleteHighlightedFolder() {
   dirBox_->setCurrentRow(std::min(row, dirBox_->count() - 1));
 }
 
+void TFileBrowser::OpenHighlightedFolder() {
+  QListWidgetItem* item = dirBox_->currentItem();
+  if (!item) return;
+  const std::string name = Path(item->text());
+  SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
+}
+
 void TFileBrowser::RenameCurrentFile() {
   if (currentFile_.empty()) return;
   std::string name = currentFile_.substr(currentFile_.find_last_of('/') + 1);
@@ -755,10 +760,10 @@ void TFileBrowser::RenameCurrentFile() {
 void TFileBrowser::accept() {
   try {
     resultName_.clear();
-    // OK on the folder list opens the highlighted folder.
-    if (dirBox_->hasFocus() && dirBox_->currentItem()) {
-      const std::string name = Path(dirBox_->currentItem()->text());
-      SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
+    // OK while the folder list has the keyboard opens the highlighted folder; the browser
+    // stays open either way.
+    if (dirBox_->hasFocus()) {
+      OpenHighlightedFolder();
       return;
     }
     TBrowserNameRequest name;
@@ -808,7 +813,15 @@ void TFileBrowser::accept() {
 }
 
 void TFileBrowser::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !ok_->isEnabled()) return;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // Enter in the folder list opens its folder, also while OK is disabled (an unusable
+    // collection highlighted in the file list).
+    if (dirBox_->hasFocus()) {
+      OpenHighlightedFolder();
+      return;
+    }
+    if (!ok_->isEnabled()) return;
+  }
   QDialog::keyPressEvent(e);
 }
 

@@ -70,6 +70,8 @@ class TFileBrowser final : public QDialog {
   // deletion); true when it went.
   bool DeleteFileGuarded(const std::string& path, bool ask);
   void DeleteHighlightedFolder();
+  // The folder list's highlighted folder (or ".." for the one above) becomes the folder shown.
+  void OpenHighlightedFolder();
   void RenameCurrentFile();
 
  protected:

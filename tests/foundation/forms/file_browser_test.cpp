@@ -144,6 +144,31 @@ TEST(FileBrowser, AMaskOrAFolderKeepsTheBrowserOpen) {
   EXPECT_EQ(browser.CurrentFolder(), home.File("a"));
 }
 
+// Enter on a folder clicked in the folder list opens it and the browser stays open:
+// nothing is chosen unseen, neither the file highlighted before nor the folder's first.
+TEST(FileBrowser, EnterInTheFolderListOpensTheFolderAndTheBrowserStaysOpen) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  Folder(home, "top", {{"first.txt", 5}, {"first.Kno", 5}});
+  Folder(home, "top/inner", {{"a.txt", 5}, {"study.Kno", 5}});
+  for (const TFileKind kind : {fkText, fkCollection}) {
+    SCOPED_TRACE(FileKindTitle(kind));
+    TFileBrowser browser(nullptr, TFileRequest{home.File("top"), "", kind, true, false, ""});
+    browser.show();
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    auto* folders = browser.findChild<QListWidget*>("DirBox");
+    ASSERT_EQ(Rows(folders), (QStringList{"..", "inner"}));
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualItemRect(folders->item(1)).center());
+    ASSERT_TRUE(folders->hasFocus());
+    QTest::keyClick(folders, Qt::Key_Return);
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_NE(browser.result(), QDialog::Accepted);
+    EXPECT_EQ(browser.ResultName(), "");
+    EXPECT_EQ(browser.CurrentFolder(), home.File("top/inner"));
+  }
+}
+
 // A mask the kind's filter leaves out ("*.flt" among the text files) waits in the name box;
 // the filter box holds the kind's own filter alone, and Enter on the mask lists its files.
 TEST(FileBrowser, AMaskTheKindsFilterLeavesOutWaitsInTheNameBox) {
