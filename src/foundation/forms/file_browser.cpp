@@ -138,6 +138,9 @@ void TFileBrowser::BuildWindow() {
   fileBox_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   auto* pane = new QWidget(splitter);
   pane->setObjectName("ScrollBox1");
+  // The lists take their shares of the width first; the pane and what it holds (the
+  // player's controls) make do with the rest.
+  pane->setMinimumWidth(1);
   auto* paneLayout = new QVBoxLayout(pane);
   paneLayout->setContentsMargins(0, 0, 0, 0);
   richEdit_ = new QTextEdit(pane);
@@ -163,6 +166,8 @@ void TFileBrowser::BuildWindow() {
   progressBar_ = new QProgressBar(mediaPanel_);
   progressBar_->setObjectName("ProgressBar");
   progressBar_->setTextVisible(false);
+  // Narrowed first when the pane is narrow, so that Play and Stop keep their size.
+  progressBar_->setMinimumWidth(1);
   media->addWidget(playBtn_);
   media->addWidget(stopBtn_);
   media->addWidget(progressBar_, 1);
@@ -267,7 +272,7 @@ void TFileBrowser::BuildWindow() {
     SelectCurrentFile();
   });
   connect(previewBox_, &QCheckBox::toggled, this, [this](bool on) {
-    ArrangeForSize();
+    ArrangeLists();
     if (on) {
       fileBox_->setFocus();
       SelectCurrentFile();
@@ -603,13 +608,16 @@ void TFileBrowser::UpdatePlayerButtons() {
   }
 }
 
-void TFileBrowser::ArrangeForSize() {
-  const int w = width();
+void TFileBrowser::ShowPartsForSize() {
   const int h = height();
   status_->setVisible(h > 400);
   optionPanel_->setVisible(h > 350);
   topPanel_->setVisible(h > 300);
   bottomPanel_->setVisible(h > 220);
+}
+
+void TFileBrowser::ArrangeLists() {
+  const int w = width();
   // The lists take their share of the window's width (more without the preview); the
   // file list never narrower than 240 pixels.
   const bool preview = previewBox_->isChecked();
@@ -660,7 +668,11 @@ void TFileBrowser::changeEvent(QEvent* e) {
 
 void TFileBrowser::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
-  ArrangeForSize();
+  // The window's layout has placed its parts for the new size by now: parts shown here are
+  // placed anew by the layout's next pass (shown while it places the others, they would
+  // keep the empty place they had while hidden).
+  ShowPartsForSize();
+  ArrangeLists();
 }
 
 bool TFileBrowser::DeleteFileGuarded(const std::string& path, bool ask) {
@@ -828,7 +840,7 @@ void TFileBrowser::keyPressEvent(QKeyEvent* e) {
 bool TFileBrowser::eventFilter(QObject* watched, QEvent* e) {
   // Typing in the lists writes into the name box: a path or a name typed anywhere in the
   // browser is what OK (Enter) takes.
-  if (e->type() == QEvent::Resize && watched == splitter_) ArrangeForSize();
+  if (e->type() == QEvent::Resize && watched == splitter_) ArrangeLists();
   if (e->type() == QEvent::Resize && watched == image_->parentWidget()) FitPicture();
   if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_)) typingInName_ = false;
   if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_ || watched == nameEdit_))

@@ -542,6 +542,37 @@ TEST(FileBrowser, SmallSizesDropTheStatusBarAndTheOptionsAndTheFileListKeepsItsS
   }
 }
 
+// A sound that plays keeps the lists at their shares of the width (the player's controls
+// give way in the pane), and the option row and the folder line come back with the first
+// resize that makes room for them.
+TEST(FileBrowser, TheListsKeepTheirWidthsWhileASoundPlaysAndHiddenRowsComeBackAtOnce) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("sounds"));
+  std::ofstream(home.File("sounds/tone.wav"), std::ios::binary) << test::ToneWav();
+  TFileBrowser browser(nullptr, TFileRequest{home.File("sounds"), "*.wav", fkSound, true, false, ""});
+  browser.resize(782, 560);
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  auto* panel = browser.findChild<QWidget*>("MediaPanel");
+  ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, 5000));
+  QApplication::processEvents();
+  EXPECT_NEAR(browser.findChild<QWidget*>("DirBox")->width(), 242, 2);
+  EXPECT_NEAR(browser.findChild<QWidget*>("FileBox")->width(), 274, 2);
+  browser.resize(600, 290);
+  QApplication::processEvents();
+  browser.resize(600, 500);
+  QApplication::processEvents();
+  auto* splitter = browser.findChild<QSplitter*>();
+  for (const char* name : {"OptionPanel", "FolderLabel"}) {
+    SCOPED_TRACE(name);
+    auto* row = browser.findChild<QWidget*>(name);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GT(row->height(), 5);
+    EXPECT_LE(row->geometry().bottom(), splitter->geometry().top());
+  }
+}
+
 // The status bar by the kind of file: a collection leaves it as it was (its preview tells
 // about it), a picture adds its size, also one the picture checks refuse (0x0 then, after
 // the offer to open it in the desktop's program).
