@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "foundation/dates.h"
-#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "foundation/system_info.h"
 #include "platform/program_folder.h"
 
 namespace qv {
@@ -282,7 +282,8 @@ void SearchSelectedText(const std::string& text) {
     ReportError("Only web addresses (http, https) can be searched:\r\n" + address);
     return;
   }
-  Desktop().OpenAddress(address);
+  // The desktop's failure to open it (no browser, say) is told as every shell open tells it.
+  ShellOpen(address);
 }
 
 }  // namespace qv

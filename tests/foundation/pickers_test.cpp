@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/dates.h"
+#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/pickers.h"
 #include "support/fixed_sources.h"
@@ -165,6 +166,39 @@ TEST_F(PickersTest, SearchToolsComeFromTheFileOrTheDefaults) {
   SearchSelectedText(word);
   EXPECT_EQ(boxes.LastText(), "Searching for: \"" + half + " ...\"");
   InstallCollectionSearch(nullptr);
+}
+
+// A web tool's address goes to the desktop's browser; when the desktop cannot open it the
+// user is told so, with the address, and a tool that opens says nothing.
+TEST_F(PickersTest, AWebToolsAddressThatCannotBeOpenedIsReported) {
+  struct TDeskOpening final : TDesktop {
+    int answer = kShellSuccess;
+    std::vector<std::string> opened;
+    int OpenAddress(const std::string& url) override {
+      opened.push_back(url);
+      return answer;
+    }
+  } desk;
+  TDesktop* previous = InstallDesktop(&desk);
+  test::TTempHome home;
+  const std::string file = SearchToolsFile();
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::string failure;
+  ASSERT_TRUE(ReplaceWholeFile(file, "&Web, https://example.org/?q=%TheText%\r\n", failure));
+  const std::string address = "https://example.org/?q=two%20words";
+  for (const int answer : {kShellSuccess, kShellNoAssociation}) {
+    SCOPED_TRACE(answer);
+    desk.answer = answer;
+    boxes.shown.clear();
+    boxes.choices = {'A'};
+    SearchSelectedText("two words");
+    EXPECT_EQ(desk.opened.back(), address);
+    EXPECT_EQ(boxes.shown.size(), answer == kShellSuccess ? 1u : 2u);  // the tools' choice, then the failure
+    if (answer != kShellSuccess) {
+      EXPECT_EQ(boxes.LastText(), "No association: " + address);
+    }
+  }
+  InstallDesktop(previous);
 }
 
 }  // namespace

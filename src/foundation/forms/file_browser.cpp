@@ -138,6 +138,9 @@ void TFileBrowser::BuildWindow() {
   fileBox_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   auto* pane = new QWidget(splitter);
   pane->setObjectName("ScrollBox1");
+  // The lists take their shares of the width first; the pane and what it holds (the
+  // player's controls) make do with the rest.
+  pane->setMinimumWidth(1);
   auto* paneLayout = new QVBoxLayout(pane);
   paneLayout->setContentsMargins(0, 0, 0, 0);
   richEdit_ = new QTextEdit(pane);
@@ -163,6 +166,8 @@ void TFileBrowser::BuildWindow() {
   progressBar_ = new QProgressBar(mediaPanel_);
   progressBar_->setObjectName("ProgressBar");
   progressBar_->setTextVisible(false);
+  // Narrowed first when the pane is narrow, so that Play and Stop keep their size.
+  progressBar_->setMinimumWidth(1);
   media->addWidget(playBtn_);
   media->addWidget(stopBtn_);
   media->addWidget(progressBar_, 1);
@@ -208,12 +213,8 @@ void TFileBrowser::BuildWindow() {
   } else {
     const std::string filter = FileFilterForKind(request_.kind);
     const std::size_t bar = filter.find('|');
-    // A mask asked for that the kind's filter leaves out ("*.flt" among the text files) is
-    // the first filter, so that the files asked for show.
-    const std::string& asked = request_.name;
-    if (asked.find_first_of("*?") != std::string::npos && asked != "*.*" && bar != std::string::npos &&
-        LowerCase(filter.substr(bar + 1)).find(LowerCase(asked)) == std::string::npos)
-      filterBox_->addItem(ToQString(FileKindTitle(request_.kind) + " (" + asked + ")"), QPath(asked));
+    // The kind's filter only: a mask asked for stands in the name box, where Enter makes it
+    // the list's mask.
     filterBox_->addItem(ToQString(filter.substr(0, bar)), ToQString(bar == std::string::npos ? "*.*" : filter.substr(bar + 1)));
   }
   fields->addWidget(nameEdit_);
@@ -238,10 +239,8 @@ void TFileBrowser::BuildWindow() {
 
   connect(ok_, &QPushButton::clicked, this, &TFileBrowser::accept);
   connect(cancel, &QPushButton::clicked, this, &TFileBrowser::reject);
-  connect(dirBox_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    const std::string name = Path(item->text());
-    SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
-  });
+  // A double click opens the folder (Enter is OK's, which opens it as well).
+  connect(dirBox_, &QListWidget::itemDoubleClicked, this, [this] { OpenHighlightedFolder(); });
   // A selection the user makes in the list shows its count and size at once; the mouse
   // releases below show it as well.
   connect(fileBox_, &QListWidget::currentRowChanged, this, [this] {
@@ -273,7 +272,7 @@ void TFileBrowser::BuildWindow() {
     SelectCurrentFile();
   });
   connect(previewBox_, &QCheckBox::toggled, this, [this](bool on) {
-    ArrangeForSize();
+    ArrangeLists();
     if (on) {
       fileBox_->setFocus();
       SelectCurrentFile();
@@ -609,13 +608,16 @@ void TFileBrowser::UpdatePlayerButtons() {
   }
 }
 
-void TFileBrowser::ArrangeForSize() {
-  const int w = width();
+void TFileBrowser::ShowPartsForSize() {
   const int h = height();
   status_->setVisible(h > 400);
   optionPanel_->setVisible(h > 350);
   topPanel_->setVisible(h > 300);
   bottomPanel_->setVisible(h > 220);
+}
+
+void TFileBrowser::ArrangeLists() {
+  const int w = width();
   // The lists take their share of the window's width (more without the preview); the
   // file list never narrower than 240 pixels.
   const bool preview = previewBox_->isChecked();
@@ -666,7 +668,11 @@ void TFileBrowser::changeEvent(QEvent* e) {
 
 void TFileBrowser::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
-  ArrangeForSize();
+  // The window's layout has placed its parts for the new size by now: parts shown here are
+  // placed anew by the layout's next pass (shown while it places the others, they would
+  // keep the empty place they had while hidden).
+  ShowPartsForSize();
+  ArrangeLists();
 }
 
 bool TFileBrowser::DeleteFileGuarded(const std::string& path, bool ask) {
@@ -737,6 +743,13 @@ void TFileBrowser::DeleteHighlightedFolder() {
   dirBox_->setCurrentRow(std::min(row, dirBox_->count() - 1));
 }
 
+void TFileBrowser::OpenHighlightedFolder() {
+  QListWidgetItem* item = dirBox_->currentItem();
+  if (!item) return;
+  const std::string name = Path(item->text());
+  SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
+}
+
 void TFileBrowser::RenameCurrentFile() {
   if (currentFile_.empty()) return;
   std::string name = currentFile_.substr(currentFile_.find_last_of('/') + 1);
@@ -759,10 +772,10 @@ void TFileBrowser::RenameCurrentFile() {
 void TFileBrowser::accept() {
   try {
     resultName_.clear();
-    // OK on the folder list opens the highlighted folder.
-    if (dirBox_->hasFocus() && dirBox_->currentItem()) {
-      const std::string name = Path(dirBox_->currentItem()->text());
-      SetFolder(name == ".." ? ParentDirectory(folder_) : JoinPath(folder_, name));
+    // OK while the folder list has the keyboard opens the highlighted folder; the browser
+    // stays open either way.
+    if (dirBox_->hasFocus()) {
+      OpenHighlightedFolder();
       return;
     }
     TBrowserNameRequest name;
@@ -812,14 +825,22 @@ void TFileBrowser::accept() {
 }
 
 void TFileBrowser::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !ok_->isEnabled()) return;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    // Enter in the folder list opens its folder, also while OK is disabled (an unusable
+    // collection highlighted in the file list).
+    if (dirBox_->hasFocus()) {
+      OpenHighlightedFolder();
+      return;
+    }
+    if (!ok_->isEnabled()) return;
+  }
   QDialog::keyPressEvent(e);
 }
 
 bool TFileBrowser::eventFilter(QObject* watched, QEvent* e) {
   // Typing in the lists writes into the name box: a path or a name typed anywhere in the
   // browser is what OK (Enter) takes.
-  if (e->type() == QEvent::Resize && watched == splitter_) ArrangeForSize();
+  if (e->type() == QEvent::Resize && watched == splitter_) ArrangeLists();
   if (e->type() == QEvent::Resize && watched == image_->parentWidget()) FitPicture();
   if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_)) typingInName_ = false;
   if (e->type() == QEvent::FocusIn && (watched == fileBox_ || watched == dirBox_ || watched == nameEdit_))

@@ -70,6 +70,8 @@ class TFileBrowser final : public QDialog {
   // deletion); true when it went.
   bool DeleteFileGuarded(const std::string& path, bool ask);
   void DeleteHighlightedFolder();
+  // The folder list's highlighted folder (or ".." for the one above) becomes the folder shown.
+  void OpenHighlightedFolder();
   void RenameCurrentFile();
 
  protected:
@@ -103,8 +105,10 @@ class TFileBrowser final : public QDialog {
   void ShowFileStatus();
   // Play only while stopped, Stop only while playing; the progress bar follows the medium.
   void UpdatePlayerButtons();
-  // The parts shown and the lists' widths for the window's size and the preview switch.
-  void ArrangeForSize();
+  // The parts shown for the window's height.
+  void ShowPartsForSize();
+  // The lists' widths for the window's width and the preview switch.
+  void ArrangeLists();
   // The box with the focus takes the window colour, the other boxes the button face.
   void ColourFocusedBox(QWidget* focused);
   QString MaskOfFilter() const;

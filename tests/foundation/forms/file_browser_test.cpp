@@ -144,7 +144,34 @@ TEST(FileBrowser, AMaskOrAFolderKeepsTheBrowserOpen) {
   EXPECT_EQ(browser.CurrentFolder(), home.File("a"));
 }
 
-TEST(FileBrowser, AMaskTheKindsFilterLeavesOutIsTheFirstFilter) {
+// Enter on a folder clicked in the folder list opens it and the browser stays open:
+// nothing is chosen unseen, neither the file highlighted before nor the folder's first.
+TEST(FileBrowser, EnterInTheFolderListOpensTheFolderAndTheBrowserStaysOpen) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  Folder(home, "top", {{"first.txt", 5}, {"first.Kno", 5}});
+  Folder(home, "top/inner", {{"a.txt", 5}, {"study.Kno", 5}});
+  for (const TFileKind kind : {fkText, fkCollection}) {
+    SCOPED_TRACE(FileKindTitle(kind));
+    TFileBrowser browser(nullptr, TFileRequest{home.File("top"), "", kind, true, false, ""});
+    browser.show();
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    auto* folders = browser.findChild<QListWidget*>("DirBox");
+    ASSERT_EQ(Rows(folders), (QStringList{"..", "inner"}));
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualItemRect(folders->item(1)).center());
+    ASSERT_TRUE(folders->hasFocus());
+    QTest::keyClick(folders, Qt::Key_Return);
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_NE(browser.result(), QDialog::Accepted);
+    EXPECT_EQ(browser.ResultName(), "");
+    EXPECT_EQ(browser.CurrentFolder(), home.File("top/inner"));
+  }
+}
+
+// A mask the kind's filter leaves out ("*.flt" among the text files) waits in the name box;
+// the filter box holds the kind's own filter alone, and Enter on the mask lists its files.
+TEST(FileBrowser, AMaskTheKindsFilterLeavesOutWaitsInTheNameBox) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   std::filesystem::create_directories(home.File("filters"));
@@ -152,13 +179,21 @@ TEST(FileBrowser, AMaskTheKindsFilterLeavesOutIsTheFirstFilter) {
   Write(home.File("filters/notes.txt"), 5);
   TFileRequest request{home.File("filters"), "*.flt", fkText, true, false, ""};
   TFileBrowser browser(nullptr, request);
+  browser.show();
   EXPECT_EQ(browser.windowTitle(), "Text files");
-  EXPECT_EQ(Rows(browser.findChild<QListWidget*>("FileBox")), QStringList{"tidy.flt"});
-  // The filter box holds the asked mask and the kind's own filter, nothing else.
   auto* filters = browser.findChild<QComboBox*>("FilterBox");
+  auto* files = browser.findChild<QListWidget*>("FileBox");
+  auto* name = browser.findChild<QLineEdit*>("FileNameEdit");
+  ASSERT_TRUE(filters && files && name);
   QStringList shown;
   for (int i = 0; i < filters->count(); ++i) shown << filters->itemText(i);
-  EXPECT_EQ(shown, (QStringList{"Text files (*.flt)", "Text files (*.txt; *.htm; *.html; *.xml; *.rtf)"}));
+  EXPECT_EQ(shown, QStringList{"Text files (*.txt; *.htm; *.html; *.xml; *.rtf)"});
+  EXPECT_EQ(Rows(files), QStringList{"notes.txt"});
+  EXPECT_EQ(name->text(), "*.flt");
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_EQ(Rows(files), QStringList{"tidy.flt"});
+  EXPECT_NE(browser.result(), QDialog::Accepted);
 }
 
 TEST(FileBrowser, TheOpenCollectionsFoldersAreNotDeleted) {
@@ -504,6 +539,37 @@ TEST(FileBrowser, SmallSizesDropTheStatusBarAndTheOptionsAndTheFileListKeepsItsS
     EXPECT_EQ(browser.findChild<QWidget*>("OptionPanel")->isVisible(), c.options);
     EXPECT_EQ(browser.findChild<QWidget*>("BottomPanel")->isVisible(), c.bottom);
     EXPECT_NEAR(browser.findChild<QWidget*>("FileBox")->width(), c.files, 2);
+  }
+}
+
+// A sound that plays keeps the lists at their shares of the width (the player's controls
+// give way in the pane), and the option row and the folder line come back with the first
+// resize that makes room for them.
+TEST(FileBrowser, TheListsKeepTheirWidthsWhileASoundPlaysAndHiddenRowsComeBackAtOnce) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::filesystem::create_directories(home.File("sounds"));
+  std::ofstream(home.File("sounds/tone.wav"), std::ios::binary) << test::ToneWav();
+  TFileBrowser browser(nullptr, TFileRequest{home.File("sounds"), "*.wav", fkSound, true, false, ""});
+  browser.resize(782, 560);
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  auto* panel = browser.findChild<QWidget*>("MediaPanel");
+  ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, 5000));
+  QApplication::processEvents();
+  EXPECT_NEAR(browser.findChild<QWidget*>("DirBox")->width(), 242, 2);
+  EXPECT_NEAR(browser.findChild<QWidget*>("FileBox")->width(), 274, 2);
+  browser.resize(600, 290);
+  QApplication::processEvents();
+  browser.resize(600, 500);
+  QApplication::processEvents();
+  auto* splitter = browser.findChild<QSplitter*>();
+  for (const char* name : {"OptionPanel", "FolderLabel"}) {
+    SCOPED_TRACE(name);
+    auto* row = browser.findChild<QWidget*>(name);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GT(row->height(), 5);
+    EXPECT_LE(row->geometry().bottom(), splitter->geometry().top());
   }
 }
 
