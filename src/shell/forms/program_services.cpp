@@ -656,10 +656,6 @@ class TProgramBranchWindows final : public TBranchWindows {
   void ReloadTree() override {
     if (TContents* contents = main_.ContentsWindow()) contents->ReloadTree();
   }
-  void ShowElement(std::int32_t n) override {
-    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, true);
-    if (TElWind* w = main_.ElWind()) w->GoToElement(n);
-  }
   void RebuildChildren(std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
   }
