@@ -158,7 +158,8 @@ class TContents final : public QWidget {
   // Moves the element (mode 0: the target's last child, 1: before the target) and reads
   // the changed branches again in both windows, nothing more.
   bool MoveElement(std::int32_t element, std::int32_t target, std::int32_t category, std::uint8_t mode);
-  // Moves the sorted selection of this window's tree onto the element (a drop).
+  // Moves the sorted selection of this window's tree onto the element (a drop); this
+  // window then shows the element that took the place of the last one moved.
   void DropOnNode(std::int32_t target);
   // Link mode for a move: kind 7 (the element becomes the accepted element's last child)
   // or 10 (moved onto it in the drag-drop mode).
