@@ -566,6 +566,7 @@ void TContents::ApplyContentsFont(const QFont& font) {
   view_->setFont(font);
   QFontToFont(font, CollectionOptions().contentsFont);
   if (TContents* other = Other()) other->view_->setFont(font);
+  emit (IsSecondWindow() && Other() ? Other() : this)->TreeFontChanged(font);
 }
 
 bool TContents::SaveOutline(const std::string& file, bool descendantCounts) {

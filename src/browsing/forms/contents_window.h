@@ -180,12 +180,18 @@ class TContents final : public QWidget {
   static std::int32_t& DraggedElement();
   // The context menu PopupMenu1.
   QMenu* PopupMenu() const { return popupMenu_; }
-  // The font of the tree (the font dialog's choice), kept in collection.ini.
+  // The font of the tree (the font dialog's choice), kept in collection.ini; the first
+  // window tells its followers with TreeFontChanged.
   void ApplyContentsFont(const QFont& font);
   // Writes the outline of the tree (titles indented by depth, optionally with descendant
   // counts) to the file; false on failure ("Cannot write outline to file").
   bool SaveOutline(const std::string& file, bool descendantCounts);
 
+ signals:
+  // The font command gave the tree a new font.
+  void TreeFontChanged(const QFont& font);
+
+ public:
   // ---- Find, clipboard and categories (contents_find.cpp) ----
 
   // Selects the next title, from the focused node down or up through the expanded nodes,
