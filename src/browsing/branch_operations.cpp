@@ -367,10 +367,8 @@ void ArrangeInFolders(TDatabase& db, std::int32_t element, bool regroup) {
     int perFolder = std::max<int>(5, static_cast<int>(RoundHalfEven(0.7 * limit)));
     if (!GetIntValue("Number of children per folder: " + Title(db, element), perFolder, 5, limit)) return;
     db.ArrangeInFolders(element, perFolder, regroup);
-    // The arranged branch is shown closed, with its root selected and in the element
-    // window, so that the new folders are opened from the top.
-    windows.CollapseContentsNode(element);
-    windows.ShowElement(element);
+    // The tree opens on what follows the element: its first new folder.
+    windows.MakeVisible(db.GetNextElement(element));
     windows.RefreshOtherContentsBranch(element);
     windows.FillCategoryCombo();
   } catch (const std::exception& e) {

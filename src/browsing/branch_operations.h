@@ -59,8 +59,6 @@ class TBranchWindows {
   virtual void ReloadTree() {}
   virtual void RebuildChildren(std::int32_t) {}
   virtual void RefreshOtherContentsBranch(std::int32_t) {}
-  // The contents window selects the element alone and the element window shows it.
-  virtual void ShowElement(std::int32_t) {}
   // The browser that opened the menu runs the operation over its elements; its postpone
   // and advance commands.
   virtual void BrowserSubsetOperation(std::uint8_t) {}

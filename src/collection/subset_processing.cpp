@@ -163,7 +163,7 @@ void ProcessSubset(TDatabase& db, TQueue& list, std::uint8_t operation) {
       return;
     }
     if (operation == eoSpreadOrdinals) {
-      s.low = 0;
+      s.low = 1;
       s.high = count;
       if (!InputRange(s.low, s.high, 0, 0, 1000000)) return;
       s.ordinalStep = (s.high - s.low) / count;
@@ -186,7 +186,7 @@ void ProcessSubset(TDatabase& db, TQueue& list, std::uint8_t operation) {
     {
       TProgressBox box;
       TRunScope run(db, box, operation == eoStatistics);
-      box.Start("Scanning to " + OperationVerb(operation) + " elements in the selected node", count);
+      box.Start(OperationVerb(operation) + " elements in the selected node", count);
       // The elements change in steps of one store operation each.
       TElementSteps steps(db, 1000, false);
       for (std::int32_t position = 1; position <= count; ++position) {

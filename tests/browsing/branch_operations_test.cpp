@@ -30,7 +30,6 @@ class TRecordingWindows final : public TBranchWindows {
   }
   void CollapseContentsNode(std::int32_t n) override { calls.push_back("collapse " + std::to_string(n)); }
   void MakeVisible(std::int32_t n) override { calls.push_back("visible " + std::to_string(n)); }
-  void ShowElement(std::int32_t n) override { calls.push_back("show " + std::to_string(n)); }
   void BrowserSubsetOperation(std::uint8_t code) override { calls.push_back("browser " + std::to_string(code)); }
   void RequestRegistryMember(std::uint8_t kind, std::uint8_t request) override {
     calls.push_back("registry " + std::to_string(kind) + "/" + std::to_string(request));
@@ -307,9 +306,8 @@ TEST_F(BranchOperationsTest, ArrangingAsksTheFolderSizeOnlyForLargeBranches) {
   EXPECT_TRUE(db.IsDismissed(folder));
   EXPECT_EQ(db.GetChildrenCount(folder), 5);
   EXPECT_EQ(db.GetParent(a1), a);
-  // The arranged branch is shown closed, its root alone selected and in the element window.
-  const std::vector<std::string> shown = {"collapse " + std::to_string(top), "show " + std::to_string(top)};
-  EXPECT_EQ(windows.calls, shown);
+  // The tree shows the next element in tree order: the first folder, not the closed branch.
+  EXPECT_EQ(windows.calls, std::vector<std::string>{"visible " + std::to_string(folder)});
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(SubsetProcessingTest, EachOperationChangesOnlyTheElementsItIsFor) {
     EXPECT_EQ(std::memcmp(&deletedBefore, &deletedAfter, sizeof(TItemInfo)), 0);
     EXPECT_EQ(SubsetOperationState().visited, 5);
     if (c.report) { EXPECT_EQ(boxes.LastText(), c.report); }
-    EXPECT_EQ(captions.at(0), "Scanning to " + OperationVerb(c.operation) + " elements in the selected node");
+    EXPECT_EQ(captions.at(0), OperationVerb(c.operation) + " elements in the selected node");
   }
 }
 
@@ -194,6 +194,8 @@ TEST_F(SubsetProcessingTest, SpreadOrdinalsFollowTheListOverTheRangeAsked) {
   std::unique_ptr<TQueue> list;
   boxes.inputs = {"0-4"};
   ProcessSubset(db, *List({elements[2], elements[0], elements[3], elements[1]}, list), eoSpreadOrdinals);
+  // The range offered runs from 1 to the number of elements in the list.
+  EXPECT_EQ(boxes.proposals, std::vector<std::string>{"1-4"});
   EXPECT_EQ(Ordinal(elements[2]), 0);
   EXPECT_EQ(Ordinal(elements[0]), 1);
   EXPECT_EQ(Ordinal(elements[3]), 2);

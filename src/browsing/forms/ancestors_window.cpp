@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "browsing/ancestors.h"
+#include "browsing/forms/contents_window.h"
 #include "collection/database.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
@@ -64,6 +65,9 @@ void TAncestors::Fill() {
     for (const TAncestorLine& line : AncestorLines(db_, shown_, selected)) {
       auto* item = new QListWidgetItem(QString::fromStdU16String(line.text), list_);
       item->setData(Qt::UserRole, line.element);
+      // A check list: every line carries a box the user may tick.
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
     }
     if (selected >= 0) list_->setCurrentRow(selected);
   } catch (const std::exception& e) {
@@ -93,6 +97,12 @@ void TAncestors::LineClicked() {
 void TAncestors::LineDoubleClicked() {
   const std::int32_t element = SelectedElement();
   if (element > 0 && services_.showInContents) services_.showInContents(element);
+}
+
+void TAncestors::SetListFont(const QFont& font) { list_->setFont(font); }
+
+void FollowTreeFont(TContents& contents, TAncestors& ancestors) {
+  QObject::connect(&contents, &TContents::TreeFontChanged, &ancestors, &TAncestors::SetListFont);
 }
 
 void TAncestors::showEvent(QShowEvent* event) {

@@ -1,7 +1,7 @@
 // The ancestors window TAncestors: the path from the root down to the element the element
-// window shows, one line per ancestor, and a line for the element's first child. A click
-// shows a line's element in the element window without rebuilding the list; a double
-// click shows it in the contents window.
+// window shows, one line per ancestor in a check list, and a line for the element's first
+// child. A click shows a line's element in the element window without rebuilding the list;
+// a double click shows it in the contents window.
 #pragma once
 
 #include <QWidget>
@@ -47,6 +47,8 @@ class TAncestors final : public QWidget {
   // The element of the selected line (0 none).
   std::int32_t SelectedElement() const;
   QListWidget* List() const { return list_; }
+  // The list's font: the contents tree's, also when the tree's font changes while open.
+  void SetListFont(const QFont& font);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -62,5 +64,10 @@ class TAncestors final : public QWidget {
   QMenu* menu_ = nullptr;
   std::int32_t shown_ = 0;
 };
+
+class TContents;
+
+// The contents window's font command sets the ancestors' list font as well.
+void FollowTreeFont(TContents& contents, TAncestors& ancestors);
 
 }  // namespace qv

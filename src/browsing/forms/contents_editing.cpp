@@ -361,8 +361,14 @@ void TContents::DropOnNode(std::int32_t target) {
     std::vector<std::int32_t> elements;
     SortedSelection(elements);
     if (elements.empty()) elements.push_back(DraggedElement());
-    for (std::int32_t element : elements)
-      if (element > 0 && !db_.IsDeleted(element)) MoveElement(element, target, 0, Settings().contentsDragDrop);
+    for (std::int32_t element : elements) {
+      if (element <= 0 || db_.IsDeleted(element)) continue;
+      // The tree the drag came from shows the element that takes the moved one's place.
+      std::int32_t parent = 0;
+      bool onlyChild = false;
+      const std::int32_t successor = GetDeleteSuccessor(db_, element, parent, onlyChild);
+      if (MoveElement(element, target, 0, Settings().contentsDragDrop) && successor > 0) MakeVisible(successor, true);
+    }
   } catch (const std::exception& e) {
     ReportException("Error moving nodes", &e);
   }
@@ -560,6 +566,7 @@ void TContents::ApplyContentsFont(const QFont& font) {
   view_->setFont(font);
   QFontToFont(font, CollectionOptions().contentsFont);
   if (TContents* other = Other()) other->view_->setFont(font);
+  emit (IsSecondWindow() && Other() ? Other() : this)->TreeFontChanged(font);
 }
 
 bool TContents::SaveOutline(const std::string& file, bool descendantCounts) {

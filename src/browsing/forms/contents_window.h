@@ -158,7 +158,8 @@ class TContents final : public QWidget {
   // Moves the element (mode 0: the target's last child, 1: before the target) and reads
   // the changed branches again in both windows, nothing more.
   bool MoveElement(std::int32_t element, std::int32_t target, std::int32_t category, std::uint8_t mode);
-  // Moves the sorted selection of this window's tree onto the element (a drop).
+  // Moves the sorted selection of this window's tree onto the element (a drop); this
+  // window then shows the element that took the place of the last one moved.
   void DropOnNode(std::int32_t target);
   // Link mode for a move: kind 7 (the element becomes the accepted element's last child)
   // or 10 (moved onto it in the drag-drop mode).
@@ -179,12 +180,18 @@ class TContents final : public QWidget {
   static std::int32_t& DraggedElement();
   // The context menu PopupMenu1.
   QMenu* PopupMenu() const { return popupMenu_; }
-  // The font of the tree (the font dialog's choice), kept in collection.ini.
+  // The font of the tree (the font dialog's choice), kept in collection.ini; the first
+  // window tells its followers with TreeFontChanged.
   void ApplyContentsFont(const QFont& font);
   // Writes the outline of the tree (titles indented by depth, optionally with descendant
   // counts) to the file; false on failure ("Cannot write outline to file").
   bool SaveOutline(const std::string& file, bool descendantCounts);
 
+ signals:
+  // The font command gave the tree a new font.
+  void TreeFontChanged(const QFont& font);
+
+ public:
   // ---- Find, clipboard and categories (contents_find.cpp) ----
 
   // Selects the next title, from the focused node down or up through the expanded nodes,

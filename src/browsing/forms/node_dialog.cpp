@@ -1,16 +1,28 @@
 #include "browsing/forms/node_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/forms/msg_dialog.h"
 #include "foundation/forms/window_placement_qt.h"
 
 namespace qv {
+
+int CaptionFitWidth(const QWidget* window) {
+  // The caption is drawn bold in the title bar, beside the window's icon and its buttons,
+  // each about as wide as the bar is high.
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 4 * std::max(bar, 20) + 16;
+}
 
 TNodeDialog::TNodeDialog(QWidget* owner, const std::string& message, bool includeTop, bool allDescendants)
     : QDialog(owner) {
@@ -40,6 +52,7 @@ TNodeDialog::TNodeDialog(QWidget* owner, const std::string& message, bool includ
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  setMinimumWidth(CaptionFitWidth(this));
 }
 
 bool TNodeDialog::IncludeTop() const { return top_->isChecked(); }

@@ -29,6 +29,9 @@ class TNodeDialog final : public QDialog {
   QCheckBox* top_;
 };
 
+// The width a window needs for its caption to show whole in its title bar.
+int CaptionFitWidth(const QWidget* window);
+
 // Shows the dialog modally, its bottom right corner on the owner's (the window that
 // asked, when it shows); on OK the choices go out as chosen and the result is true.
 bool ShowNodeDialogWindow(QWidget* owner, const std::string& message, bool& includeTop, bool& allDescendants);

@@ -490,7 +490,10 @@ bool TSleepForm::SaveIfModified() {
 void TSleepForm::NewFile() {
   if (!SaveIfModified()) return;
   TTimelineState& state = Timeline();
-  state.SleepDataPath = "noname.tim";
+  // The new file lies in the sleep folder, where Open and Save As look for timeline files
+  // (a bare name would land in whatever folder the program was started from).
+  MakeDirectory(SleepFolder(), false, false);
+  state.SleepDataPath = JoinPath(SleepFolder(), "noname.tim");
   setWindowTitle("Sleep schedule [noname.tim]");
   state.Timeline.clear();
   CircadianData().clear();

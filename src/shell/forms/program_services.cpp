@@ -656,10 +656,6 @@ class TProgramBranchWindows final : public TBranchWindows {
   void ReloadTree() override {
     if (TContents* contents = main_.ContentsWindow()) contents->ReloadTree();
   }
-  void ShowElement(std::int32_t n) override {
-    if (TContents* contents = main_.ContentsWindow()) contents->MakeVisible(n, true);
-    if (TElWind* w = main_.ElWind()) w->GoToElement(n);
-  }
   void RebuildChildren(std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
   }
@@ -1020,6 +1016,7 @@ TProgramServices::TProgramServices(TProgramMainForm& main) : parts_(std::make_un
     a.contentsFont = [c] { return c ? c->TreeView()->font() : QFont(); };
     p.ancestors = std::make_unique<TAncestors>(main.Shell().Database(), std::move(a));
     TAncestors* ancestors = p.ancestors.get();
+    if (c) FollowTreeFont(*c, *ancestors);
     s.showAncestors = [ancestors](std::int32_t n) {
       if (TAncestors::FollowFlag()) ancestors->ShowAncestors(n, false);
     };

@@ -1,8 +1,14 @@
 // The ancestors window: the path from the root to the element with the first-child line,
-// the element kept while the window is hidden, and clicks that do not rebuild the list.
+// the element kept while the window is hidden, clicks that do not rebuild the list, the
+// boxes of its check list and the contents tree's font.
+#include <QAction>
 #include <QApplication>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,6 +16,8 @@
 #include "browsing/ancestors.h"
 #include "browsing/forms/ancestors_window.h"
 #include "browsing/forms/contents_fixture.h"
+#include "browsing/forms/contents_window.h"
+#include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
 
 namespace qv {
@@ -66,6 +74,59 @@ TEST_F(AncestorsTest, TheWindowFillsWhenShownAndClicksDoNotRebuild) {
   EXPECT_EQ(ancestors.List()->count(), 5) << "the list stays as it was";
   EXPECT_EQ(ancestors.ShownElement(), deep);
   EXPECT_TRUE(TAncestors::FollowFlag());
+}
+
+// Every line is a line of a check list: the user ticks the selected one with Space.
+TEST_F(AncestorsTest, EachLineCarriesACheckBoxTheUserTicks) {
+  TAncestors ancestors(db, TAncestorsServices{});
+  ancestors.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ancestors));
+  ancestors.ShowAncestors(alphaOne, true);
+  ASSERT_EQ(ancestors.List()->count(), 4);
+  for (int row = 0; row < ancestors.List()->count(); ++row) {
+    const QListWidgetItem* line = ancestors.List()->item(row);
+    EXPECT_TRUE(line->flags() & Qt::ItemIsUserCheckable) << row;
+    EXPECT_EQ(line->data(Qt::CheckStateRole), QVariant(Qt::Unchecked)) << row;
+  }
+  QTest::keyClick(ancestors.List(), Qt::Key_Space);
+  EXPECT_EQ(ancestors.List()->item(2)->checkState(), Qt::Checked);
+}
+
+// The contents window's font command sets the list's font while the window is open, as
+// the program links the two windows.
+TEST_F(AncestorsTest, TheContentsFontCommandSetsTheOpenListsFont) {
+  SetAccessMode(amFull);
+  TContents contents(db, TContentsWindowServices{});
+  contents.UpdateCaption();
+  TAncestorsServices services;
+  services.contentsFont = [&contents] { return contents.TreeView()->font(); };
+  TAncestors ancestors(db, services);
+  FollowTreeFont(contents, ancestors);
+  ancestors.show();
+  ancestors.ShowAncestors(alpha, false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ancestors));
+  const int before = QFontInfo(contents.TreeView()->font()).pixelSize();
+  QTimer answer;
+  bool asked = false;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+      asked = true;
+      QFont chosen = dialog->currentFont();
+      chosen.setPointSize(30);
+      dialog->setCurrentFont(chosen);
+      dialog->accept();
+    }
+  });
+  answer.start(10);
+  QAction* font = contents.PopupMenu()->findChild<QAction*>("MIFont");
+  ASSERT_NE(font, nullptr);
+  font->trigger();
+  ASSERT_TRUE(asked);
+  const QFontInfo tree(contents.TreeView()->font());
+  ASSERT_GT(tree.pixelSize(), before);
+  const QFontInfo list(ancestors.List()->font());
+  EXPECT_EQ(list.pixelSize(), tree.pixelSize());
+  EXPECT_EQ(list.family(), tree.family());
 }
 
 }  // namespace

@@ -246,6 +246,28 @@ TEST_F(ContentsEditingTest, DragAndDropMovesOnDiskAndRefusesADescendantTarget) {
   EXPECT_EQ(Node(beta).Parent, alpha);
 }
 
+// After a drop, the window the drag came from shows the element that took the moved
+// element's place: its next sibling, else its previous sibling, else its parent.
+TEST_F(ContentsEditingTest, AfterADropTheSourceWindowShowsTheElementThatTookThePlace) {
+  window->SplitWithContentsClick();
+  TContents* second = window->SecondWindow();
+  ASSERT_NE(second, nullptr);
+  struct TCase {
+    std::int32_t moved, target, successor;
+  };
+  const std::vector<TCase> cases = {
+      {deep, beta, alphaOne},       // an only child: its parent
+      {alphaOne, beta, alphaTwo},   // its next sibling
+      {alphaOne, alpha, deep},      // the last of Beta's children: its previous sibling
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.moved);
+    ASSERT_TRUE(DragAndDrop(*second, c.moved, *window, c.target));
+    ASSERT_EQ(Node(c.moved).Parent, c.target);
+    EXPECT_EQ(second->GetSelectedElement(), c.successor);
+  }
+}
+
 TEST_F(ContentsEditingTest, MoveLinkModeMovesUnderTheAcceptedElementAndRefusesDescendants) {
   // To a branch: Beta becomes the last child of Alpha two.
   window->MakeVisible(beta, true);

@@ -1,5 +1,5 @@
-// The node dialog of the branch operations: where it stands, what it says and what its
-// choices give back.
+// The node dialog of the branch operations: where it stands, how wide, what it says and
+// what its choices give back.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -32,6 +32,10 @@ TEST(NodeDialogTest, StandsAtTheCallersBottomRightAndGivesBackTheChoicesOnOkOnly
       placed = dialog->frameGeometry();
       label = dialog->findChild<QLabel*>("MessageLabel")->text();
       EXPECT_EQ(dialog->windowTitle(), QString("Processing branch elements"));
+      // Wide enough for the caption in bold beside the title bar's icon and buttons.
+      QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+      bold.setBold(true);
+      EXPECT_GE(dialog->width(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 100);
       EXPECT_TRUE(dialog->findChild<QRadioButton*>("All")->isChecked());
       dialog->findChild<QRadioButton*>("Kids")->click();
       dialog->findChild<QCheckBox*>("Top")->setChecked(false);

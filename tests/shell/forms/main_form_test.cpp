@@ -27,8 +27,10 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "element_window/html_view.h"
 #include "browsing/forms/contents_window.h"
@@ -47,7 +49,9 @@
 #include "scheduling/optimization_record.h"
 #include "foundation/shell_hooks.h"
 #include "shell/main_menu.h"
+#include "plan_sleep/activity_timeline.h"
 #include "plan_sleep/alarm.h"
+#include "plan_sleep/forms/sleep_form.h"
 #include "shell/forms/main_frame.h"
 #include "shell/forms/menu_commands.h"
 #include "shell/forms/status_bar.h"
@@ -251,6 +255,60 @@ TEST_F(MainFormTest, ToolsStatisticsShowsTheStatisticsWindowPainted) {
   EXPECT_FALSE(stats.isVisible());
   item->trigger();
   EXPECT_TRUE(stats.isVisible());
+}
+
+// Tools > Timeline, File > New and two clicks on tonight's row enter a night's sleep; the
+// sleep log is kept in the program's sleep folder, where File > Open finds it next time,
+// and the collection's own timeline is back when the window closes.
+TEST_F(MainFormTest, TheTimelineWindowKeepsANewSleepLogInTheSleepFolder) {
+  SetAccessMode(amFull);
+  Settings().level = 2;
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  ASSERT_TRUE(OpenStudy(db));
+  TProgramServices services(form);
+  form.RefreshMenus();
+  QAction* timeline = form.ActionNamed("MITimeline");
+  ASSERT_NE(timeline, nullptr);
+  ASSERT_TRUE(form.ActionNamed("MITools")->isVisible() && timeline->isVisible());
+  test::TScriptedChooser chooser;
+  std::vector<std::function<void(TSleepForm&)>> steps = {
+      [](TSleepForm& window) {
+        window.findChild<QAction*>("New1")->trigger();
+        QWidget* log = window.findChild<QWidget*>("PaintBox1");
+        const int row = 15 + window.RowHeight() / 2;  // the first row: today
+        QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(window.XOfHour(1), row));
+        QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(window.XOfHour(7), row));
+        QTest::keyClick(&window, Qt::Key_Escape);
+      },
+      [](TSleepForm& window) {
+        window.findChild<QAction*>("Open1")->trigger();
+        QTest::keyClick(&window, Qt::Key_Escape);
+      }};
+  std::size_t step = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<TSleepForm*>(QApplication::activeModalWidget());
+    if (window == nullptr || step >= steps.size()) return;
+    steps[step++](*window);
+  });
+  poll.start(10);
+  const std::string sleepLog = home.File("sleep/noname.tim");
+  timeline->trigger();
+  ASSERT_EQ(step, 1u);
+  // One block of six hours went to the sleep folder, none to the folder the program runs in.
+  EXPECT_EQ(test::ReadBytes(sleepLog).size(), 12u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "noname.tim"));
+  // The collection's own timeline, which has no block yet, is back in place.
+  std::size_t blocks = 0;
+  for (const TSleepDay& day : Timeline().Timeline) blocks += day.size();
+  EXPECT_EQ(blocks, 0u);
+  chooser.files = {sleepLog};
+  timeline->trigger();
+  ASSERT_EQ(step, 2u);
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].startFolder, home.File("sleep"));
+  db.CloseCollection();
 }
 
 // Import > Files and folders: the contents window shows the imported branch at once,
