@@ -1,5 +1,7 @@
 #include "foundation/forms/progress_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -191,7 +193,25 @@ void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(Sc
 
 void TProgressWindow::SetMessage(const std::string& text) {
   message_->setText(ScreenTextToQString(text));
+  FitMessage();
   message_->repaint();
+}
+
+// A message longer than its line widens the box, as far as the screen allows, so that it
+// is read whole; the box keeps its middle and stays one the user does not size.
+void TProgressWindow::FitMessage() {
+  if (!isVisible()) return;
+  const int needed = message_->fontMetrics().horizontalAdvance(message_->text()) + message_->indent() +
+                     2 * message_->margin() + 2;
+  const int grow = needed - message_->contentsRect().width();
+  if (grow <= 0) return;
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int room = shown ? shown->availableGeometry().width() - frameGeometry().width() : grow;
+  const int wider = std::min(grow, room);
+  if (wider <= 0) return;
+  const QPoint at = pos();
+  setFixedSize(width() + wider, height());
+  move(std::max(shown ? shown->availableGeometry().left() : 0, at.x() - wider / 2), at.y());
 }
 
 void TProgressWindow::SetTotal(const std::string& total) {

@@ -72,6 +72,7 @@ class TProgressWindow final : public QDialog, public TProgressView {
   // `always`.
   void Drain(bool withInput, bool always = false);
 
+  void FitMessage();
   QLabel* passed_;
   QLabel* toDo_;
   QLabel* total_;

@@ -104,6 +104,27 @@ TEST_F(ProgressWindowTest, ShowsTheOperationsProgress) {
   EXPECT_EQ(CurrentProgressBox(), nullptr);
 }
 
+// A caption or message longer than the message line widens the box (never past the
+// screen), so that the whole line is read; the box stays one the user does not size.
+TEST_F(ProgressWindowTest, ALongMessageWidensTheBoxToShowItWhole) {
+  InstallProgressWindows();
+  TProgressBox box;
+  TProgressWindow& window = WindowOf(box);
+  const auto shownWhole = [&] {
+    auto* line = window.findChild<QLabel*>("Message");
+    return line->contentsRect().width() >= line->fontMetrics().horizontalAdvance(line->text());
+  };
+  box.Start("spread ordinals within a specified range for elements in the selected node", 10);
+  EXPECT_TRUE(shownWhole());
+  ReportWarning("a warning met on the way through the elements of the node, which names a long path: "
+                "/home/user/collections/a long collection name/elements/12/34");
+  EXPECT_TRUE(shownWhole());
+  EXPECT_EQ(window.minimumSize(), window.size());
+  EXPECT_EQ(window.maximumSize(), window.size());
+  EXPECT_LE(window.width(), window.screen()->availableGeometry().width());
+  box.Finish();
+}
+
 // Captions and messages carry names and paths in UTF-8 among texts of the code page: each
 // shows with its letters, in the title, on the message line and cut short there.
 TEST_F(ProgressWindowTest, NamesAndPathsShowWithTheirLetters) {
