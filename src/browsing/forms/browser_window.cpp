@@ -230,7 +230,11 @@ void TBrowser::BuildControls() {
     if (model_->Header(index.column()) == "Sel") {
       grid_->Toggle(index.row() + 1);
       model_->RowChanged(index.row() + 1);
+      return;
     }
+    // A click on the current row moves nothing, yet the row is followed again: its element
+    // may have been deleted since (the row then says so).
+    if (index.row() + 1 == CurrentRow()) AfterSelectionChange();
   });
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (model_->Header(index.column()) == "Sel") return;

@@ -607,30 +607,40 @@ TEST_F(BrowserWindowsTest, TheResultsCaptionNamesTheScanPhrase) {
 // An element deleted while its row is shown: clicking the row says so in every cell, and
 // the next refresh shows the row of a deleted element again.
 TEST_F(BrowserWindowsTest, ClickingTheRowOfAnElementDeletedMeanwhileShowsItDeleted) {
-  form.ActionNamed("MIBrowseAll")->trigger();
-  TBrowser* browser = CurrentBrowser();
-  ASSERT_NE(browser, nullptr);
-  const int row = browser->Grid().RowOf(items[1]);
-  ASSERT_GT(row, 0);
-  ASSERT_NE(browser->CurrentRow(), row);
-  EXPECT_EQ(Titles(browser)[static_cast<std::size_t>(row) - 1], "Rome");  // the row is drawn
-  ASSERT_TRUE(db().DeleteElement(items[1]));
-  QTableView* table = browser->Table();
-  const int title = browser->Model().ColumnOf("Title");
-  const QPoint cell = table->visualRect(browser->Model().index(row - 1, title)).center();
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
-  auto cells = [&] {
-    std::vector<std::string> texts;
-    for (int c = 0; c < browser->Model().columnCount(); ++c)
-      texts.push_back(browser->Model().index(row - 1, c).data().toString().toStdString());
-    return texts;
-  };
-  std::vector<std::string> gone(static_cast<std::size_t>(browser->Model().columnCount()), "-");
-  gone[static_cast<std::size_t>(title)] = ".. (deleted) ..";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return cells() == gone; }, 5000)) << ::testing::PrintToString(cells());
-  EXPECT_EQ(browser->CurrentRow(), row);
-  browser->RefreshBrowser(0);
-  EXPECT_EQ(Titles(browser)[static_cast<std::size_t>(row) - 1], "...");
+  // The row clicked from another one, and the row that is current already (the element
+  // window showed its element until it was deleted).
+  for (const bool current : {false, true}) {
+    SCOPED_TRACE(current ? "the current row" : "another row");
+    form.ActionNamed("MIBrowseAll")->trigger();
+    TBrowser* browser = CurrentBrowser();
+    ASSERT_NE(browser, nullptr);
+    const std::int32_t element = items[current ? 2 : 1];
+    const int row = browser->Grid().RowOf(element);
+    ASSERT_GT(row, 0);
+    if (current) {
+      browser->SetCurrentRow(row);
+      QCoreApplication::processEvents();  // the element window is asked to follow the row
+    }
+    ASSERT_EQ(browser->CurrentRow() == row, current);
+    ASSERT_FALSE(Titles(browser)[static_cast<std::size_t>(row) - 1].empty());  // the row is drawn
+    ASSERT_TRUE(db().DeleteElement(element));
+    QTableView* table = browser->Table();
+    const int title = browser->Model().ColumnOf("Title");
+    const QPoint cell = table->visualRect(browser->Model().index(row - 1, title)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+    auto cells = [&] {
+      std::vector<std::string> texts;
+      for (int c = 0; c < browser->Model().columnCount(); ++c)
+        texts.push_back(browser->Model().index(row - 1, c).data().toString().toStdString());
+      return texts;
+    };
+    std::vector<std::string> gone(static_cast<std::size_t>(browser->Model().columnCount()), "-");
+    gone[static_cast<std::size_t>(title)] = ".. (deleted) ..";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cells() == gone; }, 5000)) << ::testing::PrintToString(cells());
+    EXPECT_EQ(browser->CurrentRow(), row);
+    browser->RefreshBrowser(0);
+    EXPECT_EQ(Titles(browser)[static_cast<std::size_t>(row) - 1], "...");
+  }
 }
 
 // The web search's collection tool shows the collection's elements that hold the text.
