@@ -22,6 +22,16 @@ class RepetitionHistoryForm : public ElementWindowFormTest {
     if (TRepHistoryForm* w = RepetitionHistoryWindow()) delete w;
     ElementWindowFormTest::TearDown();
   }
+  // A new item memorized and then graded on the day it was due.
+  std::int32_t RepeatedItem(std::uint8_t grade) {
+    const std::int32_t n = AddItem(u"question");
+    Memorize(n);
+    TItemInfo r{};
+    db.ReadElementData(n, r);
+    GoToDay(r.LastRepetition + r.Interval);
+    CommitItemGrade(db, n, grade);
+    return n;
+  }
   std::vector<std::string> Column(int c) {
     std::vector<std::string> out;
     QTableWidget* grid = RepetitionHistoryWindow()->Grid();
@@ -31,12 +41,7 @@ class RepetitionHistoryForm : public ElementWindowFormTest {
 };
 
 TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
-  const std::int32_t n = AddItem(u"question");
-  Memorize(n);
-  TItemInfo r{};
-  db.ReadElementData(n, r);
-  GoToDay(r.LastRepetition + r.Interval);
-  CommitItemGrade(db, n, 2);
+  const std::int32_t n = RepeatedItem(2);
   Core().GoToElement(n);
   Settle();
 
@@ -98,6 +103,7 @@ TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
   Settle();
   EXPECT_EQ(RepetitionHistoryWindow(), nullptr);
   EXPECT_EQ(boxes.LastText().rfind("Delete repetition history for ", 0), 0u);
+  TItemInfo r{};
   db.ReadElementData(n, r);
   EXPECT_EQ(r.HistoryHead, 0);
 }
@@ -105,12 +111,7 @@ TEST_F(RepetitionHistoryForm, DatePanelOpensTheDisplayedElementsHistory) {
 // A history that lacks its first repetitions ends with the "... missing data ..." marker,
 // drawn on one line as every other row.
 TEST_F(RepetitionHistoryForm, TheMissingDataMarkerIsOneLineHigh) {
-  const std::int32_t n = AddItem(u"question");
-  Memorize(n);
-  TItemInfo r{};
-  db.ReadElementData(n, r);
-  GoToDay(r.LastRepetition + r.Interval);
-  CommitItemGrade(db, n, 4);
+  const std::int32_t n = RepeatedItem(4);
   {
     TStoreOperation operation;
     db.ResetRepetitionHistory();  // the element record still counts two repetitions
@@ -177,12 +178,7 @@ TEST_F(RepetitionHistoryForm, EnteringAnotherElementClosesTheWindow) {
 // back to it, Shift+Tab goes on to the row above; a cell made current there all the same
 // moves beside it.
 TEST_F(RepetitionHistoryForm, TheCurrentCellNeverStandsInTheFixedColumn) {
-  const std::int32_t n = AddItem(u"question");
-  Memorize(n);
-  TItemInfo r{};
-  db.ReadElementData(n, r);
-  GoToDay(r.LastRepetition + r.Interval);
-  CommitItemGrade(db, n, 4);
+  const std::int32_t n = RepeatedItem(4);
   Core().GoToElement(n);
   Core().MIShowRepetitionHistoryClick();
   Settle();

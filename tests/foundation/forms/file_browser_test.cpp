@@ -542,17 +542,27 @@ TEST(FileBrowser, SmallSizesDropTheStatusBarAndTheOptionsAndTheFileListKeepsItsS
   }
 }
 
+// A browser of a folder that holds one sound, shown at 782 x 560.
+struct TSoundBrowser {
+  TSoundBrowser() {
+    std::filesystem::create_directories(home.File("sounds"));
+    std::ofstream(home.File("sounds/tone.wav"), std::ios::binary) << test::ToneWav();
+    browser = std::make_unique<TFileBrowser>(nullptr,
+                                             TFileRequest{home.File("sounds"), "*.wav", fkSound, true, false, ""});
+    browser->resize(782, 560);
+    browser->show();
+  }
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  std::unique_ptr<TFileBrowser> browser;
+};
+
 // A sound that plays keeps the lists at their shares of the width (the player's controls
 // give way in the pane), and the option row and the folder line come back with the first
 // resize that makes room for them.
 TEST(FileBrowser, TheListsKeepTheirWidthsWhileASoundPlaysAndHiddenRowsComeBackAtOnce) {
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
-  std::filesystem::create_directories(home.File("sounds"));
-  std::ofstream(home.File("sounds/tone.wav"), std::ios::binary) << test::ToneWav();
-  TFileBrowser browser(nullptr, TFileRequest{home.File("sounds"), "*.wav", fkSound, true, false, ""});
-  browser.resize(782, 560);
-  browser.show();
+  TSoundBrowser sound;
+  TFileBrowser& browser = *sound.browser;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
   auto* panel = browser.findChild<QWidget*>("MediaPanel");
   ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, 5000));
@@ -599,13 +609,8 @@ TEST(FileBrowser, TheStatusBarFollowsTheKindOfFile) {
 // The player's controls sit at the preview pane's foot at their own height; without the
 // preview its pane goes and the two lists share the width, 0.4 and 0.6.
 TEST(FileBrowser, ThePlayerSitsAtThePanesFootAndTheListsTakeTheWidthWithoutThePreview) {
-  test::TTempHome home;
-  test::TRecordingBoxes boxes;
-  std::filesystem::create_directories(home.File("sounds"));
-  std::ofstream(home.File("sounds/tone.wav"), std::ios::binary) << test::ToneWav();
-  TFileBrowser browser(nullptr, TFileRequest{home.File("sounds"), "*.wav", fkSound, true, false, ""});
-  browser.resize(782, 560);
-  browser.show();
+  TSoundBrowser sound;
+  TFileBrowser& browser = *sound.browser;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
   auto* panel = browser.findChild<QWidget*>("MediaPanel");
   auto* pane = browser.findChild<QWidget*>("ScrollBox1");
