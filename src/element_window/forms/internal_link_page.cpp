@@ -6,12 +6,15 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInterceptor>
 #include <cctype>
 
 #include "foundation/current_path.h"
 #include "foundation/desktop.h"
 #include "platform/program_folder.h"
+#include "registries/element_names.h"
 
 namespace qv {
 
@@ -78,11 +81,46 @@ bool LocalFileMayBeShown(const QString& path) {
   return Beneath(file, CanonicalFolder(ProgramFolder())) || Beneath(file, CanonicalFolder(OpenCollectionFolder()));
 }
 
+namespace {
+
+// Texts of earlier versions hold internal links typed behind "http://"
+// ("http://QuelvaronElementNo=(2)"): the engine takes the key for a web host, which it
+// cannot reach, and would show its error page. As such an anchor is clicked, it leads
+// to the internal address alone, which comes to the program as any internal link does;
+// the text keeps its address as stored.
+QWebEngineScript WebInternalLinkScript() {
+  QString keys;
+  for (const char* key : {kElementNoKey, kElementTitleKey, kRegistryMemberKey, kSlotFileKey}) {
+    QString name = QString::fromLatin1(key);
+    name.chop(2);  // "=("
+    keys += (keys.isEmpty() ? QString() : QStringLiteral("|")) + name;
+  }
+  QWebEngineScript script;
+  script.setName(QStringLiteral("qvWebInternalLinks"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(true);
+  script.setSourceCode(QStringLiteral(
+      "document.addEventListener('click', function (e) {"
+      "  var a = e.target && e.target.closest ? e.target.closest('a[href]') : null;"
+      "  if (!a) return;"
+      "  var stored = a.getAttribute('href');"
+      "  var m = /^\\s*https?:\\/+((?:%1)=\\(.*?)\\/?\\s*$/i.exec(stored);"
+      "  if (!m) return;"
+      "  a.setAttribute('href', m[1]);"
+      "  setTimeout(function () { a.setAttribute('href', stored); }, 0);"
+      "}, true);").arg(keys));
+  return script;
+}
+
+}  // namespace
+
 TInternalLinkPage::TInternalLinkPage(QObject* parent, std::function<bool(const std::string&)> internalLink,
                                      std::function<bool()> followLink)
     : QWebEnginePage(parent), internalLink_(std::move(internalLink)), followLink_(std::move(followLink)) {
   localFiles_ = new TLocalFilesInterceptor(this);
   setUrlRequestInterceptor(localFiles_);
+  scripts().insert(WebInternalLinkScript());
 }
 
 bool TInternalLinkPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {

@@ -504,7 +504,8 @@ TEST_F(TextCommandsWeb, AnInternalLinkInTheTextShowsTheLinkedElement) {
 
 // A left click on an anchor of a shown text follows it (the window neither edits nor
 // selects the component): an element's link shows the element, also one named by a title
-// with a "%" and a blank, which the engine escapes; a page's link the page, also a page
+// with a "%" and a blank, which the engine escapes, or one stored behind "http://"; a
+// page's link the page, also a page
 // outside the collection's and the program's folders.
 TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
   const std::int32_t target = AddItem(u"Linked question", u"Linked answer");
@@ -524,6 +525,10 @@ TEST_F(TextCommandsWeb, AClickOnAnAnchorOfAShownTextFollowsIt) {
   } const cases[] = {
       {"an element", ElementLinkAddress(target), target},
       {"an element by its title", u"QuelvaronElementTitle=(100% sure)", titled},
+      // Texts of earlier versions keep internal links typed behind "http://"; the engine
+      // would take the key for a web host and show its error page.
+      {"an element behind http://", u"http://" + ElementLinkAddress(target), target},
+      {"an element behind http:// in small letters", u"http://quelvaronelementno=(" + Utf8ToWide(std::to_string(target)) + u")/", target},
       {"a page", LinkedPage(), 0},
       {"a page elsewhere", LinkedPage(elsewhere.path), 0},
   };

@@ -851,8 +851,10 @@ TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsT
       << "the Time toolbar at " << time->frameGeometry().x() << "," << time->frameGeometry().y() << " "
       << time->frameGeometry().width() << "x" << time->frameGeometry().height() << ", the text at " << lines.x()
       << "," << lines.y() << " " << lines.width() << "x" << lines.height();
+  // The desktop tells the frame before the program has brought it within the screen:
+  // the toolbar is kept there once it has taken the frame.
   const QRect screen = program.element->screen()->availableGeometry();
-  EXPECT_TRUE(screen.contains(time->frameGeometry()))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(time->frameGeometry()); }, kWait))
       << "the Time toolbar's frame at " << time->frameGeometry().x() << "," << time->frameGeometry().y() << " "
       << time->frameGeometry().width() << "x" << time->frameGeometry().height() << ", the element window at "
       << program.element->frameGeometry().x() << "," << program.element->frameGeometry().y() << " "
