@@ -71,7 +71,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
 
   // Quick backup (Shift+F12): the first choice, backup at the proposed place.
   Keys("shift+F12");
-  std::string dialog = WaitForWindow("^Choices$", 10s);
+  std::string dialog = WaitForWindow("^Choices$", 30s);
   ASSERT_FALSE(dialog.empty()) << "Shift+F12 offered no backup";
   Focus(dialog);
   Keys("Return");

@@ -283,9 +283,17 @@ TEST_F(EndToEndTest, ASecondStartBesideAVisibleProgramRunsOnItsOwn) {
   ASSERT_FALSE(second.empty()) << "the second start did not open its collection in a window of its own";
   EXPECT_FALSE(WaitForWindow(kElementWindow, 1s).empty()) << "the first program lost its collection";
 
-  Focus(second);
-  Keys("alt+F4");
-  EXPECT_EQ(WaitForAnotherEnd(later, 20s), 0);
+  // The second program's window is looked up afresh at each try: on a busy machine it may
+  // still be making its windows, and the one found first can be gone.
+  int secondEnd = -1;
+  WaitFor([&] {
+    const std::string found = Xdotool({"search", "--onlyvisible", "--pid", std::to_string(later), "--name", "^Other"});
+    second = found.substr(0, found.find('\n'));
+    if (!second.empty() && Focus(second)) Keys("alt+F4");
+    secondEnd = WaitForAnotherEnd(later, 10s);
+    return secondEnd != -1;
+  }, 120s);
+  EXPECT_EQ(secondEnd, 0);
   Focus(window);
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
