@@ -21,6 +21,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include "foundation/current_path.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/message_boxes.h"
@@ -389,7 +390,14 @@ std::string SetProgramPicture(const std::string& path, int number) {
     QTemporaryDir scratch;
     if (number == kAboutPicture) {
       std::int32_t bytes = 0, width = 400, height = 250;
-      const std::string shrunk = PathFromQString(scratch.path()) + "/about.jpg";
+      // Shrunk in the open collection's temp folder (a scratch folder when none is open).
+      std::string temp = OpenCollectionFolder();
+      if (!temp.empty()) {
+        temp += "/temp";
+        if (!CreateDirectoryPath(temp)) temp.clear();
+      }
+      if (temp.empty()) temp = PathFromQString(scratch.path());
+      const std::string shrunk = temp + "/about.jpg";
       ShrinkPicture(path, shrunk, bytes, width, height);
       if (!FileFound(shrunk)) return {};
       source = shrunk;

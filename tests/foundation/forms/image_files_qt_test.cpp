@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 
+#include "foundation/current_path.h"
 #include "foundation/message_boxes.h"
 #include "platform/program_folder.h"
 #include "support/recording_boxes.h"
@@ -234,11 +235,14 @@ TEST_F(PictureFiles, ABitmapBecomesTheBackgroundAsAJpeg) {
   for (const auto& e : fs::directory_iterator(ProgramPicturesFolder())) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"background.JPG"});
   EXPECT_EQ(ProgramPictureFile(kBackgroundPicture), installed);
-  // The about picture is shrunk into 400 x 250 first.
+  // The about picture is shrunk into 400 x 250 first, in the open collection's temp folder.
+  SetOpenCollectionPath(home.File("coll.Kno"));
   const std::string about = SetProgramPicture(MakePicture("me.jpg", 1000, 500), kAboutPicture);
+  SetOpenCollectionPath("");
   const QSize size = QImageReader(QString::fromStdString(about)).size();
   EXPECT_LE(size.width(), 400);
   EXPECT_LE(size.height(), 250);
+  EXPECT_EQ(QImageReader(QString::fromStdString(home.File("coll/temp/about.jpg"))).size(), size);
 }
 
 // The picture installed now chosen again: it is installed anew, not deleted with the
