@@ -254,6 +254,24 @@ void RegisterSleepLogProgram(const std::string& program) {
   }
 }
 
+namespace {
+
+// The program the user replaced as the default one goes out of the way under the name
+// ".old": an older version started by chance on the same collection could spoil it. A
+// file of that name already there is kept; any failure leaves the program as it was.
+void RenameReplacedProgram(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return;
+  const std::string renamed = fs::path(path).replace_extension(".old").string();
+  if (renamed == path || fs::exists(renamed, ec) || ec) return;
+  fs::rename(path, renamed, ec);
+  if (ec) return;
+  ReportWarning("Old Quelvaron renamed\r\nFrom: " + path + "\r\n" + "To: " + renamed + "\r\n" +
+                "Do not restore old Quelvaron!" + "\r\n" + "Version conflict can lead to loss of data!");
+}
+
+}  // namespace
+
 void RegisterAsDefaultProgram() {
   try {
     const std::string exe = ProgramExecutablePath();
@@ -262,12 +280,15 @@ void RegisterAsDefaultProgram() {
 
     const std::string entryPath = DesktopEntryPath();
     std::string program = exe;
+    std::string replaced;  // the other program the user agreed to replace
     if (const auto existing = ReadWhole(entryPath); existing && HasLine(*existing, kDesktopMarker)) {
       const std::string registered = ExecProgramOfDesktopEntry(*existing);
       // Without the user's agreement the entry keeps the program it names.
       if (!ConfirmChangeDefaultProgram(registered)) program = registered;
+      else replaced = registered;
     }
-    WriteIfChanged(entryPath, DesktopEntry(program), kDesktopMarker);
+    if (WriteIfChanged(entryPath, DesktopEntry(program), kDesktopMarker) && !replaced.empty())
+      RenameReplacedProgram(replaced);
     InstallProgramIcon();
 
     const std::string mimePath = MimePackagePath();

@@ -180,12 +180,30 @@ TEST_F(ProgramRegistrationTest, AnotherRegisteredProgramIsReplacedOnlyWhenTheUse
                                       0),
             0u);
   EXPECT_EQ(ExecProgramOfDesktopEntry(test::ReadBytes(DesktopEntryPath())), other);
-  EXPECT_TRUE(fs::exists(other));  // the other program is never renamed
+  EXPECT_TRUE(fs::exists(other));  // kept while it stays the default
 
+  // Agreed: this program becomes the default, and the other one goes out of the way as
+  // ".old", with a warning.
   boxes.answers = {idYes};
   RegisterAsDefaultProgram();
   EXPECT_EQ(ExecProgramOfDesktopEntry(test::ReadBytes(DesktopEntryPath())), ProgramExecutablePath());
-  EXPECT_TRUE(fs::exists(other));
+  const std::string old = other + ".old";
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_EQ(test::ReadBytes(old), "program");
+  ASSERT_EQ(boxes.shown.size(), 3u);
+  EXPECT_EQ(boxes.shown[2].text, "Old Quelvaron renamed\r\nFrom: " + other + "\r\nTo: " + old +
+                                     "\r\nDo not restore old Quelvaron!\r\nVersion conflict can lead to loss of data!");
+
+  // A ".old" file already there is never replaced: the other program then stays.
+  const std::string another = home.File("another.bin");
+  test::WriteBytes(another, "another");
+  test::WriteBytes(home.File("another.old"), "kept");
+  WriteOurEntryFor(another);
+  boxes.answers = {idYes};
+  RegisterAsDefaultProgram();
+  EXPECT_EQ(test::ReadBytes(another), "another");
+  EXPECT_EQ(test::ReadBytes(home.File("another.old")), "kept");
+  EXPECT_EQ(boxes.shown.size(), 4u);
 }
 
 TEST_F(ProgramRegistrationTest, ConfirmationCases) {
