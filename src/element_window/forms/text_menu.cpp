@@ -466,12 +466,17 @@ TTextSearchDlg::TTextSearchDlg(QWidget* parent) : QDialog(parent) {
 
 void TTextSearchDlg::Open(const std::u16string& text, std::uint16_t options, bool withOptions, TFind find) {
   find_ = std::move(find);
+  // A search that takes no options (an HTML view finds every occurrence) shows them all
+  // cleared, and they cannot be chosen.
   for (QWidget* option : std::initializer_list<QWidget*>{matchCase_, wholeWord_, up_, down_})
-    option->setVisible(withOptions);
+    option->setEnabled(withOptions);
   findEdit_->setText(QString::fromStdU16String(text));
-  matchCase_->setChecked(options & frMatchCase);
-  wholeWord_->setChecked(options & frWholeWord);
-  (options & frDown ? down_ : up_)->setChecked(true);
+  matchCase_->setChecked(withOptions && (options & frMatchCase));
+  wholeWord_->setChecked(withOptions && (options & frWholeWord));
+  for (QRadioButton* direction : {up_, down_}) direction->setAutoExclusive(false);
+  up_->setChecked(withOptions && !(options & frDown));
+  down_->setChecked(withOptions && (options & frDown));
+  for (QRadioButton* direction : {up_, down_}) direction->setAutoExclusive(true);
   ShowActivated(*this);
   findEdit_->selectAll();
   findEdit_->setFocus();

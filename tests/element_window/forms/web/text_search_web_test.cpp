@@ -77,8 +77,15 @@ TEST_F(TextSearchWeb, AnHtmlViewHighlightsEveryHitAndEachSearchSelectsTheNext) {
   Core().StoreCurrentComponent(1);
   SearchClick(Core());
   ASSERT_NE(Dialog(), nullptr);
-  // An HTML view has no options: it finds every occurrence.
-  EXPECT_FALSE(Dialog()->findChild<QWidget*>(QStringLiteral("MatchCase"))->isVisible());
+  // An HTML view takes no options (it finds every occurrence): they show, all cleared,
+  // and cannot be chosen.
+  for (const char* name : {"MatchCase", "WholeWord", "Up", "Down"}) {
+    auto* option = Dialog()->findChild<QAbstractButton*>(QLatin1String(name));
+    ASSERT_NE(option, nullptr) << name;
+    EXPECT_TRUE(option->isVisible()) << name;
+    EXPECT_FALSE(option->isEnabled()) << name;
+    EXPECT_FALSE(option->isChecked()) << name;
+  }
   FindNext(QStringLiteral("red"));
   EXPECT_FALSE(Dialog()->isVisible());
   EXPECT_TRUE(View(1)->HtmlHighlighted());
