@@ -283,12 +283,16 @@ TEST_F(EndToEndTest, ASecondStartBesideAVisibleProgramRunsOnItsOwn) {
   ASSERT_FALSE(second.empty()) << "the second start did not open its collection in a window of its own";
   EXPECT_FALSE(WaitForWindow(kElementWindow, 1s).empty()) << "the first program lost its collection";
 
-  // The second program's window is looked up afresh at each try: on a busy machine it may
-  // still be making its windows, and the one found first can be gone.
+  // The second program's element window (its caption the collection's name alone; the
+  // contents window names the collection too) is looked up afresh at each try: on a busy
+  // machine the program may still be making its windows, and the one found first can be gone.
   int secondEnd = -1;
   WaitFor([&] {
-    const std::string found = Xdotool({"search", "--onlyvisible", "--pid", std::to_string(later), "--name", "^Other"});
-    second = found.substr(0, found.find('\n'));
+    const std::string found = Xdotool({"search", "--onlyvisible", "--pid", std::to_string(later), "--name", "Other"});
+    std::istringstream ids(found);
+    second.clear();
+    for (std::string id; second.empty() && std::getline(ids, id);)
+      if (Xdotool({"getwindowname", id}) == "Other\n") second = id;
     if (!second.empty() && Focus(second)) Keys("alt+F4");
     secondEnd = WaitForAnotherEnd(later, 10s);
     return secondEnd != -1;
