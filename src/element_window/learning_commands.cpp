@@ -44,10 +44,13 @@ constexpr std::int32_t kMaxFirstInterval = 730;
 constexpr std::int32_t kMaxRescheduleDays = 10000;
 constexpr std::int32_t kDefaultLeechPostpone = 50;
 
-// The scheduler's default first interval: the first O-Factor in days, rounded.
-std::int32_t DefaultFirstInterval(TDatabase& db) {
-  const double days = db.OptimizationRecord().OFMatrix[0][0] / 1000.0;
-  return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::nearbyint(days)));
+// The interval offered to an element not yet memorized: the first interval, spread by 0.7
+// of it either way, so that elements rescheduled together do not all fall on one day.
+std::int32_t ProposedFirstRescheduleInterval(TDatabase& db) {
+  constexpr double kSpread = 0.7;
+  const TOptimizationRecord* working = WorkingOptimizationRecord();
+  const double first = (working ? *working : db.OptimizationRecord()).OFMatrix[0][0] / 1000.0;
+  return std::max<std::int32_t>(1, ProposedFirstInterval(first, kSpread));
 }
 
 }  // namespace
@@ -289,7 +292,7 @@ void TElWind::RescheduleElement(std::int32_t days, bool scalePriority) {
     if (days == -1) {
       std::int32_t proposal = record.Status == esMemorized
                                   ? std::max<std::int32_t>(1, record.LastRepetition + record.Interval - db_.Today())
-                                  : DefaultFirstInterval(db_);
+                                  : ProposedFirstRescheduleInterval(db_);
       proposal = std::min(proposal, kMaxRescheduleDays);
       const auto& ask = CommandWindows().getInterval;
       if (!ask || !ask(proposal, 1, kMaxRescheduleDays)) return;

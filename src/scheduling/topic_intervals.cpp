@@ -130,8 +130,11 @@ double ComputeNewOrdinal(std::int32_t total, std::int32_t index, double sourceOr
 std::uint16_t ProposedFirstInterval(double spread) {
   // Without an open collection the theoretical first interval stands in.
   const TOptimizationRecord* working = WorkingOptimizationRecord();
-  const double days = working ? working->OFMatrix[0][0] / 1000.0 : TheoreticalOFactor(1, 1);
-  const double first = static_cast<double>(RoundHalfEven(days));
+  return ProposedFirstInterval(working ? working->OFMatrix[0][0] / 1000.0 : TheoreticalOFactor(1, 1), spread);
+}
+
+std::uint16_t ProposedFirstInterval(double firstOFactor, double spread) {
+  const double first = static_cast<double>(RoundHalfEven(firstOFactor));
   if (spread > 0) return IntervalField(static_cast<double>(RoundHalfEven(DisperseInterval(first, spread * first))));
   return IntervalField(first);
 }

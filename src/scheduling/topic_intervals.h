@@ -36,6 +36,8 @@ double NewExtractAFactor(std::int32_t length, double parentAFactor);
 double ComputeNewOrdinal(std::int32_t total, std::int32_t index, double sourceOrdinal);
 // The first interval without lapses from the working copy, dispersed by spread x itself.
 std::uint16_t ProposedFirstInterval(double spread);
+// The same from the first O-Factor given (in days).
+std::uint16_t ProposedFirstInterval(double firstOFactor, double spread);
 
 // The average retention (percent) over an interval at whose end it falls to 100 - F.
 double RetentionFromForgettingIndex(double forgettingIndex);

@@ -3,12 +3,17 @@
 // and the branch question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 
 #include "foundation/store_journal.h"
+#include "foundation/random_source.h"
+#include "scheduling/optimization_record.h"
 #include "foundation/access_mode.h"
 #include "element_window/elcommands_fixture.h"
 #include "foundation/cp1252.h"
@@ -206,6 +211,33 @@ TEST_F(LearningCommandsTest, RescheduleProposesTheDueDayAndAdjustsTopicAFactor) 
   EXPECT_EQ(NextRepetitionDay(n), 31);
   EXPECT_EQ(db.Schedule()->GetElement(n), 31);
   EXPECT_GT(Record(n).AFactor, aFactor);  // a longer interval raises it
+}
+
+// An element not yet memorized is offered the first interval, spread around it (by 0.7 of
+// it either way), so that elements rescheduled together do not all fall on one day.
+TEST_F(LearningCommandsTest, RescheduleOfAPendingElementProposesTheFirstIntervalSpread) {
+  const std::int32_t n = AddTopic();
+  ASSERT_EQ(Record(n).Status, esPending);
+  window->GoToElement(n);
+  // A first interval of 10 days, in the record and in the working copy made from it.
+  db.OptimizationRecord().OFMatrix[0][0] = 10000;
+  if (TOptimizationRecord* working = WorkingOptimizationRecord()) working->OFMatrix[0][0] = 10000;
+  const double first = 10;
+  intervalAnswer.reset();
+  // Spread draws from the program's generator, here a fixed but varied sequence.
+  struct TSequence final : TRandomSource {
+    int Random(int range) override { return range > 0 ? static_cast<int>(next() % static_cast<unsigned>(range)) : 0; }
+    double RandomReal() override { return static_cast<double>(next() % 1000) / 1000; }
+    std::minstd_rand next{7};
+  } sequence;
+  TRandomSource* const previous = InstallRandomSource(&sequence);
+  for (int i = 0; i < 40; ++i) window->MIJumpIntervalClick();
+  InstallRandomSource(previous);
+  ASSERT_EQ(proposals.size(), 40u);
+  const auto [low, high] = std::minmax_element(proposals.begin(), proposals.end());
+  EXPECT_GE(*low, std::max(1.0, std::floor(first * 0.3)));
+  EXPECT_LE(*high, std::ceil(first * 1.7));
+  EXPECT_NE(*low, *high) << "every proposal was " << *low;
 }
 
 TEST_F(LearningCommandsTest, ExecuteRepetitionOfElementRepeatedTodayActsAsReschedule) {
