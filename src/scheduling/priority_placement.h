@@ -20,9 +20,11 @@ struct TPriorityPlacement {
 // rounded, so that GetPriority then reads the percent (within half a position). The group
 // keeps the order of its percents (equal percents in the order the elements stood); where
 // several percents fall on one position, they take the next positions in that order, held
-// within the queue. Every other element keeps its order in the positions left over. So an
-// element whose percent is not above its priority is never moved down by the others of
-// the group, nor one whose percent is not below it moved up. An element listed twice goes
+// within the queue. Every other element keeps its order in the positions left over. So,
+// when the percents keep the order the elements stand in (as one factor applied to every
+// priority does), an element whose percent is not above its priority is never moved down
+// by the others of the group, nor one whose percent is not below it moved up. An element
+// listed twice goes
 // where its last entry says; elements not in the queue are passed over. Returns the number
 // of elements of the group, those keeping their place aside, whose position changed; it
 // raises no counter.
