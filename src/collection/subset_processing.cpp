@@ -194,6 +194,7 @@ void ProcessSubset(TDatabase& db, TQueue& list, std::uint8_t operation) {
         ProcessElement(db, position, list.GetElement(position), operation);
         if (s.cancelRequested || box.Break()) break;
       }
+      if (operation >= eoSpreadPriority && operation <= eoDecreasePriority) PlaceModifiedPriorities();
       box.Finish();
     }
     const std::int32_t displayed = hooks.DisplayedElement();
@@ -392,6 +393,7 @@ bool PrepareModifyPriorities(std::int32_t count) {
   s.priorityMaximum = maximum;
   s.priorityStep = count <= 1 ? 0 : (maximum - minimum) / (count - 1);
   s.priorityIndex = 0;
+  s.priorityPlacements.clear();
   return true;
 }
 
@@ -418,13 +420,21 @@ void ModifyElementPriority(std::int32_t n, TElementStatus status) {
   }
   const TQueue* queue = CollectionPriorityQueue();
   const int length = queue ? queue->Count() : 0;
-  if (length == 0 || std::abs(c - p) < 100.0 / length) {
-    // The element keeps its place, and the next element of a spread takes this one's place
-    // in the sequence.
-    --s.priorityIndex;
-    return;
-  }
-  SetPriority(n, c);
+  if (length == 0) return;
+  // Priorities are read from the queue as it was before the run: nothing moves until the
+  // run ends.
+  const bool keepPlace = std::abs(c - p) < 100.0 / length;
+  // The element that keeps its place still holds its order among the others, and the next
+  // element of a spread takes this one's place in the sequence.
+  if (keepPlace) --s.priorityIndex;
+  s.priorityPlacements.push_back({n, c, keepPlace});
+}
+
+void PlaceModifiedPriorities() {
+  TSubsetOperationState& s = SubsetOperationState();
+  const std::vector<TPriorityPlacement> placements = std::move(s.priorityPlacements);
+  s.priorityPlacements.clear();
+  s.changeCounter += PlacePriorities(placements);
 }
 
 // ---- Statistics of a subset -------------------------------------------------------------------------

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "collection/records.h"
+#include "scheduling/priority_placement.h"
 
 namespace qv {
 
@@ -124,6 +126,9 @@ struct TSubsetOperationState {
   double priorityMaximum = 100;
   double priorityStep = 0;
   std::int32_t priorityIndex = 0;
+  // Where the elements reached so far go; they are moved together when the run ends, so
+  // that each ends at its own place rather than pushed along by those moved after it.
+  std::vector<TPriorityPlacement> priorityPlacements;
   // Set by an element operation that asks the run to stop (Cancel to "Execute done?").
   bool cancelRequested = false;
 };
@@ -192,9 +197,11 @@ void SetNumberedTitle(TDatabase& db, std::int32_t n);
 void BlendOrdinal(TDatabase& db, std::int32_t position, std::int32_t n, const TQueue& subset);
 
 // The priority modification of a subset: the dialog once for the whole list (false when
-// cancelled), then one element at a time.
+// cancelled), then one element at a time, each noting where it goes; then the elements
+// noted are moved together, and each that moved counts as a conversion.
 bool PrepareModifyPriorities(std::int32_t count);
 void ModifyElementPriority(std::int32_t n, TElementStatus status);
+void PlaceModifiedPriorities();
 
 // The statistics operation: one element added; the report of what was collected.
 void AccumulateSubsetStatistics(TDatabase& db, std::int32_t n, const TItemInfo& record);

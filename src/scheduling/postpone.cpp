@@ -90,8 +90,6 @@ void RestorePostponeDefaults(TPostponeData& data) {
   d.ByPriority = data.ByPriority;
   d.ScopeFile = data.ScopeFile;
   d.Dilute = data.Dilute;
-  d.PriorityPass = data.PriorityPass;
-  d.SimulateOnly = data.SimulateOnly;
   data = d;
 }
 
@@ -566,6 +564,8 @@ bool RunPostpone(TDatabase& db, TQueue& queue, const TPostponeData& data) {
     std::int64_t total = queue.Count();
     if (w.ByPriority) total += std::max<std::int64_t>(0, queue.Count() - w.PriorityLimit);
     box.Start(caption, total);
+    // The window is captioned "Postpone"; the run's own words stand in its message line.
+    box.View().SetCaption("Postpone");
     std::string folder;
     if (!GetSubsetsFolder(db, folder)) throw std::runtime_error("Cannot find the subsets folder");
     const std::string postponedFile = folder + "/postponed.sub";

@@ -50,7 +50,8 @@ struct TPostponeData {
 // The program-wide default record (the auto-postpone loads the root's "Default" settings
 // into it).
 TPostponeData& PostponeDefaults();
-// Copies the defaults into the record, keeping its branch, scope, method, file and Dilute.
+// Copies the defaults into the record, keeping its branch, scope, method, file and Dilute
+// (the marks of a run, the second pass and simulating, go back to false).
 void RestorePostponeDefaults(TPostponeData& data);
 
 // ---- postpone.ini ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "collection/collection_days.h"
 #include "collection/database.h"
 #include "collection/records.h"
 #include "foundation/file_ops.h"
@@ -191,10 +192,14 @@ void GeneratePriorityQueue(TDatabase& db) {
     const std::uint8_t defaultForgettingIndex = db.Header().DefaultForgettingIndex;
     TProgressBox box;
     box.Start("Upgrading to Quelvaron 2006: Generating Priority Queue", count);
+    // The keys go into a queue of their own bound to temp/priority.ord without auto-save
+    // (in memory only when the temp folder cannot be made); an older file there is not read.
+    std::string temp;
+    const std::string keysPath = GetTempFolder(db, temp) ? temp + "/priority.ord" : std::string();
     {
       TQueue queue(path, true);
-      // The keys are only needed while the queue is sorted, so they stay in memory.
-      TQueue keys;
+      TQueue keys(keysPath, false, false, false);
+      keys.Clear(false);
       bool opened = false;
       db.OpenElementFile(opened);
       for (std::int32_t i = 1; i <= count; ++i) {
@@ -213,7 +218,9 @@ void GeneratePriorityQueue(TDatabase& db) {
       db.CloseElementFile(opened);
       queue.SortQueue(keys);
       queue.RemoveZeros();
-      // Leaving the block frees both queues; the auto-save writes priority.sub.
+      // Both queues are freed: the keys' queue writes its file, and the auto-save of the
+      // other writes priority.sub.
+      keys.Save();
     }
     box.Finish();
   } catch (const std::exception& e) {

@@ -327,6 +327,66 @@ TEST_F(SubsetProcessingTest, PrioritiesFollowTheDialogOrStayWhenItIsCancelled) {
   InstallSubsetProcessingHooks(nullptr);
 }
 
+// The priorities of a list change together: each element ends where its own priority and
+// the dialog's numbers put it, however many others of the list move past it during the run
+// (so an Increase never lowers one), and each element moved counts as a conversion.
+TEST_F(SubsetProcessingTest, PriorityChangesPutEachElementAtItsOwnPlace) {
+  TPriorityDialog dialog;
+  InstallSubsetProcessingHooks(&dialog);
+  Elements topics;
+  for (int i = 0; i < 42; ++i) topics.push_back(Add(etTopic, esPending));
+  // The queue: the root (a dismissed topic), then the topics in their order.
+  const double position = 100.0 / 42;
+  Elements tree{1};
+  tree.insert(tree.end(), topics.begin(), topics.end());
+  const Elements top(topics.begin(), topics.begin() + 10);
+  const Elements bottom(topics.end() - 10, topics.end());
+  using TExpected = std::function<void(double before, double after, std::size_t index)>;
+  const TExpected unchanged = [](double before, double after, std::size_t) { EXPECT_DOUBLE_EQ(after, before); };
+  struct TCase {
+    const char* name;
+    std::uint8_t operation;
+    double change, minimum, maximum;
+    Elements list;
+    TExpected expected;
+    const char* report;
+  } cases[] = {
+      {"increase of the whole tree", eoIncreasePriority, 90, 0, 100, tree, unchanged, "0 conversion(s) done"},
+      {"decrease of the highest", eoDecreasePriority, 200, 0, 100, top,
+       [&](double before, double after, std::size_t) { EXPECT_NEAR(after, 2 * before, position / 2); },
+       "10 conversion(s) done"},
+      {"increase of the lowest", eoIncreasePriority, 90, 0, 100, bottom,
+       [&](double before, double after, std::size_t) {
+         EXPECT_LT(after, before);
+         EXPECT_NEAR(after, before * 0.9, 1.5 * position);
+       },
+       "10 conversion(s) done"},
+      {"spread of the highest", eoSpreadPriority, 100, 50, 100, top,
+       [&](double, double after, std::size_t index) { EXPECT_NEAR(after, 50 + index * 50.0 / 9, position / 2); },
+       "10 conversion(s) done"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::int32_t n : topics) SetPriority(n, 100);
+    std::vector<double> before;
+    for (std::int32_t n : c.list) before.push_back(GetPriority(n));
+    dialog.chosen = c.operation;
+    dialog.newChange = c.change;
+    dialog.newMinimum = c.minimum;
+    dialog.newMaximum = c.maximum;
+    std::unique_ptr<TQueue> list;
+    ProcessSubset(db, *List(c.list, list), c.operation);
+    for (std::size_t i = 0; i < c.list.size(); ++i) {
+      SCOPED_TRACE(i);
+      c.expected(before[i], GetPriority(c.list[i]), i);
+    }
+    EXPECT_EQ(boxes.LastText(), c.report);
+    // The queue on disk is the one the priorities were read from.
+    EXPECT_EQ(Entries(TQueue(PriorityQueueFile(db), false, true)), Entries(CollectionPriorityQueue()));
+  }
+  InstallSubsetProcessingHooks(nullptr);
+}
+
 // A branch of dismissed folders and topics: the folders keep their places but count in the
 // sequence, so the topics take the places the whole subset's step gives them.
 TEST_F(SubsetProcessingTest, SpreadCountsDismissedElementsInTheSequence) {

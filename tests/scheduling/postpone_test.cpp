@@ -78,6 +78,29 @@ TEST_F(PostponeTest, SettingsNeverStoredAreTheDefaultsWithTheCallersScope) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Restoring the defaults keeps only the branch, the scope, the method, the file and Dilute:
+// a run's second-pass mark and a simulation's flag go back to their defaults with the rest.
+TEST_F(PostponeTest, RestoringTheDefaultsKeepsTheScopeAndNothingOfARun) {
+  TPostponeData d;
+  d.BranchElement = 7;
+  d.ScopeKind = 1;
+  d.ByPriority = false;
+  d.ScopeFile = "x.sub";
+  d.Dilute = true;
+  d.PriorityPass = true;
+  d.SimulateOnly = true;
+  d.SubBranchUse = 3;
+  RestorePostponeDefaults(d);
+  EXPECT_EQ(d.BranchElement, 7);
+  EXPECT_EQ(d.ScopeKind, 1);
+  EXPECT_FALSE(d.ByPriority);
+  EXPECT_EQ(d.ScopeFile, "x.sub");
+  EXPECT_TRUE(d.Dilute);
+  EXPECT_FALSE(d.PriorityPass);
+  EXPECT_FALSE(d.SimulateOnly);
+  EXPECT_EQ(d.SubBranchUse, 1);
+}
+
 TEST_F(PostponeTest, StoringListingAndDeletingNamedSettings) {
   const std::int32_t branch = db.AddElement(0, 1, etTopic, 0);
   db.SetTitleText(branch, u"Chemistry");

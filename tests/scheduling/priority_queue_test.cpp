@@ -271,6 +271,10 @@ TEST_F(PriorityCollectionTest, GenerationOrdersByRetentionIntervalAndStatus) {
   // The root (a dismissed topic): -177323.
   EXPECT_EQ(test::ReadBytes(home.File("study/info/priority.sub")),
             Bytes({item5, damagedTopic, item10, topic, pending15, 1, pendingDefault}));
+  // The keys, moved with their elements, are left in the temp folder; the deleted element
+  // keeps its place at the end there.
+  EXPECT_EQ(test::ReadBytes(home.File("study/temp/priority.ord")),
+            Bytes({98656, 96780, 83220, 26432, -139827, -177323, -190000, -1000000}));
   EXPECT_TRUE(boxes.shown.empty());
 
   // The generated file is the queue the priorities are read from.

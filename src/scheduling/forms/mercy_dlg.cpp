@@ -184,45 +184,31 @@ bool TMercyForm::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-std::string TMercyForm::ReadInputs() {
-  std::string notes;
-  auto read = [&notes](QLineEdit* e, int limit, auto& value, const char* limitText) {
+void TMercyForm::ReadInputs() {
+  // Each edit holds a whole number, of which the low 16 bits count; a text that is not a
+  // whole number leaves the value as it was, and the edit shows the value again.
+  auto read = [](QLineEdit* e, int limit, auto& value) {
     bool ok = false;
-    const long long typed = e->text().trimmed().toLongLong(&ok);
+    const int typed = e->text().trimmed().toInt(&ok);
     if (ok) {
-      // A number beyond the limit (or below 0) is held at it and the user is told, where
-      // the low 16 bits of a large number would have given an unrelated value.
-      const long long held = std::clamp<long long>(typed, 0, limit);
-      if (held != typed) notes += std::string(notes.empty() ? "" : "\r\n") + limitText;
-      value = static_cast<std::remove_reference_t<decltype(value)>>(held);
+      const int low = static_cast<std::uint16_t>(static_cast<std::uint32_t>(typed) & 0xFFFFu);
+      value = static_cast<std::remove_reference_t<decltype(value)>>(std::min(low, limit));
     }
     e->setText(QString::number(value));
   };
-  read(items_, 5000, plan_.perDay, "Number of elements per day: 0 to 5000");
-  read(resched_, 3650, plan_.period, "Rescheduling period: 1 to 3650 days");
+  read(items_, 5000, plan_.perDay);
+  read(resched_, 3650, plan_.period);
   if (plan_.period == 0) plan_.period = 1;
-  read(gather_, 3650, plan_.gather, "Collecting period: 1 to 3650 days");
-  return notes;
+  read(gather_, 3650, plan_.gather);
 }
 
-bool TMercyForm::ReadAndPlan() {
+void TMercyForm::ReadAndPlan() {
   if (modified_[0]) plan_.driver = mdItemsPerDay;
   if (modified_[1]) plan_.driver = mdReschedulingPeriod;
   if (modified_[2]) plan_.driver = mdCollectingPeriod;
-  const bool gatherTyped = modified_[2] && plan_.future;
   std::fill(std::begin(modified_), std::end(modified_), false);
-  std::string notes = ReadInputs();
-  const std::uint16_t typedGather = plan_.gather;
+  ReadInputs();
   ShowPlan();
-  // The collecting period is at least the rescheduling period: a shorter one typed is
-  // raised to it, and the user is told rather than seeing the number change.
-  if (gatherTyped && plan_.gather != typedGather)
-    notes += std::string(notes.empty() ? "" : "\r\n") + "Collecting period: not shorter than the rescheduling period (" +
-             std::to_string(plan_.period) + " days)\r\nThe collecting period is now " + std::to_string(plan_.gather) +
-             " days";
-  if (notes.empty()) return true;
-  ReportWarning(notes);
-  return false;
 }
 
 void TMercyForm::ShowPlan() {
@@ -252,7 +238,8 @@ void TMercyForm::ApplyFutureOption() {
 }
 
 void TMercyForm::Reschedule() {
-  if (!ReadAndPlan() || plan_.count == 0) return;
+  ReadAndPlan();
+  if (plan_.count == 0) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     rescheduled_ = RunMercy(db_, plan_, list_, MercyWeightsOf(CollectionOptions()));

@@ -36,21 +36,19 @@ class TMercyForm final : public QDialog {
   // The number of elements the last run rescheduled.
   std::int32_t Rescheduled() const { return rescheduled_; }
 
-  // Reads the inputs and shows the plan; an input that the limits changed (a number over
-  // its limit, a collecting period shorter than the rescheduling period) is said in one
-  // warning, and the result is then false.
-  bool ReadAndPlan();
+  // Reads the inputs and shows the plan. Numbers beyond their limits are held at them
+  // without a word: what the plan takes shows in the edits.
+  void ReadAndPlan();
   void ApplyFutureOption();
-  // "OK": plans again and, when anything is to be rescheduled and every input was taken
-  // as typed, runs and closes.
+  // "OK": plans again and, when anything is to be rescheduled, runs and closes.
   void Reschedule();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The inputs' values; the lines saying which inputs the limits changed.
-  std::string ReadInputs();
+  // The inputs' values, as far as the edits hold whole numbers.
+  void ReadInputs();
   void ShowPlan();
   // Makes the button the default (the other of Update and OK not), and gives it the focus
   // when `focus`.

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <iterator>
@@ -26,6 +25,8 @@ struct TEditRow {
   const char* item;
   const char* topic;
   const char* hint;
+  // The topic edit's own hint, where it differs from the row's.
+  const char* topicHint = nullptr;
 };
 
 // The parameter rows: the item and topic edits of each ("" where the row has none).
@@ -42,7 +43,8 @@ const TEditRow kRows[] = {
      "Items with forgetting index below the specified value will not be postponed"},
     {"A-Factor below:", "", "TopicSkipAFEdit", "Topics with A-Factors less than specified value will not be postponed"},
     {"Postpone count:", "ItemSkipPostponeEdit", "TopicSkipPostponeEdit",
-     "Items with the postpone count greater than specified will not be postponed"},
+     "Items with the postpone count greater than specified will not be postponed",
+     "Topics with the postpone count greater than specified will not be postponed"},
     {"Priority (%)", "ItemPriorityEdit", "TopicPriorityEdit",
      "Elements whose cumulative delay reaches beyond the given percentage of their interval will not be postponed"},
 };
@@ -159,7 +161,7 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
       } else {
         auto* edit = new QLineEdit(parametersPage);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setToolTip(QString::fromLatin1(r.hint));
+        edit->setToolTip(QString::fromLatin1(name == r.topic && r.topicHint ? r.topicHint : r.hint));
         grid->addWidget(edit, row, column);
       }
       column += 2;
@@ -240,16 +242,10 @@ TPostponeDlg::TPostponeDlg(TDatabase& db, std::function<bool()> browserOpen, QWi
     pages_->setCurrentIndex(0);
   });
   connect(save, &QPushButton::clicked, this, [this] {
-    // postpone.ini keeps the names in the Windows code page: letters it lacks are refused
-    // with a message and the name asked again.
+    // The standard input box. postpone.ini keeps the names in the Windows code page:
+    // letters it lacks are refused with a message and the name asked again.
     std::string typed = FromQString(names_->currentText());
-    const bool ok = AskTextOfForm(typed, TTextForm::CodePage, [this](std::string& utf8) {
-      bool accepted = false;
-      utf8 = Utf8FromQString(QInputDialog::getText(this, QStringLiteral("Postpone branch settings"),
-                                                   QStringLiteral("Name"), QLineEdit::Normal, Utf8ToQString(utf8),
-                                                   &accepted));
-      return accepted;
-    });
+    const bool ok = MessageBoxes().InputQuery("Postpone branch settings", "Name", typed, TTextForm::CodePage);
     const QString name = ToQString(typed);
     if (!ok || name.trimmed().isEmpty()) return;
     ReadData();

@@ -91,54 +91,43 @@ TEST_F(MercyDialogTest, ANumberTypedKeyByKeyStaysInItsEdit) {
   form.reject();
 }
 
-// An input that its limit changes is said, and OK then does not run on the changed plan:
-// a collecting period shorter than the rescheduling period, numbers over their limits (a
-// large one is held at the limit, not cut to its low 16 bits). Inputs within the limits
-// say nothing.
-TEST_F(MercyDialogTest, AnInputChangedByItsLimitIsSaidAndOkWaits) {
+// Each input takes the low 16 bits of the whole number typed, held within its limit, and
+// a collecting period shorter than the rescheduling period is raised to it: all without a
+// word, and OK then runs on what the edits show.
+TEST_F(MercyDialogTest, InputsTakeTheirLow16BitsSilentlyAndOkRuns) {
   const std::int32_t n = Memorized(etItem, 1);
   Later(5);
-  const TItemInfo before = Record(n);
   boxes.shown.clear();
   TMercyForm form(db, nullptr, "1 item");
   form.show();
   form.FutureBox()->click();
   ASSERT_TRUE(form.GatherEdit()->isEnabled());
-  auto type = [&form](QLineEdit* edit, const char* typed) {
-    edit->setFocus();
-    edit->setText(typed);
-    emit edit->textEdited(typed);
-  };
-  type(form.ReschedEdit(), "7");
-  form.UpdateButton()->click();
-  type(form.GatherEdit(), "10");
-  form.UpdateButton()->click();
-  EXPECT_EQ(form.GatherEdit()->text(), "10");
-  EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
-
   struct Case {
     QLineEdit* edit;
     const char* typed;
     const char* shown;
-    const char* said;
   } cases[] = {
-      {form.GatherEdit(), "3", "7", "Collecting period: not shorter than the rescheduling period (7 days)"},
-      {form.GatherEdit(), "65539", "3650", "Collecting period: 1 to 3650 days"},
-      {form.ItemsEdit(), "65537", "5000", "Number of elements per day: 0 to 5000"},
+      {form.ReschedEdit(), "7", "7"},
+      {form.GatherEdit(), "3", "7"},
+      {form.GatherEdit(), "65539", "7"},  // 3
+      {form.ReschedEdit(), "65536", "1"},  // 0, which becomes 1
+      {form.ItemsEdit(), "65537", "1"},
+      {form.ItemsEdit(), "-1", "5000"},  // 65535
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    boxes.shown.clear();
-    type(c.edit, c.typed);
-    form.OKButton()->click();
+    c.edit->setFocus();
+    c.edit->setText(c.typed);
+    emit c.edit->textEdited(c.typed);
+    form.UpdateButton()->click();
     EXPECT_EQ(c.edit->text(), c.shown);
-    ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_NE(boxes.LastText().find(c.said), std::string::npos) << boxes.LastText();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.Rescheduled(), 0);
-    EXPECT_EQ(Record(n).Interval, before.Interval);
   }
-  form.reject();
+  EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
+  form.OKButton()->click();
+  EXPECT_TRUE(boxes.Texts().empty()) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.Rescheduled(), 1);
+  EXPECT_EQ(Record(n).LastRepetition + Record(n).Interval, db.Today());
 }
 
 TEST_F(MercyDialogTest, CriteriaOkWritesCancelWritesNothingDefaultStaysInMemory) {

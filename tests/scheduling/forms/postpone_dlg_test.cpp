@@ -113,6 +113,60 @@ TEST_F(PostponeDialogTest, FixedFrameInTheScreensMiddleParametersInGroupsAndName
   EXPECT_EQ(pages->currentIndex(), 0);
 }
 
+// Each postpone-count edit names its own kind of element in its hint.
+TEST_F(PostponeDialogTest, ThePostponeCountEditsHintAtTheirOwnKind) {
+  TPostponeDlg dialog(db, [] { return false; });
+  dialog.SetData(MenuPostponeData(db, 3));
+  const struct {
+    const char* edit;
+    const char* hint;
+  } cases[] = {
+      {"ItemSkipPostponeEdit", "Items with the postpone count greater than specified will not be postponed"},
+      {"TopicSkipPostponeEdit", "Topics with the postpone count greater than specified will not be postponed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dialog.Edit(c.edit)->toolTip(), c.hint) << c.edit;
+}
+
+// "Save" asks for the name with the program's standard input box, and stores the settings
+// under the name typed.
+TEST_F(PostponeDialogTest, SaveAsksTheNameWithTheStandardInputBox) {
+  TPostponeDlg dialog(db, [] { return false; });
+  dialog.SetData(MenuPostponeData(db, 3));
+  dialog.show();
+  // A box of another kind would wait for the user: it is closed unanswered.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  closer.start(20);
+  boxes.inputs = {"Exams"};
+  dialog.findChild<QPushButton*>("Save")->click();
+  closer.stop();
+  ASSERT_EQ(boxes.Count("InputQuery"), 1);
+  EXPECT_EQ(boxes.shown.back().text, "Name");
+  EXPECT_EQ(boxes.shown.back().link, "Postpone branch settings");
+  EXPECT_EQ(PostponeSettingsNames(db, 1), std::vector<std::string>{"Exams"});
+}
+
+// The progress window of a run is captioned "Postpone"; the run's own words stand in it.
+TEST_F(PostponeDialogTest, TheRunsProgressWindowIsCaptionedPostpone) {
+  AddMemorized(etTopic);
+  clock_.now += 2;
+  db.ClearTodayCache();
+  TPostponeDlg dialog(db, [] { return false; });
+  dialog.SetData(MenuPostponeData(db, 3));
+  dialog.show();
+  captions.clear();
+  dialog.SimulateButton()->click();
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.back(), "Postpone");
+  captions.clear();
+  boxes.answers = {idYes};
+  dialog.PostponeButton()->click();
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.back(), "Postpone");
+}
+
 TEST_F(PostponeDialogTest, ModifyPrioritiesMethods) {
   TModifyPrioritiesDlg dialog(9, 101, 101);
   dialog.show();
