@@ -72,7 +72,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // Quick backup (Shift+F12): the first choice, backup at the proposed place.
   Keys("shift+F12");
   std::string dialog = WaitForWindow("^Choices$", 30s);
-  ASSERT_FALSE(dialog.empty()) << "Shift+F12 offered no backup";
+  ASSERT_FALSE(dialog.empty()) << "Shift+F12 offered no backup; " << VisibleWindows();
   Focus(dialog);
   Keys("Return");
   std::string backup;

@@ -294,6 +294,22 @@ class EndToEndTest : public ::testing::Test {
     return found;
   }
 
+  // The titles of the visible windows and the one with the focus, for a failure's message.
+  std::string VisibleWindows() {
+    std::string titles;
+    std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", ""}));
+    for (std::string id; std::getline(ids, id);) {
+      std::string name = Xdotool({"getwindowname", id});
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      if (!name.empty()) titles += "\"" + name + "\" ";
+    }
+    std::string focus = Xdotool({"getwindowfocus"});
+    if (!focus.empty() && focus.back() == '\n') focus.pop_back();
+    std::string focused = Xdotool({"getwindowname", focus});
+    if (!focused.empty() && focused.back() == '\n') focused.pop_back();
+    return "windows shown: " + titles + "; the focus in \"" + focused + "\"";
+  }
+
   // True once no visible window's title matches (before the timeout).
   bool WaitForWindowGone(const std::string& title, std::chrono::milliseconds timeout) {
     return WaitFor([&] { return Xdotool({"search", "--onlyvisible", "--name", title}).empty(); }, timeout);
