@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,6 +110,10 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   layout->setContentsMargins(2, 2, 2, 2);
   auto* bar = new QMenuBar(this);
   layout->setMenuBar(bar);
+  menuBar_ = bar;
+  // The menu bar keeps the keyboard after its menus were used from it; Esc there closes the
+  // window as anywhere else once no menu of the bar is highlighted.
+  bar->installEventFilter(this);
   QMenu* file = bar->addMenu("&File");
   auto add = [this](QMenu* menu, const char* caption, const char* hint, const char* key, std::function<void()> action) {
     QAction* a = menu->addAction(caption);
@@ -160,9 +165,6 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   auto* row = new QHBoxLayout;
   log_ = new TSleepLog(*this, false);
   log_->setObjectName("PaintBox1");
-  // The log holds the keyboard, also once it is clicked after the menu bar had it: the menu
-  // bar keeps every Esc it gets, which would then never close the window.
-  log_->setFocusPolicy(Qt::StrongFocus);
   scroll_ = new QScrollBar(Qt::Vertical, logPage);
   scroll_->setObjectName("ScrollBar1");
   scroll_->setPageStep(28);
@@ -258,7 +260,6 @@ void TSleepForm::resizeEvent(QResizeEvent* e) {
 void TSleepForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   Layout();
-  log_->setFocus();
   selected_ = {};
   info_->setChecked(false);
   trace_->setChecked(false);
@@ -616,6 +617,15 @@ void TSleepForm::reject() {
   }
   if (!SaveIfModified()) return;
   QDialog::reject();
+}
+
+bool TSleepForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == menuBar_ && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier && menuBar_->activeAction() == nullptr) {
+    reject();
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
 }
 
 void ShowSleepSchedule(QWidget* parent) {

@@ -16,6 +16,7 @@ class QTabWidget;
 class QTimer;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QAction;
 
 namespace qv {
@@ -51,6 +52,7 @@ class TSleepForm final : public QDialog {
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class TSleepLog;
@@ -75,6 +77,7 @@ class TSleepForm final : public QDialog {
   // The panel stands beside the chart in place of the days' texts.
   bool PanelShown() const;
 
+  QMenuBar* menuBar_ = nullptr;
   QWidget* log_ = nullptr;
   QWidget* distribution_ = nullptr;
   QScrollBar* scroll_ = nullptr;

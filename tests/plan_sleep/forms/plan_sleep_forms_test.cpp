@@ -942,30 +942,45 @@ TEST_F(PlanSleepFormsTest, TraceShowsTheDataOfTheBlockUnderTheMouse) {
   EXPECT_TRUE(beside() == traced);
 }
 
-// Esc closes the timeline window after its menus were opened and closed from the keyboard
-// and a block was clicked, as it closes a window just opened.
+// Esc closes the timeline window after its menus were opened and closed from the keyboard,
+// with or without a click on a block, as it closes a window just opened; a menu still
+// highlighted in the menu bar takes one Esc first.
 TEST_F(PlanSleepFormsTest, EscClosesTheTimelineWindowAfterItsMenusWereUsed) {
   const int today = TimelineDay(clock.now);
   Timeline().FirstDay = today;
   Timeline().Timeline.resize(static_cast<std::size_t>(today));
   Timeline().Timeline.back().push_back(TTimeBlock{static_cast<float>(today + 10.0 / 24), static_cast<float>(today + 12.0 / 24), 0xFF, 0xFF, {0, 0}});
-  for (bool menus : {false, true}) {
-    SCOPED_TRACE(menus ? "after the menus" : "fresh");
+  const struct {
+    const char* name;
+    bool menus;
+    bool click;
+  } cases[] = {{"fresh", false, false}, {"menus, then a click on a block", true, true}, {"menus only", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TSleepForm form;
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.SetTopDay(today);
-    if (menus) {
+    if (c.menus) {
       for (Qt::Key key : {Qt::Key_F, Qt::Key_E}) {
         QTest::keyClick(form.windowHandle(), key, Qt::AltModifier);
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
       }
+    }
+    if (c.click) {
       QWidget* log = form.findChild<QWidget*>("PaintBox1");
       QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(form.XOfHour(11), 15 + form.RowHeight() / 2));
       EXPECT_EQ(form.Selected(), (TBlockRef{today, 1}));
+    }
+    auto* bar = form.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    if (bar->activeAction() != nullptr) {
+      QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+      ASSERT_TRUE(form.isVisible());
+      EXPECT_EQ(bar->activeAction(), nullptr);
     }
     QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }));
