@@ -148,45 +148,87 @@ void CommitActivityBlock() {
 
 // ---- Timeline files ------------------------------------------------------------------------------
 
-void LoadTimeline(const std::string& path) {
+namespace {
+
+// Empties the timeline as a load begins: no blocks, no current block, FirstDay today and
+// nothing to save.
+void ClearForLoad() {
   TTimelineState& s = Timeline();
   s.CurrentBlock = kNoBlock;
   s.Timeline.clear();
   s.FirstDay = TimelineDay(Now());
   s.TimelineModified = false;
+}
 
+// The timeline file a path names: the path itself, else the file of the same name in the
+// program's sleep folder; "" when neither is there.
+std::string FindTimelineFile(const std::string& path) {
+  if (IsPlainFile(path)) return path;
+  const std::string name = FileNamePart(path);
+  if (name.empty()) return {};
+  const std::string file = ProgramFolder() + "/sleep/" + name;
+  return IsPlainFile(file) ? file : std::string();
+}
+
+// A read-only file is read only once the user lifts its protection (in read access it is
+// read as it is); false when the user keeps it protected.
+bool ProtectionLifted(const std::string& file) {
+  if (AccessMode() == amRead || !FileIsReadOnly(file)) return true;
+  if (AskYesNoCancel("Remove read-only protection?\r\n" + file) != idYes) return false;
+  ClearReadOnly(file);
+  return true;
+}
+
+// Files the blocks of a timeline file into the emptied timeline; the file becomes the one
+// the timeline belongs to.
+void ReadTimelineFile(const std::string& file) {
+  TTimelineState& s = Timeline();
+  s.SleepDataPath = file;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open " + file);
+  TTimeBlock block{};
+  // Whole records only: a shorter tail is no block and is ignored.
+  while (ReadRecord(in, block)) {
+    const std::size_t day = DayOfStart(block.Start);
+    // A block that ends before it begins, or past the timeline's last day, is damaged:
+    // its length would count as a use time without bound.
+    if (!(block.End >= block.Start && block.End < 65537.0f))
+      throw std::range_error("Block end out of range: " + std::to_string(block.End));
+    if (static_cast<std::int64_t>(day) < s.FirstDay) s.FirstDay = static_cast<std::int32_t>(day);
+    if (s.Timeline.size() < day) s.Timeline.resize(day);
+    s.Timeline[day - 1].push_back(block);
+  }
+  if (in.bad()) throw std::runtime_error("Read error");
+}
+
+}  // namespace
+
+void LoadTimeline(const std::string& path) {
+  ClearForLoad();
   std::string file = path;
   try {
-    if (!IsPlainFile(file)) {
-      const std::string name = FileNamePart(path);
-      if (name.empty()) return;
-      file = ProgramFolder() + "/sleep/" + name;
-      if (!IsPlainFile(file)) return;
-    }
-    if (AccessMode() != amRead && FileIsReadOnly(file)) {
-      if (AskYesNoCancel("Remove read-only protection?\r\n" + file) != idYes) return;
-      ClearReadOnly(file);
-    }
-    s.SleepDataPath = file;
-
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open " + file);
-    TTimeBlock block{};
-    // Whole records only: a shorter tail is no block and is ignored.
-    while (ReadRecord(in, block)) {
-      const std::size_t day = DayOfStart(block.Start);
-      // A block that ends before it begins, or past the timeline's last day, is damaged:
-      // its length would count as a use time without bound.
-      if (!(block.End >= block.Start && block.End < 65537.0f))
-        throw std::range_error("Block end out of range: " + std::to_string(block.End));
-      if (static_cast<std::int64_t>(day) < s.FirstDay) s.FirstDay = static_cast<std::int32_t>(day);
-      if (s.Timeline.size() < day) s.Timeline.resize(day);
-      s.Timeline[day - 1].push_back(block);
-    }
-    if (in.bad()) throw std::runtime_error("Read error");
+    file = FindTimelineFile(path);
+    if (file.empty() || !ProtectionLifted(file)) return;
+    ReadTimelineFile(file);
   } catch (...) {
-    ReportError("Error loading timeline:\r\n" + file);
+    ReportError("Error loading timeline:\r\n" + (file.empty() ? path : file));
   }
+}
+
+bool OpenTimelineFile(const std::string& path) {
+  std::string file = path;
+  bool replaced = false;
+  try {
+    file = FindTimelineFile(path);
+    if (file.empty() || !ProtectionLifted(file)) return false;
+    ClearForLoad();
+    replaced = true;
+    ReadTimelineFile(file);
+  } catch (...) {
+    ReportError("Error loading timeline:\r\n" + (file.empty() ? path : file));
+  }
+  // A failure before the timeline was emptied left it, and its file, as they were.
+  return replaced;
 }
 
 void SaveTimeline(const std::string& path) {

@@ -104,6 +104,11 @@ void StartActivityBlock(double time);
 // answer but Yes leaves the timeline empty. A damaged file is reported ("Error loading
 // timeline:"); the blocks read before the damage stay. Never raises.
 void LoadTimeline(const std::string& path);
+// Loads a timeline file the user chose in place of the timeline. A file that is not there,
+// or a read-only one the user keeps protected, changes nothing: the timeline, the file it
+// belongs to and TimelineModified stay as they were, and the result is false. Otherwise the
+// file is loaded as LoadTimeline does and the result is true. Never raises.
+bool OpenTimelineFile(const std::string& path);
 // Writes the blocks of days FirstDay to the last day into a timeline file, day by day;
 // an existing file is first copied to the same name with the extension ".~ti". Sets
 // SleepDataPath and clears TimelineModified. An invalid file name is reported ("This name

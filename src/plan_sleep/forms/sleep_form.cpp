@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,6 +43,12 @@ std::string DayDate(int day, const char* format) {
   return FormatDateTime(format, TimelineTimeToDateTime(static_cast<double>(day)));
 }
 
+// The file name of a path, without its folder.
+std::string NameOfFile(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 // The paint boxes of the two pages.
@@ -76,7 +83,10 @@ class TSleepLog final : public QWidget {
     if (block.day) {
       const TTimeBlock& b = Timeline().Timeline[static_cast<std::size_t>(block.day - 1)][static_cast<std::size_t>(block.index - 1)];
       text += " (length=" + HoursToTimeTextEx(false, (static_cast<double>(b.End) - b.Start) * 24) + ")";
-      if (form_.trace_->isChecked()) form_.Select(block);
+      if (form_.trace_->isChecked()) {
+        form_.traced_ = true;
+        form_.Select(block);
+      }
     }
     form_.status_->setText(ToQString(text));
   }
@@ -90,7 +100,9 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   setObjectName("SleepForm");
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowTitle("Repetition timeline");
-  chooseOpenFile = [](const std::string& folder) { return ChooseExistingFile(folder, "*.tim", fkBinary); };
+  chooseOpenFile = [](const std::string& folder, const std::string& name) {
+    return ChooseRequestedFile(TFileRequest{folder, name, fkBinary, true, false, "Open", "Time block file|*.tim"});
+  };
   chooseSaveFile = [](const std::string& folder, const std::string& name) {
     return ChooseRequestedFile(TFileRequest{folder, name, fkBinary, false, false, "", "*.tim|*.tim"});
   };
@@ -98,6 +110,10 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   layout->setContentsMargins(2, 2, 2, 2);
   auto* bar = new QMenuBar(this);
   layout->setMenuBar(bar);
+  menuBar_ = bar;
+  // The menu bar keeps the keyboard after its menus were used from it; Esc there closes the
+  // window as anywhere else once no menu of the bar is highlighted.
+  bar->installEventFilter(this);
   QMenu* file = bar->addMenu("&File");
   auto add = [this](QMenu* menu, const char* caption, const char* hint, const char* key, std::function<void()> action) {
     QAction* a = menu->addAction(caption);
@@ -135,7 +151,12 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   tool("Approximations", "Recompute", "Re-compute circadian approximations on current data", [this] { Recompute(); });
   info_ = tool("InfoButton", "Info", "Show time block data", [this] { log_->update(); });
   info_->setCheckable(true);
-  trace_ = tool("TraceButton", "Trace", "Trace mouse with block selections", [] {});
+  // The panel a trace showed goes with Trace; turned on again, Trace shows it once the mouse
+  // is over a block.
+  trace_ = tool("TraceButton", "Trace", "Trace mouse with block selections", [this] {
+    traced_ = false;
+    log_->update();
+  });
   trace_->setCheckable(true);
   tool("EMailButton", "Mail", "Mail file to Quelvaron R&D for research purposes", [] {
     MessageBoxes().MsgDialogInformation("This is not a sleep timeline. We are only interested in sleep research data");
@@ -242,6 +263,7 @@ void TSleepForm::showEvent(QShowEvent* e) {
   selected_ = {};
   info_->setChecked(false);
   trace_->setChecked(false);
+  traced_ = false;
   CancelAdding();
   SetScrollRange();
   topDay_ = 0;
@@ -329,38 +351,38 @@ void TSleepForm::Recompute() {
   distribution_->update();
 }
 
-std::string TSleepForm::BlockDataText(int line) const {
+bool TSleepForm::PanelShown() const {
+  return info_->isChecked() || (trace_->isChecked() && traced_ && selected_.day != 0);
+}
+
+std::vector<std::string> TSleepForm::BlockDataLines() const {
   if (selected_.day == 0) return {};
   const TTimeBlock& b = Timeline().Timeline[static_cast<std::size_t>(selected_.day - 1)][static_cast<std::size_t>(selected_.index - 1)];
   const double length = (static_cast<double>(b.End) - b.Start) * 24;
-  switch (line) {
-    case 0: return "BLOCK DATA";
-    case 1: return "Day=" + std::to_string(selected_.day - Timeline().FirstDay + 1);
-    case 2: return "Date=" + DayDate(selected_.day, "mmm d, yyyy, ddd");
-    case 3: return "Block=[" + HoursToTimeText((b.Start - std::floor(b.Start)) * 24) + " - " +
-                   HoursToTimeText((b.End - std::floor(b.End)) * 24) + "]";
-    case 4: return "Length=" + HoursToTimeTextEx(false, length);
-    default: break;
-  }
+  std::vector<std::string> lines = {
+      "BLOCK DATA",
+      "Day=" + std::to_string(selected_.day - Timeline().FirstDay + 1),
+      "Date=" + DayDate(selected_.day, "mmm d, yyyy, ddd"),
+      "Block=[" + HoursToTimeText((b.Start - std::floor(b.Start)) * 24) + " - " + HoursToTimeText((b.End - std::floor(b.End)) * 24) + "]",
+      "Length=" + HoursToTimeTextEx(false, length),
+      ""};
   double r0 = 0, w0 = 0, r1 = 0, w1 = 0;
   GetOptimumHours(static_cast<std::uint16_t>(selected_.day), r0, w0);
   GetOptimumHours(static_cast<std::uint16_t>(selected_.day + 1), r1, w1);
-  if (r0 < 0 || w0 < 0 || r1 < 0 || w1 < 0) return {};
-  const double today = NormalizeHours(w0 - r0);
-  const double tomorrow = NormalizeHours(w1 - r1);
-  switch (line) {
-    case 6: return "OPTIMUM HOURS";
-    case 7: return "Today=[" + HoursToTimeText(NormalizeHours(r0)) + " - " + HoursToTimeText(NormalizeHours(w0)) + "]";
-    case 8: return "Tomorrow=[" + HoursToTimeText(NormalizeHours(r1)) + " - " + HoursToTimeText(NormalizeHours(w1)) + "]";
-    case 9:
-      return "Sleep length=" + HoursToTimeTextEx(false, today) +
-             (std::fabs(tomorrow - today) > 1.0 / 720 ? " -> " + HoursToTimeTextEx(false, tomorrow) : std::string());
-    case 10:
-      if (selected_.day <= static_cast<int>(CircadianData().size()))
-        return "Shift=" + FormatFloat("0.###", CircadianData()[static_cast<std::size_t>(selected_.day - 1)].Shift);
-      return {};
-    default: return {};
+  if (r0 < 0 || w0 < 0 || r1 < 0 || w1 < 0) return lines;
+  // The optimum hours are Info's; a panel shown by Trace alone gives the day's shift only.
+  if (info_->isChecked()) {
+    const double today = NormalizeHours(w0 - r0);
+    const double tomorrow = NormalizeHours(w1 - r1);
+    lines.push_back("OPTIMUM HOURS");
+    lines.push_back("Today=[" + HoursToTimeText(NormalizeHours(r0)) + " - " + HoursToTimeText(NormalizeHours(w0)) + "]");
+    lines.push_back("Tomorrow=[" + HoursToTimeText(NormalizeHours(r1)) + " - " + HoursToTimeText(NormalizeHours(w1)) + "]");
+    lines.push_back("Sleep length=" + HoursToTimeTextEx(false, today) +
+                    (std::fabs(tomorrow - today) > 1.0 / 720 ? " -> " + HoursToTimeTextEx(false, tomorrow) : std::string()));
   }
+  if (selected_.day <= static_cast<int>(CircadianData().size()))
+    lines.push_back("Shift=" + FormatFloat("0.###", CircadianData()[static_cast<std::size_t>(selected_.day - 1)].Shift));
+  return lines;
 }
 
 void TSleepForm::PaintLog(QPainter& painter) {
@@ -388,10 +410,11 @@ void TSleepForm::PaintLog(QPainter& painter) {
   if (info_->isChecked() && selected_.day == 0 && topDay_ >= 1 && topDay_ <= last &&
       !timeline[static_cast<std::size_t>(topDay_ - 1)].empty())
     selected_ = {topDay_, 1};
+  const bool panel = PanelShown();
   for (int i = 0; i < rowsPerPage_; ++i) {
     const int d = topDay_ + i;
     const int top = i * rowHeight_ + kTop;
-    if (!info_->isChecked() && d >= 1) {
+    if (!panel && d >= 1) {
       const std::string side = std::to_string(d) + ". " + DayDate(d, "mmm dd, yyyy, ddd") + ": " +
                                FormatFloat("0.#", GetUseTime(static_cast<std::uint16_t>(d))) + " min.";
       painter.setPen(Qt::black);
@@ -439,10 +462,12 @@ void TSleepForm::PaintLog(QPainter& painter) {
       curve(retire, previousRetire, hasRetire, Qt::red);
     }
   }
-  if (info_->isChecked()) {
+  if (panel) {
     painter.setPen(Qt::black);
-    for (int line = 0; line <= 10; ++line)
-      painter.drawText(chartWidth_ + 30, kTop + line * rowHeight_ + painter.fontMetrics().ascent(), ToQString(BlockDataText(line)));
+    const std::vector<std::string> lines = BlockDataLines();
+    for (std::size_t line = 0; line < lines.size(); ++line)
+      painter.drawText(chartWidth_ + 30, kTop + static_cast<int>(line) * rowHeight_ + painter.fontMetrics().ascent(),
+                       ToQString(lines[line]));
   }
   if (addingOn_ && addingDay_ >= topDay_ && addingDay_ < topDay_ + rowsPerPage_) {
     const int top = (addingDay_ - topDay_) * rowHeight_ + kTop;
@@ -507,12 +532,16 @@ void TSleepForm::NewFile() {
 void TSleepForm::OpenFile() {
   if (!SaveIfModified()) return;
   MakeDirectory(SleepFolder(), false, false);
-  const std::string path = chooseOpenFile ? chooseOpenFile(SleepFolder()) : std::string();
+  const std::string path =
+      chooseOpenFile ? chooseOpenFile(SleepFolder(), NameOfFile(Timeline().SleepDataPath)) : std::string();
   if (path.empty()) return;
+  // A file that is gone, or a protected one the user keeps protected, is not loaded: the
+  // window goes on with the timeline it shows, which keeps the file it belongs to.
+  if (!OpenTimelineFile(path)) return;
   selected_ = {};
   info_->setChecked(false);
   trace_->setChecked(false);
-  LoadTimeline(path);
+  traced_ = false;
   setWindowTitle(ScreenTextToQString("Sleep schedule [" + path + "]"));
   ComputeCircadianData();
   SetScrollRange();
@@ -588,6 +617,15 @@ void TSleepForm::reject() {
   }
   if (!SaveIfModified()) return;
   QDialog::reject();
+}
+
+bool TSleepForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == menuBar_ && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+      static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier && menuBar_->activeAction() == nullptr) {
+    reject();
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
 }
 
 void ShowSleepSchedule(QWidget* parent) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plan_sleep/timeline_edits.h"
 
@@ -15,6 +16,7 @@ class QTabWidget;
 class QTimer;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QAction;
 
 namespace qv {
@@ -42,14 +44,15 @@ class TSleepForm final : public QDialog {
   void Recompute();
   void ShowLastPage();
 
-  // The file dialogs (replaceable by tests); "" cancels.
-  std::function<std::string(const std::string& folder)> chooseOpenFile;
+  // The file dialogs (replaceable by tests), started in the folder with the name; "" cancels.
+  std::function<std::string(const std::string& folder, const std::string& name)> chooseOpenFile;
   std::function<std::string(const std::string& folder, const std::string& name)> chooseSaveFile;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void reject() override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   friend class TSleepLog;
@@ -69,8 +72,12 @@ class TSleepForm final : public QDialog {
   void ToggleMark(bool awakening);
   void ScrollToSelection();
   void CancelAdding();
-  std::string BlockDataText(int line) const;
+  // The lines of the block data panel for the selected block (none without one).
+  std::vector<std::string> BlockDataLines() const;
+  // The panel stands beside the chart in place of the days' texts.
+  bool PanelShown() const;
 
+  QMenuBar* menuBar_ = nullptr;
   QWidget* log_ = nullptr;
   QWidget* distribution_ = nullptr;
   QScrollBar* scroll_ = nullptr;
@@ -88,6 +95,8 @@ class TSleepForm final : public QDialog {
   int rowHeight_ = 12;
   int topDay_ = 0;
   TBlockRef selected_;
+  // Trace has selected a block under the mouse since it was turned on.
+  bool traced_ = false;
   bool addingOn_ = false;
   double addingStart_ = 0;
   int addingX_ = 0;

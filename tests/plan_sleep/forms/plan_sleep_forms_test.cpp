@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QPushButton>
@@ -34,6 +36,7 @@
 #include "foundation/settings.h"
 #include "plan_sleep/activity_timeline.h"
 #include "plan_sleep/alarm.h"
+#include "plan_sleep/circadian.h"
 #include "plan_sleep/forms/alarm_dlg.h"
 #include "plan_sleep/forms/plan_dlg.h"
 #include "plan_sleep/forms/sleep_form.h"
@@ -842,6 +845,146 @@ TEST_F(PlanSleepFormsTest, TimelineSaveAsStartsWithTheOpenFilesName) {
   EXPECT_EQ(chooser.requests[0].name, "time.tim");
   EXPECT_EQ(Timeline().SleepDataPath, home.File("sleep/copy.tim"));
   EXPECT_TRUE(std::filesystem::exists(home.File("sleep/copy.tim")));
+}
+
+// Open asks for a time block file in the sleep folder under the name of the file open now.
+// A read-only file the user leaves protected changes nothing: the window keeps the timeline
+// it showed, under its caption, and that timeline keeps the file it belongs to.
+TEST_F(PlanSleepFormsTest, TimelineOpenAsksForATimeBlockFileAndARefusedOneChangesNothing) {
+  const int today = TimelineDay(clock.now);
+  Timeline().FirstDay = today;
+  Timeline().Timeline.resize(static_cast<std::size_t>(today));
+  Timeline().Timeline.back().push_back(TTimeBlock{static_cast<float>(today + 0.4), static_cast<float>(today + 0.5), 0, 0, {0, 0}});
+  Timeline().SleepDataPath = home.File("stats/time.tim");
+  std::filesystem::create_directories(home.File("sleep"));
+  const std::string mine = home.File("sleep/mysleep.tim");
+  const TTimeBlock night{static_cast<float>(today - 2.9), static_cast<float>(today - 2.6), 0xFF, 0xFF, {0, 0}};
+  test::WriteBytes(mine, std::string(reinterpret_cast<const char*>(&night), sizeof night));
+  test::WriteBytes(home.File("sleep/mysleep.~ti"), "");
+  std::filesystem::permissions(mine, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  test::TScriptedChooser chooser;
+  TSleepForm form;
+  form.show();
+  QApplication::processEvents();
+  const QString caption = form.windowTitle();
+
+  // The open dialog asks for time block files only, under the name of the file open now.
+  Timeline().SleepDataPath = mine;
+  chooser.files.push_back("");
+  form.findChild<QAction*>("Open1")->trigger();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  const TFileRequest asked = chooser.requests[0];
+  EXPECT_EQ(asked.startFolder, home.File("sleep"));
+  EXPECT_EQ(asked.name, "mysleep.tim");
+  EXPECT_TRUE(asked.mustExist);
+  {
+    TFileBrowser browser(nullptr, asked);
+    auto* filters = browser.findChild<QComboBox*>("FilterBox");
+    ASSERT_NE(filters, nullptr);
+    ASSERT_EQ(filters->count(), 1);
+    EXPECT_EQ(filters->itemText(0).toStdString(), "Time block file (*.tim)");
+    EXPECT_EQ(browser.findChild<QLineEdit*>("FileNameEdit")->text().toStdString(), "mysleep.tim");
+    auto* files = browser.findChild<QListWidget*>("FileBox");
+    ASSERT_NE(files, nullptr);
+    QStringList listed;
+    for (int i = 0; i < files->count(); ++i) listed << files->item(i)->text();
+    EXPECT_EQ(listed.join("|").toStdString(), "mysleep.tim");
+  }
+
+  // No to freeing the protected file: the collection's timeline stays, with its file.
+  Timeline().SleepDataPath = home.File("stats/time.tim");
+  chooser.files.push_back(mine);
+  boxes.answers.push_back(idNo);
+  form.findChild<QAction*>("Open1")->trigger();
+  EXPECT_EQ(boxes.LastText(), "Remove read-only protection?\r\n" + mine);
+  EXPECT_EQ(Timeline().SleepDataPath, home.File("stats/time.tim"));
+  ASSERT_EQ(Timeline().Timeline.size(), static_cast<std::size_t>(today));
+  EXPECT_EQ(Timeline().Timeline.back().size(), 1u);
+  EXPECT_EQ(form.windowTitle().toStdString(), caption.toStdString());
+
+  // Yes frees it and the window shows the file under its name.
+  chooser.files.push_back(mine);
+  boxes.answers.push_back(idYes);
+  form.findChild<QAction*>("Open1")->trigger();
+  EXPECT_EQ(Timeline().SleepDataPath, mine);
+  ASSERT_EQ(Timeline().Timeline.size(), static_cast<std::size_t>(today - 3));
+  EXPECT_EQ(Timeline().Timeline.back().size(), 1u);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Sleep schedule [" + mine + "]");
+}
+
+// Moving the mouse over a block with Trace on selects it and shows its data beside the
+// chart, in place of the days' texts, as Info shows them.
+TEST_F(PlanSleepFormsTest, TraceShowsTheDataOfTheBlockUnderTheMouse) {
+  // No approximation, whose optimum hours only Info adds to the block's data.
+  CircadianData().clear();
+  const int today = TimelineDay(clock.now);
+  Timeline().FirstDay = today;
+  Timeline().Timeline.resize(static_cast<std::size_t>(today));
+  Timeline().Timeline.back().push_back(TTimeBlock{static_cast<float>(today + 10.0 / 24), static_cast<float>(today + 12.0 / 24), 0xFF, 0xFF, {0, 0}});
+  TSleepForm form;
+  form.show();
+  QApplication::processEvents();
+  form.SetTopDay(today);
+  QWidget* log = form.findChild<QWidget*>("PaintBox1");
+  ASSERT_NE(log, nullptr);
+  const int right = form.ChartWidth() + 25;
+  const auto beside = [&] { return log->grab().toImage().copy(right, 0, log->width() - right, log->height()); };
+  const QImage dayTexts = beside();
+  form.findChild<QAction*>("TraceButton")->trigger();
+  QTest::mouseMove(log, QPoint(form.XOfHour(11), 15 + form.RowHeight() / 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Selected() == TBlockRef{today, 1}; }));
+  const QImage traced = beside();
+  EXPECT_FALSE(traced == dayTexts);
+  form.findChild<QAction*>("TraceButton")->trigger();
+  form.findChild<QAction*>("InfoButton")->trigger();
+  EXPECT_TRUE(beside() == traced);
+}
+
+// Esc closes the timeline window after its menus were opened and closed from the keyboard,
+// with or without a click on a block, as it closes a window just opened; a menu still
+// highlighted in the menu bar takes one Esc first.
+TEST_F(PlanSleepFormsTest, EscClosesTheTimelineWindowAfterItsMenusWereUsed) {
+  const int today = TimelineDay(clock.now);
+  Timeline().FirstDay = today;
+  Timeline().Timeline.resize(static_cast<std::size_t>(today));
+  Timeline().Timeline.back().push_back(TTimeBlock{static_cast<float>(today + 10.0 / 24), static_cast<float>(today + 12.0 / 24), 0xFF, 0xFF, {0, 0}});
+  const struct {
+    const char* name;
+    bool menus;
+    bool click;
+  } cases[] = {{"fresh", false, false}, {"menus, then a click on a block", true, true}, {"menus only", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSleepForm form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.SetTopDay(today);
+    if (c.menus) {
+      for (Qt::Key key : {Qt::Key_F, Qt::Key_E}) {
+        QTest::keyClick(form.windowHandle(), key, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+      }
+    }
+    if (c.click) {
+      QWidget* log = form.findChild<QWidget*>("PaintBox1");
+      QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(form.XOfHour(11), 15 + form.RowHeight() / 2));
+      EXPECT_EQ(form.Selected(), (TBlockRef{today, 1}));
+    }
+    auto* bar = form.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    if (bar->activeAction() != nullptr) {
+      QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+      ASSERT_TRUE(form.isVisible());
+      EXPECT_EQ(bar->activeAction(), nullptr);
+    }
+    QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }));
+  }
 }
 
 }  // namespace

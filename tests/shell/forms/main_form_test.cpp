@@ -311,6 +311,56 @@ TEST_F(MainFormTest, TheTimelineWindowKeepsANewSleepLogInTheSleepFolder) {
   db.CloseCollection();
 }
 
+// Tools > Timeline, Open of a read-only sleep log and No to freeing it: the collection's
+// timeline stays in place, so closing the collection saves its earlier block beside the
+// new one.
+TEST_F(MainFormTest, ARefusedReadOnlySleepLogLeavesTheCollectionsTimelineWhole) {
+  SetAccessMode(amFull);
+  Settings().level = 2;
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  ASSERT_TRUE(OpenStudy(db));
+  TProgramServices services(form);
+  form.RefreshMenus();
+  QAction* timeline = form.ActionNamed("MITimeline");
+  ASSERT_NE(timeline, nullptr);
+  const std::string own = db.CollectionFile("stats/time.tim");
+  const std::string sleepLog = home.File("sleep/mysleep.tim");
+  std::filesystem::create_directories(home.File("sleep"));
+  const float night = static_cast<float>(TimelineDay(Now()) - 2);
+  const TTimeBlock block{night, night + 0.3f, 0xFF, 0xFF, {0, 0}};
+  test::WriteBytes(sleepLog, std::string(reinterpret_cast<const char*>(&block), sizeof block));
+  std::filesystem::permissions(sleepLog, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  UpdateActivityBlock(Now() - 2.0 / 24);
+  test::TScriptedChooser chooser;
+  chooser.files = {sleepLog};
+  boxes.answers = {idNo};
+  bool opened = false;
+  QString caption;
+  std::size_t shown = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<TSleepForm*>(QApplication::activeModalWidget());
+    if (window == nullptr || opened) return;
+    opened = true;
+    window->findChild<QAction*>("Open1")->trigger();
+    caption = window->windowTitle();
+    for (const TSleepDay& day : Timeline().Timeline) shown += day.size();
+    QTest::keyClick(window, Qt::Key_Escape);
+  });
+  poll.start(10);
+  timeline->trigger();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(boxes.LastText(), "Remove read-only protection?\r\n" + sleepLog);
+  EXPECT_EQ(caption.toStdString(), "Repetition timeline");
+  EXPECT_EQ(shown, 1u);
+  UpdateActivityBlock(Now());
+  db.CloseCollection();
+  EXPECT_EQ(test::ReadBytes(own).size(), 24u);
+}
+
 // Import > Files and folders: the contents window shows the imported branch at once,
 // under the node it already had loaded.
 TEST_F(MainFormTest, FolderImportShowsTheNewBranchInTheContentsWindowAtOnce) {
