@@ -184,7 +184,7 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   QTimer::singleShot(0, [&] {
     auto* graph = qobject_cast<TRepGraphDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(graph, nullptr);
-    while (graph->ProcessSome(10)) {
+    while (graph->ProcessElement()) {
     }
     processed = graph->Processed();
     graph->findChild<QPushButton*>("CloseBtn")->click();
