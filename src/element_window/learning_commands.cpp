@@ -648,13 +648,17 @@ void TElWind::HandleLeechPostpone(bool ask) {
         break;
       case 'P': {
         SetElementMode(emPresentation);
-        // Forgotten and put off to its day in one store operation.
-        TStoreOperation operation;
-        ForgetElement(false, false);
-        db_.RescheduleElement(n, std::clamp<std::int32_t>(db_.Today() + postponement, 1, 65535));
-        db_.SaveQueues();
+        {
+          // Forgotten and put off to its day in one store operation.
+          TStoreOperation operation;
+          ForgetElement(false, false);
+          db_.RescheduleElement(n, std::clamp<std::int32_t>(db_.Today() + postponement, 1, 65535));
+          db_.SaveQueues();
+        }
         if (services_.postElementUpdate) services_.postElementUpdate(n);
         RestoreSavedLearningMode();
+        // The leech is out of the way: learning goes on with the next element due.
+        if (LearningMode() != lmNone) GoToNextRepetition();
         break;
       }
       default: break;

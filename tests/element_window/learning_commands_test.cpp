@@ -443,6 +443,24 @@ TEST_F(LearningCommandsTest, AutoPostponeOfLeechSchedulesItAfterThePostponement)
   EXPECT_EQ(NextRepetitionDay(n), 44);
 }
 
+// Postpone in the Leech Alert, as its message reaches the element window, puts the leech
+// off and goes on with the repetitions still due: the learning session does not end.
+TEST_F(LearningCommandsTest, PostponeFromTheLeechAlertGoesOnToTheNextDueElement) {
+  const std::int32_t a = AddLeech();
+  const std::int32_t b = AddLeech();
+  GoToDay(db.Today() + 1);
+  window->LearnClick();
+  const std::int32_t first = window->DisplayedElement();
+  ASSERT_TRUE(first == a || first == b);
+  ASSERT_EQ(window->ElementMode(), emQuestion);
+  window->HandleMessage(UM_LEECHPOSTPONE, 0, 0);
+  EXPECT_GE(NextRepetitionDay(first), db.Today() + 10);  // put off
+  EXPECT_EQ(window->LearningMode(), lmOutstandingMaterial);
+  EXPECT_EQ(window->DisplayedElement(), first == a ? b : a);
+  EXPECT_EQ(window->ElementMode(), emQuestion);
+  EXPECT_EQ(view.page, TLearningBarPage::ShowAnswer);
+}
+
 TEST_F(LearningCommandsTest, BranchQuestionStartsAtTheParentOfChildlessElementAndClimbs) {
   const std::int32_t parent = AddTopic();
   const std::int32_t child = db.AddElement(0, parent, etTopic, 0);

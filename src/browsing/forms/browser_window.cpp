@@ -280,10 +280,8 @@ void TBrowser::BuildControls() {
   AddButton("SaveRepsButton", "Schedule", "Schedule the elements of the browser for today",
             [this] { SaveRepetitions(); });
   AddButton("PostponeBtn", "Postpone", "Delay repetitions", [this] { Postpone(); });
-  AddButton("AdvanceTopicsBtn", "Advance topics", "Advance the review of the topics in the browser",
-            [this] { Advance(kAdvanceTopics); });
-  AddButton("AdvanceItemsBtn", "Advance items", "Advance the review of the items in the browser",
-            [this] { Advance(kAdvanceItems); });
+  AddButton("AdvanceTopicsBtn", "Advance topics", "Advance topic review", [this] { Advance(kAdvanceTopics); });
+  AddButton("AdvanceItemsBtn", "Advance items", "Advance item review", [this] { Advance(kAdvanceItems); });
   // Three branch operations straight on the list: the browser becomes the side they act on.
   auto listOperation = [this](std::uint8_t code) {
     return [this, code] {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "collection/database.h"
+#include "foundation/forms/interval_glyph.h"
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
@@ -404,7 +405,7 @@ TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWid
   auto* choose = new QToolButton(this);
   choose->setObjectName(QStringLiteral("ChooseInterval"));
   choose->setToolTip(QStringLiteral("Set the postponement interval"));
-  choose->setText(QStringLiteral("..."));
+  SetIntervalGlyph(choose);
   connect(choose, &QToolButton::clicked, this, [this] {
     if (alert_.ChooseInterval()) intervalEdit_->setText(ToQString(alert_.PostponeIntervalText()));
   });
@@ -493,6 +494,8 @@ TLeechManagerDlg::TLeechManagerDlg(TLeechAlert& alert, TLeechWindow window, QWid
 
   showAnswer->setDefault(true);
   showAnswer->setFocus();
+  // A dialog border: the size follows the controls, the user does not drag it.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
   const TDialogPosition p = LeechManagerState().position;
   if (p.left != 0 || p.top != 0) move(p.left, p.top);

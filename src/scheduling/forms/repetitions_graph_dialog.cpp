@@ -1,5 +1,7 @@
 #include "scheduling/forms/repetitions_graph_dialog.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -8,6 +10,7 @@
 #include <functional>
 
 #include "collection/database.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -48,7 +51,14 @@ TRepGraphDlg::TRepGraphDlg(TDatabase& db, std::vector<std::int32_t> elements, QW
   if (parent) setFont(parent->font());
   historyOpened_ = db_.OpenHistoryFile();
   auto* layout = new QVBoxLayout(this);
-  box_ = new TPaintBox([this](QPainter& p, int w, int h) { PaintGraph(p, w, h); }, this);
+  box_ = new TPaintBox(
+      [this](QPainter& p, int w, int h) {
+        PaintGraph(p, w, h);
+        // The dots come one element after another once the dialog has shown itself.
+        if (!running_ && !stopped_ && processed_ < static_cast<int>(elements_.size()))
+          QTimer::singleShot(0, this, [this] { ProcessRemaining(); });
+      },
+      this);
   box_->setObjectName("PaintBox1");
   box_->setMinimumSize(939, 583);
   layout->addWidget(box_, 1);
@@ -56,21 +66,15 @@ TRepGraphDlg::TRepGraphDlg(TDatabase& db, std::vector<std::int32_t> elements, QW
   close->setObjectName("CloseBtn");
   layout->addWidget(close, 0, Qt::AlignRight);
   connect(close, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
-  // The dots come one element after another while the dialog shows.
-  timer_ = new QTimer(this);
-  timer_->setInterval(0);
-  connect(timer_, &QTimer::timeout, this, [this] {
-    if (!ProcessSome(50)) timer_->stop();
-  });
-  timer_->start();
-  // A dialog frame that does not resize: the dots drawn so far keep their places.
+  // The dialog does not resize: the dots drawn so far keep their places.
   setFixedSize(QSize(960, 643).expandedTo(layout->minimumSize()));
 }
 
 TRepGraphDlg::~TRepGraphDlg() { db_.CloseHistoryFile(historyOpened_); }
 
-bool TRepGraphDlg::ProcessSome(int count) {
-  if (stopped_) return false;
+bool TRepGraphDlg::ProcessElement() {
+  if (processed_ >= static_cast<int>(elements_.size())) return false;
+  const int w = box_->width(), h = box_->height();
   if (dots_.size() != box_->size()) {
     QImage fresh(box_->size(), QImage::Format_ARGB32_Premultiplied);
     fresh.fill(Qt::transparent);
@@ -80,25 +84,53 @@ bool TRepGraphDlg::ProcessSome(int count) {
     }
     dots_ = fresh;
   }
-  QPainter painter(&dots_);
-  painter.setPen(Qt::black);
-  painter.setBrush(QColor(0, 255, 0));
-  const int w = box_->width(), h = box_->height();
-  for (int i = 0; i < count && processed_ < static_cast<int>(elements_.size()); ++i) {
+  std::vector<QPoint> dots;
+  {
+    // A damaged history is corrected on disk as it is read: one store operation.
+    TStoreOperation operation;
     TakeInElementRepetitions(db_, tables_, elements_[static_cast<std::size_t>(processed_)], [&](int n, double v) {
       const auto [x, y] = RepetitionsGraphPoint(n, v, w, h);
-      painter.drawEllipse(QRect(x - 1, y - 1, 3, 3));
+      dots.emplace_back(x, y);
     });
-    ++processed_;
+  }
+  ++processed_;
+  if (!dots.empty()) {
+    QPainter painter(&dots_);
+    painter.setPen(Qt::black);
+    painter.setBrush(QColor(0, 255, 0));
+    for (const QPoint& at : dots) painter.drawEllipse(QRect(at.x() - 1, at.y() - 1, 3, 3));
+  }
+  return true;
+}
+
+void TRepGraphDlg::ProcessRemaining() {
+  if (running_) return;
+  running_ = true;
+  // The paint box is repainted at the pace of a screen, not after every element: a
+  // repaint takes far longer than taking in an element, and a large collection would
+  // otherwise take minutes to draw.
+  constexpr qint64 kRepaintMs = 20;
+  QElapsedTimer sinceRepaint;
+  sinceRepaint.start();
+  while (!stopped_ && isVisible() && ProcessElement()) {
+    if (sinceRepaint.hasExpired(kRepaintMs)) {
+      box_->update();
+      sinceRepaint.restart();
+    }
+    QCoreApplication::processEvents();
   }
   box_->update();
-  return processed_ < static_cast<int>(elements_.size());
+  running_ = false;
 }
 
 void TRepGraphDlg::CloseBtnClick() {
   stopped_ = true;
-  timer_->stop();
   reject();
+}
+
+void TRepGraphDlg::done(int result) {
+  stopped_ = true;
+  QDialog::done(result);
 }
 
 void TRepGraphDlg::PaintGraph(QPainter& p, int w, int h) {
@@ -106,7 +138,9 @@ void TRepGraphDlg::PaintGraph(QPainter& p, int w, int h) {
   p.setFont(font);
   p.setPen(Qt::black);
   p.setBrush(QColor(0, 255, 0));
-  p.drawRect(QRect(QPoint(0, 0), QPoint(w - 1, h - 1)));
+  // The frame is measured on the dialog: it starts at (10, 5) of the paint box and its
+  // right and bottom edges lie beyond the paint box, which clips them.
+  p.drawRect(QRect(QPoint(10, 5), QPoint(width() - 6, height() - 6)));
   p.setBrush(Qt::NoBrush);
   p.setPen(QColor(255, 255, 0));
   const auto [x1, y1] = RepetitionsGraphPoint(1, 1, w, h);

@@ -7,12 +7,11 @@
 #include <QDialog>
 #include <QImage>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "scheduling/repetitions_graph.h"
 
-class QTimer;
+class QPainter;
 
 namespace qv {
 
@@ -29,11 +28,20 @@ class TRepGraphDlg final : public QDialog {
   int Processed() const { return processed_; }
   bool Stopped() const { return stopped_; }
   const TRepetitionsGraphTables& Tables() const { return tables_; }
-  // Takes in the next elements (at most `count`); false when all are in or it stopped.
-  bool ProcessSome(int count);
+  // Takes in the element after the first `Processed` ones and draws its dots; false when
+  // the whole set was in already.
+  bool ProcessElement();
+  // Takes in what is left of the set, one element after another, and lets the program
+  // handle its pending messages after each, so that Close stops after the element in hand
+  // and the window repaints. Started by the first paint.
+  void ProcessRemaining();
   void CloseBtnClick();
   // Draws frame, axes, the dots taken in so far and the curves.
-  void PaintGraph(class QPainter& painter, int width, int height);
+  void PaintGraph(QPainter& painter, int width, int height);
+
+ protected:
+  // However the dialog closes (Close, Esc, the title bar), the animation stops.
+  void done(int result) override;
 
  private:
   TDatabase& db_;
@@ -41,9 +49,9 @@ class TRepGraphDlg final : public QDialog {
   TRepetitionsGraphTables tables_;
   int processed_ = 0;
   bool stopped_ = false;
+  bool running_ = false;
   bool historyOpened_ = false;
   QWidget* box_ = nullptr;
-  QTimer* timer_ = nullptr;
   QImage dots_;
 };
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -121,6 +122,21 @@ TEST_F(SchedulingDialogsTest, AutoForgetCheckedSwitchesTheCollectionToMode2) {
   dialog.Button("Continue")->click();
   EXPECT_EQ(CollectionOptions().leechMode, 2);
   EXPECT_FALSE(CollectionOptions().huntSemiLeeches);
+}
+
+// A dialog border (the user does not drag its size; the window manager offers no
+// maximizing), and the interval picker's button flat with its glyph.
+TEST_F(SchedulingDialogsTest, LeechAlertHasADialogBorderAndAFlatIntervalButton) {
+  TLeechAlert alert(db, leech);
+  TLeechManagerDlg dialog(alert, Window());
+  dialog.show();
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+  auto* choose = dialog.findChild<QToolButton*>("ChooseInterval");
+  ASSERT_NE(choose, nullptr);
+  EXPECT_TRUE(choose->text().isEmpty());
+  EXPECT_FALSE(choose->icon().isNull());
+  EXPECT_TRUE(choose->autoRaise());
+  EXPECT_EQ(choose->property("glyphImage").toInt(), 7);
 }
 
 TEST_F(SchedulingDialogsTest, PendingDialogRefusesBadDataAndKeepsItsPosition) {

@@ -113,6 +113,9 @@ TEST_F(BrowserWindowsTest, PostponeAndAdvanceButtonsWorkOnTheBrowsersList) {
   EXPECT_EQ(shown->ScopeKind, 2);
   EXPECT_EQ(TQueue(shown->ScopeFile, false).Count(), browser->GetCount());
   EXPECT_EQ(CurrentBrowser(), browser);  // nothing postponed: the same browser stays
+  // The advance buttons, one for the topics' review and one for the items'.
+  EXPECT_EQ(browser->findChild<QToolButton*>("AdvanceTopicsBtn")->toolTip(), "Advance topic review");
+  EXPECT_EQ(browser->findChild<QToolButton*>("AdvanceItemsBtn")->toolTip(), "Advance item review");
   // The advance asks its range first; a cancel writes no list.
   boxes.inputs = {"\x1b"};
   QTest::mouseClick(browser->findChild<QToolButton*>("AdvanceItemsBtn"), Qt::LeftButton);
@@ -181,7 +184,7 @@ TEST_F(BrowserWindowsTest, ViewItemsOpenOneBrowserAtATimeThatSortsAndDerivesChil
   QTimer::singleShot(0, [&] {
     auto* graph = qobject_cast<TRepGraphDlg*>(QApplication::activeModalWidget());
     ASSERT_NE(graph, nullptr);
-    while (graph->ProcessSome(10)) {
+    while (graph->ProcessElement()) {
     }
     processed = graph->Processed();
     graph->findChild<QPushButton*>("CloseBtn")->click();
