@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
@@ -174,7 +173,7 @@ TEST_F(WorkloadWindowTest, TheOpenedCalendarTakesTheKeysInItsTable) {
   ASSERT_NE(calendar, nullptr);
   QTableWidget* daily = calendar->DailyTable();
   ASSERT_NE(QApplication::focusWidget(), nullptr);
-  EXPECT_EQ(QApplication::focusWidget(), daily) << QApplication::focusWidget()->metaObject()->className() << " " << QApplication::focusWidget()->objectName().toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), daily) << QApplication::focusWidget()->objectName().toStdString();
   // Page Down, typed wherever the keyboard is, moves the panels on.
   const QString first = daily->item(0, 1)->text();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
