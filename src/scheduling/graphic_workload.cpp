@@ -24,8 +24,11 @@ void TGraphicWorkload::SetUpGraph(TDatabase& db, TGraph& graph) {
     cache_.assign(LastDay, 0);
     ScrollMin = 1;
     PageSize = graph.PointCount;
-    ScrollEnabled = span - graph.PointCount >= 2;
-    ScrollMax = ScrollEnabled ? span - graph.PointCount : 1;
+    // Position p shows the days from FirstDay + p - 1 on: the last position ends the page
+    // on LastDay. A schedule that fits the page whole needs no scrolling.
+    ScrollMax = std::max(span - graph.PointCount + 1, 1);
+    ScrollEnabled = ScrollMax >= 2;
+    if (!ScrollEnabled) ScrollMax = 1;
   } catch (const std::exception& e) {
     ReportException("Error setting up graphic workload", &e);
   }

@@ -231,7 +231,9 @@ void FillMonthlyPanel(TDatabase& db, TWorkloadGrid& grid, int panel, int year, s
     grid.Cell(s + 1, 0).text = FormatDateTime("yyyy", EncodeDate(year, 1, 1));
     grid.Cell(s + 2, 0).text = "Reps";
   } else {
-    grid.Cell(s + 1, b - 1).text = FormatDateTime("yyyy", EncodeDate(year, 1, 1));
+    // The months of a later band follow the first band's summary rows under one blank row:
+    // the year is read from the months' own dates.
+    for (int c = 0; c < 3; ++c) grid.Cell(s + c, b - 1) = TWorkloadCell{};
   }
   TWorkloadSums sums;
   std::int32_t days = 0;
@@ -447,50 +449,6 @@ bool TWorkloadCalendar::FocusCell(std::int32_t day, std::int32_t firstOfPanel, i
   column = p * 4 + 2;
   row = (day - firstOfPanel) - p * 31 + 1;
   return true;
-}
-
-}  // namespace qv
-
-#include "platform/ini_file.h"
-
-namespace qv {
-
-namespace {
-std::string ColumnKey(int i) { return "Col" + IntToStr(i) + " Width"; }
-}  // namespace
-
-TWorkloadSettings ReadWorkloadSettings(TIniFile& ini) {
-  TWorkloadSettings s;
-  try {
-    for (int i = 0; i < 3; ++i) {
-      s.daily[static_cast<std::size_t>(i)] = ini.ReadInteger("Workload", ColumnKey(i + 1), s.daily[static_cast<std::size_t>(i)]);
-      s.monthly[static_cast<std::size_t>(i)] = ini.ReadInteger("MWorkload", ColumnKey(i + 1), s.monthly[static_cast<std::size_t>(i)]);
-    }
-    s.width = ini.ReadInteger("Workload", "Width", 0);
-    s.height = ini.ReadInteger("Workload", "Height", 0);
-    s.top = ini.ReadInteger("Workload", "Top", 0);
-    s.left = ini.ReadInteger("Workload", "Left", 0);
-    s.dateFormat = ini.ReadString("Workload", "Date format", std::string(kDefaultWorkloadDateFormat));
-  } catch (const std::exception& e) {
-    ReportException("Error reading Workload parameters", &e);
-  }
-  return s;
-}
-
-void WriteWorkloadSettings(TIniFile& ini, const TWorkloadSettings& s) {
-  try {
-    for (int i = 0; i < 3; ++i) {
-      ini.WriteInteger("Workload", ColumnKey(i + 1), s.daily[static_cast<std::size_t>(i)]);
-      ini.WriteInteger("MWorkload", ColumnKey(i + 1), s.monthly[static_cast<std::size_t>(i)]);
-    }
-    ini.WriteInteger("Workload", "Width", s.width);
-    ini.WriteInteger("Workload", "Height", s.height);
-    ini.WriteInteger("Workload", "Top", s.top);
-    ini.WriteInteger("Workload", "Left", s.left);
-    ini.WriteString("Workload", "Date format", s.dateFormat);
-  } catch (const std::exception& e) {
-    ReportException("Error writing workload paramters", &e);
-  }
 }
 
 std::array<int, 3> TakeBackColumnWidths(const std::array<int, 3>& remembered,

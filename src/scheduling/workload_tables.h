@@ -120,23 +120,6 @@ struct TWorkloadCalendar {
   bool MonthlyStale() const { return ShownFirstYear != FirstYear; }
 };
 
-}  // namespace qv
-
-namespace qv {
-
-class TIniFile;
-
-// The calendar's settings in the program settings file: sections "Workload" (the daily
-// column widths, the window's bounds, the date format) and "MWorkload" (the monthly
-// column widths). A width or height of 0 means the window computes its default.
-struct TWorkloadSettings {
-  std::array<int, 3> daily{60, 140, 50};
-  std::array<int, 3> monthly{30, 100, 70};
-  int left = 0, top = 0, width = 0, height = 0;
-  std::string dateFormat{kDefaultWorkloadDateFormat};
-};
-TWorkloadSettings ReadWorkloadSettings(TIniFile& ini);
-void WriteWorkloadSettings(TIniFile& ini, const TWorkloadSettings& settings);
 // The widths the user left in the panels (`shown` holds each panel's three widths in
 // order): the first panel whose widths differ from `remembered` gives its differing
 // widths, held between 40 and 250.

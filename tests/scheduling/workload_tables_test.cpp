@@ -210,6 +210,16 @@ TEST_F(WorkloadTablesTest, MonthlyPanelOfTheYear) {
   EXPECT_EQ(grid.Text(2, 13), "N/A");
 }
 
+// A window tall enough for two bands of two year panels: the third year opens the second
+// band, whose months follow a blank row, without a year written above them.
+TEST_F(WorkloadTablesTest, SecondBandHasNoHeaderAboveItsMonths) {
+  grid.Cell(5, 16).text = "left over";
+  FillMonthlyPanel(db, grid, 4, 2027, wtWorkload, 2);
+  for (int c = 4; c <= 6; ++c) EXPECT_EQ(grid.Text(c, 16), "") << c;
+  EXPECT_EQ(grid.Text(5, 17), "2027 Jan");
+  EXPECT_EQ(grid.Text(5, 29), "Annual");
+}
+
 TEST_F(WorkloadTablesTest, ExportWritesOneLinePerDayUpToToday) {
   const std::string path = home.File("Workload Data.txt");
   ASSERT_TRUE(ExportWorkloadData(db, path, nullptr));

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "foundation/forms/qt_text.h"
 #include "foundation/forms/toolbar_overflow.h"
 #include "foundation/progress_box.h"
+#include "foundation/store_journal.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "platform/ini_file.h"
@@ -73,7 +75,6 @@ TWorkload::TWorkload(TDatabase& db, QWidget* parent) : QWidget(parent, Qt::Windo
     return file.empty() || ConfirmOverwrite(file) ? file : std::string();
   };
   try {
-    settings_ = ReadWorkloadSettings(SettingsFile());
     BuildControls();
     int year = 0, month = 0, day = 0;
     DecodeDate(Today(), year, month, day);
@@ -122,7 +123,13 @@ void TWorkload::BuildControls() {
   addItem("MISwitch", "&Switch panels", QKeySequence(Qt::CTRL | Qt::Key_Tab),
           "Switch between daily and monthly workloads", [this] { ShowPage((ActivePage() + 1) % 3); });
   addItem("MIClose", "&Close", QKeySequence(Qt::Key_Escape), "", [this] { close(); });
+  localMenu_->addSeparator();
+  addItem("MIDeleteRetention", "D&elete retention data", QKeySequence(), "Delete the retention data of the selected day",
+          [this] { DeleteRetentionClick(); });
 
+  connect(localMenu_, &QMenu::aboutToShow, this, [this] {
+    if (auto* item = localMenu_->findChild<QAction*>("MIDeleteRetention")) item->setEnabled(AccessMode() != amRead);
+  });
   QToolButton* menuButton = AddButton(bar, "MenuButton", "Menu", "Open local menu");
   menuButton->setMenu(localMenu_);
   menuButton->setPopupMode(QToolButton::InstantPopup);
@@ -146,20 +153,30 @@ void TWorkload::BuildControls() {
   typeCombo_ = new QComboBox(bar);
   typeCombo_->setObjectName("TypeCombo");
   typeCombo_->setEditable(true);
+  // A text typed into a combo chooses an item of its fixed list, or nothing.
+  typeCombo_->setInsertPolicy(QComboBox::NoInsert);
   typeCombo_->setToolTip("Change the type of elements viewed");
   for (std::string_view name : kWorkloadTypeNames) typeCombo_->addItem(ToQString(std::string(name)));
   bar->addWidget(typeCombo_);
-  connect(typeCombo_, &QComboBox::textActivated, this, [this] { TypeChanged(); });
+  connect(typeCombo_, &QComboBox::activated, this, [this] { TypeChanged(); });
+  // A typed text that names an item is activated by the combo itself; any other is taken here.
+  connect(typeCombo_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    if (typeCombo_->findText(typeCombo_->currentText()) < 0) TypeChanged();
+  });
   connect(AddButton(bar, "ChangeType", "Type", "Change to the next display mode"), &QToolButton::clicked, this,
           [this] { ChangeTypeClick(); });
   formatCombo_ = new QComboBox(bar);
   formatCombo_->setObjectName("FormatCombo");
   formatCombo_->setEditable(true);
+  formatCombo_->setInsertPolicy(QComboBox::NoInsert);
   formatCombo_->setToolTip("Change the display format ");
   for (const auto& format : kWorkloadDateFormats) formatCombo_->addItem(ToQString(std::string(format.name)));
   bar->addWidget(formatCombo_);
-  connect(formatCombo_, &QComboBox::textActivated, this,
-          [this](const QString& text) { SetDateFormat(FromQString(text)); });
+  connect(formatCombo_, &QComboBox::activated, this,
+          [this] { SetDateFormat(FromQString(formatCombo_->currentText())); });
+  connect(formatCombo_->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+    if (formatCombo_->findText(formatCombo_->currentText()) < 0) SetDateFormat(FromQString(formatCombo_->currentText()));
+  });
   connect(AddButton(bar, "ToolButton13", "Refresh", ""), &QToolButton::clicked, this, [this] {
     cal_.ShownMonth = 0;
     cal_.ShownYear = 0;
@@ -167,7 +184,7 @@ void TWorkload::BuildControls() {
   });
   // The combo shows the name of the current date pattern.
   for (const auto& format : kWorkloadDateFormats)
-    if (format.pattern == settings_.dateFormat) formatCombo_->setCurrentText(ToQString(std::string(format.name)));
+    if (format.pattern == Settings().workloadDateFormat) formatCombo_->setCurrentText(ToQString(std::string(format.name)));
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName("PageControl1");
@@ -175,10 +192,17 @@ void TWorkload::BuildControls() {
   auto makeGrid = [this](const char* name) {
     auto* grid = new QTableWidget(kWorkloadRows, 4, this);
     grid->setObjectName(name);
-    grid->horizontalHeader()->hide();
+    // Row 0 is the fixed top row: its texts stand in the column header, where the lines
+    // between the columns are dragged to size them.
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
     // The narrow separator between panels (4 pixels) and the hidden last column (0) need
     // sections below the header's usual minimum.
-    grid->horizontalHeader()->setMinimumSectionSize(0);
+    header->setMinimumSectionSize(0);
+    grid->setRowHidden(0, true);
     grid->verticalHeader()->hide();
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -191,6 +215,11 @@ void TWorkload::BuildControls() {
   };
   grid1_ = makeGrid("StringGrid1");
   grid2_ = makeGrid("StringGrid2");
+  // The daily table's first panel stays in place: a selection in the cut-off last panel
+  // does not scroll the table sideways.
+  connect(grid1_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value != 0) grid1_->horizontalScrollBar()->setValue(0);
+  });
   auto* graphTab = new QWidget(this);
   graphTab->setObjectName("GraphTab");
   graphTab->setLayout(new QVBoxLayout);
@@ -231,22 +260,19 @@ void TWorkload::Layout() {
   grid1_->verticalHeader()->setDefaultSectionSize(std::max(grid1_->height() / 34 - 1, fontRow));
   grid2_->verticalHeader()->setDefaultSectionSize(std::max(grid2_->height() / 26 - 1, fontRow));
 
-  const auto& dw = settings_.daily;
+  const auto& dw = Settings().workloadColumns;
   const int dailyWidth = dw[0] + dw[1] + dw[2] + 4;
   const int dailyPanels = std::clamp(w / std::max(dailyWidth, 1) + 1, 1, 64);
   const bool dailyGrew = dailyPanels > cal_.DailyPanels || daily_.Columns() == 0;
   cal_.DailyPanels = dailyPanels;
-  grid1_->setColumnCount(dailyPanels * 4);
   daily_.SetSize(dailyPanels * 4, kWorkloadRows);
-  for (int c = 0; c < dailyPanels * 4; ++c)
-    grid1_->setColumnWidth(c, c % 4 == 3 ? 4 : dw[static_cast<std::size_t>(c % 4)]);
-  grid1_->setColumnWidth(dailyPanels * 4 - 1, 0);
+  SetColumnWidths(grid1_, dailyPanels, dw, dailyGiven_);
   if (dailyGrew) {
     cal_.ShownMonth = 0;
     if (ActivePage() == kDailyPage) RefreshDaily();
   }
 
-  const auto& mw = settings_.monthly;
+  const auto& mw = Settings().monthlyColumns;
   const int monthlyWidth = mw[0] + mw[1] + mw[2] + 4;
   const int monthlyPanels = std::max(w / std::max(monthlyWidth, 1), 1);
   int bands = cal_.MonthlyBands;
@@ -254,14 +280,40 @@ void TWorkload::Layout() {
   const bool monthlyGrew = monthlyPanels > cal_.MonthlyPanels || bands > cal_.MonthlyBands || monthly_.Columns() == 0;
   cal_.MonthlyPanels = monthlyPanels;
   cal_.MonthlyBands = bands;
-  grid2_->setColumnCount(monthlyPanels * 4);
   monthly_.SetSize(monthlyPanels * 4, kWorkloadRows);
-  for (int c = 0; c < monthlyPanels * 4; ++c)
-    grid2_->setColumnWidth(c, c % 4 == 3 ? 4 : mw[static_cast<std::size_t>(c % 4)]);
-  grid2_->setColumnWidth(monthlyPanels * 4 - 1, 0);
+  SetColumnWidths(grid2_, monthlyPanels, mw, monthlyGiven_);
   if (monthlyGrew) {
     cal_.ShownFirstYear = 0;
     if (ActivePage() == kMonthlyPage) RefreshMonthly();
+  }
+}
+
+void TWorkload::SetColumnWidths(QTableWidget* table, int panels, const std::array<int, 3>& widths,
+                                std::vector<int>& given) {
+  table->setColumnCount(panels * 4);
+  given.assign(static_cast<std::size_t>(panels) * 4, 0);
+  for (int c = 0; c < panels * 4; ++c) {
+    const int width = c == panels * 4 - 1 ? 0 : c % 4 == 3 ? 4 : widths[static_cast<std::size_t>(c % 4)];
+    table->setColumnWidth(c, width);
+    given[static_cast<std::size_t>(c)] = width;
+  }
+  FitValueColumns(table, given);
+}
+
+void TWorkload::FitValueColumns(QTableWidget* table, std::vector<int>& given) {
+  // A cell's text stands between margins of the style's focus frame; one more pixel is
+  // the grid line.
+  const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 1;
+  const QFontMetrics metrics(table->font());
+  for (int c = 2; c < table->columnCount() && c < static_cast<int>(given.size()); c += 4) {
+    int needed = 0;
+    for (int r = 1; r < table->rowCount(); ++r)
+      if (const QTableWidgetItem* item = table->item(r, c))
+        needed = std::max(needed, metrics.horizontalAdvance(item->text()) + margins);
+    if (needed > table->columnWidth(c) && table->columnWidth(c) == given[static_cast<std::size_t>(c)]) {
+      table->setColumnWidth(c, needed);
+      given[static_cast<std::size_t>(c)] = needed;
+    }
   }
 }
 
@@ -303,7 +355,15 @@ void TWorkload::ShowGrid(const TWorkloadGrid& grid, QTableWidget* table) {
       if (r == 0 || c % 4 == 3) item->setFlags(Qt::ItemIsEnabled);
       else item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
+    // The top row shows in the column header.
+    QTableWidgetItem* header = table->horizontalHeaderItem(c);
+    if (!header) {
+      header = new QTableWidgetItem;
+      table->setHorizontalHeaderItem(c, header);
+    }
+    header->setText(ToQString(grid.Text(c, 0)));
   }
+  FitValueColumns(table, table == grid1_ ? dailyGiven_ : monthlyGiven_);
   table->setUpdatesEnabled(true);
 }
 
@@ -318,7 +378,7 @@ void TWorkload::RefreshDaily() {
         month -= 12;
         ++year;
       }
-      FillDailyPanel(db_, daily_, i, month, year, type_, settings_.dateFormat);
+      FillDailyPanel(db_, daily_, i, month, year, type_, Settings().workloadDateFormat);
     }
   } catch (const std::exception& e) {
     ReportException("Error displaying the workload window", &e);
@@ -365,14 +425,16 @@ void TWorkload::showEvent(QShowEvent* e) {
   try {
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1024, 768);
-    const auto& dw = settings_.daily;
-    int width = settings_.width > 0 ? settings_.width : 3 * (dw[0] + dw[1] + dw[2]) + 8;
-    int height = settings_.height > 0 ? settings_.height : 34 * (QFontMetrics(font()).height() + 3) + 5 * 22;
+    const TProgramSettings& settings = Settings();
+    const auto& dw = settings.workloadColumns;
+    int width = settings.workloadWidth > 0 ? settings.workloadWidth : 3 * (dw[0] + dw[1] + dw[2]) + 8;
+    int height = settings.workloadHeight > 0 ? settings.workloadHeight
+                                             : 34 * (QFontMetrics(font()).height() + 3) + 5 * 22;
     width = std::min(width, screen.width() - 20);
     height = std::min(height, screen.height() - 60);
     const int caption = 22;
-    setGeometry(settings_.left > 0 ? settings_.left : caption, settings_.top > 0 ? settings_.top : caption, width,
-                height);
+    setGeometry(settings.workloadLeft > 0 ? settings.workloadLeft : caption,
+                settings.workloadTop > 0 ? settings.workloadTop : caption, width, height);
     pages_->setCurrentIndex(kDailyPage);
     Layout();
     std::string mode = std::string(kWorkloadTypeNames[0]);
@@ -390,7 +452,7 @@ void TWorkload::ShowPage(int page) {
     pages_->setCurrentIndex(page);  // PageChanged runs through the page change
     return;
   }
-  if (page == kGraphPage && graph_) graph_->setFocus();
+  if (page == kGraphPage && graph_) graph_->ScrollBar()->setFocus();
 }
 
 void TWorkload::PageChanged(int page) {
@@ -401,7 +463,7 @@ void TWorkload::PageChanged(int page) {
       tab->layout()->addWidget(graph_);
       graph_->show();
     }
-    graph_->setFocus();
+    graph_->ScrollBar()->setFocus();
     return;
   }
   if (page == kDailyPage) {
@@ -451,7 +513,7 @@ void TWorkload::SetDateFormat(const std::string& name) {
   formatCombo_->setCurrentText(ToQString(name));
   ShowPage(kDailyPage);
   for (const auto& format : kWorkloadDateFormats)
-    if (format.name == name) settings_.dateFormat = std::string(format.pattern);
+    if (format.name == name) Settings().workloadDateFormat = std::string(format.pattern);
   cal_.ShownMonth = 0;
   cal_.ShownYear = 0;
   RefreshDaily();
@@ -583,6 +645,26 @@ bool TWorkload::LocalMenuKey(QKeyEvent* key) {
   return false;
 }
 
+void TWorkload::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange) return;
+  if (!isActiveWindow()) {
+    if (showToolbars) showToolbars();
+    return;
+  }
+  if (hideToolbars) hideToolbars();
+  // A combo's open list keeps the keyboard.
+  if (QApplication::activePopupWidget() == nullptr) FocusTable();
+}
+
+void TWorkload::FocusTable() {
+  for (QTableWidget* table : {grid1_, grid2_})
+    if (table->isVisible() && table->isEnabled()) {
+      table->setFocus();
+      return;
+    }
+}
+
 void TWorkload::keyPressEvent(QKeyEvent* e) {
   if (!LocalMenuKey(e)) QWidget::keyPressEvent(e);
 }
@@ -657,20 +739,33 @@ void TWorkload::closeEvent(QCloseEvent* e) {
       delete graph_;
       graph_ = nullptr;
     }
+    // Kept for the run; the main window writes them to its settings file at exit.
+    TProgramSettings& settings = Settings();
     const QRect bounds = geometry();
-    settings_.left = bounds.left();
-    settings_.top = bounds.top();
-    settings_.width = bounds.width();
-    settings_.height = bounds.height();
-    auto shownWidths = [](QTableWidget* grid) {
+    settings.workloadLeft = bounds.left();
+    settings.workloadTop = bounds.top();
+    settings.workloadWidth = bounds.width();
+    settings.workloadHeight = bounds.height();
+    // The widths the user left: a width the window set itself (a value column widened
+    // for its values among them) counts as the remembered one.
+    auto shownWidths = [](QTableWidget* grid, const std::vector<int>& given, const std::array<int, 3>& remembered) {
       std::vector<std::array<int, 3>> panels;
-      for (int c = 0; c + 2 < grid->columnCount(); c += 4)
-        panels.push_back({grid->columnWidth(c), grid->columnWidth(c + 1), grid->columnWidth(c + 2)});
+      for (int c = 0; c + 2 < grid->columnCount(); c += 4) {
+        std::array<int, 3> panel{};
+        for (int k = 0; k < 3; ++k) {
+          const auto column = static_cast<std::size_t>(c + k);
+          const int width = grid->columnWidth(c + k);
+          panel[static_cast<std::size_t>(k)] =
+              column < given.size() && width == given[column] ? remembered[static_cast<std::size_t>(k)] : width;
+        }
+        panels.push_back(panel);
+      }
       return panels;
     };
-    settings_.daily = TakeBackColumnWidths(settings_.daily, shownWidths(grid1_));
-    settings_.monthly = TakeBackColumnWidths(settings_.monthly, shownWidths(grid2_));
-    if (!SettingsReadOnly()) WriteWorkloadSettings(SettingsFile(), settings_);
+    settings.workloadColumns = TakeBackColumnWidths(
+        settings.workloadColumns, shownWidths(grid1_, dailyGiven_, settings.workloadColumns));
+    settings.monthlyColumns = TakeBackColumnWidths(
+        settings.monthlyColumns, shownWidths(grid2_, monthlyGiven_, settings.monthlyColumns));
     if (AccessMode() != amRead)
       if (TIniFile* ini = db_.CollectionIni())
         ini->WriteString("Workload", "Mode", std::string(kWorkloadTypeNames[type_]));
@@ -703,6 +798,23 @@ void TWorkload::ViewDay() {
   } else if (browseScheduledDays) {
     browseScheduledDays(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(day), type_);
   }
+}
+
+void TWorkload::DeleteRetentionClick() {
+  if (AccessMode() == amRead) return;
+  const std::int32_t day = SelectedDay();
+  const std::string dateText = FormatDateTime("mmm d, yyyy", db_.DayToDate(day));
+  if (day == 0) {
+    MessageBoxes().MsgDialogInformation("Date outside the learning process: " + dateText);
+    return;
+  }
+  if (MessageBoxes().MsgDialogYesNo("Delete the retention data of " + dateText + "?") != idYes) return;
+  {
+    TStoreOperation operation;
+    qv::DeleteRetentionOfDay(db_, false, day);
+    qv::DeleteRetentionOfDay(db_, true, day);
+  }
+  RefreshWorkload();
 }
 
 void TWorkload::BrowseRepetitionsOfDay(std::int32_t day) {

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "scheduling/workload_tables.h"
 
@@ -67,6 +69,9 @@ class TWorkload : public QWidget {
   // (replaceable by tests).
   std::function<std::string(const std::string& folder, const std::string& name)> chooseExportFile;
   std::function<void()> onClosed;
+  // The main window's tool bars are hidden while the calendar is the active window.
+  std::function<void()> hideToolbars;
+  std::function<void()> showToolbars;
   // The browsers (installed by the main window): of the elements scheduled from the first
   // to the last day (outstanding kind 0 all, 1 items, 2 topics); of a subset file.
   std::function<void(std::uint16_t first, std::uint16_t last, std::uint8_t kind)> browseScheduledDays;
@@ -75,11 +80,15 @@ class TWorkload : public QWidget {
   // or, for a past day or a history display type, those repeated on it.
   void ViewDay();
   void BrowseRepetitionsOfDay(std::int32_t day);
+  // Clears the retention records of the selected day of the daily table (in Ret.dat and
+  // BackRet.dat) once the user agrees: for records that drifted apart.
+  void DeleteRetentionClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
@@ -88,6 +97,13 @@ class TWorkload : public QWidget {
   // The keys of the local menu (Alt+D, Alt+M, Alt+G, Ctrl+Tab, Esc); true when taken.
   bool LocalMenuKey(QKeyEvent* key);
   void Layout();
+  // The columns of a table's panels: each panel's three widths, 4 pixels for the
+  // separator, 0 for the very last column; `given` keeps what was set.
+  void SetColumnWidths(QTableWidget* table, int panels, const std::array<int, 3>& widths, std::vector<int>& given);
+  // Widens each value column whose values would not show whole.
+  void FitValueColumns(QTableWidget* table, std::vector<int>& given);
+  // The focus to whichever table can take it.
+  void FocusTable();
   // The work of a page change: the graph made on its first visit, the daily table moved
   // to the month selected in the monthly one and the other way round.
   void PageChanged(int page);
@@ -105,7 +121,6 @@ class TWorkload : public QWidget {
   std::int32_t SelectedDay() const;
 
   TDatabase& db_;
-  TWorkloadSettings settings_;
   TWorkloadCalendar cal_;
   TWorkloadGrid daily_;
   TWorkloadGrid monthly_;
@@ -117,6 +132,10 @@ class TWorkload : public QWidget {
   QComboBox* formatCombo_ = nullptr;
   QMenu* localMenu_ = nullptr;
   TWorkloadForm* graph_ = nullptr;
+  // The column widths the window set, per table: a shown width that differs was set by
+  // the user.
+  std::vector<int> dailyGiven_;
+  std::vector<int> monthlyGiven_;
   bool layoutPosted_ = false;
   bool shown_ = false;
 };

@@ -923,6 +923,12 @@ void TQVMain::OpenWorkload() {
       if (TBrowser* browser = OpenBrowser(bkOutstanding, parameters)) browser->raise();
     };
     workload->openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
+    workload->hideToolbars = [this] {
+      if (TToolbarDock* dock = Toolbars()) dock->HideToolbars();
+    };
+    workload->showToolbars = [this] {
+      if (TToolbarDock* dock = Toolbars()) dock->ShowToolbars();
+    };
     workload->show();
     workload->raise();
     workload->activateWindow();
