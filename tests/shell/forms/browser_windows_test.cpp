@@ -989,7 +989,9 @@ TEST_F(BrowserWindowsTest, FindNextClosesAnOpenFindDialogOnlyOnAMatch) {
     EXPECT_EQ(dialog->isVisible(), !c.found);
     EXPECT_EQ(browser->CurrentRow(), c.found ? 3 : 1);
     EXPECT_EQ(boxes.Count("MsgDialogInformation"), messages + (c.found ? 0 : 1));
-    if (!c.found) EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"Madrid\"");
+    if (!c.found) {
+      EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"Madrid\"");
+    }
     dialog->hide();
   }
 }
