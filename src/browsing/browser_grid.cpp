@@ -75,10 +75,6 @@ std::string BrowserKindCaption(TDatabase& db, std::uint8_t kind, const TBrowserP
       return "Outstanding: " + DateText(db, p.dayFrom) + "-" + DateText(db, p.dayTo);
     case bkTopics: return "Topics";
     case bkItems: return "Items";
-    // The browsers of all tasks and of a range of numbers, opened from the View menu, say
-    // what they list.
-    case bkTasks: return "Tasks";
-    case bkRange: return "Element range";
     case bkDismissed: return "Dismissed elements";
     case bkMemorized: return "Memorized items";
     case bkFiltered: return "Filtered elements";
@@ -86,6 +82,8 @@ std::string BrowserKindCaption(TDatabase& db, std::uint8_t kind, const TBrowserP
     case bkSemiLeeches: return "SemiLeeches";
     case bkSubset: return translated ? "Search" : "Subset elements";
     case bkHistory: return "History";
+    // The browsers of all tasks and of a range of element numbers have no caption of
+    // their own, as the kinds that only name the tests of child browsers.
     default: return "Unknown";
   }
 }
@@ -214,7 +212,8 @@ std::string TBrowserGrid::TitleOf(int row) {
 int TBrowserGrid::ImageIndex(int row) {
   const std::int32_t n = ElementAt(row);
   TItemInfo r{};
-  if (n <= 0 || !db_.ReadElementData(n, r)) return -1;
+  // A deleted element's row shows no image, as it shows no texts but its number.
+  if (n <= 0 || !db_.ReadElementData(n, r) || r.Status == esDeleted) return -1;
   return ElementImageIndex(r.Type, r.Status);
 }
 
@@ -588,6 +587,7 @@ std::string TBrowserGrid::SubsetOperation(std::uint8_t op, const std::string& su
   static const char* const saved[] = {"ADD.SUB", "SUBTRACT.SUB", "INTRSECT.SUB", "INTERSPERSE.SUB"};
   if (op > 3) return {};
   try {
+    TStoreOperation operation;
     const std::string own = SubsetPath(db_, saved[op]);
     const std::string result = SubsetPath(db_, "results.sub");
     SaveList(own);
@@ -597,6 +597,11 @@ std::string TBrowserGrid::SubsetOperation(std::uint8_t op, const std::string& su
       case 2: IntersectSubsetFiles(own, subsetFile, result); break;
       default: IntersperseSubsetFiles(own, subsetFile, result, ratio); break;
     }
+    // An empty result leaves no results.sub behind, also where none was before: the
+    // empty list deletes the file it was written to.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(result, ec) && std::filesystem::file_size(result, ec) == 0)
+      TQueue().SaveToFile(result);
     return result;
   } catch (const std::exception& e) {
     ReportException("Cannot process subset file " + subsetFile, &e);

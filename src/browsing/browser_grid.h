@@ -103,7 +103,8 @@ class TBrowserGrid {
   void ClearFillMarker(int row);
   // The background of a cell with the given text.
   static TCellLook CellLook(const std::string& header, const std::string& text);
-  // The element's image index (by type and status); -1 for a row without element.
+  // The element's image index (by type and status); -1 for a row without element or with
+  // a deleted one.
   int ImageIndex(int row);
   // The row of the element (its first position); 0 when absent.
   int RowOf(std::int32_t element) const { return items_->IndexOfElement(element); }

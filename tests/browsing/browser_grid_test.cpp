@@ -53,8 +53,8 @@ TEST_F(BrowserGridTest, CaptionsSayTheKindAndTheCount) {
   EXPECT_EQ(BrowserCaption(db, bkMemorized, p, 0, false), "Memorized items (no elements)");
   EXPECT_EQ(BrowserCaption(db, bkElements, p, 12, false), "Elements (12 elements)");
   EXPECT_EQ(BrowserCaption(db, bkSubset, p, 3, true), "Search (3)");
-  EXPECT_EQ(BrowserCaption(db, bkRange, p, 0, true), "Element range");
-  EXPECT_EQ(BrowserCaption(db, bkTasks, p, 3, false), "Tasks (3 elements)");
+  EXPECT_EQ(BrowserCaption(db, bkRange, p, 0, true), "Unknown");
+  EXPECT_EQ(BrowserCaption(db, bkTasks, p, 3, false), "Unknown (3 elements)");
   EXPECT_EQ(BrowserCaption(db, 20, p, 0, false), "Unknown (no elements)");
   p.dayFrom = p.dayTo = 3;
   EXPECT_EQ(BrowserKindCaption(db, bkOutstanding, p, false).rfind("Elements scheduled on ", 0), 0u);

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <cmath>
 #include <filesystem>
 
@@ -24,6 +26,7 @@
 #include "browsing/browser_operations.h"
 #include "browsing/element_search.h"
 #include "browsing/forms/contents_model.h"
+#include "browsing/forms/main_window_images.h"
 #include "browsing/random_test.h"
 #include "collection/collection_days.h"
 #include "collection/collection_options.h"
@@ -86,6 +89,65 @@ void ApplyTreeFont(TDatabase& db, QTableView* table) {
   table->verticalHeader()->setDefaultSectionSize(static_cast<int>(std::lround(height * 1.3)));
 }
 
+// Where a cell's text starts: after the element's image in Title and Type, else one pixel
+// in from the cell's left edge.
+int TextLeft(const QString& header) { return header == "Title" ? 21 : header == "Type" ? 19 : 1; }
+
+// Draws the cells as the browser's grid does: the background, then the cell's image at
+// left + 1, top + 1 (the selection box in Sel, the element's image in Title and Type),
+// then the text (none in Sel, whose box says it).
+class TBrowserCellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QString text = cell.text;
+    const QIcon image = cell.icon;
+    cell.text.clear();
+    cell.icon = QIcon();
+    cell.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    const QString header = index.model()->headerData(index.column(), Qt::Horizontal).toString();
+    const QRect r = cell.rect;
+    painter->save();
+    painter->setClipRect(r);
+    if (!image.isNull()) image.paint(painter, QRect(r.left() + 1, r.top() + 1, 16, 16));
+    if (header != "Sel" && !text.isEmpty()) {
+      const int left = r.left() + TextLeft(header);
+      const QRect area(left, r.top(), std::max(0, r.right() - left), r.height());
+      painter->setFont(cell.font);
+      painter->setPen(cell.palette.color(cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+      painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(cell.font).elidedText(text, Qt::ElideRight, area.width()));
+    }
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QString header = index.model()->headerData(index.column(), Qt::Horizontal).toString();
+    const QFontMetrics metrics(cell.font);
+    const int width = header == "Sel" ? 18 : TextLeft(header) + metrics.horizontalAdvance(cell.text) + 3;
+    return {width, std::max(18, metrics.height())};
+  }
+};
+
+// The font of the Type cells: 0.6 of the grid's size (rounded) when that exceeds 8 points.
+std::optional<QFont> TypeCellFont(const QFont& font) {
+  const bool points = font.pointSizeF() > 0;
+  const int size = static_cast<int>(std::lround(points ? font.pointSizeF() : font.pixelSize() / 1.33));
+  if (size <= 8) return std::nullopt;
+  const int shrunk = static_cast<int>(std::lround(size * 0.6));
+  QFont small(font);
+  if (points) small.setPointSize(shrunk);
+  else small.setPixelSize(static_cast<int>(std::lround(shrunk * 1.33)));
+  return small;
+}
+
 }  // namespace
 
 // ---- The model ------------------------------------------------------------------------------
@@ -121,11 +183,16 @@ QVariant TBrowserModel::data(const QModelIndex& index, int role) const {
       return FromCp1252(grid_.CellText(row, header));
     }
     case Qt::DecorationRole: {
-      // The title and the type show the image of the element's type and status.
+      // The selection mark is drawn as its box; the title and the type show the image of
+      // the element's type and status.
+      if (header == "Sel")
+        return MainWindowImage(grid_.CellText(row, header) == "+" ? kImageRowSelected : kImageRowUnselected);
       if (header != "Title" && header != "Type") return {};
       const int image = grid_.ImageIndex(row);
       return image < 0 ? QVariant() : QVariant(TContentsModel::ElementIcon(image));
     }
+    case Qt::FontRole:
+      return header == "Type" && typeFont_ ? QVariant(*typeFont_) : QVariant();
     case Qt::BackgroundRole: {
       const QColor colour = LookColour(TBrowserGrid::CellLook(header, grid_.CellText(row, header)));
       return colour.isValid() ? QVariant(colour) : QVariant();
@@ -146,6 +213,8 @@ QVariant TBrowserModel::headerData(int section, Qt::Orientation orientation, int
   if (role == Qt::ToolTipRole) return FromCp1252(ColumnHint(Header(section), ""));
   return {};
 }
+
+void TBrowserModel::SetGridFont(const QFont& font) { typeFont_ = TypeCellFont(font); }
 
 void TBrowserModel::Reset() {
   beginResetModel();
@@ -204,6 +273,8 @@ void TBrowser::BuildControls() {
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setMinimumSectionSize(1);
   ApplyTreeFont(db_, table_);
+  model_->SetGridFont(table_->font());
+  table_->setItemDelegate(new TBrowserCellDelegate(table_));
   table_->horizontalHeader()->setSectionsMovable(true);
   table_->horizontalHeader()->setSectionsClickable(true);
   table_->installEventFilter(this);
@@ -479,6 +550,7 @@ void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   grid_->FillOut(parameters);
   grid_->ClearReversedFlags();
   ApplyTreeFont(db_, table_);
+  model_->SetGridFont(table_->font());
   // Every filled browser follows the element window's element again.
   synch_->setChecked(true);
   ownCaption_.clear();
@@ -686,7 +758,7 @@ void TBrowser::SubsetOperation(std::uint8_t op) {
 
 void TBrowser::DeleteSubsetFile() {
   const std::string file = services_.chooseSubsetFile ? services_.chooseSubsetFile() : "";
-  if (file.empty() || AskYesNoCancelDefaultNo("Delete File?\r\n" + file) != idYes) return;
+  if (file.empty() || AskYesNo("Delete File?\r\n" + file) != idYes) return;
   std::error_code ec;
   if (!std::filesystem::remove(file, ec)) MessageBoxes().MsgDialogInformation("Cannot delete " + file);
 }
@@ -766,6 +838,9 @@ void TBrowser::SaveDrill() {
   if (!drill) return;
   if (drill->Count() >= 1 && AskYesNo("Overwrite final drill queue?") != idYes) return;
   ReplaceQueueWithList(*drill, grid_->Items().Elements());
+  // The drill keeps the browser's order: starting it does not shuffle it again.
+  db_.SetDrillShuffled(true);
+  db_.RefreshStatisticsWindow();
 }
 
 void TBrowser::SaveRepetitions() {
@@ -786,8 +861,13 @@ void TBrowser::Find() {
   if (s.matchWords) options |= frWholeWord;
   // The search text and the titles are compared in UTF-8, every letter kept.
   const int row = grid_->FindTitle(text, CurrentRow(), options);
-  if (row > 0) SetCurrentRow(row);
-  else MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + text + "\"");
+  if (row > 0) {
+    SetCurrentRow(row);
+    // A match ends the search: a find dialog still open (Find next from the browser) closes.
+    if (services_.closeSearchDialog) services_.closeSearchDialog();
+  } else {
+    MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + text + "\"");
+  }
 }
 
 void TBrowser::FindAll() {
@@ -799,7 +879,10 @@ void TBrowser::FindAll() {
   const int found = grid_->FindAllTitles(s.searchText, options, ScreenTextFromQString(windowTitle()));
   model_->Reset();
   if (found == 0) MessageBoxes().MsgDialogInformation("Text not found\r\n\"" + s.searchText + "\"");
-  if (found > 0) OpenChild(bkSubset);
+  if (found > 0) {
+    if (services_.closeSearchDialog) services_.closeSearchDialog();
+    OpenChild(bkSubset);
+  }
 }
 
 void TBrowser::resizeEvent(QResizeEvent* event) {

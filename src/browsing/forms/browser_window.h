@@ -10,10 +10,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browsing/browser_grid.h"
@@ -48,6 +50,8 @@ struct TBrowserServices {
   std::function<bool(std::uint8_t)> openFilterDialog;
   // The find dialog of the search kind (5 find, 6 find all).
   std::function<void(std::uint8_t)> openFindDialog;
+  // Closes the open search dialog, taking its values into the search state.
+  std::function<void()> closeSearchDialog;
   // The repetitions graph of the list.
   std::function<void(const std::vector<std::int32_t>&)> repetitionsGraph;
   std::function<bool()> usesTranslatedInterface;
@@ -91,6 +95,8 @@ class TBrowserModel final : public QAbstractTableModel {
   // The header of a view column.
   const std::string& Header(int column) const;
   int ColumnOf(const std::string& header) const;
+  // The grid's font: the Type cells take it shrunk when it is large.
+  void SetGridFont(const QFont& font);
   // Everything drawn again (the list changed).
   void Reset();
   void RowChanged(int row);
@@ -98,6 +104,7 @@ class TBrowserModel final : public QAbstractTableModel {
  private:
   TBrowserGrid& grid_;
   std::vector<std::string> headers_;
+  std::optional<QFont> typeFont_;
 };
 
 class TBrowser final : public QWidget {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "browsing/element_search.h"
+#include "browsing/forms/main_window_images.h"
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/forms/window_placement_qt.h"
@@ -97,13 +98,18 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
   definitions_->setObjectName("SearchDefinitions");
   definitions_->setEditable(true);
   definitions_->setMaxVisibleItems(15);
-  auto* erase = new QPushButton("Delete", lists_);
-  erase->setObjectName("Delete");
-  erase->setToolTip("Delete the currently selected search definition");
-  auto* last = new QPushButton("Last", lists_);
-  last->setObjectName("LastUsed");
-  last->setToolTip("Restore the last used search definition (Ctrl+R)");
-  auto* google = new QPushButton("Web", lists_);
+  // Delete and LastUsed show the main window's images (given as the dialog shows).
+  erase_ = new QPushButton(lists_);
+  erase_->setObjectName("Delete");
+  erase_->setToolTip("Delete the currently selected search definition");
+  erase_->setAccessibleName("Delete");
+  auto* erase = erase_;
+  lastUsed_ = new QPushButton(lists_);
+  lastUsed_->setObjectName("LastUsed");
+  lastUsed_->setToolTip("Restore the last used search definition (Ctrl+R)");
+  lastUsed_->setAccessibleName("Last used");
+  auto* last = lastUsed_;
+  auto* google = new QPushButton("Google", lists_);
   google->setObjectName("Google");
   google->setToolTip("Search for the terms on Google");
   row->addWidget(save);
@@ -209,6 +215,8 @@ void TFindDlg::Open() {
   matchCase_->setChecked(SearchState().caseSensitive);
   matchWords_->setChecked(SearchState().matchWords);
   LoadDefinitionList();
+  erase_->setIcon(MainWindowImage(kImageDelete));
+  lastUsed_->setIcon(MainWindowImage(kImageRestoreLast));
   findText_->selectAll();
   findText_->setFocus();
   // Its height is the form's (short or long); the rest is where it was left.

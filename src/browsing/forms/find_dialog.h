@@ -82,6 +82,8 @@ class TFindDlg final : public QDialog {
   QPlainTextEdit* may_ = nullptr;
   QPlainTextEdit* mustNot_ = nullptr;
   QComboBox* definitions_ = nullptr;
+  QPushButton* erase_ = nullptr;
+  QPushButton* lastUsed_ = nullptr;
   QMenu* menu_ = nullptr;
   bool longForm_ = false;
 };

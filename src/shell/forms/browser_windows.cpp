@@ -134,6 +134,7 @@ TBrowserServices Services() {
     return db && RunElementFilter(*db, mode, Owner());
   };
   s.openFindDialog = [](std::uint8_t kind) { OpenSearchDialog(kind); };
+  s.closeSearchDialog = [] { CloseSearchDialog(); };
   s.standardLayout = [] {
     if (auto* main = dynamic_cast<TProgramMainForm*>(State().main); main && main->Frame()) {
       main->Frame()->Layouts().ArrangeStandardBrowserLayout();

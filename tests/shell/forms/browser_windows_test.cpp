@@ -37,6 +37,9 @@
 #include "foundation/pickers.h"
 #include "browsing/forms/find_dialog.h"
 #include "browsing/forms/find_unicode_dialog.h"
+#include "browsing/forms/main_window_images.h"
+#include "collection/collection_options.h"
+#include <QImage>
 #include <QTextEdit>
 #include "collection/database.h"
 #include "collection/element_filter.h"
@@ -906,6 +909,208 @@ TEST_F(BrowserWindowsTest, TheFilterDialogOpensInTheMinimumOfACriterionSwitchedO
     EXPECT_EQ(QApplication::focusWidget(), dialog.Edit(c.focused));
     dialog.reject();
   }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Intersect with a subset file that holds none of the browser's elements: the result is
+// empty, so no results.sub is left, and the browser of the result lists nothing.
+TEST_F(BrowserWindowsTest, AnEmptyIntersectionLeavesNoResultsFile) {
+  test::TScriptedChooser chooser;
+  const std::string mine = db().CollectionPath() + "/subsets/myitems.sub";
+  form.ActionNamed("MIBrowseItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  chooser.files = {mine};
+  BrowserItem(CurrentBrowser(), "Save all")->trigger();
+  ASSERT_EQ(TQueue(mine, false).Count(), 3);
+  form.ActionNamed("MIBrowseTopics")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  chooser.files = {mine};
+  BrowserItem(CurrentBrowser(), "&Intersect subset file")->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(std::filesystem::exists(db().CollectionPath() + "/subsets/INTRSECT.SUB"));
+  EXPECT_FALSE(std::filesystem::exists(db().CollectionPath() + "/subsets/results.sub"));
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(CurrentBrowser()->windowTitle(), QString("Subset elements (no elements)"));
+}
+
+// Subset > Delete asks "Delete File?" with the file's name, Yes or No; only Yes deletes.
+TEST_F(BrowserWindowsTest, DeletingASubsetFileAsksYesOrNo) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  const std::string file = db().CollectionPath() + "/subsets/old.sub";
+  std::filesystem::create_directories(db().CollectionPath() + "/subsets");
+  test::TScriptedChooser chooser;
+  for (const auto& [answer, kept] : {std::pair{idNo, true}, std::pair{idYes, false}}) {
+    SCOPED_TRACE(answer);
+    test::WriteBytes(file, "abcd");
+    chooser.files = {file};
+    boxes.answers = {answer};
+    const int questions = boxes.Count("MsgDialogYesNo");
+    BrowserItem(CurrentBrowser(), "&Delete")->trigger();
+    EXPECT_EQ(boxes.Count("MsgDialogYesNo"), questions + 1);
+    EXPECT_EQ(boxes.LastText(), "Delete File?\r\n" + file);
+    EXPECT_EQ(std::filesystem::exists(file), kept);
+  }
+}
+
+// The find dialog closes as its Find button runs the search, found or not; Find next (F3)
+// in the browser closes a find dialog left open only when it finds the title.
+TEST_F(BrowserWindowsTest, FindNextClosesAnOpenFindDialogOnlyOnAMatch) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  QAction* find = BrowserItem(browser, "&Find");
+  QAction* next = BrowserItem(browser, "Find &next ");
+  ASSERT_NE(find, nullptr);
+  ASSERT_NE(next, nullptr);
+  const struct {
+    const char* title;
+    bool found;
+  } cases[] = {{"Madrid", false}, {"Oslo", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    browser->SetCurrentRow(1);
+    find->trigger();
+    auto* dialog = form.findChild<TSimpleFindDialog*>("FindDialog1");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->FindText()->setText(c.title);
+    dialog->FindClick();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(browser->CurrentRow(), c.found ? 3 : 1);
+    // The dialog opened again and left open while F3 searches from the first row.
+    browser->SetCurrentRow(1);
+    find->trigger();
+    ASSERT_TRUE(dialog->isVisible());
+    const int messages = boxes.Count("MsgDialogInformation");
+    next->trigger();
+    EXPECT_EQ(dialog->isVisible(), !c.found);
+    EXPECT_EQ(browser->CurrentRow(), c.found ? 3 : 1);
+    EXPECT_EQ(boxes.Count("MsgDialogInformation"), messages + (c.found ? 0 : 1));
+    if (!c.found) {
+      EXPECT_EQ(boxes.LastText(), "Text not found\r\n\"Madrid\"");
+    }
+    dialog->hide();
+  }
+}
+
+// The browsers of all tasks and of a range of element numbers have no caption of their own.
+TEST_F(BrowserWindowsTest, TheTasksAndRangeBrowsersAreCaptionedUnknown) {
+  db().AddElement(0, 1, etTask, 0);
+  boxes.inputs = {"2-5"};  // the range asked first
+  const struct {
+    const char* item;
+    const char* caption;
+  } cases[] = {{"MIBrowseTasks", "Unknown (1 elements)"}, {"MIBrowseRange", "Unknown (4 elements)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    form.ActionNamed(c.item)->trigger();
+    ASSERT_NE(CurrentBrowser(), nullptr);
+    EXPECT_EQ(CurrentBrowser()->windowTitle(), QString(c.caption));
+  }
+}
+
+// Where the selection box of the image is opaque, the grid shows its pixels at the Sel
+// cell's left + 1, top + 1.
+bool ShowsImage(TBrowser* browser, int row, int image) {
+  QTableView* table = browser->Table();
+  const QImage shot = table->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage box = MainWindowImage(image).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QPoint at =
+      table->visualRect(browser->Model().index(row - 1, browser->Model().ColumnOf("Sel"))).topLeft() + QPoint(1, 1);
+  for (int y = 0; y < box.height(); ++y)
+    for (int x = 0; x < box.width(); ++x)
+      if (qAlpha(box.pixel(x, y)) == 255 && shot.pixel(at.x() + x, at.y() + y) != box.pixel(x, y)) return false;
+  return true;
+}
+
+// The grid draws the selection mark as the main window's selection box (the plus for a
+// selected row), the Type text in a smaller font when the grid's font is large, and no
+// image in the row of a deleted element.
+TEST_F(BrowserWindowsTest, TheGridDrawsSelectionBoxesSmallTypeTextAndNoImageOfADeletedElement) {
+  const TFont savedFont = CollectionOptions().contentsFont;
+  struct TCase {
+    int size;
+    int typeSize;  // 0: the grid's own font
+  };
+  for (const TCase& c : {TCase{8, 0}, TCase{12, 7}}) {
+    SCOPED_TRACE(c.size);
+    CollectionOptions().contentsFont.name = "DejaVu Sans";
+    CollectionOptions().contentsFont.SetSize(c.size);
+    form.ActionNamed("MIBrowseItems")->trigger();
+    TBrowser* browser = CurrentBrowser();
+    ASSERT_NE(browser, nullptr);
+    const QVariant font = browser->Model().index(0, browser->Model().ColumnOf("Type")).data(Qt::FontRole);
+    ASSERT_EQ(font.isValid(), c.typeSize != 0);
+    if (c.typeSize == 0) continue;
+    TFont small;
+    small.SetSize(c.typeSize);
+    EXPECT_EQ(font.value<QFont>().pixelSize(), -small.height);
+    EXPECT_FALSE(browser->Model().index(0, browser->Model().ColumnOf("Title")).data(Qt::FontRole).isValid());
+  }
+  CollectionOptions().contentsFont = savedFont;
+
+  TBrowser* browser = CurrentBrowser();
+  QTableView* table = browser->Table();
+  const int sel = browser->Model().ColumnOf("Sel");
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(browser->Model().index(0, sel)).center());
+  ASSERT_EQ(browser->Grid().MarkText(1), "+");
+  EXPECT_TRUE(ShowsImage(browser, 1, kImageRowSelected));
+  EXPECT_TRUE(ShowsImage(browser, 2, kImageRowUnselected));
+  EXPECT_FALSE(ShowsImage(browser, 1, kImageRowUnselected));
+
+  ASSERT_TRUE(db().DeleteElement(items[1]));
+  browser->RefreshBrowser(0);
+  const int row = browser->Grid().RowOf(items[1]);
+  for (const char* header : {"Title", "Type"}) {
+    SCOPED_TRACE(header);
+    const int column = browser->Model().ColumnOf(header);
+    EXPECT_EQ(browser->Model().index(row - 1, column).data().toString(), QString("..."));
+    EXPECT_TRUE(browser->Model().index(row - 1, column).data(Qt::DecorationRole).isNull());
+    EXPECT_FALSE(browser->Model().index(0, column).data(Qt::DecorationRole).isNull());
+  }
+}
+
+// The element search dialog's Delete and LastUsed show the main window's images 16 and 56
+// and no words; the web search's button reads "Google", as its hint says.
+TEST_F(BrowserWindowsTest, TheFindDialogsDeleteAndLastUsedShowTheMainWindowsImages) {
+  form.ActionNamed("MIFindelements")->trigger();
+  auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(dialog, nullptr);
+  const struct {
+    const char* name;
+    int image;
+  } cases[] = {{"Delete", kImageDelete}, {"LastUsed", kImageRestoreLast}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* button = dialog->findChild<QPushButton*>(c.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->text().isEmpty());
+    const QImage image = MainWindowImage(c.image).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), image);
+  }
+  auto* google = dialog->findChild<QPushButton*>("Google");
+  ASSERT_NE(google, nullptr);
+  EXPECT_EQ(google->text(), QString("Google"));
+  EXPECT_EQ(google->toolTip(), QString("Search for the terms on Google"));
+}
+
+// Tools > Save drill makes the list the final drill, which then keeps the browser's order:
+// starting the drill does not shuffle it again.
+TEST_F(BrowserWindowsTest, SaveDrillKeepsTheBrowsersOrderForTheDrill) {
+  form.ActionNamed("MIBrowseItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  ASSERT_FALSE(db().DrillShuffled());
+  BrowserItem(CurrentBrowser(), "Save &drill")->trigger();  // an empty drill: no question
+  ASSERT_NE(db().DrillQueue(), nullptr);
+  EXPECT_EQ(db().DrillQueue()->Count(), 3);
+  EXPECT_TRUE(db().DrillShuffled());
 }
 
 }  // namespace

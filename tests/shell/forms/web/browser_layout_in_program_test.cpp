@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "element_window/element_window.h"
 #include "element_window/forms/element_window_form.h"
 #include "foundation/access_mode.h"
+#include "foundation/queue.h"
 #include "foundation/settings.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/main_frame.h"
@@ -124,6 +126,37 @@ TEST_F(BrowserLayoutInProgramTest, RandomTestOfABrowserIsLearnedInTheElementWind
   TElWind& w = program.element->Core();
   EXPECT_EQ(w.LearningMode(), lmListTest);
   EXPECT_NE(std::find(items.begin(), items.end(), w.DisplayedElement()), items.end()) << w.DisplayedElement();
+}
+
+// Tools > Save drill makes the browser's items the final drill, and the statistics window
+// counts them among the outstanding at once.
+TEST_F(BrowserLayoutInProgramTest, SaveDrillShowsTheNewDrillInTheStatisticsWindow) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TDatabase& db = program.main.Shell().Database();
+  for (int i = 0; i < 2; ++i) db.AddElement(0, 1, etItem, 0);
+  ASSERT_NE(db.DrillQueue(), nullptr);
+  ASSERT_EQ(db.DrillQueue()->Count(), 0);
+  program.main.RefreshStatistics();
+  QTableWidget* grid = program.stats->Grid();
+  auto outstanding = [grid]() -> QString {
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (grid->item(row, 0) && grid->item(row, 0)->text() == "Outstanding") return grid->item(row, 1)->text();
+    return "(no row)";
+  };
+  const QString before = outstanding();
+  ASSERT_FALSE(before.contains("+2 el.")) << before.toStdString();
+  program.main.ActionNamed("MIBrowseItems")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_EQ(browser->GetCount(), 2);
+  QAction* saveDrill = nullptr;
+  for (QAction* action : browser->findChildren<QAction*>())
+    if (action->text() == "Save &drill") saveDrill = action;
+  ASSERT_NE(saveDrill, nullptr);
+  saveDrill->trigger();
+  EXPECT_EQ(db.DrillQueue()->Count(), 2);
+  EXPECT_TRUE(outstanding().endsWith("+2 el.")) << outstanding().toStdString();
 }
 
 }  // namespace
