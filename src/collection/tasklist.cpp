@@ -8,7 +8,6 @@
 
 #include "foundation/access_mode.h"
 #include "foundation/clock.h"
-#include "foundation/cp1252.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/queue.h"
@@ -156,7 +155,7 @@ std::int32_t TTasklist::AddTask(std::int32_t element, const std::u16string& desc
     SetTaskDescription(task, description);
     return task;
   } catch (const std::exception& e) {
-    ReportException("Error adding new task\r\n" + WideToCp1252(description), &e);
+    ReportException("Error adding new task\r\n" + WideToUtf8(description), &e);
     return 0;
   }
 }
@@ -200,7 +199,7 @@ std::u16string TTasklist::GetTaskDescription(std::int32_t task) {
     if (member != record.Description && AccessMode() != amRead && !collection_.RecordFilesReadOnly()) {
       record.Description = member;
       WriteTask(task, record);
-      ReportWarning("Modifying task description\r\nNew description: " + WideToCp1252(text) + "\r\n" +
+      ReportWarning("Modifying task description\r\nNew description: " + WideToUtf8(text) + "\r\n" +
                     "New description pointer: " + Num(member));
     }
   } catch (const std::exception& e) {
@@ -236,7 +235,7 @@ std::int32_t TTasklist::SetTaskDescription(std::int32_t task, const std::u16stri
     if (!WriteTask(task, record)) return 0;
     return record.Description;
   } catch (const std::exception& e) {
-    ReportException("Cannot write task description: " + WideToCp1252(description), &e);
+    ReportException("Cannot write task description: " + WideToUtf8(description), &e);
     return 0;
   }
 }

@@ -124,19 +124,22 @@ class TTasklist {
   // Export detail of the HTML form.
   enum TExportDetail : std::uint8_t { edDescriptions = 0, edPriorities = 1, edFull = 2 };
   // Writes the list in order to the file (an existing one is first copied to ".bak"): a
-  // line per task (priority, value, time, description), or an HTML page with the detail.
+  // line per task (priority, value, time, description), or an HTML page with the detail;
+  // UTF-8 in both forms.
   bool ExportTasklist(const std::string& file, bool html, TExportDetail detail);
   // Creates a task element for a description read from an import; its task number or 0.
   using TNewTaskFromText = std::function<std::int32_t(const std::u16string& description, double value, double time)>;
   // Reads the lines "priority value time description" of the file (".txt" tried when it
   // is missing): a description of a task of this list replaces its value and time and
-  // clears its deadline, any other becomes a new task through `newTask`. False when the
+  // clears its deadline, any other becomes a new task through `newTask`. A file that is
+  // UTF-8 throughout is read as UTF-8, any other in the 8-bit code page. False when the
   // file cannot be read.
   bool ImportText(const std::string& file, const TNewTaskFromText& newTask, std::int32_t& processed,
                   std::int32_t& created);
-  // Compares every task with its element's own task data and deletes the tasks that do
-  // not match (a deleted element, another tasklist, another task number), reporting each
-  // to the report file "taskrecov". The number of tasks deleted.
+  // Compares every task with its element's own task data and reports each that does not
+  // match (a deleted element, another tasklist, another task number) to the report file
+  // "taskrecov". A task number mismatch is resolved: the task whose element does not name
+  // it is deleted. The number of tasks deleted.
   std::int32_t Verify();
 
  private:

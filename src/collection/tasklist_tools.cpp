@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -159,8 +161,9 @@ bool TTasklist::ExportTasklist(const std::string& file, bool html, TExportDetail
       TTaskRecord record{};
       ReadTaskFields(task, record);
       const double priority = TaskPriorityAt(task);
-      const std::u16string wide = GetTaskDescription(task);
-      const std::string description = html ? WideToUtf8(wide) : WideToCp1252(wide);
+      // UTF-8 in both forms: every letter of a description is kept, and the text form
+      // reads back into the same descriptions.
+      const std::string description = WideToUtf8(GetTaskDescription(task));
       if (!html) {
         char line[128];
         std::snprintf(line, sizeof line, "%14.3f %10.1f %10.2f    ", priority, record.Value, record.Time);
@@ -205,11 +208,17 @@ bool TTasklist::ImportText(const std::string& fileName, const TNewTaskFromText& 
       const std::int32_t task = order_->GetElement(i);
       described.emplace(GetTaskDescription(task), task);
     }
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
+    std::ifstream whole(file, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    if (whole.bad()) throw std::runtime_error("Cannot read " + file);
+    // A file that is UTF-8 throughout (the program's own exports) is read as UTF-8; any
+    // other, as older exports are, in the 8-bit code page.
+    std::u16string decoded;
+    const bool utf8 = DecodeUtf8(content, decoded);
+    decoded.clear();
+    std::istringstream in(content);
     TProgressBox box;
-    box.Start("Importing tasklist", static_cast<std::int64_t>(ec ? 0 : size) + 2);
+    box.Start("Importing tasklist", static_cast<std::int64_t>(content.size()) + 2);
     std::int64_t position = 0;
     std::string line;
     while (std::getline(in, line)) {
@@ -223,7 +232,8 @@ bool TTasklist::ImportText(const std::string& fileName, const TNewTaskFromText& 
         double value = 0, time = 0;
         std::string rest;
         ReadTaskLine(line, value, time, rest);
-        const std::u16string description = Cp1252ToWide(rest);
+        std::u16string description;
+        if (!utf8 || !DecodeUtf8(rest, description)) description = Cp1252ToWide(rest);
         const auto found = described.find(description);
         if (found != described.end()) {
           WriteTaskFields(*this, found->second, kDeadlineNone, value, time, 0, 0);
@@ -232,7 +242,7 @@ bool TTasklist::ImportText(const std::string& fileName, const TNewTaskFromText& 
           isNew = true;
         }
       } catch (const std::exception& e) {
-        ReportException("Error processing task string: " + line, &e);
+        ReportException("Error processing task string: " + (utf8 ? line : Cp1252ToUtf8(line)), &e);
       }
       if (isNew || processed % 50 == 0) {
         box.ShowDone(position);
@@ -277,10 +287,11 @@ std::int32_t TTasklist::Verify() {
       TTaskRecord record{};
       if (!ReadTask(n, record)) continue;
       const std::int32_t element = record.Element;
+      // A task whose element is gone, or whose element belongs to another tasklist, is
+      // only reported: the user decides in the task manager what becomes of it.
       if (element <= 0 || collection_.IsDeleted(element)) {
         WriteReportLine("Tasklist element does not exist\r\n   " + name(n) + "\r\n   " +
                         collection_.DescribeElement(element));
-        marked.push_back(n);
         continue;
       }
       std::int32_t p = 0, ownList = 0;
@@ -289,8 +300,10 @@ std::int32_t TTasklist::Verify() {
         WriteReportLine("Tasklist mismatach:\r\n   " + name(n) + "\r\n   Current list: \"" +
                         WideToUtf8(collection_.TasklistTitle(list)) + "\"\r\n   In element data: \"" +
                         WideToUtf8(collection_.TasklistTitle(ownList)) + "\"\r\n   " + collection_.DescribeElement(element));
-        marked.push_back(n);
-      } else if (p != n) {
+      }
+      // A position mismatch is resolved between the two tasks: the one whose element
+      // does not name it is marked.
+      if (p != n) {
         WriteReportLine("Task position mismatch:\r\n   " + name(n) + "\r\n   Position in tasklist: " +
                         std::to_string(n) + "\r\n   Position in element data: " + std::to_string(p) + "\r\n   " +
                         collection_.DescribeElement(element));

@@ -24,6 +24,7 @@ struct TPickerState {
   int* top = nullptr;
   std::function<std::optional<TDateTime>()> today;
   std::function<void(const std::string&)> collectionSearch;
+  std::string choicesCaption = "Choices";
 };
 
 TPickerState& State() {
@@ -96,6 +97,15 @@ char Choices(const std::string& message, const std::vector<TChoice>& choices) {
 char ChoicesCentered(const std::string& message, const std::vector<TChoice>& choices) {
   return Centered([&] { return Choices(message, choices); });
 }
+
+char ChoicesCentered(const std::string& caption, const std::string& message, const std::vector<TChoice>& choices) {
+  std::string saved = std::exchange(State().choicesCaption, caption);
+  const char key = ChoicesCentered(message, choices);
+  State().choicesCaption = std::move(saved);
+  return key;
+}
+
+std::string ChoicesCaption() { return State().choicesCaption; }
 
 std::string SelectFromChecklist(const std::string& message, const std::string& letters,
                                 const std::vector<std::string>& captions) {

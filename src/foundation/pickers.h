@@ -38,6 +38,11 @@ constexpr std::size_t kMaxChoices = 255;
 char Choices(const std::string& message, const std::vector<TChoice>& choices);
 // Choices shown centred: the remembered position is 0, 0 for the call and put back after.
 char ChoicesCentered(const std::string& message, const std::vector<TChoice>& choices);
+// The same under a caption of the caller's (the window title, in place of "Choices"); an
+// empty message shows no text above the options.
+char ChoicesCentered(const std::string& caption, const std::string& message, const std::vector<TChoice>& choices);
+// The caption of the pick-one box being shown: "Choices" unless its caller names one.
+std::string ChoicesCaption();
 
 // One box per letter, checked when the letter is an upper-case A to Z; the result is the
 // letters in order, upper case when checked and lower case when not; empty on cancel. A

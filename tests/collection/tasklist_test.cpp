@@ -126,15 +126,18 @@ TEST_F(TasklistTest, AMergedDescriptionFollowsItsMemberAndIsMendedOnlyWhereWrita
   Element(u"Old name");
   const std::int32_t task = List().AddTask(last, u"Old name", 1, 1);
   const std::int32_t merged = List().GetDescriptionMember(task);
-  const std::int32_t kept = Registry(rkText).AddText(u"New name");
+  const std::int32_t kept = Registry(rkText).AddText(u"Nowa nazwa \u2013 \u041d\u043e\u0432\u043e\u0435");
   ASSERT_EQ(Registry(rkText).RedirectMember(merged, kept), kept);
   for (const TAccessMode mode : {amRead, amFull}) {
     SetAccessMode(mode);
     boxes.shown.clear();
-    EXPECT_EQ(List().GetTaskDescription(task), u"New name");
+    EXPECT_EQ(List().GetTaskDescription(task), u"Nowa nazwa \u2013 \u041d\u043e\u0432\u043e\u0435");
     EXPECT_EQ(List().GetDescriptionMember(task), mode == amRead ? merged : kept);
     EXPECT_EQ(boxes.shown.size(), mode == amRead ? 0u : 1u) << ::testing::PrintToString(boxes.Texts());
   }
+  // The warning names the new description with every letter.
+  EXPECT_EQ(boxes.LastText(), "Modifying task description\r\nNew description: Nowa nazwa \u2013 \u041d\u043e\u0432\u043e\u0435"
+                              "\r\nNew description pointer: " + std::to_string(kept));
 }
 
 TEST_F(TasklistTest, FilesAreMadeWhenMissingButNotInReadAccess) {
@@ -288,6 +291,49 @@ TEST_F(TasklistPriorityTest, AnExportedListImportsBackWithoutDuplicates) {
   EXPECT_EQ(boxes.Texts().back(), "File not found: \r\n" + home.File("missing"));
 }
 
+// A text export keeps every letter of the descriptions, so that the list reads its own
+// export back without a duplicate; a file in the 8-bit code page, as older exports are,
+// still reads with its letters, and a line of a new description makes one new task.
+TEST_F(TasklistTest, ATextExportKeepsEveryLetterAndReadsBackWithoutDuplicates) {
+  const std::u16string seven = u"\u0417\u0430\u0434\u0430\u0447\u0430 \u0441\u0435\u043c\u044c";
+  const std::u16string fresh = u"\u041d\u043e\u0432\u0430\u044f \u0437\u0430\u0434\u0430\u0447\u0430";
+  Element(seven);
+  List().AddTask(last, seven, 3, 1);
+  Element(u"Caf\u00e9 cr\u00e8me");
+  List().AddTask(last, u"Caf\u00e9 cr\u00e8me", 2, 1);
+  const std::string file = home.File("letters.txt");
+  ASSERT_TRUE(List().ExportTasklist(file, false, TTasklist::edDescriptions));
+  const std::string exported = test::ReadBytes(file);
+  EXPECT_NE(exported.find("1.00    " + WideToUtf8(seven) + "\r\n"), std::string::npos) << exported;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::u16string> made;  // the new tasks the file makes
+    double cafeValue;                  // task 2's value afterwards
+  };
+  const Case cases[] = {
+      {"the list's own export", exported, {}, 2},
+      {"an 8-bit file", "  1  5  2  Caf\xE9 cr\xE8me\r\n", {}, 5},
+      {"a new description", "1 4 1 " + WideToUtf8(fresh) + "\r\n", {fresh}, 5},
+  };
+  for (const Case& c : cases) {
+    test::WriteBytes(file, c.bytes);
+    std::vector<std::u16string> made;
+    const auto newTask = [&](const std::u16string& description, double, double) {
+      made.push_back(description);
+      return 99;
+    };
+    std::int32_t processed = 0, created = 0;
+    ASSERT_TRUE(List().ImportText(file, newTask, processed, created)) << c.what;
+    EXPECT_EQ(made, c.made) << c.what;
+    EXPECT_EQ(created, static_cast<std::int32_t>(c.made.size())) << c.what;
+    TTaskRecord cafe{};
+    ASSERT_TRUE(List().ReadTask(2, cafe));
+    EXPECT_DOUBLE_EQ(cafe.Value, c.cafeValue) << c.what;
+  }
+  EXPECT_EQ(List().RecordCount(), 2);
+}
+
 // A progress window that records its captions and asks to cancel at the given poll (0:
 // never).
 class TCancellingView final : public TProgressView {
@@ -327,20 +373,45 @@ TEST_F(TasklistTest, ImportAndVerifyShowTheirProgressAndACancelStopsTheImport) {
   InstallProgressViewFactory(previous);
 }
 
-TEST_F(TasklistPriorityTest, VerifyDeletesTasksTheirElementsDoNotName) {
-  // Task 1's element is deleted; task 2's element names task 4; tasks 3 and 4 are sound.
-  db.SetElementTask(elements[0], 1, CollectionOptions().currentTasklist);
-  db.SetElementTask(elements[1], 4, CollectionOptions().currentTasklist);
-  db.SetElementTask(elements[2], 3, CollectionOptions().currentTasklist);
-  db.SetElementTask(elements[3], 4, CollectionOptions().currentTasklist);
+// Verify reports every task its element does not name (a deleted element, another
+// tasklist, another task number) and deletes only the task of a position mismatch that
+// loses to the task whose element names it.
+TEST_F(TasklistPriorityTest, VerifyReportsEveryMismatchAndDeletesOnlyTheLosingPositions) {
+  const std::int32_t tasks = CollectionOptions().currentTasklist;
+  TTasklistRecord workRecord{};
+  InitTasklistRecord(workRecord);
+  const std::int32_t work =
+      static_cast<TTasklistRegistry&>(Registry(rkTasklist)).AddTasklist(workRecord, "Work", false);
+  ASSERT_GT(work, 0);
+  Element(u"Fifth");
+  List().AddTask(last, u"Fifth", 1, 1);
+  // Task 1's element is deleted; task 2's names task 2 of Work; task 3's names task 4 of
+  // Work; task 5's names task 4 here; task 4 is sound.
+  db.SetElementTask(elements[0], 1, tasks);
+  db.SetElementTask(elements[1], 2, work);
+  db.SetElementTask(elements[2], 4, work);
+  db.SetElementTask(elements[3], 4, tasks);
+  db.SetElementTask(last, 4, tasks);
   db.DeleteElement(elements[0]);
   List().Order().AddElement(1, false);
   boxes.answers.assign(10, idYes);
   EXPECT_EQ(List().Verify(), 2);
-  EXPECT_EQ(Order(), (std::vector<std::int32_t>{3, 4}));
-  TTaskRecord gone{};
-  ASSERT_TRUE(List().ReadTask(2, gone));
-  EXPECT_EQ(gone.Element, 0);
+  EXPECT_EQ(Order(), (std::vector<std::int32_t>{2, 4, 1})) << "the deleted element's task and Work's twin stay";
+  for (const std::int32_t gone : {3, 5}) {
+    TTaskRecord record{};
+    ASSERT_TRUE(List().ReadTask(gone, record));
+    EXPECT_EQ(record.Element, 0) << gone;
+  }
+  const std::string report = test::ReadBytes(home.File("study/reports/taskrecov.txt"));
+  const auto count = [&](const std::string& line) {
+    int n = 0;
+    for (std::size_t at = report.find(line); at != std::string::npos; at = report.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Tasklist element does not exist\r\n   Task at Pos=1: "), 1) << report;
+  EXPECT_EQ(count("Tasklist mismatach:\r\n   Task at Pos="), 2) << report;
+  EXPECT_EQ(count("In element data: \"Work\""), 2) << report;
+  EXPECT_EQ(count("Task position mismatch:\r\n   Task at Pos="), 2) << report;
 }
 
 }  // namespace

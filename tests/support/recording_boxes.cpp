@@ -61,7 +61,8 @@ int TRecordingBoxes::ConfirmYesNoCancelAll(const std::string& msg) { return Answ
 void TRecordingBoxes::PlainMessageBox(const std::string& msg) { shown.push_back({"PlainMessageBox", msg, {}}); }
 
 char TRecordingBoxes::Choices(const std::string& title, const std::vector<TChoice>& options) {
-  shown.push_back({"Choices", title, {}});
+  // A pick-one box keeps its caption where an input box keeps its own.
+  shown.push_back({"Choices", title, ChoicesCaption()});
   lastChoices = options;
   if (onChoices) onChoices();
   if (choices.empty()) return 0;

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
@@ -460,9 +461,10 @@ void TTaskManager::Export(bool html) {
   if (file.isEmpty() || !ConfirmOverwrite(PathFromQString(file))) return;
   TTasklist::TExportDetail detail = TTasklist::edDescriptions;
   if (html) {
-    const char choice = ChoicesCentered("Export options", {{'D', "&Descriptions only"},
-                                                           {'P', "&Priorities and description"},
-                                                           {'F', "&Full priority information"}});
+    const char choice = ChoicesCentered("Export options", "",
+                                        {{'D', "&Descriptions only"},
+                                         {'P', "&Priorities and description"},
+                                         {'F', "&Full priority information"}});
     if (choice == 0) return;
     detail = choice == 'F' ? TTasklist::edFull : choice == 'P' ? TTasklist::edPriorities : TTasklist::edDescriptions;
   }
@@ -577,20 +579,17 @@ void TTaskManager::TransferTask() {
 }
 
 void TTaskManager::TransferTasklist() {
-  const std::vector<TMemberChoice> choices = RegistryChoices(db_, rkTasklist);
-  QStringList names;
-  int shown = 0;
-  for (const TMemberChoice& c : choices) {
-    if (c.member == CollectionOptions().currentTasklist) shown = static_cast<int>(names.size());
-    names << QString::fromStdU16String(c.name);
-  }
-  if (names.isEmpty()) return;
-  bool ok = false;
-  const QString chosen = QInputDialog::getItem(this, QStringLiteral("Transfer tasklist"),
-                                               QStringLiteral("Target tasklist:"), names, shown, false, &ok);
-  if (!ok) return;
-  const int index = static_cast<int>(names.indexOf(chosen));
-  if (index >= 0) TransferTasklistTo(choices[static_cast<std::size_t>(index)].member);
+  if (!services_.requestTasklist) return;
+  // The tasklist registry window picks the target; it answers after this window's own
+  // command has returned, so the answer finds the manager only while it is open.
+  QPointer<TTaskManager> self = this;
+  services_.requestTasklist(CollectionOptions().currentTasklist, [self](std::int32_t target) {
+    if (!self || target <= 0) return;
+    // The transfer runs once the registry window has closed: it may delete the tasklist
+    // that window showed.
+    QMetaObject::invokeMethod(
+        self, [self, target] { if (self) self->TransferTasklistTo(target); }, Qt::QueuedConnection);
+  });
 }
 
 void TTaskManager::TransferTasklistTo(std::int32_t target) {

@@ -40,6 +40,9 @@ struct TTaskManagerServices {
   // The element's title changed with its task's description: the windows that show the
   // element show the new title.
   std::function<void(std::int32_t element)> titleChanged;
+  // Opens the tasklist registry window to pick a tasklist, starting at `initial`; the
+  // member the user accepts there is handed to `answer`.
+  std::function<void(std::int32_t initial, std::function<void(std::int32_t member)> answer)> requestTasklist;
 };
 
 class TTaskManager final : public QDialog {
@@ -77,7 +80,8 @@ class TTaskManager final : public QDialog {
   // Transfer task (Ctrl+T): to the transfer default of the shown tasklist (collection.ini
   // [Tasklist Transfers]) after a question; without one, or on No, the task's parameters.
   void TransferTask();
-  // Transfer tasklist: the target is chosen among the tasklists, then TransferTasklistTo.
+  // Transfer tasklist: the target is picked in the tasklist registry window (starting at
+  // the current tasklist), then TransferTasklistTo.
   void TransferTasklist();
   // Every task of the shown tasklist moves to the target, which becomes current; an
   // emptied tasklist leaves the tasklist registry.

@@ -97,9 +97,9 @@ void PlaceAtChoicePosition(QDialog& dialog) {
 TChoicesDlg::TChoicesDlg(const std::string& message, const std::vector<TChoice>& choices, QWidget* parent)
     : QDialog(parent), choices_(choices) {
   setObjectName(QStringLiteral("ChoicesDlg"));
-  setWindowTitle(QStringLiteral("Choices"));
+  setWindowTitle(ScreenTextToQString(ChoicesCaption()));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(MessageLabel(message, this));
+  if (!message.empty()) layout->addWidget(MessageLabel(message, this));
   auto* group = new QGroupBox(QStringLiteral("Select one of the following:"), this);
   group->setObjectName(QStringLiteral("RadioGroup"));
   auto* options = new QVBoxLayout(group);

@@ -13,11 +13,15 @@
 #include "foundation/desktop.h"
 #include "shell/forms/browser_windows.h"
 #include "shell/forms/program_services.h"
+#include "shell/forms/registry_windows.h"
 #include "statistics/forms/stats_form.h"
 
 namespace qv {
 
 namespace {
+
+// The request code of the tasklist registry window asked for the target of a transfer.
+constexpr int kTasklistTransferRequest = 17;
 
 // The task of the element in the current tasklist, 0 when it has none there.
 std::int32_t CurrentListTask(TDatabase& db, std::int32_t element) {
@@ -82,6 +86,9 @@ TTaskManagerServices TaskManagerServices(TProgramMainForm& main) {
     list->SetTaskDescription(task, description);
     WriteTaskFields(*list, task, kDeadlineKeep, value, time, -1, -1);
     return task;
+  };
+  s.requestTasklist = [](std::int32_t initial, std::function<void(std::int32_t)> answer) {
+    RequestRegistryMember(rkTasklist, kTasklistTransferRequest, initial, std::move(answer));
   };
   s.openSubsetBrowser = [](const std::string& file) { OpenSubsetBrowser(file); };
   s.openFile = [](const std::string& file) { Desktop().OpenDocument(file); };

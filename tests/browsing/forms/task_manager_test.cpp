@@ -1,5 +1,6 @@
 // The task manager, offscreen: the grid shows the current tasklist sorted by priority, and
 // every edit made in it (cells, delete, import) is read back from the tasklist's files.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "support/scripted_chooser.h"
 #include "support/temp_home.h"
 
 namespace qv {
@@ -244,6 +246,25 @@ TEST_F(TaskManagerTest, ATypedDescriptionRetitlesTheElementInEveryWindow) {
   Type(task, kDescription, QString::fromUtf16(u"Nowy tytu\u0142"));
   EXPECT_EQ(db.GetTitleText(record.Element), u"Nowy tytu\u0142");
   EXPECT_EQ(retitled, std::vector<std::int32_t>{record.Element});
+}
+
+// Export as HTML asks for the detail in a box captioned "Export options" and writes the
+// page with the detail chosen.
+TEST_F(TaskManagerTest, ExportAsHtmlAsksTheDetailUnderItsCaption) {
+  AddTask(u"Only", 4, 2);
+  Open();
+  test::TScriptedChooser chooser;
+  const std::string file = home.File("list.htm");
+  chooser.files = {file};
+  boxes.choices = {'F'};
+  manager->findChild<QAction*>(QStringLiteral("MIExportAsHTML"))->trigger();
+  ASSERT_EQ(boxes.Count("Choices"), 1) << ::testing::PrintToString(boxes.Texts());
+  const auto asked = std::find_if(boxes.shown.begin(), boxes.shown.end(),
+                                  [](const test::TShownBox& box) { return box.kind == "Choices"; });
+  EXPECT_EQ(asked->link, "Export options") << "the caption";
+  EXPECT_EQ(asked->text, "");
+  EXPECT_EQ(boxes.lastChoices.size(), 3u);
+  EXPECT_NE(test::ReadBytes(file).find("color=\"#FF00FF\">4.0</font>"), std::string::npos) << test::ReadBytes(file);
 }
 
 TEST_F(TaskManagerTest, RandomJumpNeverStaysOnTheCurrentRow) {

@@ -21,6 +21,7 @@
 
 #include "foundation/desktop.h"
 #include "foundation/forms/window_boxes.h"
+#include "foundation/pickers.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -430,6 +431,13 @@ TEST_F(WindowBoxesTest, ChoicesReturnTheChosenKeyOrNothing) {
     modal->findChild<QPushButton*>("Cancel")->click();
   });
   EXPECT_EQ(MessageBoxes().Choices("Pick", {{'A', "&Apple"}}), 0);
+  // A caller's own caption takes the title's place, for that box only.
+  WhenModalShows([](QWidget* modal) {
+    EXPECT_EQ(modal->windowTitle(), "Export options");
+    modal->findChild<QPushButton*>("OK")->click();
+  });
+  EXPECT_EQ(ChoicesCentered("Export options", "", {{'D', "&Descriptions only"}}), 'D');
+  EXPECT_EQ(ChoicesCaption(), "Choices");
 }
 
 TEST_F(WindowBoxesTest, InputQueryReturnsTheTypedText) {

@@ -21,9 +21,13 @@
 #include "foundation/access_mode.h"
 #include "foundation/message_boxes.h"
 #include "foundation/settings.h"
+#include "registries/category_registry.h"
+#include "registries/forms/registry_form.h"
+#include "shell/forms/registry_windows.h"
 #include "statistics/forms/element_parameters_dlg.h"
 #include "support/forms/whole_program.h"
 #include "support/recording_boxes.h"
+#include "support/recording_desktop.h"
 #include "support/registry_rebuild.h"
 #include "support/temp_home.h"
 
@@ -112,6 +116,69 @@ TEST_F(TasksInProgramTest, ADescriptionTypedInTheParametersMovesEveryUseOfTheTas
   for (const std::string& text : boxes.Texts())
     EXPECT_EQ(text.find("deleted registry member"), std::string::npos) << text;
   EXPECT_EQ(test::RegistryRebuildFindings(db), "");
+}
+
+// Transfer tasklist in the task manager opens the tasklist registry window above it, on
+// the current tasklist; the tasklist accepted there takes every task after Yes and becomes
+// current, and the emptied tasklist leaves the registry.
+TEST_F(TasksInProgramTest, TransferTasklistPicksTheTargetInTheTasklistRegistryWindow) {
+  test::TWholeProgram program;
+  test::TRecordingDesktop desktop;
+  TDatabase& db = program.main.Shell().Database();
+  Settings().level = 3;
+  SetAccessMode(amFull);
+  const std::int32_t source = CollectionOptions().currentTasklist;
+  TTasklistRecord record{};
+  InitTasklistRecord(record);
+  const std::int32_t work =
+      dynamic_cast<TTasklistRegistry&>(*db.GetRegistry(rkTasklist)).AddTasklist(record, "Work", false);
+  ASSERT_GT(work, 0);
+  const std::int32_t element = db.AddElement(-1, 1, etTask, 0);
+  ASSERT_GT(db.AddElementToTasklist(element, source), 0);
+  program.element->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
+  Settle();
+
+  int step = 0;
+  std::vector<std::string> faults;
+  boxes.answers = {idYes};  // "Transfer tasklist?"
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    if (!modal->isActiveWindow()) {
+      modal->activateWindow();
+      return;
+    }
+    if (step == 0 && dynamic_cast<TTaskManager*>(modal)) {
+      step = 1;
+      modal->findChild<QAction*>("MITransferTasklist")->trigger();
+    } else if (step == 1 && dynamic_cast<TRegistryForm*>(modal)) {
+      step = 2;
+      auto* window = dynamic_cast<TRegistryForm*>(modal);
+      if (window != RegistryWindow(rkTasklist)) faults.push_back("not the tasklist registry window");
+      if (window->CurrentMember() != source) faults.push_back("the window does not start at the current tasklist");
+      window->GoToMember(work);
+      QTest::mouseClick(window->findChild<QPushButton*>("Accept"), Qt::LeftButton);
+    } else if (step == 2 && dynamic_cast<TTaskManager*>(modal) && CollectionOptions().currentTasklist == work) {
+      step = 3;
+      auto* manager = dynamic_cast<TTaskManager*>(modal);
+      if (manager->Grid()->rowCount() != 2) faults.push_back("the grid does not show the moved task");
+      QTest::keyClick(modal, Qt::Key_Escape);
+      user.stop();
+    }
+  });
+  user.start(50);
+  QTest::keyClick(program.element, Qt::Key_F4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return step == 3 && QApplication::activeModalWidget() == nullptr; }, 20000))
+      << "step " << step << ": " << ::testing::PrintToString(boxes.Texts());
+  Settle();
+  EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+  EXPECT_EQ(boxes.Texts().front(), "Transfer tasklist?\r\nFrom: Tasks\r\nTo: Work");
+  std::int32_t task = 0, list = 0;
+  db.GetTaskData(element, task, list);
+  EXPECT_EQ(list, work);
+  EXPECT_TRUE(db.GetRegistry(rkTasklist)->IsDeleted(source)) << "the emptied tasklist leaves the registry";
 }
 
 }  // namespace
