@@ -326,7 +326,10 @@ TEST_F(PlanSleepFormsTest, ARowMadeBySplitShowsItsMarksAsATypedRowDoes) {
   TPlanDlg* window = OpenWorkday();
   QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
   grid->setFocus();
-  grid->setCurrentCell(2, pcActivity);
+  // Enter on the last length opens a new row, where the activity is typed.
+  grid->setCurrentCell(1, pcLength);
+  TypeKeys("120");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   TypeKeys("Walk");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   QApplication::processEvents();
