@@ -646,9 +646,8 @@ void TPlan::SplitActivity() {
   int first = SplitProposal(row);
   if (!GetIntValue("Length of the first sub-slot [min]:", first, 1, length - 1)) return;
   first = std::clamp(first, 1, length - 1);
+  // The new row is empty: free, flexible and without a start, as a typed row is.
   InsertRow(row + 1);
-  SetFixed(row + 1, false, false);
-  SetText(pcRigid, row + 1, "-");
   SetCellValue(pcLength, row, 0, first);
   SetCellValue(pcLength, row + 1, 0, length - first);
   std::string base = Text(pcActivity, row);

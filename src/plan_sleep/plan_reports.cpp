@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "collection/collection_days.h"
 #include "foundation/clock.h"
@@ -173,13 +175,27 @@ std::string ArchiveFolderOf(const std::string& planName) {
   return JoinPath(JoinPath(JoinPath(PlansFolder(), "archive"), year), safeMonth);
 }
 
+namespace {
+
+// True when the file lies directly in the plans folder (links resolved): only such a plan
+// file leaves with the archive; one opened from elsewhere is the user's own and stays.
+bool InPlansFolder(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec1, ec2;
+  const fs::path folder = fs::weakly_canonical(RemoveTrailingBackslash(PlansFolder()), ec1);
+  const fs::path file = fs::weakly_canonical(path, ec2);
+  return !ec1 && !ec2 && !folder.empty() && file.parent_path() == folder;
+}
+
+}  // namespace
+
 std::string ArchivePlanFile(const std::string& planName, const std::string& planPath) {
   const std::string folder = MakeFolderOrAsk(ArchiveFolderOf(planName), "Schedule archive");
   if (folder.empty()) return {};
   const std::string target = JoinPath(folder, planName + ".txt");
   if (!CopyOneFile(planPath, target)) return {};
   MessageBoxes().MsgDialogInformation("Schedule saved in file:\r\n" + target);
-  RemoveFile(planPath);
+  if (InPlansFolder(planPath)) RemoveFile(planPath);
   std::string next = PlanDateName(Now());
   if (!FileFound(PlanPathOfName(next))) {
     next = PlanDateName(Now() - 1);

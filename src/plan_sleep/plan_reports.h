@@ -31,7 +31,8 @@ bool WriteDelaysReport(TPlan& plan, const std::string& path);
 // a number.
 std::string ArchiveFolderOf(const std::string& planName);
 // The Archive command after its question was answered Yes and the plan was saved: the
-// plan file is copied into the archive, deleted from the plans folder, and the name of
+// plan file is copied into the archive and, when it lies in the plans folder, deleted
+// there (a plan opened from another folder is left where it is); the name of
 // the next plan to open (today's, else yesterday's, else "noname") is given; "" when the
 // plan stayed where it was.
 std::string ArchivePlanFile(const std::string& planName, const std::string& planPath);

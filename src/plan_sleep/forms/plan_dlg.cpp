@@ -76,18 +76,19 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
   std::function<void(const QModelIndex&)> enterCommitted;
   std::function<void()> multiLineActivity;
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     if (index.column() == pcActivity && index.data().toString().contains(QChar('\n'))) {
       if (multiLineActivity) QMetaObject::invokeMethod(const_cast<TPlanCellDelegate*>(this), multiLineActivity, Qt::QueuedConnection);
       return nullptr;
     }
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (editor) {
-      editor->setProperty("planCell", QVariant::fromValue(QPersistentModelIndex(index)));
-      // The computed columns take no values: what is typed there shows as "*" until the
-      // next recomputation writes the cell again.
-      editor->setProperty("computedCell", !TakesTyping(index.column()));
-    }
+    // A plain line editor: it stays within its cell however long the text typed in it
+    // (the view's own text editor widens with its text over the cells beside it).
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setProperty("planCell", QVariant::fromValue(QPersistentModelIndex(index)));
+    // The computed columns take no values: what is typed there shows as "*" until the
+    // next recomputation writes the cell again.
+    editor->setProperty("computedCell", !TakesTyping(index.column()));
     return editor;
   }
 
@@ -859,8 +860,22 @@ TPlanParamDlg::TPlanParamDlg(TPlanDlg& plan, int maxLength, const std::string& t
   list_ = new QTableWidget(7, 3, this);
   list_->setObjectName("StringGrid1");
   list_->setHorizontalHeaderLabels({"No", "Activity", "Len"});
-  list_->verticalHeader()->hide();
-  list_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  // Rows and columns are sized by dragging their edges; a row is moved by dragging its
+  // header at the left. A moved row takes its alternative along, and the labels stay
+  // in place: the row moved first is the first alternative (Monday's, by the day).
+  QHeaderView* rowHeader = list_->verticalHeader();
+  rowHeader->setSectionsMovable(true);
+  rowHeader->setSectionResizeMode(QHeaderView::Interactive);
+  list_->setVerticalHeaderLabels(QStringList(7, QString()));
+  rowHeader->setMinimumWidth(14);  // wide enough to take hold of
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  connect(rowHeader, &QHeaderView::sectionMoved, this, [this, rowHeader](int, int from, int to) {
+    {
+      const QSignalBlocker block(rowHeader);
+      rowHeader->moveSection(to, from);
+    }
+    MoveOption(from, to);
+  });
   connect(list_, &QTableWidget::cellChanged, this, [this](int, int column) {
     if (column > 0) modified_ = true;
   });
@@ -954,19 +969,50 @@ void TPlanParamDlg::done(int result) {
 }
 
 bool TPlanParamDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) FitList();
   if (watched == list_ && e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
     if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
       DeleteOption();
       return true;
     }
-    // A key that can change an alternative marks the list changed (Esc and the moves
-    // between cells do not).
-    const QString typed = key->text();
-    if ((!typed.isEmpty() && typed.at(0).isPrint()) || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_F2)
-      modified_ = true;
+    // Any other key pressed in the list marks it changed, the arrows among them; not the
+    // keys the dialog itself takes (Esc cancels, Tab leaves the list) nor Shift, Ctrl or
+    // Alt alone (Alt reaches the buttons' letters).
+    switch (key->key()) {
+      case Qt::Key_Escape: case Qt::Key_Tab: case Qt::Key_Backtab:
+      case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: case Qt::Key_AltGr:
+        break;
+      default:
+        modified_ = true;
+    }
   }
   return QDialog::eventFilter(watched, e);
+}
+
+void TPlanParamDlg::MoveOption(int from, int to) {
+  if (from == to || from < 0 || to < 0 || from > 6 || to > 6) return;
+  QList<QTableWidgetItem*> moved;
+  for (int c : {1, 2}) moved << list_->takeItem(from, c);
+  const int step = to > from ? 1 : -1;
+  for (int r = from; r != to; r += step)
+    for (int c : {1, 2}) list_->setItem(r, c, list_->takeItem(r + step, c));
+  for (int c : {1, 2}) list_->setItem(to, c, moved[c - 1] ? moved[c - 1] : new QTableWidgetItem);
+  list_->setCurrentCell(to, std::max(list_->currentColumn(), 1));
+}
+
+void TPlanParamDlg::FitList() {
+  // The label and length columns are 60 pixels wide and the activity takes the rest of
+  // the list (less its row headers and frame); the rows share the list's height, no
+  // lower than a line of text.
+  const int rowHeight = std::max(list_->height() / 8 - 2, list_->fontMetrics().height() + 5);
+  for (int r = 0; r < list_->rowCount(); ++r) list_->setRowHeight(r, rowHeight);
+  list_->setColumnWidth(0, 60);
+  list_->setColumnWidth(2, 60);
+  const QHeaderView* rowHeader = list_->verticalHeader();
+  const int rowHeaderWidth = std::max(rowHeader->minimumWidth(), rowHeader->sizeHint().width());
+  const int rest = list_->width() - 2 * list_->frameWidth() - rowHeaderWidth - 120;
+  list_->setColumnWidth(1, std::max(60, rest));
 }
 
 void TPlanParamDlg::DeleteOption() {
@@ -1008,7 +1054,6 @@ void TPlanParamDlg::FillRowLabels() {
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     list_->setItem(i, 0, item);
   }
-  list_->resizeColumnToContents(0);
 }
 
 void TPlanParamDlg::OkClick() {

@@ -118,6 +118,11 @@ class TPlanParamDlg final : public QDialog {
 
  private:
   TActivityOptions ReadList() const;
+  // The columns and rows sized to the list, as it shows and whenever it is resized.
+  void FitList();
+  // A row dragged by its header from one place to another: its alternative and length
+  // move, those between shift by one.
+  void MoveOption(int from, int to);
   // Del in the list: asks, then the alternatives below the current one move up.
   void DeleteOption();
   // The row labels: the numbers 1 to 7 under "No", or the days under "Day".

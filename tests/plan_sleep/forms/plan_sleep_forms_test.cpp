@@ -215,6 +215,34 @@ TEST_F(PlanSleepFormsTest, InsertOnTheFirstRowKeepsTheDaysStart) {
   QApplication::processEvents();
 }
 
+// Del on the first row: the activity that moves up starts the day at its start, with the
+// whole day before the end.
+TEST_F(PlanSleepFormsTest, DeleteOnTheFirstRowKeepsTheDaysStart) {
+  const std::string path = PlanPathOfName("Workday");
+  test::WriteBytes(path, "[Length]\r\nHours=10\r\n[Schedule]\r\nActivity1=60 08:00 Mail\r\nActivity2=120 - Write\r\n");
+  SettingsFile().WriteString("Schedule", "Last used", path);
+  auto* window = new TPlanDlg(nullptr);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  ASSERT_EQ(grid->item(1, pcStart)->text(), "11:20");
+  grid->setFocus();
+  grid->setCurrentCell(0, pcActivity);
+  boxes.answers.push_back(idYes);
+  QTest::keyClick(grid, Qt::Key_Delete);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.LastText(), "Delete current activity\r\n\"Mail\"");
+  EXPECT_EQ(window->Plan().Text(pcActivity, 1), "Write");
+  EXPECT_EQ(grid->item(0, pcFixed)->text(), "F");
+  EXPECT_EQ(grid->item(0, pcStart)->text(), "08:00");
+  EXPECT_EQ(grid->item(0, pcActLen)->text(), "600");
+  EXPECT_EQ(window->Plan().scheduleStart, 8.0);
+  window->Plan().SetModified(false);
+  window->close();
+  QApplication::processEvents();
+}
+
 // The plan window over the two-row plan "Workday", shown and active.
 TPlanDlg* OpenWorkday() {
   const std::string path = PlanPathOfName("Workday");
@@ -278,6 +306,45 @@ TEST_F(PlanSleepFormsTest, TextTypedRightAfterInsertIsTheNewActivity) {
     EXPECT_EQ(grid->item(c.gridRow, pcActivity)->text(), "Lunch") << c.gridRow;
     CloseUnasked(window);
   }
+}
+
+// An activity typed into its cell stays within the cell, however long it grows.
+TEST_F(PlanSleepFormsTest, AnActivityBeingTypedStaysInItsCell) {
+  TPlanDlg* window = OpenWorkday();
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  grid->setFocus();
+  grid->setCurrentCell(1, pcActivity);
+  TypeKeys("Write the long report on the figures of the quarter for the board");
+  QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  QApplication::processEvents();
+  const QRect cell = grid->visualItemRect(grid->item(1, pcActivity));
+  EXPECT_TRUE(cell.contains(editor->geometry())) << editor->geometry().width() << " in " << cell.width();
+  CloseUnasked(window);
+}
+
+// The row Split makes carries the marks of a row typed in, not marks of its own.
+TEST_F(PlanSleepFormsTest, ARowMadeBySplitShowsItsMarksAsATypedRowDoes) {
+  TPlanDlg* window = OpenWorkday();
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  grid->setFocus();
+  // Enter on the last length opens a new row, where the activity is typed.
+  grid->setCurrentCell(1, pcLength);
+  TypeKeys("120");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  TypeKeys("Walk");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(ActivitiesOf(window->Plan()), (std::vector<std::string>{"Mail", "Write", "Walk"}));
+  grid->setCurrentCell(1, pcActivity);
+  boxes.inputs.push_back("60");
+  QTest::keyClick(grid, Qt::Key_T, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(ActivitiesOf(window->Plan()), (std::vector<std::string>{"Mail", "Write (#1)", "Write (#2)", "Walk"}));
+  const auto marks = [grid](int row) { return grid->item(row, pcFixed)->text() + "|" + grid->item(row, pcRigid)->text(); };
+  EXPECT_EQ(marks(2), marks(3));
+  CloseUnasked(window);
 }
 
 // Esc in the dropped-down plan list closes the list only; Esc in the window then closes it.
@@ -550,6 +617,103 @@ TEST_F(PlanSleepFormsTest, DelInTheActivityOptionsAsksAndMovesTheAlternativesUp)
   EXPECT_NE(SettingsFile().ReadString("Window", "PlanParams", ""), "");
   dialog = open("Mail");
   EXPECT_EQ(dialog->geometry(), left);
+}
+
+// The list of alternatives: the label and length columns 60 pixels wide, the activity the
+// rest; every column and row sized by dragging, and a row moved by its header at the left
+// takes its alternative along while the labels stay in place.
+TEST_F(PlanSleepFormsTest, TheActivityOptionsListSizesItsColumnsAndMovesItsRows) {
+  TPlanDlg plan(nullptr);
+  TPlanParamDlg dialog(plan, 60, "{#D: 45 Gym | 30 Swim | 60 Bike}");
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* list = dialog.findChild<QTableWidget*>("StringGrid1");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->columnWidth(0), 60);
+  EXPECT_EQ(list->columnWidth(2), 60);
+  EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2), list->viewport()->width());
+  QHeaderView* rowHeader = list->verticalHeader();
+  EXPECT_TRUE(rowHeader->isVisible());
+  EXPECT_GT(rowHeader->width(), 0);
+  EXPECT_TRUE(rowHeader->sectionsMovable());
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(list->horizontalHeader()->sectionResizeMode(c), QHeaderView::Interactive) << c;
+  EXPECT_EQ(rowHeader->sectionResizeMode(0), QHeaderView::Interactive);
+  const auto rows = [&] {
+    std::vector<std::string> texts;
+    for (int r = 0; r < 4; ++r)
+      texts.push_back(FromQString(list->item(r, 0)->text() + "/" + list->item(r, 1)->text() + "/" + list->item(r, 2)->text()));
+    return texts;
+  };
+  // Bike's row dragged to the top, then Gym's (now second) to the third place.
+  rowHeader->moveSection(2, 0);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Mon/Bike/60", "Tue/Gym/45", "Wed/Swim/30", "Thu//"}));
+  rowHeader->moveSection(1, 2);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Mon/Bike/60", "Tue/Swim/30", "Wed/Gym/45", "Thu//"}));
+  for (int r = 0; r < 7; ++r) EXPECT_EQ(rowHeader->logicalIndex(r), r);
+  dialog.OkClick();
+  EXPECT_EQ(dialog.Text(), "{#D: 60 Bike | 30 Swim | 45 Gym}");
+}
+
+// Any key pressed in the list, the arrows too, makes Cancel ask whether to keep the
+// changes; Cancel with no key pressed closes without asking.
+TEST_F(PlanSleepFormsTest, AKeyPressedInTheActivityOptionsMakesCancelAsk) {
+  const struct {
+    Qt::Key key;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {Qt::Key_unknown, {}},
+      {Qt::Key_Down, {"Save changes?"}},
+      {Qt::Key_Up, {"Save changes?"}},
+      {Qt::Key_Right, {"Save changes?"}},
+      {Qt::Key_Left, {"Save changes?"}},
+  };
+  TPlanDlg plan(nullptr);
+  for (const auto& c : cases) {
+    TPlanParamDlg dialog(plan, 60, "{#R: 45 Gym | 30 Swim}");
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* list = dialog.findChild<QTableWidget*>("StringGrid1");
+    list->setFocus();
+    list->setCurrentCell(1, 1);
+    if (c.key != Qt::Key_unknown) QTest::keyClick(list, c.key);
+    boxes.shown.clear();
+    boxes.answers.push_back(idNo);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+    EXPECT_EQ(boxes.Texts(), c.asked) << c.key;
+    EXPECT_FALSE(dialog.isVisible()) << c.key;
+    EXPECT_EQ(dialog.Text(), "") << c.key;
+    boxes.answers.clear();
+  }
+}
+
+// Archive copies the open plan into the archive and takes it out of the plans folder only
+// when it lies there: a plan opened from another folder stays where the user keeps it,
+// and so does a plan of its name in the plans folder.
+TEST_F(PlanSleepFormsTest, ArchivingAPlanOpenedFromElsewhereLeavesItsFile) {
+  TPlanDlg* window = OpenWorkday();
+  std::filesystem::create_directories(home.File("x"));
+  const std::string outside = home.File("x/Edge.txt");
+  test::WriteBytes(outside, "[Length]\r\nHours=12\r\n[Schedule]\r\nActivity1=30 09:00 Walk\r\n");
+  const std::string namesake = PlanPathOfName("Edge");
+  test::WriteBytes(namesake, "[Length]\r\nHours=8\r\n");
+  window->chooseOpenFile = [&outside](const std::string&) { return outside; };
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(window->Plan().planName, "Edge");
+  boxes.answers.push_back(idYes);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::processEvents();
+  std::string plans;
+  GetPlansFolder(plans);
+  const std::string archived = plans + "/archive/Backup/Edg/Edge.txt";
+  EXPECT_EQ(boxes.Texts("MsgDialogInformation"), (std::vector<std::string>{"Schedule saved in file:\r\n" + archived}));
+  EXPECT_NE(test::ReadBytes(archived).find("Walk"), std::string::npos);
+  EXPECT_NE(test::ReadBytes(outside).find("Walk"), std::string::npos) << "the user's own file was deleted";
+  EXPECT_EQ(test::ReadBytes(namesake), "[Length]\r\nHours=8\r\n");
+  EXPECT_EQ(window->Plan().planName, "noname");
+  CloseUnasked(window);
 }
 
 TEST_F(PlanSleepFormsTest, ThePlanBoxOpensAPlanByItsFirstLettersAndPutsBackTheLastOnTab) {
