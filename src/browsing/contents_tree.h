@@ -255,6 +255,8 @@ struct TContentsWindowServices {
   std::function<void(std::int32_t parent)> lastChildMoved;
   // The element the element window shows (0 none).
   std::function<std::int32_t()> displayedElement;
+  // The ancestors window lists again the path of the element the element window shows.
+  std::function<void()> refreshAncestors;
   // The element window edits its first component, typing the key.
   std::function<void(char)> editFirst;
   // The element data window shows the element (and is restored when minimized).

@@ -2,7 +2,7 @@
 // prepares the run and hands out its elements (collection/subset_learning.cpp); the
 // contents window keeps the record so that an interrupted run can be resumed: when the
 // record names a run whose lists are not in memory, the run is rebuilt from its kind,
-// name, subset file and branch.
+// name, subset file, highlight text and branch.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct TSubsetLearnRec {
   std::string subsetFile;
   // The day the run started, as a short date text.
   std::string date;
+  // A text to highlight in the elements during the run: the last search text when a
+  // browser's list is learned; empty for a branch.
+  std::string highlight;
   // Element number of the branch root; 0 for a subset.
   std::int32_t branch = 0;
   // Due items, and due elements of the other types, not yet repeated.

@@ -114,15 +114,18 @@ void TDatabaseServices::ReportNoMoreRepetitions(TDatabase&) {
 }
 
 bool TDatabase::StartSubsetLearning(std::uint8_t kind, const std::string& name, const std::string& subsetFile) {
-  // The arguments may be the record's own fields (a run resumed), which freeing clears.
+  // The arguments may be the record's own fields (a run resumed), which freeing clears;
+  // a run prepared again keeps its highlight text, which a browser sets on a new run.
   const std::string runName = name;
   const std::string file = subsetFile;
+  const std::string marked = SubsetLearnRec().highlight;
   try {
     FreeBranchLearning();
     TSubsetLearnRec& run = SubsetLearnRec();
     run.kind = kind;
     run.subsetFile = file;
     run.name = runName;
+    run.highlight = marked;
     run.date = FormatDateTime(ShortDateFormat(), Now());
     run.branch = 0;
     const TQueue all(file, false);
@@ -264,6 +267,7 @@ void TDatabase::FreeBranchLearning() {
     run.branch = 0;
     run.name.clear();
     run.date.clear();
+    run.highlight.clear();
     run.kind = 0;
     run.items = 0;
     run.topics = 0;
@@ -287,6 +291,7 @@ void RestoreBranchLearningState() {
   run.name = o.subsetTitle;
   run.date = o.subsetDate;
   run.subsetFile = o.subsetFile;
+  run.highlight = o.highlightString;
 }
 
 void StoreBranchLearningState() {
@@ -296,6 +301,7 @@ void StoreBranchLearningState() {
   o.subsetTitle = run.name;
   o.subsetDate = run.date;
   o.subsetFile = run.subsetFile;
+  o.highlightString = run.highlight;
   o.learningMode = run.kind;
 }
 

@@ -173,7 +173,8 @@ void ProcessSubset(TDatabase& db, TQueue& list, std::uint8_t operation) {
       operation = s.operation;
     }
     if (operation == eoStatistics)
-      s.collectTextSizes = AskYesNoCancel("Skip text size statistics?\r\nThis can speed up this operation 20 times") != idYes;
+      // Yes skips the text sizes; No (and Esc) collects them.
+      s.collectTextSizes = AskYesNo("Skip text size statistics?\r\nThis can speed up this operation 20 times") != idYes;
 
     s.visited = 0;
     s.changeCounter = 0;

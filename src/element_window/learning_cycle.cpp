@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "browsing/element_search.h"
 #include "collection/subset_learn_rec.h"
 #include "foundation/access_mode.h"
 #include "collection/collection_options.h"
@@ -20,6 +21,7 @@
 #include "foundation/random_source.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
+#include "foundation/strings.h"
 #include "scheduling/topic_intervals.h"
 
 namespace qv {
@@ -35,6 +37,16 @@ std::uint16_t ClampInterval(std::int64_t days) {
 
 void Store(Real48& target, double value) {
   if (auto stored = Real48FromDouble(value)) target = *stored;
+}
+
+// The run's highlight text becomes the text that the search highlights of the elements
+// mark while the run goes on.
+void MarkRunHighlight() {
+  const std::string& highlight = SubsetLearnRec().highlight;
+  if (highlight.empty()) return;
+  TSearchState& search = SearchState();
+  search.searchText = highlight.substr(0, kMaxSearchText);
+  search.wideSearchText = Utf8ToWide(search.searchText);
 }
 
 }  // namespace
@@ -93,18 +105,21 @@ void TElWind::SetUpRepetitions() {
 }
 
 void TElWind::ResumeSubsetLearning() {
+  MarkRunHighlight();
   SetLearning(lmSubsetLearning, lsOutstanding);
   SetUpRepetitions();
   GoToNextRepetition();
 }
 
 void TElWind::ResumeMaterialReview() {
+  MarkRunHighlight();
   SetLearning(lmMaterialReview, lsOutstanding);
   SetUpRepetitions();
   GoToNextRepetition();
 }
 
 void TElWind::ResumeTopicReview() {
+  MarkRunHighlight();
   SetLearning(lmTopicReview, lsOutstanding);
   SetUpRepetitions();
   GoToNextRepetition();

@@ -375,5 +375,33 @@ TEST_F(SubsetLearningTest, BranchRunsAndResumedRuns) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A subset run keeps its highlight text when its lists are prepared again (the run freed
+// in between) and across the close and open of the collection ("Highlight string" of section "Learning"); a branch
+// run has none.
+TEST_F(SubsetLearningTest, TheHighlightTextStaysWithItsRun) {
+  const std::int32_t due = Add(etItem, esMemorized, 1, 1);
+  const std::string file = SubsetFile({due});
+  ASSERT_TRUE(db.StartSubsetLearning(lkSubsetLearning, "Capitals", file));
+  run.highlight = "Łódź";  // as a browser's learning sets it
+  run.dueList.reset();
+  run.pendingList.reset();
+  EXPECT_EQ(db.GetNextSubsetRepetition(), due);
+  EXPECT_EQ(run.highlight, "Łódź");
+
+  db.CloseCollection();
+  run = TSubsetLearnRec{};
+  CollectionOptions() = TCollectionOptions{};
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  EXPECT_EQ(CollectionOptions().highlightString, "Łódź");
+  EXPECT_EQ(run.highlight, "Łódź");
+  EXPECT_EQ(run.subsetFile, file);
+
+  db.ClearTodayCache();
+  ASSERT_TRUE(db.StartBranchLearning(1)) << (boxes.shown.empty() ? "" : boxes.LastText());
+  EXPECT_EQ(run.highlight, "");
+}
+
 }  // namespace
 }  // namespace qv

@@ -457,5 +457,26 @@ TEST_F(SubsetProcessingTest, StatisticsReportTheSubset) {
   EXPECT_EQ(report.substr(report.rfind("\r\n") + 2), "RETENTION: -");
 }
 
+// The question about text sizes is a Yes/No question: Yes skips them, No collects them
+// (Esc answers as No does).
+TEST_F(SubsetProcessingTest, StatisticsAskYesOrNoAboutTextSizes) {
+  const std::int32_t topic = Add(etTopic, esMemorized);
+  struct TCase {
+    int answer;
+    bool textSizes;
+  };
+  for (const TCase& c : {TCase{idYes, false}, TCase{idNo, true}}) {
+    SCOPED_TRACE(c.answer);
+    boxes.shown.clear();
+    boxes.answers = {c.answer};
+    std::unique_ptr<TQueue> list;
+    ProcessSubset(db, *List({topic}, list), eoStatistics);
+    ASSERT_GE(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown.at(0).kind, "MsgDialogYesNo");
+    const std::string report = boxes.LastText();
+    EXPECT_EQ(report.substr(report.rfind("\r\n") + 2) == "RETENTION: -", !c.textSizes) << report;
+  }
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "browsing/element_search.h"
+#include "foundation/queue.h"
+#include "foundation/strings.h"
 
 #include "collection/history_text.h"
 #include "collection/history_validation.h"
@@ -508,6 +511,34 @@ TEST_F(LearningCycleTest, DecliningToResumeAnInterruptedSubsetDiscardsIt) {
   EXPECT_EQ(boxes.shown.front().text, "Resume subset learning?\r\nSubset: chapter\r\nDate: 15.03.24");
   EXPECT_EQ(SubsetLearnRec().kind, 0);
   EXPECT_EQ(boxes.LastText(), "Nothing more to learn");
+}
+
+// An interrupted run with a highlight text, resumed, makes that text the one that the
+// elements' search highlights mark; a run without one leaves the last search text.
+TEST_F(LearningCycleTest, AResumedRunHighlightsItsTextInTheElements) {
+  const std::int32_t a = AddItem(u"Paris is the capital");
+  TQueue subset;
+  subset.AddElement(a, true);
+  const std::string file = home.File("learn.sub");
+  subset.SaveToFile(file);
+  const TSearchState saved = SearchState();
+  for (const char* highlight : {"Paris", ""}) {
+    SCOPED_TRACE(highlight);
+    SearchState().searchText = "river";
+    SearchState().wideSearchText = u"river";
+    SubsetLearnRec().kind = lkSubsetLearning;
+    SubsetLearnRec().name = "capitals";
+    SubsetLearnRec().subsetFile = file;
+    SubsetLearnRec().highlight = highlight;
+    boxes.answers = {idYes, idYes};  // resume, then go on with the pending elements
+    window->LearnClick();
+    const std::string expected = *highlight ? highlight : "river";
+    EXPECT_EQ(SearchState().searchText, expected);
+    EXPECT_EQ(SearchState().wideSearchText, Utf8ToWide(expected));
+    window->StopLearning(true);
+    db.FreeBranchLearning();
+  }
+  SearchState() = saved;
 }
 
 TEST_F(LearningCycleTest, ListLearningCountsOnlyPendingElementsAndEndsWithOK) {

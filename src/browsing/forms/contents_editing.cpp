@@ -326,20 +326,73 @@ void TContents::DeleteClick() {
 
 // ---- Moving ----------------------------------------------------------------------------------------
 
+TContents::TMoveView TContents::RecordMoveView(std::int32_t element, std::int32_t target) const {
+  // An open node: loaded and expanded in this window's view; a visible node: loaded and
+  // every node above it open.
+  const auto expanded = [this](std::int32_t n) {
+    const TContentsTreeNode* node = tree_->FindNode(n);
+    return node && view_->isExpanded(model_->IndexOf(node));
+  };
+  const auto visible = [this](std::int32_t n) {
+    const TContentsTreeNode* node = tree_->FindNode(n);
+    if (!node) return false;
+    for (const TContentsTreeNode* p = node->parent; p; p = p->parent)
+      if (!view_->isExpanded(model_->IndexOf(p))) return false;
+    return true;
+  };
+  TMoveView state;
+  const std::int32_t targetParent = target == 1 ? 0 : db_.GetParent(target);
+  const std::int32_t oldParent = element == 1 ? 0 : db_.GetParent(element);
+  state.targetExpanded = expanded(target);
+  state.targetVisible = visible(target);
+  state.targetParentExpanded = targetParent <= 0 || expanded(targetParent);
+  state.oldParent = oldParent;
+  state.oldParentExpanded = oldParent <= 0 || expanded(oldParent);
+  return state;
+}
+
+void TContents::RestoreMoveView(const TMoveView& state, std::int32_t element, std::int32_t target,
+                                std::uint8_t mode) {
+  if (!tree_->Root()) return;
+  // The old parent stays open when it was, as long as it has children left.
+  if (const TContentsTreeNode* parent = tree_->FindNode(state.oldParent);
+      parent && state.oldParentExpanded && !parent->children.empty())
+    view_->expand(model_->IndexOf(parent));
+  if (mode == 1) {
+    if (state.targetParentExpanded) {
+      MakeVisible(target, true);
+      MakeVisible(element, true);
+    }
+    return;
+  }
+  // Under an open target the moved element is shown in its new place; under a closed
+  // one the target itself, where it could be seen.
+  if (state.targetExpanded)
+    MakeVisible(element, true);
+  else if (state.targetVisible)
+    MakeVisible(target, true);
+}
+
 bool TContents::MoveElement(std::int32_t element, std::int32_t target, std::int32_t category, std::uint8_t mode) {
   try {
     const std::int32_t oldParent = db_.GetParent(element);
     const std::int32_t newParent = mode == 0 ? target : db_.GetParent(target);
-    const TContentsTreeNode* targetNode = tree_->FindNode(target);
-    const bool targetExpanded = targetNode && view_->isExpanded(model_->IndexOf(targetNode));
+    // What each window shows of the target and of the two parents, before the move.
+    TContents* other = Other();
+    const TMoveView here = RecordMoveView(element, target);
+    const TMoveView there = other ? other->RecordMoveView(element, target) : TMoveView{};
     if (!db_.MoveElement(element, target, mode)) return false;
     db_.FixCategoryAfterMove(element, category);
     // The deeper branch first: when one holds the other, the outer read finds the inner
-    // one unread and leaves it so.
+    // one unread and leaves it so. Open nodes stay open in both windows.
     const bool newInsideOld = db_.IsDescendant(newParent, oldParent);
     RefreshBranch(newInsideOld ? newParent : oldParent);
     if (newParent != oldParent) RefreshBranch(newInsideOld ? oldParent : newParent);
-    if (mode == 1 || targetExpanded) MakeVisible(element, true);
+    RestoreMoveView(here, element, target, mode);
+    if (other) other->RestoreMoveView(there, element, target, mode);
+    // The path of the element the element window shows has changed.
+    if (services_.displayedElement && services_.refreshAncestors && services_.displayedElement() == element)
+      services_.refreshAncestors();
     return true;
   } catch (const std::exception& e) {
     ReportException("Error moving a tree node", &e);
@@ -617,6 +670,24 @@ QAction* TContents::AddPopupItem(QMenu* menu, const char* name, const QString& c
   return action;
 }
 
+void TContents::SaveAsTextClick() {
+  if (wizardRunning_ || !db_.CollectionOpen()) return;
+  const bool counts = AskYesNo("Add descendant counts?") == idYes;
+  AskYesNo("Add burden figures?");
+  std::string folder;
+  if (!GetReportsFolder(db_, folder)) return;
+  const QString name = PathToQString(ChooseFileName(folder, "Contents.txt", fkText));
+  if (name.isEmpty()) return;
+  const std::string file = PathFromQString(name);
+  if (!ConfirmOverwrite(file)) return;
+  TWaitCursor cursor;
+  if (SaveOutline(file, counts)) {
+    ShellOpenFile(file);
+  } else {
+    ReportError("Cannot save contents as text");
+  }
+}
+
 void TContents::BuildPopupMenu() {
   popupMenu_ = new QMenu(this);
   popupMenu_->setObjectName("PopupMenu1");
@@ -723,25 +794,18 @@ void TContents::BuildPopupMenu() {
     }
     db_.WriteCollectionOptions();
   });
-  add(popupMenu_, "MISaveText", "Save as te&xt", "", [this] {
-    const bool counts = AskYesNo("Add descendant counts?") == idYes;
-    AskYesNo("Add burden figures?");
-    std::string folder;
-    if (!GetReportsFolder(db_, folder)) return;
-    const QString name = PathToQString(ChooseFileName(folder, "Contents.txt", fkText));
-    if (name.isEmpty()) return;
-    const std::string file = PathFromQString(name);
-    if (!ConfirmOverwrite(file)) return;
-    TWaitCursor cursor;
-    if (SaveOutline(file, counts)) {
-      ShellOpenFile(file);
-    } else {
-      ReportError("Cannot save contents as text");
-    }
-  });
-  autoScroll_ = popupMenu_->addAction("&Auto-scroll");
+  // Customize: a menu that is never shown, whose items keep the auto-scroll switch
+  // (off at start) and the sorted switch, which nothing reads.
+  QMenu* customize = popupMenu_->addMenu("Customize");
+  customize->setObjectName("MICustomize");
+  customize->menuAction()->setObjectName("MICustomize");
+  customize->menuAction()->setVisible(false);
+  autoScroll_ = customize->addAction("&Auto-scroll");
   autoScroll_->setObjectName("MIAutoScroll");
   autoScroll_->setCheckable(true);
+  QAction* sorted = customize->addAction("&Sorted");
+  sorted->setObjectName("MISorted");
+  sorted->setCheckable(true);
   scrollTimer_ = new QTimer(this);
   scrollTimer_->setObjectName("ScrollTimer");
   connect(scrollTimer_, &QTimer::timeout, this, [this] {

@@ -174,7 +174,7 @@ void TContents::BuildControls() {
   QToolButton* commit = AddButton(edit, "CommitButton", "Remember");
   QToolButton* reset = AddButton(edit, "ResetButton", "Forget");
   QToolButton* dismiss = AddButton(edit, "DismissButton", "Dismiss");
-  // Saving the contents as text is not part of this program: its button is not offered.
+  // Saving the contents as text: a button that stays disabled and is never shown.
   QToolButton* saveAsText = AddButton(edit, "MISave", "Save as text");
   QToolButton* hook = AddButton(edit, "HookButton", "Hook");
   QToolButton* info = AddButton(edit, "InfoButton", "Info");
@@ -269,6 +269,7 @@ void TContents::BuildControls() {
   connect(synchPar_, &QToolButton::clicked, this, [this](bool down) { SynchParClick(down); });
   connect(collapse, &QToolButton::clicked, this, [this] { CollapseClick(); });
   connect(info, &QToolButton::clicked, this, [this] { InfoButtonClick(); });
+  connect(saveAsText, &QToolButton::clicked, this, [this] { SaveAsTextClick(); });
   connect(selectTheElement, &QToolButton::clicked, this, [this] { SelectTheElementClick(); });
   connect(viewButton, &QToolButton::clicked, this, [this] { ViewElement(true); });
   connect(view, &QToolButton::clicked, this, [this] { ViewElement(true); });

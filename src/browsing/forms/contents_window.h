@@ -186,6 +186,9 @@ class TContents final : public QWidget {
   // Writes the outline of the tree (titles indented by depth, optionally with descendant
   // counts) to the file; false on failure ("Cannot write outline to file").
   bool SaveOutline(const std::string& file, bool descendantCounts);
+  // The MISave button (disabled, never shown): the outline of the tree into a text file
+  // of the reports folder, opened afterwards.
+  void SaveAsTextClick();
 
  signals:
   // The font command gave the tree a new font.
@@ -255,6 +258,19 @@ class TContents final : public QWidget {
   // any other drag.
   TContents* SourceOfDrag(const class QMimeData* mime);
   void RefreshBranch(std::int32_t element);
+  // What a window showed of a move's target and parents before the move, and the view
+  // it gives afterwards: in mode 0 the element under an open target (else the target
+  // where it could be seen), in mode 1 the target and the element when the target's
+  // parent was open.
+  struct TMoveView {
+    bool targetExpanded = false;
+    bool targetVisible = false;
+    bool targetParentExpanded = true;
+    std::int32_t oldParent = 0;
+    bool oldParentExpanded = true;
+  };
+  TMoveView RecordMoveView(std::int32_t element, std::int32_t target) const;
+  void RestoreMoveView(const TMoveView& state, std::int32_t element, std::int32_t target, std::uint8_t mode);
   // What the view shows of a branch: its open nodes (parents first), the focused node
   // and the selected ones, by element.
   struct TViewState {

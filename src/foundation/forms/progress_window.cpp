@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -157,8 +158,10 @@ TProgressWindow::~TProgressWindow() { qApp->removeEventFilter(this); }
 
 void TProgressWindow::Show(int openBoxes) {
   adjustSize();
-  // A dialog border: the user does not size the box.
-  setFixedSize(size());
+  // A dialog border: the user does not size the box; it is wide enough for its caption.
+  const QScreen* on = QGuiApplication::primaryScreen();
+  const int widest = on ? on->availableGeometry().width() : CaptionWidth();
+  setFixedSize(std::max(width(), std::min(CaptionWidth(), widest)), height());
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
   // Centred with its frame, then moved aside by the boxes open before it.
@@ -189,7 +192,23 @@ void TProgressWindow::SetHidden(bool hidden) {
   raise();
 }
 
-void TProgressWindow::SetCaption(const std::string& caption) { setWindowTitle(ScreenTextToQString(caption)); }
+void TProgressWindow::SetCaption(const std::string& caption) {
+  setWindowTitle(ScreenTextToQString(caption));
+  FitCaption();
+}
+
+// The title bar shows the caption whole: its text in a bold face of the box's font, with
+// room for the window's icon and its buttons.
+int TProgressWindow::CaptionWidth() const {
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  return metrics.horizontalAdvance(windowTitle()) + 5 * (metrics.height() + 8);
+}
+
+void TProgressWindow::FitCaption() {
+  if (isVisible()) Widen(CaptionWidth() - width());
+}
 
 void TProgressWindow::SetMessage(const std::string& text) {
   message_->setText(ScreenTextToQString(text));
@@ -203,7 +222,11 @@ void TProgressWindow::FitMessage() {
   if (!isVisible()) return;
   const int needed = message_->fontMetrics().horizontalAdvance(message_->text()) + message_->indent() +
                      2 * message_->margin() + 2;
-  const int grow = needed - message_->contentsRect().width();
+  Widen(needed - message_->contentsRect().width());
+}
+
+// Widens the box by `grow` pixels, as far as the screen allows, keeping its middle.
+void TProgressWindow::Widen(int grow) {
   if (grow <= 0) return;
   const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
   const int room = shown ? shown->availableGeometry().width() - frameGeometry().width() : grow;

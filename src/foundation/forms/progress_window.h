@@ -73,6 +73,10 @@ class TProgressWindow final : public QDialog, public TProgressView {
   void Drain(bool withInput, bool always = false);
 
   void FitMessage();
+  // The width the title bar needs to show the caption whole; the box widens to it.
+  int CaptionWidth() const;
+  void FitCaption();
+  void Widen(int grow);
   QLabel* passed_;
   QLabel* toDo_;
   QLabel* total_;

@@ -212,6 +212,8 @@ TBrowserServices Services() {
     TDatabase* db = Database();
     TElWind* w = State().main ? State().main->ElementWindow() : nullptr;
     if (!db || !w || !db->StartSubsetLearning(kind, caption, file)) return false;
+    // The elements of the run show the last search text highlighted.
+    SubsetLearnRec().highlight = SearchState().searchText;
     if (kind == lkSubsetLearning) w->ResumeSubsetLearning();
     else if (kind == lkMaterialReview) w->ResumeMaterialReview();
     else w->ResumeTopicReview();

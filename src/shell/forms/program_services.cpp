@@ -846,6 +846,10 @@ TContentsWindowServices TProgramServices::ContentsServices(TProgramMainForm& mai
     TElWind* w = m->ElWind();
     return w ? w->DisplayedElement() : 0;
   };
+  s.refreshAncestors = [m] {
+    if (!m->ancestorsWindow) return;
+    if (auto* ancestors = qobject_cast<TAncestors*>(m->ancestorsWindow())) ancestors->RefreshAncestors();
+  };
   s.editFirst = [m](char key) {
     TElWind* w = m->ElWind();
     if (!w) return;

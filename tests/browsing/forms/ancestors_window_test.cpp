@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,6 +20,7 @@
 #include "browsing/forms/contents_window.h"
 #include "foundation/access_mode.h"
 #include "foundation/cp1252.h"
+#include "foundation/settings.h"
 
 namespace qv {
 namespace {
@@ -74,6 +76,50 @@ TEST_F(AncestorsTest, TheWindowFillsWhenShownAndClicksDoNotRebuild) {
   EXPECT_EQ(ancestors.List()->count(), 5) << "the list stays as it was";
   EXPECT_EQ(ancestors.ShownElement(), deep);
   EXPECT_TRUE(TAncestors::FollowFlag());
+}
+
+// Moving the element that the element window shows (Move element, Ctrl+Shift+V, then
+// Accept on the new parent) lists its new path at once; moving another element leaves
+// the list alone.
+TEST_F(AncestorsTest, MovingTheShownElementListsItsNewPath) {
+  SetAccessMode(amFull);
+  Settings().contentsDragDrop = 0;  // moved as the target's last child
+  std::int32_t displayed = alphaTwo;
+  TAncestors ancestors(db, TAncestorsServices{});
+  TContentsWindowServices services;
+  services.displayedElement = [&] { return displayed; };
+  services.refreshAncestors = [&] { ancestors.RefreshAncestors(); };
+  TContents contents(db, services);
+  contents.UpdateCaption();
+  contents.show();
+  contents.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&contents));
+  contents.ApplyLevel(amFull, 3);
+  ancestors.show();
+  ancestors.ShowAncestors(alphaTwo, false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ancestors));
+  const auto lines = [&] {
+    std::vector<std::string> texts;
+    for (int row = 0; row < ancestors.List()->count(); ++row)
+      texts.push_back(ancestors.List()->item(row)->text().toStdString());
+    return texts;
+  };
+  ASSERT_EQ(lines(), (std::vector<std::string>{root, "....Alpha", "........Alpha two", "........... [childless]"}));
+  const auto move = [&](std::int32_t element, std::int32_t target) {
+    contents.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&contents));
+    contents.MakeVisible(element, true);
+    QTest::keyClick(contents.TreeView(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(contents.LinkModeActive());
+    contents.MakeVisible(target, true);
+    QTest::mouseClick(contents.findChild<QToolButton*>("Accept"), Qt::LeftButton);
+    ASSERT_EQ(db.GetParent(element), target);
+  };
+  move(alphaTwo, beta);
+  EXPECT_EQ(lines(), (std::vector<std::string>{root, "....Beta", "........Alpha two", "........... [childless]"}));
+  // Deep is not shown: the list stays, though the tree changed.
+  move(deep, alphaTwo);
+  EXPECT_EQ(lines(), (std::vector<std::string>{root, "....Beta", "........Alpha two", "........... [childless]"}));
 }
 
 // Every line is a line of a check list: the user ticks the selected one with Space.

@@ -99,8 +99,11 @@ class ContentsEditingTest : public test::ContentsCollectionTest {
   }
   QAction* Action(const char* name) { return window->PopupMenu()->findChild<QAction*>(name); }
   QToolButton* Button(const char* name) { return window->findChild<QToolButton*>(name); }
+  // The point of the element's node; a node the window does not show is made visible
+  // first.
   QPoint CenterOf(TContents& w, std::int32_t n) {
-    w.MakeVisible(n, false);
+    const QModelIndex shown = w.Model().IndexOf(w.Tree().FindNode(n));
+    if (!shown.isValid() || w.TreeView()->visualRect(shown).isEmpty()) w.MakeVisible(n, false);
     const QModelIndex index = w.Model().IndexOf(w.Tree().FindNode(n));
     return w.TreeView()->visualRect(index).center();
   }
@@ -265,6 +268,47 @@ TEST_F(ContentsEditingTest, AfterADropTheSourceWindowShowsTheElementThatTookTheP
     ASSERT_TRUE(DragAndDrop(*second, c.moved, *window, c.target));
     ASSERT_EQ(Node(c.moved).Parent, c.target);
     EXPECT_EQ(second->GetSelectedElement(), c.successor);
+  }
+}
+
+// A drop from the second window moves the element there; the first window, the one
+// dropped on, then shows the move by what it showed of the target: the moved element
+// under an open target (also before the target, when the target's parent is open), the
+// target itself when it was closed.
+TEST_F(ContentsEditingTest, AfterADropTheWindowDroppedOnShowsTheMove) {
+  window->SplitWithContentsClick();
+  TContents* second = window->SecondWindow();
+  ASSERT_NE(second, nullptr);
+  struct TCase {
+    const char* what;
+    std::int32_t moved, target;
+    std::uint8_t mode;
+    bool targetOpen;
+    std::int32_t selected;  // in the first window afterwards
+  };
+  const std::vector<TCase> cases = {
+      {"open target", deep, alpha, 0, true, deep},
+      {"closed target", deep, alpha, 0, false, alpha},
+      {"replace target under an open parent", beta, alphaTwo, 1, true, beta},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh tree on disk: Deep under Alpha one, Beta at the root.
+    ASSERT_TRUE(window->MoveElement(deep, alphaOne, 0, 0));
+    ASSERT_TRUE(window->MoveElement(beta, 1, 0, 0));
+    Settings().contentsDragDrop = c.mode;
+    // The first window shows the target open or closed, with the root's node selected.
+    window->MakeVisible(alphaOne, true);
+    const QModelIndex alphaIndex = window->Model().IndexOf(window->Tree().FindNode(alpha));
+    if (c.targetOpen) window->TreeView()->expand(alphaIndex);
+    else if (c.target == alpha) window->TreeView()->collapse(alphaIndex);
+    window->MakeVisible(1, true);
+    ASSERT_EQ(window->GetSelectedElement(), 1);
+
+    ASSERT_TRUE(DragAndDrop(*second, c.moved, *window, c.target));
+    ASSERT_EQ(c.mode == 0 ? Node(c.moved).Parent : Node(c.moved).NextSibling, c.target);
+    EXPECT_EQ(window->GetSelectedElement(), c.selected);
+    Settings().contentsDragDrop = 0;
   }
 }
 

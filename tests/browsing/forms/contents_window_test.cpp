@@ -121,6 +121,31 @@ TEST_F(ContentsWindowTest, TheContextMenuReachesTheBranchOperationMenu) {
   EXPECT_EQ(BranchOperationState().source, psContents);
 }
 
+// The context menu shows neither an auto-scroll switch nor a save as text: auto-scroll
+// lies, unchecked, in the Customize menu, which is never shown; saving as text is only
+// the disabled MISave button.
+TEST_F(ContentsWindowTest, TheContextMenuKeepsAutoScrollInItsHiddenCustomizeMenu) {
+  auto* popup = window->findChild<QMenu*>("PopupMenu1");
+  ASSERT_NE(popup, nullptr);
+  for (QAction* a : popup->actions()) {
+    if (!a->isVisible()) continue;
+    const QString caption = a->text().remove('&');
+    EXPECT_FALSE(caption.contains("Auto-scroll") || caption.contains("Save as text")) << caption.toStdString();
+  }
+  auto* customize = window->findChild<QMenu*>("MICustomize");
+  ASSERT_NE(customize, nullptr);
+  EXPECT_FALSE(customize->menuAction()->isVisible());
+  EXPECT_TRUE(popup->actions().contains(customize->menuAction()));
+  std::vector<std::string> items;
+  for (QAction* a : customize->actions()) {
+    items.push_back(a->objectName().toStdString());
+    EXPECT_TRUE(a->isCheckable());
+    EXPECT_FALSE(a->isChecked());
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"MIAutoScroll", "MISorted"}));
+  EXPECT_FALSE(Button("MISave")->isEnabled());
+}
+
 // Process > Priority > Spread reached through the "»" menu at the default width acts on the
 // branch of this window, also when no menu has chosen a side yet or a browser's had.
 TEST_F(ContentsWindowTest, TheProcessMenuReachedThroughTheOverflowActsOnTheBranch) {

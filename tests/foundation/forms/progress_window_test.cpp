@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -123,6 +124,27 @@ TEST_F(ProgressWindowTest, ALongMessageWidensTheBoxToShowItWhole) {
   EXPECT_EQ(window.maximumSize(), window.size());
   EXPECT_LE(window.width(), window.screen()->availableGeometry().width());
   box.Finish();
+}
+
+// The title bar shows the caption whole: the box is as wide as the caption's text in a
+// bold face, with room beside it for the window's icon and three title bar buttons, each
+// about a line high.
+TEST_F(ProgressWindowTest, TheBoxIsWideEnoughForItsCaption) {
+  InstallProgressWindows();
+  for (const char* caption : {"execute Done on elements in the selected node",
+                              "reset repetition history among elements in the selected node"}) {
+    SCOPED_TRACE(caption);
+    TProgressBox box;
+    TProgressWindow& window = WindowOf(box);
+    box.Start(caption, 10);
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_GE(window.width(), metrics.horizontalAdvance(QString::fromLatin1(caption)) + 4 * metrics.height());
+    EXPECT_EQ(window.minimumSize(), window.size());
+    EXPECT_EQ(window.maximumSize(), window.size());
+    box.Finish();
+  }
 }
 
 // Captions and messages carry names and paths in UTF-8 among texts of the code page: each
