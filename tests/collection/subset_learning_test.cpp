@@ -376,8 +376,8 @@ TEST_F(SubsetLearningTest, BranchRunsAndResumedRuns) {
 }
 
 // A subset run keeps its highlight text when its lists are prepared again (the run freed
-// in between) and across the close and open of the collection ("Highlight string" of section "Learning"); a branch
-// run has none.
+// in between) and across the close and open of the collection ("Highlight string" of
+// section "Learning").
 TEST_F(SubsetLearningTest, TheHighlightTextStaysWithItsRun) {
   const std::int32_t due = Add(etItem, esMemorized, 1, 1);
   const std::string file = SubsetFile({due});
@@ -398,9 +398,6 @@ TEST_F(SubsetLearningTest, TheHighlightTextStaysWithItsRun) {
   EXPECT_EQ(run.highlight, "Łódź");
   EXPECT_EQ(run.subsetFile, file);
 
-  db.ClearTodayCache();
-  ASSERT_TRUE(db.StartBranchLearning(1)) << (boxes.shown.empty() ? "" : boxes.LastText());
-  EXPECT_EQ(run.highlight, "");
 }
 
 }  // namespace

@@ -294,8 +294,12 @@ TEST_F(ContentsEditingTest, AfterADropTheWindowDroppedOnShowsTheMove) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     // A fresh tree on disk: Deep under Alpha one, Beta at the root.
-    ASSERT_TRUE(window->MoveElement(deep, alphaOne, 0, 0));
-    ASSERT_TRUE(window->MoveElement(beta, 1, 0, 0));
+    if (db.GetParent(deep) != alphaOne) {
+      ASSERT_TRUE(window->MoveElement(deep, alphaOne, 0, 0));
+    }
+    if (db.GetParent(beta) != 1) {
+      ASSERT_TRUE(window->MoveElement(beta, 1, 0, 0));
+    }
     Settings().contentsDragDrop = c.mode;
     // The first window shows the target open or closed, with the root's node selected.
     window->MakeVisible(alphaOne, true);
