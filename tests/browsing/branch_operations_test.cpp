@@ -142,7 +142,12 @@ TEST_F(BranchOperationsTest, WhichCodesAskTheNodeDialogAndTheConfirmation) {
     boxes.answers = {idNo, idNo};
     ProcessBranch(db, c.code);
     EXPECT_EQ(windows.Count("node: "), c.node ? 1 : 0);
-    EXPECT_EQ(boxes.Count("MsgDialogYesNo"), c.confirm ? 1 : 0);
+    // The confirmation; the statistics ask instead whether to skip the text sizes.
+    std::size_t confirmations = 0;
+    for (const auto& box : boxes.shown)
+      if (box.text.rfind("Do you want to ", 0) == 0) ++confirmations;
+    EXPECT_EQ(confirmations, c.confirm ? 1u : 0u);
+    EXPECT_EQ(boxes.Count("MsgDialogYesNo"), (c.confirm || c.code == eoStatistics) ? 1 : 0);
     if (c.confirm) {
       EXPECT_EQ(windows.Count("collapse"), 0);  // No ends the operation
     }

@@ -993,7 +993,11 @@ TEST_F(MediaComponents, CutPutsTheShownPartIntoTheMembersSlotAsAJpeg) {
   EXPECT_EQ(margins, (std::array<std::uint8_t, 4>{}));
   std::string temp;
   ASSERT_TRUE(GetTempFolder(db, temp));
-  EXPECT_TRUE(fs::is_empty(temp));
+  // Nothing of the cut is left there (the priority queue keeps its keys file there).
+  std::string left;
+  for (const auto& entry : fs::directory_iterator(temp))
+    if (entry.path().filename() != "priority.ord") left += entry.path().filename().string() + " ";
+  EXPECT_EQ(left, "");
 }
 
 // A converted picture leaves the element window waiting to be shown from its files when
