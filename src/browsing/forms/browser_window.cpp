@@ -720,9 +720,11 @@ void TBrowser::OpenChild(std::uint8_t childKind, std::int32_t branchRoot, bool s
   const bool ok = grid_->BuildChildSubset(file, childKind, branchRoot);
   model_->Reset();
   if (!ok || !services_.openSubsetBrowser) return;
-  const int title = model_->ColumnOf("Title");
+  // This browser closes as the child opens: everything after the call is the child's.
   TBrowser* opened = services_.openSubsetBrowser(file);
-  if (opened && sortByTitle && title >= 0) opened->SortByColumn(title);
+  if (!opened || !sortByTitle) return;
+  // The child's own title column: its columns stand in the order the user left them.
+  if (const int title = opened->Model().ColumnOf("Title"); title >= 0) opened->SortByColumn(title);
 }
 
 void TBrowser::SaveAll() {

@@ -210,6 +210,24 @@ TEST_F(BrowserWindowsTest, ChildrenOfTheSelectionComeSortedByTitle) {
   EXPECT_EQ(Titles(CurrentBrowser()), (std::vector<std::string>{"Oslo", "Paris", "Rome"}));
 }
 
+// Also after the user moved the title column: the child sorts by its own title column.
+TEST_F(BrowserWindowsTest, ChildrenOfTheSelectionComeSortedByTitleAfterAColumnMoved) {
+  const auto saved = Settings().browserColumns;
+  form.ActionNamed("MIBrowseItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  QHeaderView* header = CurrentBrowser()->Table()->horizontalHeader();
+  const int title = CurrentBrowser()->Model().ColumnOf("Title");
+  header->moveSection(header->visualIndex(title), 0);
+  CurrentBrowser()->Grid().SelectAll();
+  CurrentBrowser()->findChild<QToolButton*>("ChildSelected")->click();
+  QApplication::processEvents();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  EXPECT_EQ(Titles(CurrentBrowser()), (std::vector<std::string>{"Oslo", "Paris", "Rome"}));
+  CurrentBrowser()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Settings().browserColumns = saved;
+}
+
 // A column moved by the user keeps its new place: the table of columns follows the grid,
 // and the next browser opens with the columns in that order.
 TEST_F(BrowserWindowsTest, AMovedColumnKeepsItsPlaceInTheNextBrowser) {
