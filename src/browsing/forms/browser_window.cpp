@@ -247,7 +247,7 @@ QToolButton* TBrowser::AddButton(const char* name, const QString& caption, const
   button->setObjectName(name);
   button->setText(caption);
   button->setToolTip(hint);
-  connect(button, &QToolButton::clicked, this, [run] { run(); });
+  connect(button, &QToolButton::clicked, this, [this, run] { RunCommand(run); });
   speedbar_->addWidget(button);
   return button;
 }
@@ -386,7 +386,7 @@ void TBrowser::BuildMenu() {
       action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
       addAction(action);
     }
-    connect(action, &QAction::triggered, this, [run] { run(); });
+    connect(action, &QAction::triggered, this, [this, run] { RunCommand(run); });
     return action;
   };
   add(menu_, "&View", "Ctrl+Return", [this] { GoToCurrent(); });
@@ -505,7 +505,7 @@ void TBrowser::BuildMenu() {
     action->setShortcut(QKeySequence(sequence));
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
-    connect(action, &QAction::triggered, this, [run] { run(); });
+    connect(action, &QAction::triggered, this, [this, run] { RunCommand(run); });
   };
   key("Inv: Postpone", "Ctrl+Alt+P", [this] { Postpone(); });
   key("Inv: Count Burden", "Ctrl+Shift+B", [this] { ProcessBrowser(eoStatistics); });
@@ -962,6 +962,29 @@ void TBrowser::StoreColumnTable() {
     if (c < 0 || table_->columnWidth(c) <= 0) continue;
     columns[static_cast<std::size_t>(place)] = {model_->Header(c).substr(0, 8), table_->columnWidth(c)};
   }
+}
+
+void TBrowser::RunCommand(const std::function<void()>& run) {
+  struct TDepth {
+    TBrowser& browser;
+    explicit TDepth(TBrowser& b) : browser(b) { ++browser.commandDepth_; }
+    ~TDepth() {
+      if (--browser.commandDepth_ > 0 || !browser.deleteWhenDone_) return;
+      browser.deleteWhenDone_ = false;
+      browser.deleteLater();
+    }
+  } depth(*this);
+  run();
+}
+
+bool TBrowser::event(QEvent* event) {
+  // Closed by a command still running (the events drained under a progress box deliver
+  // the deletion early): the window goes once the command is done.
+  if (event->type() == QEvent::DeferredDelete && commandDepth_ > 0) {
+    deleteWhenDone_ = true;
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void TBrowser::closeEvent(QCloseEvent* event) {

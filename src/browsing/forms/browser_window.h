@@ -187,6 +187,7 @@ class TBrowser final : public QWidget {
   std::function<void()> onClosed;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -194,6 +195,10 @@ class TBrowser final : public QWidget {
  private:
   void BuildControls();
   void BuildMenu();
+  // Runs a command of the window's buttons, menus or keys. A command that closes the window
+  // (a child browser, learning, a random test) leaves it standing until the command is done:
+  // the button, menu or action that ran it is still used when the command returns.
+  void RunCommand(const std::function<void()>& run);
   QToolButton* AddButton(const char* name, const QString& caption, const QString& hint, std::function<void()> run);
   void Synchronise();
   void AfterSelectionChange();
@@ -210,6 +215,8 @@ class TBrowser final : public QWidget {
   QMenu* menu_ = nullptr;
   std::string ownCaption_;
   bool busy_ = false;
+  int commandDepth_ = 0;
+  bool deleteWhenDone_ = false;
 };
 
 }  // namespace qv

@@ -55,6 +55,8 @@
 #include "support/scripted_chooser.h"
 #include "shell/forms/main_form.h"
 #include "foundation/file_ops.h"
+#include "foundation/forms/progress_window.h"
+#include "foundation/progress_box.h"
 #include "foundation/help_topics.h"
 #include "support/recording_boxes.h"
 #include "support/recording_desktop.h"
@@ -226,6 +228,45 @@ TEST_F(BrowserWindowsTest, ChildrenOfTheSelectionComeSortedByTitleAfterAColumnMo
   CurrentBrowser()->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Settings().browserColumns = saved;
+}
+
+// A child command of the context menu closes the browser it was chosen in, yet that browser,
+// its menu and the menu's actions live on until the command is done: the menu still touches
+// them when the command returns (the progress box of the child's sort drains the events, the
+// deletion of the closed browser included).
+TEST_F(BrowserWindowsTest, TheContextMenusChildCommandsKeepTheirBrowserUntilTheyAreDone) {
+  const TProgressViewFactory previous = InstallProgressViewFactory([] { return std::make_unique<TProgressWindow>(); });
+  struct TCase {
+    const char* command;
+    std::vector<std::string> titles;
+  };
+  const TCase cases[] = {{"&Selected", {"Oslo", "Rome"}},
+                         {"Unslected", {"Capitals of Europe", "Paris", "study"}},
+                         {"&Items", {"Paris", "Rome", "Oslo"}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    form.ActionNamed("MIBrowseAll")->trigger();
+    QPointer<TBrowser> browser = CurrentBrowser();
+    ASSERT_NE(browser, nullptr);
+    browser->Grid().SetMark(browser->Grid().RowOf(items[1]), true);
+    browser->Grid().SetMark(browser->Grid().RowOf(items[2]), true);
+    QAction* command = nullptr;
+    for (QAction* action : browser->findChild<QMenu*>("ChildMenu")->actions())
+      if (action->text() == c.command) command = action;
+    ASSERT_NE(command, nullptr);
+    bool running = true, goneWhileRunning = false;
+    QObject::connect(browser, &QObject::destroyed, [&] { goneWhileRunning = running; });
+    command->trigger();
+    running = false;
+    EXPECT_FALSE(goneWhileRunning);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(browser.isNull()) << "the browser closes once the command is done";
+    ASSERT_NE(CurrentBrowser(), nullptr);
+    EXPECT_EQ(Titles(CurrentBrowser()), c.titles);
+    CurrentBrowser()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  InstallProgressViewFactory(previous);
 }
 
 // A column moved by the user keeps its new place: the table of columns follows the grid,
