@@ -1188,16 +1188,17 @@ void TextSearchFind(TElWind& w, int n, const std::u16string& text, std::uint16_t
 
 bool FindNextInText(const std::u16string& text, const std::u16string& find, std::uint16_t options, int& selStart,
                     int& selLength) {
-  // Every position is a candidate, the ones overlapping the selection or another hit too:
-  // "aa" is found again one place on inside "aaa".
+  // A hit never overlaps the selection: down it begins at or after the selection's end, up
+  // it ends at or before the selection's start. From a caret, "aa" is found one place on
+  // inside "aaa".
   const std::size_t start = static_cast<std::size_t>(std::max(selStart, 0));
   const std::size_t end = start + static_cast<std::size_t>(std::max(selLength, 0));
   std::size_t at = std::u16string::npos;
   if (options & frDown) {
     for (std::size_t p = end; at == std::u16string::npos && p + find.size() <= text.size(); ++p)
       if (OccursAt(text, find, options, p)) at = p;
-  } else {
-    for (std::size_t p = std::min(start, text.size()); at == std::u16string::npos && p-- > 0;)
+  } else if (std::min(start, text.size()) >= find.size()) {
+    for (std::size_t p = std::min(start, text.size()) - find.size() + 1; at == std::u16string::npos && p-- > 0;)
       if (OccursAt(text, find, options, p)) at = p;
   }
   if (at == std::u16string::npos) return false;

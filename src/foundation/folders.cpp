@@ -511,7 +511,9 @@ bool CopyTreeContents(const std::string& source, const std::string& target, std:
       ReportError("Path too long" + kBr + target);
       return true;
     }
-    if (!MakeDirectory(target, false, false)) return false;
+    // A folder that could not be made has been reported; each file that then cannot go in
+    // asks whether to go on, so the copy never stops without the user's word.
+    MakeDirectory(target, false, false);
     const auto entries = ListEntries(DropTrailingSlash(source));
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       // Plain files (and links to them) are copied; pipes, devices and sockets are not.
@@ -568,7 +570,9 @@ bool MoveTreeContents(const std::string& source, const std::string& target, std:
       ReportError("Path too long" + kBr + target);
       return true;
     }
-    if (!MakeDirectory(target, false, false)) return false;
+    // A folder that could not be made has been reported; each file that then cannot go in
+    // asks whether to go on, so the copy never stops without the user's word.
+    MakeDirectory(target, false, false);
     const auto entries = ListEntries(DropTrailingSlash(source));
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       if (it->folder) continue;  // links move as links

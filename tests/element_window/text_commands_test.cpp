@@ -4,6 +4,7 @@
 #include "element_window/text_commands.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -671,7 +672,8 @@ TEST(TextSearch, FindNextFollowsTheDialogsOptions) {
   }
 }
 
-// Hits that overlap one another or the selection are found like any other.
+// Hits that overlap one another are found like any other, never one overlapping the
+// selection, in either direction.
 TEST(TextSearch, FindNextFindsOverlappingHits) {
   const std::u16string text = u"aaa";
   struct {
@@ -679,7 +681,8 @@ TEST(TextSearch, FindNextFindsOverlappingHits) {
     int selStart, selLength;
     int found;  // -1 none
   } const cases[] = {
-      {frDown, 1, 0, 1}, {frDown, 0, 1, 1}, {frDown, 0, 2, -1}, {frDown, 2, 0, -1}, {0, 3, 0, 1}, {0, 1, 2, 0},
+      {frDown, 1, 0, 1}, {frDown, 0, 1, 1}, {frDown, 0, 2, -1}, {frDown, 2, 0, -1},
+      {0, 3, 0, 1},      {0, 1, 2, -1},     {0, 2, 1, 0},       {0, 1, 0, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.options << " " << c.selStart << "+" << c.selLength);
@@ -687,6 +690,12 @@ TEST(TextSearch, FindNextFindsOverlappingHits) {
     EXPECT_EQ(FindNextInText(text, u"aa", c.options, start, length), c.found >= 0);
     if (c.found >= 0) { EXPECT_EQ(start, c.found); }
   }
+  // Find Next up from a caret after the fourth "a": each hit ends where the one before began.
+  const std::u16string line = u"aaaa cat concatenate Cat cat food";
+  int start = 4, length = 0;
+  std::vector<int> hits;
+  while (FindNextInText(line, u"aa", 0, start, length)) hits.push_back(start);
+  EXPECT_EQ(hits, (std::vector<int>{2, 0}));
 }
 
 TEST_F(TextCommands, CopiedTextsEndWithTheElementLine) {

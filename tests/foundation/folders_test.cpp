@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/current_path.h"
 #include "foundation/progress_box.h"
@@ -298,6 +299,21 @@ TEST_F(FoldersTest, CancelledCopyRemovesOnlyATargetItMade) {
   Write("kept/mine.txt", "mine");
   EXPECT_FALSE(CopyDirectoryTree(P("src"), P("kept"), false));
   EXPECT_EQ(test::ReadBytes(P("kept/mine.txt")), "mine");
+}
+
+TEST_F(FoldersTest, CopyIntoAnObstructedFolderAsksForEachFile) {
+  Write("src/a.txt", "alpha");
+  Write("src/b.txt", "beta");
+  Write("dst", "a file in the way");
+  // Keep the file; go on after the first file that fails, stop at the second.
+  boxes.answers = {idNo, idYes, idNo};
+  EXPECT_FALSE(CopyDirectoryTree(P("src"), P("dst"), false));
+  const std::string question = "Continue copying the directory?\r\nFrom: " + P("src") + "\r\nTo: " + P("dst");
+  std::vector<std::string> asked;
+  for (const auto& shown : boxes.shown)
+    if (shown.text == question) asked.push_back(shown.text);
+  EXPECT_EQ(asked.size(), 2u) << boxes.LastText();
+  EXPECT_EQ(test::ReadBytes(P("dst")), "a file in the way");
 }
 
 TEST_F(FoldersTest, MoveDirectoryTreeReplacesTheTargetAndRemovesTheSource) {

@@ -198,9 +198,11 @@ void CompressImage(TElWind& w, int n) {
       std::string file = ImageComponentFile(w, n);
       // A picture under a kilobyte has no size to offer (0 kB, below the lowest answer 1):
       // the size question refuses it and the command ends.
+      // The size offered is the picture's own, kept within the answers the question takes:
+      // a picture above 1000 kB is offered the largest of them.
       const int kb = static_cast<int>(FileSizeOf(file) / 1000);
-      int limit = kb;
-      if (!GetIntValue("Maximum size acceptable (kB):", limit, 1, std::min(kb, 1000))) return;
+      int limit = std::min(kb, 1000);
+      if (!GetIntValue("Maximum size acceptable (kB):", limit, 1, limit)) return;
       if (!ConvertImageComponent(w, n, 2, false)) return;
       bool linked = false;
       file = ImageComponentFile(w, n, &linked);

@@ -455,6 +455,9 @@ void TFileBrowser::ShowPreview(const std::string& path) {
     // Named before the preview, which may fail (and whose message box then takes the
     // mouse button's release from the list).
     if (request_.mustExist) nameEdit_->setText(QPath(path.substr(path.find_last_of('/') + 1)));
+    // The status names this file before its preview runs: a question the preview asks
+    // must not stand beside the details of the file highlighted before.
+    ShowFileStatus();
     if (!previewBox_->isChecked()) return;
     const TFileKind kind = FileKindFromExtension(path);
     stretchChk_->setEnabled(kind == fkGraphic);

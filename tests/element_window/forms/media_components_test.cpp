@@ -1096,6 +1096,35 @@ TEST_F(MediaComponents, CompressMakesThePictureAJpegUnderTheSizeGiven) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"min>max in GetValue"});
 }
 
+// The size question offers the picture's size, never one above the largest it takes.
+TEST_F(MediaComponents, CompressOffersASizeWithinItsRange) {
+  struct {
+    int width, height;
+  } const cases[] = {{400, 300}, {800, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    QImage noise(c.width, c.height, QImage::Format_RGB32);
+    std::uint32_t seed = 11;
+    for (int y = 0; y < noise.height(); ++y)
+      for (int x = 0; x < noise.width(); ++x) {
+        seed = seed * 1103515245u + 12345u;
+        noise.setPixel(x, y, seed >> 8);
+      }
+    const std::string png = home.File("noise" + std::to_string(c.width) + ".png");
+    ASSERT_TRUE(noise.save(QString::fromStdString(png)));
+    const int kb = static_cast<int>(fs::file_size(png) / 1000);
+    Core().GoToElement(AddMediaElement({{ctImage, ImportFile(rkImage, png)}}));
+    Settle();
+    boxes.shown.clear();
+    boxes.proposals.clear();
+    CompressImage(Core(), 1);  // no answer: the question is cancelled
+    const int top = std::min(kb, 1000);
+    EXPECT_EQ(boxes.Texts("InputQuery"),
+              std::vector<std::string>{"Maximum size acceptable (kB):\r\n(from 1 to " + std::to_string(top) + ")"});
+    EXPECT_EQ(boxes.proposals, std::vector<std::string>{std::to_string(top)});
+  }
+}
+
 // Image > Send: the limit asked runs from 1 kB to the picture's size, the body names the
 // picture, its size and the file's date, and the mail goes to the address typed; a
 // picture under 1 kB has no size to choose and is refused.

@@ -590,6 +590,9 @@ TEST(FileBrowser, TheStatusBarFollowsTheKindOfFile) {
   test::TTempHome home;
   test::TRecordingBoxes boxes;
   Folder(home, "docs", {{"a.kno", 5}, {"b.tif", 20}, {"c.txt", 5}});
+  QImage picture(600, 300, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(home.File("docs/d.png"))));
   TFileBrowser browser(nullptr, TFileRequest{home.File("docs"), "*.*", fkBinary, true, false, ""});
   auto* files = browser.findChild<QListWidget*>("FileBox");
   auto* status = browser.findChild<QLabel*>("StatusBar");
@@ -604,6 +607,14 @@ TEST(FileBrowser, TheStatusBarFollowsTheKindOfFile) {
   files->setCurrentRow(1);
   EXPECT_EQ(boxes.LastText(), "Invalid image file: " + home.File("docs/b.tif") + "\r\nDo you want to preview?");
   EXPECT_TRUE(status->text().startsWith(" b.tif, ") && status->text().endsWith(", 0x0")) << status->text().toStdString();
+  // While the offer for the refused picture waits, the status already names that file,
+  // not the size of the picture highlighted before it.
+  files->setCurrentRow(3);
+  EXPECT_TRUE(status->text().startsWith(" d.png, ") && status->text().endsWith(", 600x300")) << status->text().toStdString();
+  QString asked;
+  boxes.onQuestion = [&] { asked = status->text(); };
+  files->setCurrentRow(1);
+  EXPECT_TRUE(asked.startsWith(" b.tif, ") && asked.endsWith(", 0x0")) << asked.toStdString();
 }
 
 // The player's controls sit at the preview pane's foot at their own height; without the
