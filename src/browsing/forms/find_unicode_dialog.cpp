@@ -64,7 +64,7 @@ void TFindUnicodeDlg::Open(const std::u16string& selected) {
     move(screen.left + (screen.width - frameGeometry().width()) / 2,
          screen.top + (screen.height - frameGeometry().height()) / 2);
   else
-    setGeometry(placement.bounds.left, placement.bounds.top, placement.bounds.width, placement.bounds.height);
+    RestoreWindowPlacement(this, "SearchUnicode", true, true);  // by its frame, as it is saved
 }
 
 void TFindUnicodeDlg::GoFindClick() {

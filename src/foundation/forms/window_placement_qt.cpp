@@ -33,14 +33,58 @@ bool gTopMostSwitching = false;
 
 constexpr Qt::WindowStates kStateFlags = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// The bounds are the window's own area (its client area), never its frame: the frame is
-// the desktop's, and how much of it the program knows changes while the window shows
-// (nothing before the desktop has framed it). A place kept by the frame's corner and put
-// back by it would move by the title bar's height whenever the two differ.
-void SetBounds(QWidget* form, const TWindowRect& r) { form->setGeometry(r.left, r.top, r.width, r.height); }
+QMargins LikelyFrameMargins(const QWidget* window);
+bool Framed(const QWidget* window);
+void TakePlacedBounds(QWidget* window);
 
+// The frame the window was placed at (SetFrameBounds) while the desktop has not framed it.
+constexpr const char* kPlacedFrame = "qvPlacedFrame";
+// The bounds a window is to take once the desktop has framed it (see PlaceWhenFramed).
+constexpr const char* kPlacedBounds = "qvPlacedBounds";
+
+// The bounds are those of the whole window, its frame included: the window's own area is
+// what the frame leaves inside. Until the desktop has framed the window, the frame is taken
+// to be as thick as that of another window of the program it has framed, and the window
+// takes the frame's place again once it is framed (with the screen keeper on,
+// KeepWindowsOnScreen), so that a place saved and put back never moves by a title bar.
+//
+// A window placed before it shows takes its frame's place as it shows, where the desktop
+// tells the frame at once (as it shows, or as soon as the window is made); otherwise the
+// screen keeper places it once the desktop has framed it.
+class TFrameOnShow final : public QObject {
+ public:
+  explicit TFrameOnShow(QWidget* window) : QObject(window) { setObjectName(QString::fromLatin1(kName)); }
+  static constexpr const char* kName = "qvFrameOnShow";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent() && Framed(static_cast<QWidget*>(watched)))
+      TakePlacedBounds(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+
+// With `keepWidth` (`keepHeight`) the window keeps `inner`'s width (height) as its own.
+void SetFrameBounds(QWidget* form, const TWindowRect& r, bool keepWidth = false, bool keepHeight = false,
+                    const QSize& inner = QSize()) {
+  const QMargins margins = LikelyFrameMargins(form);
+  QRect frame(r.left, r.top, r.width, r.height);
+  if (keepWidth) frame.setWidth(inner.width() + margins.left() + margins.right());
+  if (keepHeight) frame.setHeight(inner.height() + margins.top() + margins.bottom());
+  form->setGeometry(frame.marginsRemoved(margins));
+  const bool framed = Framed(form);
+  form->setProperty(kPlacedFrame, framed ? QVariant() : QVariant(frame));
+  // A place given before by the window's own area gives way to this one.
+  form->setProperty(kPlacedBounds, QVariant());
+  if (!framed && form->findChild<QObject*>(QString::fromLatin1(TFrameOnShow::kName),
+                                                Qt::FindDirectChildrenOnly) == nullptr)
+    form->installEventFilter(new TFrameOnShow(form));
+}
+
+// The frame as SetFrameBounds takes it: the window's own, or before the desktop has framed
+// it, one as thick as another window's.
 TWindowRect BoundsOf(const QWidget* form) {
-  const QRect r = form->geometry();
+  const QRect r = form->geometry().marginsAdded(LikelyFrameMargins(form));
   return {r.x(), r.y(), r.width(), r.height()};
 }
 
@@ -100,18 +144,19 @@ TRestoredPlacement PlacementOnScreen(const QWidget* form, const std::string& nam
 
 }  // namespace
 
-// Placements are the bounds of the window's own area (QWidget::geometry), never of its
-// frame, whose size the program knows only once the desktop has framed the window: a
-// window restored and saved again comes back where it was, however often.
+// Placements are the bounds of the whole window, frame included (SetFrameBounds): a window
+// restored and saved again comes back where it was, however often.
 void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight) {
   try {
     if (!form) throw std::invalid_argument("No window");
     const TRestoredPlacement placement = PlacementOnScreen(form, name, restoreWidth, restoreHeight);
     if (placement.keepAsIs) return;
+    // A size not restored is the window's own, whatever frame it gets.
+    const QSize inner = form->size();
     // The bounds are those of the normal state.
     if (form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
       form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
-    SetBounds(form, placement.bounds);
+    SetFrameBounds(form, placement.bounds, !restoreWidth, !restoreHeight, inner);
     // A dialog is shown by whoever runs it, at the bounds set here: a modal dialog takes
     // its modality only as it shows, so one shown here would run without holding the
     // program's other windows.
@@ -127,15 +172,16 @@ void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restore
       const bool quiet = name == "Browser";
       if (quiet) form->setUpdatesEnabled(false);
       form->show();
-      SetBounds(form, placement.bounds);
+      SetFrameBounds(form, placement.bounds, !restoreWidth, !restoreHeight, inner);
       if (quiet) form->setUpdatesEnabled(true);
     }
     Qt::WindowStates state = form->windowState() & ~kStateFlags;
     if (placement.state == wsMinimized) state |= Qt::WindowMinimized;
     if (placement.state == wsMaximized) state |= Qt::WindowMaximized;
     form->setWindowState(state);
-    PlaceWhenFramed(form, QRect(placement.bounds.left, placement.bounds.top, placement.bounds.width,
-                                placement.bounds.height));
+    // Its frame on the screen too, now where the desktop has framed it already, or else once
+    // it has (the screen keeper).
+    KeepOnScreen(form);
   } catch (const std::exception& e) {
     ReportException("Error restoring window", &e);
   }
@@ -180,7 +226,7 @@ int ExecWithPlacement(QDialog& dialog, const std::string& name, bool restoreWidt
     const TRestoredPlacement placement = PlacementOnScreen(&dialog, name, restoreWidth, restoreHeight);
     if (!placement.keepAsIs) {
       if (dialog.windowState() & kStateFlags) dialog.setWindowState(dialog.windowState() & ~kStateFlags);
-      SetBounds(&dialog, placement.bounds);
+      SetFrameBounds(&dialog, placement.bounds, !restoreWidth, !restoreHeight, dialog.size());
       // Shown by its own loop, normal or maximized: never minimized, which would leave the
       // program waiting for a dialog that does not show.
       if (placement.state == wsMaximized) dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
@@ -321,13 +367,17 @@ bool Kept(const QWidget* window) {
 // Whether the desktop has told the window the frame it draws around it.
 bool Framed(const QWidget* window) { return !WindowFrameMargins(window).isNull(); }
 
-// The bounds a window is to take once the desktop has framed it (see PlaceWhenFramed).
-constexpr const char* kPlacedBounds = "qvPlacedBounds";
-
 // Puts the window at the bounds it was given before the desktop framed it, when they were
 // not kept: until the program knows the frame, the desktop may take a place asked for the
 // window's own area as the place of its frame's corner.
 void TakePlacedBounds(QWidget* window) {
+  const QVariant frame = window->property(kPlacedFrame);
+  if (frame.isValid()) {
+    // Placed by its frame: its own area is what the frame it has now leaves inside.
+    window->setProperty(kPlacedFrame, QVariant());
+    const QRect inner = frame.toRect().marginsRemoved(WindowFrameMargins(window));
+    if (!(window->windowState() & kStateFlags) && window->geometry() != inner) window->setGeometry(inner);
+  }
   const QVariant placed = window->property(kPlacedBounds);
   if (!placed.isValid()) return;
   window->setProperty(kPlacedBounds, QVariant());
@@ -452,7 +502,9 @@ void PlaceWhenFramed(QWidget* window, const QRect& bounds) {
   KeepOnScreen(window);
 }
 
-bool AwaitsFramedPlace(const QWidget* window) { return window && window->property(kPlacedBounds).isValid(); }
+bool AwaitsFramedPlace(const QWidget* window) {
+  return window && (window->property(kPlacedBounds).isValid() || window->property(kPlacedFrame).isValid());
+}
 
 void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
   try {

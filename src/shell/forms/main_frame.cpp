@@ -414,15 +414,20 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
   }
   void SaveSinglePlacement(const std::string& name) override {
     QWidget* w = SingleWindow(name);
-    if (w) SaveWindowPlacement(name, RectOf(w->geometry()), w->isMaximized() ? wsMaximized : wsNormal);
+    // The whole window, frame included, as every placement is kept.
+    if (w)
+      SaveWindowPlacement(name, RectOf(w->geometry().marginsAdded(WindowFrameMargins(w))),
+                          w->isMaximized() ? wsMaximized : wsNormal);
   }
   void RestoreSinglePlacement(const std::string& name) override {
     QWidget* w = SingleWindow(name);
     if (!w) return;
     const TRestoredPlacement p =
-        ReadWindowPlacement(name, RectOf(w->geometry()), wsNormal, true, true, Screen());
+        ReadWindowPlacement(name, RectOf(w->geometry().marginsAdded(WindowFrameMargins(w))), wsNormal, true, true,
+                            Screen());
     if (p.keepAsIs) return;
-    w->setGeometry(QRectOf(p.bounds));
+    // The bounds are the frame's: the window's own area is what its frame leaves inside.
+    w->setGeometry(QRectOf(p.bounds).marginsRemoved(WindowFrameMargins(w)));
     if (p.state == wsMaximized) {
       w->showMaximized();
       return;

@@ -52,14 +52,18 @@ TEST_F(WindowPlacementQtTest, SavedPlacementComesBackInANewWindow) {
   first.resize(320, 240);
   first.show();
   SaveWindowPlacement(&first, "Element");
-  // The bounds of the window's own area, not of its frame.
-  EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""), "[" + std::to_string(first.geometry().x()) + "," +
-                                                                     std::to_string(first.geometry().y()) + ",320,240]");
+  // The bounds of the whole window, its frame included.
+  const QRect frame = first.frameGeometry();
+  ASSERT_NE(frame, first.geometry()) << "the platform draws no frame";
+  EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""),
+            "[" + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + "," + std::to_string(frame.width()) +
+                "," + std::to_string(frame.height()) + "]");
   EXPECT_EQ(CollectionIni().ReadInteger("Window", "Element state", -1), 0);
 
   QWidget second;
   RestoreWindow(&second, "Element");
   EXPECT_TRUE(second.isVisible());
+  EXPECT_EQ(second.frameGeometry(), frame);
   EXPECT_EQ(Bounds(second), Bounds(first));
   EXPECT_EQ(WindowStateOf(&second), wsNormal);
   EXPECT_TRUE(boxes.shown.empty());
@@ -80,7 +84,7 @@ TEST_F(WindowPlacementQtTest, ARestoredDialogRunsModalAtItsSavedPlace) {
     QWidget* modal = nullptr;
     QTimer::singleShot(0, &dialog, [&] {
       modal = QApplication::activeModalWidget();
-      shown.push_back(Bounds(dialog));
+      shown.push_back(dialog.frameGeometry());
       dialog.reject();
     });
     dialog.exec();
@@ -88,20 +92,39 @@ TEST_F(WindowPlacementQtTest, ARestoredDialogRunsModalAtItsSavedPlace) {
     SaveWindowPlacement(&dialog, "Priority");
   }
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].size(), QSize(300, 200));
+  EXPECT_EQ(shown[0], QRect(screen.left + 30, screen.top + 40, 300, 200));
   EXPECT_EQ(shown[1], shown[0]);
 }
 
+// The bounds are the frame's: clamped to the screen they give the frame's place and size,
+// saved again they read the same, and a window without a saved place has its frame in the
+// middle of the screen.
 TEST_F(WindowPlacementQtTest, RestoredBoundsStayOnTheScreenArea) {
-  CollectionIni().WriteString("Window", "Element", "[-20,5,100000,90]");
-  QWidget w;
-  RestoreWindow(&w, "Element");
-  // The window's area where it was saved, as far as the screen allows, its frame on the
-  // screen too.
-  EXPECT_EQ(w.frameGeometry().left(), screen.left);
-  EXPECT_EQ(w.geometry().top(), std::max(5, screen.top));
-  EXPECT_EQ(w.frameGeometry().width(), screen.width);
-  EXPECT_EQ(w.height(), 150);
+  const struct {
+    const char* saved;
+    QRect frame;
+  } cases[] = {
+      {"[-20,5,100000,90]", {screen.left, std::max(5, screen.top), screen.width, 150}},
+      {"[-20,5,100,90]", {screen.left, std::max(5, screen.top), 230, 150}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved);
+    CollectionIni().WriteString("Window", "Element", c.saved);
+    QWidget w;
+    RestoreWindow(&w, "Element");
+    EXPECT_EQ(w.frameGeometry(), c.frame);
+    SaveWindowPlacement(&w, "Element");
+    EXPECT_EQ(CollectionIni().ReadString("Window", "Element", ""),
+              "[" + std::to_string(c.frame.x()) + "," + std::to_string(c.frame.y()) + "," +
+                  std::to_string(c.frame.width()) + "," + std::to_string(c.frame.height()) + "]");
+  }
+  {
+    CollectionIni().DeleteKey("Window", "Element");
+    QWidget w;
+    RestoreWindow(&w, "Element");
+    const TWindowRect centre = DefaultWindowRect(screen);
+    EXPECT_EQ(w.frameGeometry(), QRect(centre.left, centre.top, centre.width, centre.height));
+  }
 
   // Without the width flag the window keeps its width.
   QWidget narrow;
@@ -109,7 +132,7 @@ TEST_F(WindowPlacementQtTest, RestoredBoundsStayOnTheScreenArea) {
   CollectionIni().WriteString("Window", "Element", "[10,10,400,300]");
   RestoreWindowPlacement(&narrow, "Element", false, true);
   EXPECT_EQ(narrow.width(), 260);
-  EXPECT_EQ(narrow.height(), 300);
+  EXPECT_EQ(narrow.frameGeometry().height(), 300);
 }
 
 // A dialog run at its saved placement shows modally on the screen: a place saved off the
@@ -119,7 +142,7 @@ TEST_F(WindowPlacementQtTest, ADialogRunsModallyAtItsPlaceOnTheScreenNeverMinimi
     const char* name;
     TWindowRect saved;
     TWindowState state;
-    QPoint place;  // where its own area shows
+    QPoint place;  // where its frame shows
   } cases[] = {
       {"on the screen", {screen.left + 30, screen.top + 20, 400, 300}, wsNormal, {screen.left + 30, screen.top + 20}},
       {"off the screen", {screen.left + screen.width + 4000, screen.top + 100, 400, 300}, wsNormal,
@@ -138,7 +161,7 @@ TEST_F(WindowPlacementQtTest, ADialogRunsModallyAtItsPlaceOnTheScreenNeverMinimi
       EXPECT_TRUE(dialog.isVisible());
       EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
       EXPECT_EQ(WindowStateOf(&dialog), wsNormal);
-      EXPECT_EQ(dialog.geometry(), QRect(c.place, QSize(400, 300)));
+      EXPECT_EQ(dialog.frameGeometry(), QRect(c.place, QSize(400, 300)));
       dialog.accept();
     });
     EXPECT_EQ(ExecWithPlacement(dialog, "ImgDownload"), QDialog::Accepted);
@@ -192,7 +215,7 @@ TEST_F(WindowPlacementQtTest, ReadAccessRestoresButNeverSaves) {
   SetAccessMode(amRead);
   QWidget w;
   RestoreWindow(&w, "Element");
-  EXPECT_EQ(w.width(), 400);
+  EXPECT_EQ(w.frameGeometry().width(), 400);
   w.resize(500, 350);
   SaveWindowPlacement(&w, "Element");
   SetAccessMode(amFull);

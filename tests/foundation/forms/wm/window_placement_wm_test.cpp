@@ -102,6 +102,36 @@ TEST_F(WindowPlacementWmTest, AWindowMadeAnewAtEachOpeningComesBackWhereItWasLef
   KeepWindowsOnScreen(false);
 }
 
+// Saved bounds are those of the whole window, frame included: clamped to the screen they
+// give the frame's place and size, and saved again they read the same; a text input box
+// without a saved place has its frame in the middle of the screen's free area.
+TEST_F(WindowPlacementWmTest, SavedBoundsAreThoseOfTheFrame) {
+  KeepWindowsOnScreen(true);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TIniFile(home.File("coll/collection.ini")).WriteString("Window", "SearchUnicode", "[-20,5,100,90]");
+  {
+    TPlacedDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(Framed(dialog));
+    const QRect expected(area.left(), std::max(area.top(), 5), 230, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry() == expected; }, kWait))
+        << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " "
+        << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height();
+    dialog.hide();
+  }
+  EXPECT_EQ(Saved("SearchUnicode"), "[" + std::to_string(area.left()) + "," +
+                                        std::to_string(std::max(area.top(), 5)) + ",230,150]");
+  const TWindowRect centre = DefaultWindowRect({area.x(), area.y(), area.width(), area.height()});
+  TInputDlg input("Caption", "Request", "text");
+  input.show();
+  ASSERT_TRUE(Framed(input));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return input.frameGeometry() == QRect(centre.left, centre.top, centre.width, centre.height);
+  }, kWait)) << input.frameGeometry().x() << "," << input.frameGeometry().y();
+  input.hide();
+  KeepWindowsOnScreen(false);
+}
+
 // A window that keeps its design size until it has bounds saved (the component order
 // editor) and is left maximized the first time it is used comes back maximized, with its
 // design size as the size to return to.
