@@ -24,7 +24,11 @@ TEST_F(CollectionChooserTest, ThePlacementIsKeptAndCloseCancels) {
     TTargetDlg dialog(db(), chooser);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.setGeometry(60, 40, 640, 480);
+    // The frame is placed: the bounds kept are those of the whole window.
+    dialog.move(60, 40);
+    dialog.resize(640 - (dialog.frameGeometry().width() - dialog.width()),
+                  480 - (dialog.frameGeometry().height() - dialog.height()));
+    ASSERT_EQ(dialog.frameGeometry(), QRect(60, 40, 640, 480));
     left = dialog.geometry();
     auto* close = dialog.findChild<QAction*>("Close1");
     ASSERT_NE(close, nullptr);

@@ -222,8 +222,9 @@ TEST_F(AnalysisWindowTest, LeavingTheWindowStoresItsPlacement) {
   const TRestoredPlacement saved = ReadWindowPlacement(
       "Analysis", TWindowRect{0, 0, 400, 300}, wsNormal, true, true,
       TWindowRect{screen.left(), screen.top(), screen.width(), screen.height()});
-  EXPECT_EQ(saved.bounds.left, window->geometry().left());
-  EXPECT_EQ(saved.bounds.top, window->geometry().top());
+  // The bounds of the whole window, its frame included.
+  EXPECT_EQ(saved.bounds.left, window->frameGeometry().left());
+  EXPECT_EQ(saved.bounds.top, window->frameGeometry().top());
   delete window;
 }
 
