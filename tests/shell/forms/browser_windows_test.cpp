@@ -228,6 +228,29 @@ TEST_F(BrowserWindowsTest, ChildrenOfTheSelectionComeSortedByTitleAfterAColumnMo
   Settings().browserColumns = saved;
 }
 
+// A browser shows every column at the width the column table gives it, and one closed
+// without any column resized leaves the table as it was: the defaults stay the defaults.
+TEST_F(BrowserWindowsTest, ABrowserClosedWithoutResizingKeepsTheDefaultColumnWidths) {
+  const auto saved = Settings().browserColumns;
+  Settings().browserColumns = DefaultBrowserColumns();
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+  std::vector<std::pair<std::string, int>> shown, defaults;
+  for (const TBrowserColumn& column : DefaultBrowserColumns()) {
+    defaults.emplace_back(column.name, column.width);
+    shown.emplace_back(column.name, browser->Table()->columnWidth(browser->Model().ColumnOf(column.name)));
+  }
+  EXPECT_EQ(shown, defaults);
+  browser->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::vector<std::pair<std::string, int>> stored;
+  for (const TBrowserColumn& column : Settings().browserColumns) stored.emplace_back(column.name, column.width);
+  EXPECT_EQ(stored, defaults);
+  Settings().browserColumns = saved;
+}
+
 // A column moved by the user keeps its new place: the table of columns follows the grid,
 // and the next browser opens with the columns in that order.
 TEST_F(BrowserWindowsTest, AMovedColumnKeepsItsPlaceInTheNextBrowser) {
