@@ -757,6 +757,38 @@ TEST_F(BrowserWindowsTest, TheFindDialogsContextMenuRestoresChoosesEditsAndClose
   EXPECT_FALSE(dialog->isVisible());
 }
 
+// The short form hides the lists and the Save button: their keys still do what the
+// controls do there and type no letter into the find text.
+TEST_F(BrowserWindowsTest, TheShortFindFormsHiddenControlsKeysTypeNoLetter) {
+  form.ActionNamed("MIFindelements")->trigger();
+  auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  ASSERT_FALSE(dialog->LongForm());
+  dialog->FindText()->setText("Rome");
+  dialog->FindText()->setFocus();
+  // Alt+S saves the search under the name typed.
+  boxes.inputs = {"Capitals"};
+  QTest::keyClick(dialog->FindText(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(boxes.proposals, std::vector<std::string>{"Rome"});
+  EXPECT_EQ(ReadSearchDefinitionList(SearchDefinitionsFile(db())), std::vector<std::string>{"Capitals"});
+  EXPECT_EQ(dialog->FindText()->text(), QString("Rome"));
+  EXPECT_FALSE(dialog->LongForm());
+  // A list's letter shows the long form with that list taking the keys.
+  const std::pair<Qt::Key, QWidget*> lists[] = {{Qt::Key_A, dialog->MustFindList()},
+                                                {Qt::Key_O, dialog->MayFindList()},
+                                                {Qt::Key_N, dialog->MustNotFindList()}};
+  for (const auto& [letter, list] : lists) {
+    SCOPED_TRACE(QKeySequence(letter).toString().toStdString());
+    dialog->SetLongForm(false);
+    dialog->FindText()->setFocus();
+    QTest::keyClick(dialog->FindText(), letter, Qt::AltModifier);
+    EXPECT_EQ(dialog->FindText()->text(), QString("Rome"));
+    EXPECT_TRUE(dialog->LongForm());
+    EXPECT_TRUE(list->hasFocus());
+  }
+}
+
 // The element search dialog opens in the middle of the screen the first time, and where
 // the user left it afterwards.
 TEST_F(BrowserWindowsTest, TheFindDialogOpensCentredThenWhereItWasLeft) {
