@@ -14,6 +14,8 @@
 #include "collection/distributions.h"
 #include "collection/learning_queues.h"
 #include "collection/pending_repetition.h"
+#include "element_window/component_controls.h"
+#include "element_window/component_windows.h"
 #include "element_window/element_window.h"
 #include "collection/commits.h"
 #include "foundation/clock.h"
@@ -22,6 +24,7 @@
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
+#include "registries/component_data.h"
 #include "scheduling/topic_intervals.h"
 
 namespace qv {
@@ -40,13 +43,27 @@ void Store(Real48& target, double value) {
 }
 
 // The run's highlight text becomes the text that the search highlights of the elements
-// mark while the run goes on.
-void MarkRunHighlight() {
+// mark while the run goes on; true when that changed the text marked.
+bool MarkRunHighlight() {
   const std::string& highlight = SubsetLearnRec().highlight;
-  if (highlight.empty()) return;
+  if (highlight.empty()) return false;
   TSearchState& search = SearchState();
+  const std::u16string before = search.wideSearchText;
   search.searchText = highlight.substr(0, kMaxSearchText);
   search.wideSearchText = Utf8ToWide(search.searchText);
+  return search.wideSearchText != before;
+}
+
+// The HTML texts of the element shown mark the search text anew (a read-only one never
+// does, as when it loads): an element that stays shown is not loaded again.
+void MarkShownHighlights(TElWind& w) {
+  const std::u16string& text = SearchState().wideSearchText;
+  if (text.empty() || w.DisplayedElement() == 0) return;
+  const TComponentData& data = w.ComponentData();
+  for (int k = 1; k <= data.ComponentCount(); ++k) {
+    if (data.GetComponentType(k) != ctHTML || data.GetReadOnly(k)) continue;
+    if (TComponentControl* control = w.Components().Control(k)) control->HighlightHtmlText(text, false);
+  }
 }
 
 }  // namespace
@@ -105,24 +122,36 @@ void TElWind::SetUpRepetitions() {
 }
 
 void TElWind::ResumeSubsetLearning() {
-  MarkRunHighlight();
+  const bool marked = MarkRunHighlight();
+  const std::int32_t shown = displayed_;
   SetLearning(lmSubsetLearning, lsOutstanding);
   SetUpRepetitions();
   GoToNextRepetition();
+  // A run that starts at the element shown (the one left shown when the program ended)
+  // shows it without loading it again.
+  if (marked && displayed_ == shown) MarkShownHighlights(*this);
 }
 
 void TElWind::ResumeMaterialReview() {
-  MarkRunHighlight();
+  const bool marked = MarkRunHighlight();
+  const std::int32_t shown = displayed_;
   SetLearning(lmMaterialReview, lsOutstanding);
   SetUpRepetitions();
   GoToNextRepetition();
+  // A run that starts at the element shown (the one left shown when the program ended)
+  // shows it without loading it again.
+  if (marked && displayed_ == shown) MarkShownHighlights(*this);
 }
 
 void TElWind::ResumeTopicReview() {
-  MarkRunHighlight();
+  const bool marked = MarkRunHighlight();
+  const std::int32_t shown = displayed_;
   SetLearning(lmTopicReview, lsOutstanding);
   SetUpRepetitions();
   GoToNextRepetition();
+  // A run that starts at the element shown (the one left shown when the program ended)
+  // shows it without loading it again.
+  if (marked && displayed_ == shown) MarkShownHighlights(*this);
 }
 
 void TElWind::StartMidIntervalRepetition() {

@@ -279,7 +279,10 @@ void TBrowser::BuildControls() {
   table_->horizontalHeader()->setSectionsClickable(true);
   table_->installEventFilter(this);
   layout->addWidget(table_);
-  // Column widths: the stored table from level Middle on, the title alone below it.
+  // Column widths: the stored table from level Middle on, the title alone below it. A
+  // column keeps the width the table gives it however narrow (the header's own minimum
+  // would widen the narrow ones, and the widened width would be stored as the user's).
+  table_->horizontalHeader()->setMinimumSectionSize(1);
   const auto& columns = Settings().browserColumns;
   const bool full = Settings().level >= 2;
   for (int c = 0; c < model_->columnCount(); ++c) {
@@ -557,23 +560,8 @@ void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   busy_ = false;
   UpdateCaption();
   RefreshBrowser(2);
-  FitColumns();
   // A filled browser shows its first columns: the selection mark and the row number.
   table_->horizontalScrollBar()->setValue(0);
-}
-
-void TBrowser::FitColumns() {
-  if (Settings().level < 2) return;
-  // Every shown column at least as wide as its header and the cells it shows (dates,
-  // counts); the title column is left as the user set it.
-  QHeaderView* header = table_->horizontalHeader();
-  for (int c = 0; c < model_->columnCount(); ++c) {
-    if (table_->isColumnHidden(c) || model_->Header(c) == "Title") continue;
-    const int width = table_->columnWidth(c);
-    table_->resizeColumnToContents(c);
-    const int wanted = std::max(header->sectionSizeHint(c), table_->columnWidth(c));
-    table_->setColumnWidth(c, std::max(width, wanted));
-  }
 }
 
 void TBrowser::UpdateCaption() {

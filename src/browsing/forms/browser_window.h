@@ -117,8 +117,6 @@ class TBrowser final : public QWidget {
   // Fills the list of the kind from the parameters and shows it; the window's caption
   // says the kind and count.
   void Fill(std::uint8_t kind, const TBrowserParameters& parameters);
-  // Widens the shown columns that cut their header or their cells.
-  void FitColumns();
   TBrowserGrid& Grid() { return *grid_; }
   TBrowserModel& Model() { return *model_; }
   QTableView* Table() const { return table_; }

@@ -134,12 +134,19 @@ TFindDlg::TFindDlg(TDatabase& db, QWidget* parent) : QDialog(parent), db_(db) {
     action->setShortcut(QKeySequence(sequence));
     connect(action, &QAction::triggered, this, [run] { run(); });
     addAction(action);
+    return action;
   };
   key("Ctrl+R", [this] { LastUsedClick(); });
   key("Ctrl+S", [this] { ChooseDefinitionClick(); });
   key("Alt+T", [this] { findText_->setFocus(); });
   // Alt+X, Alt+A, Alt+O, Alt+N (the labels' buddies) and Alt+C (the check box's own
   // letter) need no key of their own: two holders of a key in one window leave it dead.
+  // The short form hides the lists and the Save button, whose letters then lead nowhere
+  // and would be typed into the find text: there the keys do what the controls do (a
+  // list's letter shows the long form with the list), and only there, so that each key
+  // has one holder in either form.
+  shortFormKeys_ = {key("Alt+S", [this] { SaveClick(); }), key("Alt+A", [this] { EditText(must_); }),
+                    key("Alt+O", [this] { EditText(may_); }), key("Alt+N", [this] { EditText(mustNot_); })};
   BuildContextMenu();
   SetLongForm(false);
 }
@@ -230,6 +237,7 @@ void TFindDlg::Open() {
 void TFindDlg::SetLongForm(bool on) {
   longForm_ = on;
   lists_->setVisible(on);
+  for (QAction* action : shortFormKeys_) action->setEnabled(!on);
   details_->setText(on ? "<< &Details" : "&Details >>");
   if (on) {
     must_->setFocus();

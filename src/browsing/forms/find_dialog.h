@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -85,6 +86,8 @@ class TFindDlg final : public QDialog {
   QPushButton* erase_ = nullptr;
   QPushButton* lastUsed_ = nullptr;
   QMenu* menu_ = nullptr;
+  // The keys of the long form's controls while the short form hides them.
+  std::vector<QAction*> shortFormKeys_;
   bool longForm_ = false;
 };
 

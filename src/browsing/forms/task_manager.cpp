@@ -476,7 +476,9 @@ void TTaskManager::Export(bool html) {
 void TTaskManager::ImportText() {
   TTasklist* list = List();
   if (!list) return;
-  const QString file = PathToQString(ChooseExistingFile(list->BaseName() + ".txt", "*.txt", fkText));
+  // The tasklist's own text file is offered by name, in the tasklist's folder.
+  const std::string& base = list->BaseName();
+  const QString file = PathToQString(ChooseExistingFile(ParentDirectory(base), FileNameOf(base) + ".txt", fkText));
   if (file.isEmpty()) return;
   std::int32_t processed = 0, created = 0;
   list->ImportText(PathFromQString(file), services_.addTaskFromText, processed, created);

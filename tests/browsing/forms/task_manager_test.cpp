@@ -302,6 +302,26 @@ TEST_F(TaskManagerTest, ImportedTextAddsNewTasksThroughTheElementWindow) {
   EXPECT_EQ(Cell(2, kDescription), QStringLiteral("Fresh task"));
 }
 
+// Import text from the local menu offers the tasklist's own text file by name in the
+// tasklist's folder, also when no such file is there yet, and imports the file chosen.
+TEST_F(TaskManagerTest, ImportTextOffersTheTasklistsTextFileByName) {
+  services.addTaskFromText = [this](const std::u16string& description, double value, double time) {
+    return AddTask(description, value, time);
+  };
+  Open();
+  test::TScriptedChooser chooser;
+  const std::string file = home.File("import.txt");
+  test::WriteBytes(file, "1 6 1.5 Fresh task\r\n");
+  chooser.files = {file};
+  manager->findChild<QAction*>(QStringLiteral("MIImportText"))->trigger();
+  ASSERT_EQ(chooser.requests.size(), 1u);
+  EXPECT_EQ(chooser.requests[0].name, "Tasks.txt");
+  EXPECT_EQ(chooser.requests[0].startFolder, home.File("study/tasks"));
+  EXPECT_TRUE(chooser.requests[0].mustExist);
+  EXPECT_EQ(manager->Grid()->rowCount(), 2);
+  EXPECT_EQ(boxes.LastText(), "Tasks processed: 1\r\nNew tasks: 1");
+}
+
 }  // namespace
 }  // namespace qv
 

@@ -269,6 +269,29 @@ TEST_F(BrowserWindowsTest, TheContextMenusChildCommandsKeepTheirBrowserUntilThey
   InstallProgressViewFactory(previous);
 }
 
+// A browser shows every column at the width the column table gives it, and one closed
+// without any column resized leaves the table as it was: the defaults stay the defaults.
+TEST_F(BrowserWindowsTest, ABrowserClosedWithoutResizingKeepsTheDefaultColumnWidths) {
+  const auto saved = Settings().browserColumns;
+  Settings().browserColumns = DefaultBrowserColumns();
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+  std::vector<std::pair<std::string, int>> shown, defaults;
+  for (const TBrowserColumn& column : DefaultBrowserColumns()) {
+    defaults.emplace_back(column.name, column.width);
+    shown.emplace_back(column.name, browser->Table()->columnWidth(browser->Model().ColumnOf(column.name)));
+  }
+  EXPECT_EQ(shown, defaults);
+  browser->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  std::vector<std::pair<std::string, int>> stored;
+  for (const TBrowserColumn& column : Settings().browserColumns) stored.emplace_back(column.name, column.width);
+  EXPECT_EQ(stored, defaults);
+  Settings().browserColumns = saved;
+}
+
 // A column moved by the user keeps its new place: the table of columns follows the grid,
 // and the next browser opens with the columns in that order.
 TEST_F(BrowserWindowsTest, AMovedColumnKeepsItsPlaceInTheNextBrowser) {
@@ -773,6 +796,38 @@ TEST_F(BrowserWindowsTest, TheFindDialogsContextMenuRestoresChoosesEditsAndClose
   }
   item("MIClose")->trigger();
   EXPECT_FALSE(dialog->isVisible());
+}
+
+// The short form hides the lists and the Save button: their keys still do what the
+// controls do there and type no letter into the find text.
+TEST_F(BrowserWindowsTest, TheShortFindFormsHiddenControlsKeysTypeNoLetter) {
+  form.ActionNamed("MIFindelements")->trigger();
+  auto* dialog = form.findChild<TFindDlg*>("FindDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  ASSERT_FALSE(dialog->LongForm());
+  dialog->FindText()->setText("Rome");
+  dialog->FindText()->setFocus();
+  // Alt+S saves the search under the name typed.
+  boxes.inputs = {"Capitals"};
+  QTest::keyClick(dialog->FindText(), Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(boxes.proposals, std::vector<std::string>{"Rome"});
+  EXPECT_EQ(ReadSearchDefinitionList(SearchDefinitionsFile(db())), std::vector<std::string>{"Capitals"});
+  EXPECT_EQ(dialog->FindText()->text(), QString("Rome"));
+  EXPECT_FALSE(dialog->LongForm());
+  // A list's letter shows the long form with that list taking the keys.
+  const std::pair<Qt::Key, QWidget*> lists[] = {{Qt::Key_A, dialog->MustFindList()},
+                                                {Qt::Key_O, dialog->MayFindList()},
+                                                {Qt::Key_N, dialog->MustNotFindList()}};
+  for (const auto& [letter, list] : lists) {
+    SCOPED_TRACE(QKeySequence(letter).toString().toStdString());
+    dialog->SetLongForm(false);
+    dialog->FindText()->setFocus();
+    QTest::keyClick(dialog->FindText(), letter, Qt::AltModifier);
+    EXPECT_EQ(dialog->FindText()->text(), QString("Rome"));
+    EXPECT_TRUE(dialog->LongForm());
+    EXPECT_TRUE(list->hasFocus());
+  }
 }
 
 // The element search dialog opens in the middle of the screen the first time, and where

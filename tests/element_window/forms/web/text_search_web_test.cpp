@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "browsing/element_search.h"
+#include "collection/subset_learn_rec.h"
+#include "foundation/queue.h"
 #include "element_window/component_commands.h"
 #include "element_window/component_windows.h"
 #include "element_window/forms/text_menu.h"
@@ -70,6 +72,48 @@ TEST_F(TextSearchWeb, TheDialogStaysOpenWhileFindNextStepsThroughAText) {
   EXPECT_TRUE(CloseTextSearch(Core()));
   EXPECT_FALSE(Dialog()->isVisible());
   EXPECT_FALSE(CloseTextSearch(Core()));
+}
+
+// A run resumed after the program's end starts at the element the window still shows,
+// which is not loaded again: the run's highlight text is marked in it all the same.
+TEST_F(TextSearchWeb, ARunResumedAtTheShownElementMarksItsHighlightText) {
+  const std::int32_t n = db.AddElement(0, 1, etItem, 0);
+  {
+    TComponentData data(db);
+    TDisposeOnExit dispose(data);
+    data.SetElementNumber(n);
+    data.NewComponent(1, ctHTML);
+    data.SetTextMember(1, Texts().AddText(u"Alpha Beta one"), false);
+    SetComponentRect(data, 1, 10, 10, 400, 100);
+    data.SetModified();
+    data.Save(n);
+  }
+  TQueue subset;
+  subset.AddElement(n, true);
+  const std::string file = home.File("learn.sub");
+  subset.SaveToFile(file);
+  const TSearchState saved = SearchState();
+  SearchState() = TSearchState{};
+  Core().GoToElement(n);
+  Settle();
+  ASSERT_TRUE(View(1) && View(1)->WaitForDocument());
+  ASSERT_NE(Plain(1).find(u"Beta"), std::u16string::npos);
+  auto marked = [this] { return View(1)->HtmlText(false).find("SearchHighlight") != std::string::npos; };
+  ASSERT_FALSE(marked());
+  // The run as the collection keeps it across the program's end.
+  TSubsetLearnRec& run = SubsetLearnRec();
+  run.kind = lkSubsetLearning;
+  run.name = "2 users of \"BETA\"";
+  run.subsetFile = file;
+  run.highlight = "Beta";
+  boxes.answers = {idYes, idYes};  // resume, then go on with the pending element
+  Core().LearnClick();
+  Settle();
+  EXPECT_EQ(Core().DisplayedElement(), n);
+  EXPECT_TRUE(QTest::qWaitFor(marked, 10000)) << View(1)->HtmlText(false);
+  Core().StopLearning(true);
+  db.FreeBranchLearning();
+  SearchState() = saved;
 }
 
 TEST_F(TextSearchWeb, AnHtmlViewHighlightsEveryHitAndEachSearchSelectsTheNext) {
