@@ -371,6 +371,53 @@ TEST_F(PlanSleepFormsTest, EscInTheDroppedDownPlanListClosesOnlyTheList) {
   EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
 }
 
+// Esc in a cell being edited drops what was typed there and leaves the window open, with
+// no question even when the plan has changes; the next Esc closes the window (after the
+// question about changes, when there are some).
+TEST_F(PlanSleepFormsTest, EscInACellBeingEditedCancelsTheEditOnly) {
+  const struct {
+    int column;
+    const char* typed;
+    bool modified;
+  } cases[] = {{pcLength, "45", false}, {pcActivity, "Nap", true}, {pcStart, "06:30", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    TPlanDlg* window = OpenWorkday();
+    QPointer<TPlanDlg> alive = window;
+    window->Plan().SetModified(c.modified);
+    QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+    const QString before = grid->item(1, c.column)->text();
+    const std::string stored = window->Plan().Text(c.column, 2);
+    grid->setFocus();
+    grid->setCurrentCell(1, c.column);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && grid->isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, c.typed);
+    const std::size_t asked = boxes.shown.size();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(boxes.shown.size(), asked) << boxes.LastText();
+    EXPECT_FALSE(grid->isPersistentEditorOpen(grid->currentIndex()));
+    EXPECT_FALSE(editor->isVisible() && editor->hasFocus());
+    EXPECT_EQ(grid->item(1, c.column)->text(), before);
+    EXPECT_EQ(window->Plan().Text(c.column, 2), stored);
+    EXPECT_EQ(window->Plan().Modified(), c.modified);
+    if (c.modified) boxes.answers.push_back(idNo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
+    if (c.modified) {
+      EXPECT_EQ(boxes.LastText().rfind("Save changes to ", 0), 0u) << boxes.LastText();
+    }
+    if (alive) delete window;
+  }
+}
+
 // The F, R and L columns keep their width and their places; the data columns move among
 // themselves only.
 TEST_F(PlanSleepFormsTest, TheMarkColumnsStayNarrowAndInPlace) {
