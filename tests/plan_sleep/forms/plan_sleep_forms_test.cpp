@@ -1014,13 +1014,17 @@ TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
   EXPECT_TRUE(std::filesystem::exists(home.File("time.tim")));
 }
 
-// The timeline's popup menu shows the keys of its items; Esc closes the window.
+// The timeline's popup menu shows the keys of its items; Ctrl+G goes to a day once; Esc
+// closes the window.
 TEST_F(PlanSleepFormsTest, TheTimelinePopupShowsItsKeysAndEscCloses) {
   Timeline().FirstDay = TimelineDay(clock.now);
   Timeline().Timeline.resize(Timeline().FirstDay);
   TSleepForm form;
   form.show();
-  const std::pair<const char*, QKeySequence> keys[] = {{"MIDeleteBlock", QKeySequence(Qt::Key_Delete)},
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const std::pair<const char*, QKeySequence> keys[] = {{"MIGoToDay", QKeySequence("Ctrl+G")},
+                                                       {"MIDeleteBlock", QKeySequence(Qt::Key_Delete)},
                                                        {"MINext", QKeySequence(Qt::Key_Tab)},
                                                        {"MIPrevious", QKeySequence("Shift+Tab")},
                                                        {"Close1", QKeySequence(Qt::Key_Escape)}};
@@ -1030,6 +1034,9 @@ TEST_F(PlanSleepFormsTest, TheTimelinePopupShowsItsKeysAndEscCloses) {
     EXPECT_EQ(item->shortcut(), key) << name;
     EXPECT_TRUE(item->isShortcutVisibleInContextMenu()) << name;
   }
+  // The key the menus show for Go to opens the date picker, once.
+  QTest::keyClick(form.windowHandle(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(boxes.Count("PickInterval"), 1);
   // Esc in the open pop-up menu closes only the menu.
   auto* popup = form.findChild<QMenu*>("PopupMenu1");
   ASSERT_NE(popup, nullptr);
@@ -1154,8 +1161,8 @@ TEST_F(PlanSleepFormsTest, TraceShowsTheDataOfTheBlockUnderTheMouse) {
 }
 
 // Esc closes the timeline window after its menus were opened and closed from the keyboard,
-// with or without a click on a block, as it closes a window just opened; a menu still
-// highlighted in the menu bar takes one Esc first.
+// with or without a click on a block, as it closes a window just opened: one Esc, also
+// while the last menu's title is still highlighted in the menu bar.
 TEST_F(PlanSleepFormsTest, EscClosesTheTimelineWindowAfterItsMenusWereUsed) {
   const int today = TimelineDay(clock.now);
   Timeline().FirstDay = today;
@@ -1185,13 +1192,6 @@ TEST_F(PlanSleepFormsTest, EscClosesTheTimelineWindowAfterItsMenusWereUsed) {
       QWidget* log = form.findChild<QWidget*>("PaintBox1");
       QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(form.XOfHour(11), 15 + form.RowHeight() / 2));
       EXPECT_EQ(form.Selected(), (TBlockRef{today, 1}));
-    }
-    auto* bar = form.findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    if (bar->activeAction() != nullptr) {
-      QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
-      ASSERT_TRUE(form.isVisible());
-      EXPECT_EQ(bar->activeAction(), nullptr);
     }
     QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }));
