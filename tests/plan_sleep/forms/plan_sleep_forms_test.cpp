@@ -392,7 +392,7 @@ TEST_F(PlanSleepFormsTest, EscInACellBeingEditedCancelsTheEditOnly) {
     grid->setCurrentCell(1, c.column);
     QTRY_VERIFY(grid->hasFocus());
     QTest::keyClick(grid, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_TRUE(editor && grid->isAncestorOf(editor));
     editor->selectAll();
     QTest::keyClicks(editor, c.typed);
@@ -403,7 +403,7 @@ TEST_F(PlanSleepFormsTest, EscInACellBeingEditedCancelsTheEditOnly) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(boxes.shown.size(), asked) << boxes.LastText();
     EXPECT_FALSE(grid->isPersistentEditorOpen(grid->currentIndex()));
-    EXPECT_FALSE(editor->isVisible() && editor->hasFocus());
+    EXPECT_TRUE(!editor || !editor->hasFocus());
     EXPECT_EQ(grid->item(1, c.column)->text(), before);
     EXPECT_EQ(window->Plan().Text(c.column, 2), stored);
     EXPECT_EQ(window->Plan().Modified(), c.modified);
