@@ -97,15 +97,14 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     auto* editor = qobject_cast<QWidget*>(object);
-    // Esc is the window's Close, also while a cell is being edited: what was typed there
-    // goes into the plan first (closing then asks whether to save it), and the key is left
-    // to the window's shortcut, which the cell editor would otherwise keep to undo its edit.
-    if (editor && event->type() == QEvent::ShortcutOverride) {
+    // Esc in a cell being edited cancels the edit only: the key is kept from the window's
+    // Close, what was typed is dropped and the cell shows its value again; the next Esc,
+    // in the table, closes the window.
+    if (editor && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        emit commitData(editor);
-        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        event->ignore();
+        event->accept();
+        if (event->type() == QEvent::KeyPress) emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
         return true;
       }
     }

@@ -111,8 +111,8 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
   auto* bar = new QMenuBar(this);
   layout->setMenuBar(bar);
   menuBar_ = bar;
-  // The menu bar keeps the keyboard after its menus were used from it; Esc there closes the
-  // window as anywhere else once no menu of the bar is highlighted.
+  // The menu bar keeps the keyboard after its menus were used from it, with the last menu's
+  // title still highlighted; Esc there closes the window as anywhere else.
   bar->installEventFilter(this);
   QMenu* file = bar->addMenu("&File");
   auto add = [this](QMenu* menu, const char* caption, const char* hint, const char* key, std::function<void()> action) {
@@ -189,7 +189,12 @@ TSleepForm::TSleepForm(QWidget* parent) : QDialog(parent) {
 
   popup_ = new QMenu(this);
   popup_->setObjectName("PopupMenu1");
-  add(popup_, "Go to", "Go to a selected day in the sleep log", "", [this] { GoToDay(); })->setObjectName("MIGoToDay");
+  // Ctrl+G is also the Edit menu's Go to day, which answers it in the window; the pop-up's
+  // item shows the key and takes it only while the pop-up itself has the keyboard, so the
+  // two never compete for it.
+  QAction* goTo = add(popup_, "Go to", "Go to a selected day in the sleep log", "Ctrl+G", [this] { GoToDay(); });
+  goTo->setObjectName("MIGoToDay");
+  goTo->setShortcutContext(Qt::WidgetShortcut);
   QAction* del = add(popup_, "Delete", "", "Del", [this] { DeleteSelected(); });
   del->setObjectName("MIDeleteBlock");
   addAction(del);
@@ -621,7 +626,7 @@ void TSleepForm::reject() {
 
 bool TSleepForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched == menuBar_ && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
-      static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier && menuBar_->activeAction() == nullptr) {
+      static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
     reject();
     return true;
   }

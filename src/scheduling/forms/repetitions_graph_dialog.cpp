@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cmath>
 #include <functional>
 
@@ -50,7 +49,6 @@ TRepGraphDlg::TRepGraphDlg(TDatabase& db, std::vector<std::int32_t> elements, QW
   setWindowTitle("Repetitions graph");
   if (parent) setFont(parent->font());
   historyOpened_ = db_.OpenHistoryFile();
-  auto* layout = new QVBoxLayout(this);
   box_ = new TPaintBox(
       [this](QPainter& p, int w, int h) {
         PaintGraph(p, w, h);
@@ -60,14 +58,18 @@ TRepGraphDlg::TRepGraphDlg(TDatabase& db, std::vector<std::int32_t> elements, QW
       },
       this);
   box_->setObjectName("PaintBox1");
-  box_->setMinimumSize(939, 583);
-  layout->addWidget(box_, 1);
+  // The dialog does not resize: the dots drawn so far keep their places. The paint box has
+  // its fixed place and size; Close sits below it at its right edge, in the middle of the
+  // strip left under it.
+  constexpr QRect kBox(10, 10, 939, 583);
+  box_->setGeometry(kBox);
   auto* close = new QPushButton("&Close", this);
   close->setObjectName("CloseBtn");
-  layout->addWidget(close, 0, Qt::AlignRight);
+  const QSize button = close->sizeHint().expandedTo(QSize(75, 25));
+  close->setGeometry(kBox.right() + 1 - button.width(), kBox.bottom() + 1 + (643 - kBox.bottom() - 1 - button.height()) / 2,
+                     button.width(), button.height());
   connect(close, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
-  // The dialog does not resize: the dots drawn so far keep their places.
-  setFixedSize(QSize(960, 643).expandedTo(layout->minimumSize()));
+  setFixedSize(960, 643);
 }
 
 TRepGraphDlg::~TRepGraphDlg() { db_.CloseHistoryFile(historyOpened_); }

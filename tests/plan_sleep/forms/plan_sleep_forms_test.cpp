@@ -371,6 +371,53 @@ TEST_F(PlanSleepFormsTest, EscInTheDroppedDownPlanListClosesOnlyTheList) {
   EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
 }
 
+// Esc in a cell being edited drops what was typed there and leaves the window open, with
+// no question even when the plan has changes; the next Esc closes the window (after the
+// question about changes, when there are some).
+TEST_F(PlanSleepFormsTest, EscInACellBeingEditedCancelsTheEditOnly) {
+  const struct {
+    int column;
+    const char* typed;
+    bool modified;
+  } cases[] = {{pcLength, "45", false}, {pcActivity, "Nap", true}, {pcStart, "06:30", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    TPlanDlg* window = OpenWorkday();
+    QPointer<TPlanDlg> alive = window;
+    window->Plan().SetModified(c.modified);
+    QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+    const QString before = grid->item(1, c.column)->text();
+    const std::string stored = window->Plan().Text(c.column, 2);
+    grid->setFocus();
+    grid->setCurrentCell(1, c.column);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_F2);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && grid->isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, c.typed);
+    const std::size_t asked = boxes.shown.size();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(boxes.shown.size(), asked) << boxes.LastText();
+    EXPECT_FALSE(grid->isPersistentEditorOpen(grid->currentIndex()));
+    EXPECT_TRUE(!editor || !editor->hasFocus());
+    EXPECT_EQ(grid->item(1, c.column)->text(), before);
+    EXPECT_EQ(window->Plan().Text(c.column, 2), stored);
+    EXPECT_EQ(window->Plan().Modified(), c.modified);
+    if (c.modified) boxes.answers.push_back(idNo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
+    if (c.modified) {
+      EXPECT_EQ(boxes.LastText().rfind("Save changes to ", 0), 0u) << boxes.LastText();
+    }
+    if (alive) delete window;
+  }
+}
+
 // The F, R and L columns keep their width and their places; the data columns move among
 // themselves only.
 TEST_F(PlanSleepFormsTest, TheMarkColumnsStayNarrowAndInPlace) {
@@ -967,13 +1014,17 @@ TEST_F(PlanSleepFormsTest, TheTimelineWindowAddsABlockWithTwoClicks) {
   EXPECT_TRUE(std::filesystem::exists(home.File("time.tim")));
 }
 
-// The timeline's popup menu shows the keys of its items; Esc closes the window.
+// The timeline's popup menu shows the keys of its items; Ctrl+G goes to a day once; Esc
+// closes the window.
 TEST_F(PlanSleepFormsTest, TheTimelinePopupShowsItsKeysAndEscCloses) {
   Timeline().FirstDay = TimelineDay(clock.now);
   Timeline().Timeline.resize(Timeline().FirstDay);
   TSleepForm form;
   form.show();
-  const std::pair<const char*, QKeySequence> keys[] = {{"MIDeleteBlock", QKeySequence(Qt::Key_Delete)},
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  const std::pair<const char*, QKeySequence> keys[] = {{"MIGoToDay", QKeySequence("Ctrl+G")},
+                                                       {"MIDeleteBlock", QKeySequence(Qt::Key_Delete)},
                                                        {"MINext", QKeySequence(Qt::Key_Tab)},
                                                        {"MIPrevious", QKeySequence("Shift+Tab")},
                                                        {"Close1", QKeySequence(Qt::Key_Escape)}};
@@ -983,6 +1034,9 @@ TEST_F(PlanSleepFormsTest, TheTimelinePopupShowsItsKeysAndEscCloses) {
     EXPECT_EQ(item->shortcut(), key) << name;
     EXPECT_TRUE(item->isShortcutVisibleInContextMenu()) << name;
   }
+  // The key the menus show for Go to opens the date picker, once.
+  QTest::keyClick(form.windowHandle(), Qt::Key_G, Qt::ControlModifier);
+  EXPECT_EQ(boxes.Count("PickInterval"), 1);
   // Esc in the open pop-up menu closes only the menu.
   auto* popup = form.findChild<QMenu*>("PopupMenu1");
   ASSERT_NE(popup, nullptr);
@@ -1107,8 +1161,8 @@ TEST_F(PlanSleepFormsTest, TraceShowsTheDataOfTheBlockUnderTheMouse) {
 }
 
 // Esc closes the timeline window after its menus were opened and closed from the keyboard,
-// with or without a click on a block, as it closes a window just opened; a menu still
-// highlighted in the menu bar takes one Esc first.
+// with or without a click on a block, as it closes a window just opened: one Esc, also
+// while the last menu's title is still highlighted in the menu bar.
 TEST_F(PlanSleepFormsTest, EscClosesTheTimelineWindowAfterItsMenusWereUsed) {
   const int today = TimelineDay(clock.now);
   Timeline().FirstDay = today;
@@ -1138,13 +1192,6 @@ TEST_F(PlanSleepFormsTest, EscClosesTheTimelineWindowAfterItsMenusWereUsed) {
       QWidget* log = form.findChild<QWidget*>("PaintBox1");
       QTest::mouseClick(log, Qt::LeftButton, Qt::NoModifier, QPoint(form.XOfHour(11), 15 + form.RowHeight() / 2));
       EXPECT_EQ(form.Selected(), (TBlockRef{today, 1}));
-    }
-    auto* bar = form.findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    if (bar->activeAction() != nullptr) {
-      QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
-      ASSERT_TRUE(form.isVisible());
-      EXPECT_EQ(bar->activeAction(), nullptr);
     }
     QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.isVisible(); }));

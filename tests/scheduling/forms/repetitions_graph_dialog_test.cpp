@@ -84,6 +84,21 @@ TEST_F(RepetitionsGraphDialogTest, TheLimeFrameStartsAtTenFiveAndRunsPastThePain
   EXPECT_EQ(shot.pixel(w - 1, h / 2), lime);
 }
 
+// The dialog keeps its size and the paint box its place and size, with Close below the box
+// and within the dialog.
+TEST_F(RepetitionsGraphDialogTest, TheDialogAndItsPaintBoxHaveTheirPlacesAndSizes) {
+  TRepGraphDlg dialog(db, {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QWidget* box = dialog.findChild<QWidget*>("PaintBox1");
+  auto* close = dialog.findChild<QPushButton*>("CloseBtn");
+  ASSERT_TRUE(box && close);
+  EXPECT_EQ(dialog.size(), QSize(960, 643));
+  EXPECT_EQ(box->geometry(), QRect(10, 10, 939, 583));
+  EXPECT_TRUE(dialog.rect().contains(close->geometry())) << close->geometry().x() << "," << close->geometry().y();
+  EXPECT_GT(close->geometry().top(), box->geometry().bottom());
+}
+
 // A damaged history that the graph meets is corrected on disk as one store operation, and
 // the graph takes in the corrected history.
 TEST_F(RepetitionsGraphDialogTest, ADamagedHistoryIsCorrectedInAStoreOperation) {

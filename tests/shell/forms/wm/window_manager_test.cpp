@@ -770,8 +770,8 @@ TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
 }
 
 // The schedule plan window opened by its key (Ctrl+P in the element window) closes with
-// Esc whatever has the keyboard in it: the table, a cell being edited (what was typed
-// there stays in the plan), the day length box.
+// Esc whatever has the keyboard in it: the table, the day length box; in a cell being
+// edited the first Esc ends the edit only and the next one closes the window.
 TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
   test::TWholeProgram program;
   ASSERT_TRUE(Started(program));
@@ -781,6 +781,8 @@ TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
   struct TCase {
     const char* where;
     std::function<bool(TPlanDlg&)> focus;
+    // The Esc presses the window stays open through.
+    int kept = 0;
   };
   const TCase cases[] = {
       {"the table",
@@ -800,7 +802,8 @@ TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
                return editor && plan.Grid()->isAncestorOf(editor);
              },
              kWait);
-       }},
+       },
+       1},
       {"the day length box",
        [&](TPlanDlg& plan) {
          auto* length = plan.findChild<QLineEdit*>("LenEdit");
@@ -816,6 +819,11 @@ TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
     QPointer<TPlanDlg> plan = TPlanDlg::Instance();
     ASSERT_GT(plan->Grid()->rowCount(), 0);
     ASSERT_TRUE(c.focus(*plan));
+    for (int i = 0; i < c.kept; ++i) {
+      ASSERT_TRUE(Xdotool({"key", "Escape"}));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return plan && plan->Grid()->hasFocus(); }, kWait)) << boxes.LastText();
+      EXPECT_TRUE(plan->isVisible());
+    }
     ASSERT_TRUE(Xdotool({"key", "Escape"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return plan.isNull(); }, kWait)) << boxes.LastText();
     if (plan) delete plan.data();
