@@ -69,7 +69,13 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // machine it can come before the question's page is there to take it.
   Type("Capital of Spain");
 
-  // Quick backup (Shift+F12): the first choice, backup at the proposed place.
+  // Quick backup (Shift+F12): the first choice, backup at the proposed place. The backup
+  // stores the item shown first, which reads its documents: on a busy machine the engine
+  // may still be loading them after the program's own thread has gone to sleep, and a
+  // document not loaded in time is an error. The key comes once the engine is done, to
+  // the element window.
+  WaitForProgramAndEngineIdle(60s);
+  ASSERT_TRUE(Focus(window)) << VisibleWindows();
   Keys("shift+F12");
   std::string dialog = WaitForWindow("^Choices$", 30s);
   ASSERT_FALSE(dialog.empty()) << "Shift+F12 offered no backup; " << VisibleWindows();
