@@ -353,8 +353,13 @@ TEST_F(WorkloadWindowTest, TheChosenDateFormatComesBackWholeAtTheNextStart) {
     TIniFile ini(file);
     ASSERT_TRUE(WriteSettings(ini, Settings()));
   }
-  // What the program wrote, and the line a settings file of an older run holds.
-  for (const char* written : {"", "dd - ddd"}) {
+  // What the program wrote reads back whole; a settings file of an older run holds the
+  // pattern without its leading blank.
+  struct Case {
+    const char* written;  // "" for what the program wrote
+    const char* read;
+  };
+  for (const auto& [written, read] : {Case{"", " dd - ddd"}, Case{"dd - ddd", "dd - ddd"}}) {
     if (*written) {
       TIniFile ini(file);
       ASSERT_TRUE(ini.WriteString("Workload", "Date format", written));
@@ -363,6 +368,7 @@ TEST_F(WorkloadWindowTest, TheChosenDateFormatComesBackWholeAtTheNextStart) {
     Settings().level = 3;
     TIniFile ini(file);
     ReadWorkloadSettings(ini, Settings(), TScreenMetrics{1280, 1024, 22, -12});
+    EXPECT_EQ(Settings().workloadDateFormat, read) << written;
     calendar = Open();
     ASSERT_NE(calendar, nullptr);
     format = calendar->findChild<QComboBox*>("FormatCombo");
