@@ -263,6 +263,14 @@ void TWorkload::BuildControls() {
             const int column = std::min(now.column() / 4 * 4 + 2, grid2_->columnCount() - 2);
             grid2_->setCurrentCell(std::max(now.row(), 1), std::max(column, 2));
           });
+  connect(grid2_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndex current = grid2_->currentIndex();
+    if (!current.isValid() || current.column() % 4 != 2) return;
+    const QModelIndexList selected = grid2_->selectionModel()->selectedIndexes();
+    if (std::any_of(selected.begin(), selected.end(), [](const QModelIndex& i) { return i.column() % 4 != 2; }) ||
+        selected.isEmpty())
+      grid2_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+  });
 }
 
 int TWorkload::ActivePage() const { return pages_->currentIndex(); }
