@@ -37,6 +37,20 @@ std::uint8_t ReadByte(TIniFile& file, const std::string& section, const std::str
 
 std::string ColumnKey(int n, const char* suffix) { return "Col" + IntToStr(n) + suffix; }
 
+// A text kept whole in a settings file, whose values lose their blanks at both ends: one
+// that begins or ends with a blank, or is itself enclosed in double quotes, is written
+// between double quotes; a value read between double quotes is taken without them (a
+// value written unquoted reads as it stands).
+std::string QuotedValue(const std::string& text) {
+  const bool blankAtEnds = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+  return blankAtEnds || quoted ? '"' + text + '"' : text;
+}
+
+std::string UnquotedValue(const std::string& value) {
+  return value.size() >= 2 && value.front() == '"' && value.back() == '"' ? value.substr(1, value.size() - 2) : value;
+}
+
 // Writes keys one after the other until the file refuses one.
 class TWriter {
  public:
@@ -267,7 +281,7 @@ void ReadWorkloadSettings(TIniFile& file, TProgramSettings& s, const TScreenMetr
   if (s.workloadHeight > screen.height - 60) s.workloadHeight = screen.height - 60;
   s.workloadTop = file.ReadInteger("Workload", "Top", screen.captionHeight);
   s.workloadLeft = file.ReadInteger("Workload", "Left", screen.captionHeight);
-  s.workloadDateFormat = file.ReadString("Workload", "Date format", "c, ddd");
+  s.workloadDateFormat = UnquotedValue(file.ReadString("Workload", "Date format", "c, ddd"));
 }
 
 bool WriteWorkloadSettings(TIniFile& file, const TProgramSettings& s) {
@@ -280,7 +294,7 @@ bool WriteWorkloadSettings(TIniFile& file, const TProgramSettings& s) {
   w.Integer("Workload", "Height", s.workloadHeight);
   w.Integer("Workload", "Top", s.workloadTop);
   w.Integer("Workload", "Left", s.workloadLeft);
-  w.String("Workload", "Date format", s.workloadDateFormat);
+  w.String("Workload", "Date format", QuotedValue(s.workloadDateFormat));
   if (!w.Ok()) ReportException("Error writing workload paramters", file.LastError());
   return w.Ok();
 }

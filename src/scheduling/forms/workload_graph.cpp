@@ -1,6 +1,7 @@
 #include "scheduling/forms/workload_graph.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@ TWorkloadForm::TWorkloadForm(TDatabase& db, QWidget* parent) : QWidget(parent), 
   scrollBar_ = new QScrollBar(Qt::Horizontal, this);
   scrollBar_->setObjectName("ScrollBar1");
   scrollBar_->setFixedHeight(20);
+  scrollBar_->installEventFilter(this);
   layout->addWidget(paintBox_, 1);
   layout->addWidget(scrollBar_);
 
@@ -42,6 +44,21 @@ TWorkloadForm::TWorkloadForm(TDatabase& db, QWidget* parent) : QWidget(parent), 
   connect(paintBox_, &TGraphBox::dragged, this, [this](int shift) {
     if (scrollBar_->isEnabled()) scrollBar_->setValue(core_.ShiftedPosition(scrollBar_->value(), shift));
   });
+}
+
+bool TWorkloadForm::eventFilter(QObject* watched, QEvent* e) {
+  // The left and right arrows move the graph a day back and on (the scroll bar's own
+  // handling of them runs the other way round).
+  if (watched == scrollBar_ && e->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+      scrollBar_->triggerAction(key->key() == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
+                                                             : QAbstractSlider::SliderSingleStepSub);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void TWorkloadForm::PrepareGraph() {

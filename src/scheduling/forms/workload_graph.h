@@ -26,6 +26,9 @@ class TWorkloadForm : public QWidget {
   QScrollBar* ScrollBar() const { return scrollBar_; }
   TGraphBox* PaintBox() const { return paintBox_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   void PrepareGraph();
 

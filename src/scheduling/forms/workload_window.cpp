@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -33,6 +35,7 @@
 #include "foundation/store_journal.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
+#include "foundation/strings.h"
 #include "platform/ini_file.h"
 #include "scheduling/forms/workload_graph.h"
 #include "scheduling/retention_records.h"
@@ -182,9 +185,18 @@ void TWorkload::BuildControls() {
     cal_.ShownYear = 0;
     RefreshDaily();
   });
-  // The combo shows the name of the current date pattern.
+  // The combo shows the name of the current date pattern, or the pattern itself when it is
+  // none of the offered ones. A settings file of an older run lost the blanks at the ends
+  // of a pattern: such a pattern is taken as the offered one it came from.
+  std::string& pattern = Settings().workloadDateFormat;
+  const TWorkloadDateFormat* offered = nullptr;
   for (const auto& format : kWorkloadDateFormats)
-    if (format.pattern == Settings().workloadDateFormat) formatCombo_->setCurrentText(ToQString(std::string(format.name)));
+    if (format.pattern == pattern) offered = &format;
+  for (const auto& format : kWorkloadDateFormats)
+    if (!offered && Trim(format.pattern) == pattern) offered = &format;
+  if (offered) pattern = std::string(offered->pattern);
+  if (offered) formatCombo_->setCurrentIndex(formatCombo_->findText(ToQString(std::string(offered->name))));
+  else formatCombo_->setCurrentText(ToQString(pattern));
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName("PageControl1");
@@ -209,6 +221,9 @@ void TWorkload::BuildControls() {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // A text wider than its cell is cut at the cell's edge, not shortened with an ellipsis.
+    grid->setTextElideMode(Qt::ElideNone);
+    header->setTextElideMode(Qt::ElideNone);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     return grid;
@@ -234,6 +249,28 @@ void TWorkload::BuildControls() {
   connect(grid1_, &QTableWidget::cellDoubleClicked, this, [this] { ViewDay(); });
   connect(grid1_, &QTableWidget::cellPressed, this, [this](int row, int column) { SelectDayCell(column, row); });
   connect(grid2_, &QTableWidget::cellPressed, this, [this](int row, int column) { MonthlyMove(column, row); });
+  // Only a panel's value column can be selected in the monthly table: the mouse is kept
+  // off the other columns (eventFilter), Home and End do nothing there, Tab goes on to the
+  // next control, and any other move to another column is taken back.
+  grid2_->setTabKeyNavigation(false);
+  connect(grid2_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& now, const QModelIndex& before) {
+            if (!now.isValid() || now.column() % 4 == 2) return;
+            if (before.isValid() && before.column() % 4 == 2) {
+              grid2_->setCurrentCell(before.row(), before.column());
+              return;
+            }
+            const int column = std::min(now.column() / 4 * 4 + 2, grid2_->columnCount() - 2);
+            grid2_->setCurrentCell(std::max(now.row(), 1), std::max(column, 2));
+          });
+  connect(grid2_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndex current = grid2_->currentIndex();
+    if (!current.isValid() || current.column() % 4 != 2) return;
+    const QModelIndexList selected = grid2_->selectionModel()->selectedIndexes();
+    if (std::any_of(selected.begin(), selected.end(), [](const QModelIndex& i) { return i.column() % 4 != 2; }) ||
+        selected.isEmpty())
+      grid2_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+  });
 }
 
 int TWorkload::ActivePage() const { return pages_->currentIndex(); }
@@ -605,6 +642,19 @@ void TWorkload::MonthlyMove(int column, int row) {
   grid2_->setCurrentCell(row, column);
 }
 
+bool TWorkload::MonthlyMouseOffValues(QEvent* e) {
+  const auto type = e->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(e);
+  if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) return false;
+  const int column = grid2_->columnAt(mouse->position().toPoint().x());
+  if (column >= 0 && column % 4 == 2) return false;
+  // A double click anywhere in the table shows the selected month in the daily table.
+  if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) ShowMonthInDaily();
+  return true;
+}
+
 void TWorkload::ShowMonthInDaily() {
   const QTableWidgetItem* item = grid2_->currentItem();
   const int monthNumber = item ? item->data(Qt::UserRole).toInt() : 0;
@@ -670,6 +720,7 @@ void TWorkload::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TWorkload::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == grid2_->viewport() && MonthlyMouseOffValues(e)) return true;
   if (e->type() != QEvent::KeyPress || (watched != grid1_ && watched != grid2_)) return QWidget::eventFilter(watched, e);
   auto* key = static_cast<QKeyEvent*>(e);
   if (LocalMenuKey(key)) return true;
@@ -716,6 +767,9 @@ bool TWorkload::eventFilter(QObject* watched, QEvent* e) {
         RefreshMonthly();
       }
       return true;
+    // The monthly table's selection stays in its value column.
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
     case Qt::Key_Up: grid2_->setCurrentCell(std::max(r - 1, 1), c); return true;
     case Qt::Key_Down: grid2_->setCurrentCell(std::min(r + 1, grid2_->rowCount() - 1), c); return true;
     default: return false;

@@ -116,6 +116,9 @@ class TWorkload : public QWidget {
   // monthly table moved to its year and its month selected.
   void GoToDay(std::int32_t target);
   void MonthlyMove(int column, int row);
+  // A press, double click or drag of the mouse over a column of the monthly table other
+  // than a value column: true when the event is taken here (it selects nothing).
+  bool MonthlyMouseOffValues(QEvent* e);
   void TypeChanged();
   void ApplyComboColours();
   std::int32_t SelectedDay() const;

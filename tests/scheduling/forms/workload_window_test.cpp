@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "collection/database.h"
 #include "foundation/access_mode.h"
 #include "foundation/binary_records.h"
@@ -254,6 +256,129 @@ TEST_F(WorkloadWindowTest, TheGraphPageTakesTheKeysOnItsScrollBarAndReachesTheLa
   EXPECT_DOUBLE_EQ(g.XValues[g.PointCount], kLastDay);
   EXPECT_DOUBLE_EQ(g.YValues[g.PointCount], 7);
   EXPECT_DOUBLE_EQ(g.XMax, kLastDay);
+}
+
+TEST_F(WorkloadWindowTest, TheArrowsOnTheGraphsScrollBarMoveItByADay) {
+  TWorkload* calendar = Open();
+  ASSERT_NE(calendar, nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+  TWorkloadForm* graph = calendar->GraphPage();
+  ASSERT_NE(graph, nullptr);
+  ASSERT_EQ(QApplication::focusWidget(), graph->ScrollBar());
+  const TGraph& g = graph->Graph();
+  ASSERT_DOUBLE_EQ(g.XMin, 34);
+  struct Case {
+    Qt::Key key;
+    int presses;
+    double firstDay;
+  };
+  for (const Case& c : {Case{Qt::Key_Right, 3, 37}, Case{Qt::Key_Left, 1, 36}, Case{Qt::Key_Right, 10, 46}}) {
+    for (int i = 0; i < c.presses; ++i) QTest::keyClick(QApplication::focusWidget(), c.key);
+    EXPECT_DOUBLE_EQ(g.XMin, c.firstDay) << c.presses << " x " << QKeySequence(c.key).toString().toStdString();
+  }
+}
+
+TEST_F(WorkloadWindowTest, ClicksAndKeysSelectOnlyTheMonthlyValueColumn) {
+  TWorkload* calendar = Open();
+  ASSERT_NE(calendar, nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+  QTableWidget* monthly = calendar->MonthlyTable();
+  ASSERT_TRUE(monthly->isVisible());
+  ASSERT_GE(monthly->columnCount(), 4);
+  auto at = [&](int row, int column) { return monthly->visualRect(monthly->model()->index(row, column)).center(); };
+  QTest::mouseClick(monthly->viewport(), Qt::LeftButton, Qt::NoModifier, at(2, 2));
+  ASSERT_EQ(monthly->currentRow(), 2);
+  ASSERT_EQ(monthly->currentColumn(), 2);
+  // A click on a month's number, its name or the separator, and a key that would leave
+  // the value column, keep the selection where it was.
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"click on the number", [&] { QTest::mouseClick(monthly->viewport(), Qt::LeftButton, Qt::NoModifier, at(3, 0)); }},
+      {"click on the name", [&] { QTest::mouseClick(monthly->viewport(), Qt::LeftButton, Qt::NoModifier, at(3, 1)); }},
+      {"click on the separator",
+       [&] { QTest::mouseClick(monthly->viewport(), Qt::LeftButton, Qt::NoModifier, at(3, 3) + QPoint(1, 0)); }},
+      {"drag onto the name", [&] { Drag(calendar, monthly->viewport()->mapTo(calendar, at(2, 2)),
+                                        monthly->viewport()->mapTo(calendar, at(4, 1))); }},
+      {"Home", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home); }},
+      {"End", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_End); }},
+      {"Tab", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+  };
+  for (const Case& c : cases) {
+    monthly->setFocus();
+    c.act();
+    EXPECT_EQ(monthly->currentColumn(), 2) << c.what;
+    const auto selected = monthly->selectedItems();
+    EXPECT_TRUE(selected.size() == 1 && selected[0]->column() == 2) << c.what;
+  }
+}
+
+TEST_F(WorkloadWindowTest, TextsWiderThanTheirCellsAreCutAtTheEdge) {
+  TWorkload* calendar = Open();
+  ASSERT_NE(calendar, nullptr);
+  QTableWidget* daily = calendar->DailyTable();
+  QTableWidgetItem* cell = DayCell(daily, 30);
+  ASSERT_NE(cell, nullptr);
+  QTableWidgetItem* date = daily->item(cell->row(), 1);  // "Mar 10, 2024, Sun"
+  daily->setCurrentItem(cell);
+  // The date column sized narrower than its text: what shows is the start of the text as
+  // it stands in a wide column, not a shortened text.
+  daily->setColumnWidth(1, 40);
+  QApplication::processEvents();
+  const QRect narrow = daily->visualItemRect(date).adjusted(0, 0, -2, 0);
+  const QImage cut = daily->viewport()->grab(narrow).toImage();
+  daily->setColumnWidth(1, 200);
+  QApplication::processEvents();
+  const QImage whole = daily->viewport()->grab(narrow).toImage();
+  EXPECT_EQ(cut, whole);
+}
+
+TEST_F(WorkloadWindowTest, TheChosenDateFormatComesBackWholeAtTheNextStart) {
+  TWorkload* calendar = Open();
+  ASSERT_NE(calendar, nullptr);
+  auto* format = calendar->findChild<QComboBox*>("FormatCombo");
+  ASSERT_NE(format, nullptr);
+  format->setFocus();
+  QTest::keyClick(format, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return format->view()->isVisible(); }));
+  for (int i = 0; i < 3; ++i) QTest::keyClick(format->view(), Qt::Key_Down);
+  QTest::keyClick(format->view(), Qt::Key_Return);
+  ASSERT_EQ(format->currentText(), QString("Weekday"));
+  calendar->close();
+  QApplication::processEvents();
+  const std::string file = home.File("quelvaron.ini");
+  {
+    TIniFile ini(file);
+    ASSERT_TRUE(WriteSettings(ini, Settings()));
+  }
+  // What the program wrote reads back whole; a settings file of an older run holds the
+  // pattern without its leading blank.
+  struct Case {
+    const char* written;  // "" for what the program wrote
+    const char* read;
+  };
+  for (const auto& [written, read] : {Case{"", " dd - ddd"}, Case{"dd - ddd", "dd - ddd"}}) {
+    if (*written) {
+      TIniFile ini(file);
+      ASSERT_TRUE(ini.WriteString("Workload", "Date format", written));
+    }
+    Settings() = TProgramSettings{};
+    Settings().level = 3;
+    TIniFile ini(file);
+    ReadWorkloadSettings(ini, Settings(), TScreenMetrics{1280, 1024, 22, -12});
+    EXPECT_EQ(Settings().workloadDateFormat, read) << written;
+    calendar = Open();
+    ASSERT_NE(calendar, nullptr);
+    format = calendar->findChild<QComboBox*>("FormatCombo");
+    EXPECT_EQ(format->currentText(), QString("Weekday")) << written;
+    QTableWidget* daily = calendar->DailyTable();
+    ASSERT_NE(DayCell(daily, 35), nullptr);
+    EXPECT_EQ(daily->item(DayCell(daily, 35)->row(), 1)->text(), QString(" 15 - Fri")) << written;
+    calendar->close();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(WorkloadWindowTest, TheRetentionAverageShowsWhole) {
