@@ -35,16 +35,13 @@ namespace qv {
 
 namespace {
 
-// Writes the queues a commit changed. Today's outstanding queues wait in memory for the
-// close (or the next save of them all) while the collection collects them again after a
-// use that did not end with one (see ExcludeFromStoreJournal): their files then keep
-// nothing a kill or a power loss could not make again, and writing them at every grade
-// would cost the disk a page of each.
-void SaveQueuesOfCommit(TDatabase& db) {
-  for (TQueue* queue : {db.OutstandingQueue(), db.OutstandingItems(), db.OutstandingTopics()})
-    if (queue && !StoreJournalRebuilds(queue->FileName())) queue->Save();
-  if (TQueue* schedule = db.Schedule()) schedule->Save();
-}
+// Writes the queues a commit changed: the schedule, and today's outstanding queues in the
+// order the user left them. The outstanding queues are written without the journal, a few
+// bytes of each (the entries a commit takes out stay as holes until the close), and cost
+// the commit no sync: the collection collects them again after a use that did not end with
+// a close (see ExcludeFromStoreJournal), so their files keep nothing a kill or a power loss
+// could not make again.
+void SaveQueuesOfCommit(TDatabase& db) { db.SaveQueues(); }
 
 TCommitServices gDefaultCommitServices;
 TCommitServices* gCommitServices = nullptr;

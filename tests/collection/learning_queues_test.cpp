@@ -363,6 +363,35 @@ TEST_F(LearningQueuesTest, GradedItemsStayOutOfTodaysQueuesAfterACloseOrAUseCutS
   SetLearningMode(lmNotLearning);
 }
 
+// Every commit writes today's queues as it leaves them, in the order the user gave them:
+// the files (read as the program reads them, without the holes where entries left) hold
+// the list before any close.
+TEST_F(LearningQueuesTest, EveryCommitWritesTodaysQueuesInTheirOrder) {
+  const std::int32_t a = Add(etItem), b = Add(etItem), c = Add(etItem);
+  for (const std::int32_t n : {a, b, c}) Repeat(n, 1, 1);
+  GoToDay(2);
+  Reopen();
+  {
+    TStoreOperation operation;
+    for (TQueue* queue : {db.OutstandingQueue(), db.OutstandingItems()}) queue->Reverse();
+  }
+  ASSERT_EQ(Entries(db.OutstandingQueue()), (Elements{c, b, a}));
+  const auto stored = [this](const char* name) {
+    Elements entries;
+    for (const std::int32_t n : test::ReadRecords<std::int32_t>(Info(name)))
+      if (n != 0) entries.push_back(n);
+    return entries;
+  };
+  SetLearningMode(lmOutstanding);
+  CommitItemGrade(db, c, 4);
+  for (const char* name : {"Outstanding.sub", "OutstandingItems.sub"})
+    EXPECT_EQ(stored(name), (Elements{b, a})) << name;
+  CommitItemGrade(db, b, 4);
+  for (const char* name : {"Outstanding.sub", "OutstandingItems.sub"})
+    EXPECT_EQ(stored(name), (Elements{a})) << name;
+  SetLearningMode(lmNotLearning);
+}
+
 TEST_F(LearningQueuesTest, InconsistenciesAreReportedAndLeaveTheScheduleAlone) {
   const std::int32_t a = Add(etItem), b = Add(etItem);
   Repeat(a, 1, 3);  // due on day 4
