@@ -389,15 +389,15 @@ class EndToEndTest : public ::testing::Test {
     }
     return true;
   }
-  // Waits until the program and its HTML engine have done what they were given: the
-  // program asleep, and every process of the engine too, at four looks in a row. A
-  // document the engine is still loading keeps its processes busy, while the program's
-  // own thread sleeps in the meantime.
+  // Waits until the program and its HTML engine have done what they were given: every
+  // thread of the program (the engine's own among them) and of the engine's processes
+  // asleep, at four looks in a row. A document the engine is still loading keeps them
+  // busy, while the program's main thread sleeps in the meantime.
   bool WaitForProgramAndEngineIdle(std::chrono::milliseconds timeout) {
     if (program_ <= 0) return true;
     int asleep = 0;
     return WaitFor([&] {
-      bool idle = ProgramAsleep(program_);
+      bool idle = ProgramAsleep(program_) && AllThreadsAsleep(program_);
       if (idle)
         for (const pid_t engine : Descendants(program_))
           if (!AllThreadsAsleep(engine)) {

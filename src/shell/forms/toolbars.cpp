@@ -748,9 +748,16 @@ void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {
   if (!toolbar || IsDocked(toolbar)) return;
   const QScreen* screen = toolbar->screen() ? toolbar->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  // The room for the toolbar itself: the free area less the frame the desktop adds.
+  // The room for the toolbar itself: the free area less the frame the desktop adds. Until
+  // the desktop has framed the bar, its frame is taken to be as wide as the element
+  // window's: a desktop that frames it late, after the program has stopped looking, then
+  // still finds all of it on the screen.
   const QRect area = screen->availableGeometry();
-  const QSize frame = toolbar->frameGeometry().size() - toolbar->size();
+  QMargins margins = WindowFrameMargins(toolbar);
+  if (margins.isNull())
+    if (const QWidget* element = main_.ElementWindowWidget(); element && element->window()->isVisible())
+      margins = WindowFrameMargins(element->window());
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
   const QSize room(area.width() - frame.width(), area.height() - frame.height());
   // A row of buttons wider than the screen stands as a column instead, every button in
   // sight.
@@ -768,11 +775,14 @@ void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {
     wanted = measure();
   }
   toolbar->resize(wanted.boundedTo(room));
-  // Placed so that all of it lies on the screen, at the size it took.
-  const QSize size = toolbar->size();
-  const int x = std::clamp(toolbar->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width()));
-  const int y = std::clamp(toolbar->y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height()));
-  toolbar->move(x, y);
+  // Placed by its own area so that all of it, frame included, lies on the screen at the
+  // size it took.
+  const QRect inner = toolbar->geometry();
+  const int left = area.left() + margins.left();
+  const int top = area.top() + margins.top();
+  const int x = std::clamp(inner.x(), left, std::max(left, area.right() + 1 - inner.width() - margins.right()));
+  const int y = std::clamp(inner.y(), top, std::max(top, area.bottom() + 1 - inner.height() - margins.bottom()));
+  if (x != inner.x() || y != inner.y()) toolbar->setGeometry(QRect(QPoint(x, y), inner.size()));
   // The desktop may know more of its frame than the bar does yet.
   KeepOnScreen(toolbar);
 }

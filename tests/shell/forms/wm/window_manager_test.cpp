@@ -870,5 +870,34 @@ TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsT
   if (const char* shot = std::getenv("QV_TIME_BAR_SHOT")) program.element->screen()->grabWindow(0).save(shot);
 }
 
+// The Time toolbar shown from the menu into the screen's bottom-right corner is placed
+// there, frame included, before the desktop frames it: a desktop that frames it only after
+// the program has stopped looking (the screen keeper off here) finds all of it in sight.
+TEST_F(WindowManagerTest, TheTimeToolbarLiesOnTheScreenAlsoWhenTheDesktopFramesItLate) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  QToolBar* time = program.main.Toolbars()->ToolbarByName(QStringLiteral("Time"));
+  ASSERT_NE(time, nullptr);
+  ASSERT_FALSE(time->isVisible());
+  // The pointer over the element window's text, which sends the toolbar into the corner.
+  QWidget* text = program.element->PaintBox();
+  ASSERT_NE(text, nullptr);
+  const QPoint item = text->mapToGlobal(QPoint(60, 10));
+  ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(item.x()), QString::number(item.y())}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == item; }, kWait));
+  KeepWindowsOnScreen(false);
+  program.main.Commands().Run(TMenuCommand::ToolbarTime);
+  KeepWindowsOnScreen(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(time, kWait));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(time).isNull(); }, kWait));
+  QApplication::processEvents();
+  const QRect screen = program.element->screen()->availableGeometry();
+  const QRect frame = time->geometry().marginsAdded(WindowFrameMargins(time));
+  EXPECT_TRUE(screen.contains(frame)) << "the Time toolbar's frame at " << frame.x() << "," << frame.y() << " "
+                                      << frame.width() << "x" << frame.height();
+  // In the corner: its frame meets the screen's right edge.
+  EXPECT_EQ(frame.right(), screen.right());
+}
+
 }  // namespace
 }  // namespace qv
