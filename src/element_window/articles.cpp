@@ -22,6 +22,7 @@
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/component_texts.h"
+#include "registries/member_files.h"
 #include "registries/registry_kinds.h"
 #include "scheduling/topic_intervals.h"
 
@@ -142,23 +143,26 @@ std::int32_t AddNewTask(TElWind& w, bool* cancelled) {
 }
 
 std::int32_t ImportHTMLArticle(TElWind& w, std::uint8_t categorySource, std::uint8_t type) {
+  if (AccessMode() != amFull) return 0;
+  auto& choose = ComponentCommandWindows().chooseImportFile;
+  TRegistry* texts = w.Database().GetRegistry(rkText);
+  if (!choose || texts == nullptr) return 0;
+  // The file is chosen before the article is made: a cancelled choice adds nothing.
+  const std::string chosen = choose(ctHTML, GetImportFolder(w.Database(), *texts));
+  if (chosen.empty()) return 0;
   const std::int32_t n = w.AppendEmptyArticle(categorySource, type);
   if (n == 0) return 0;
   try {
     std::int32_t member = 0;
     {
-      // The progress box opens once a file is chosen, for the import alone: never beside
-      // the file chooser, never for a cancelled choice.
-      auto& choose = ComponentCommandWindows().chooseImportFile;
+      // The import takes the file already chosen; the progress box opens for the import
+      // alone, never beside the file chooser.
       const auto chooser = choose;
       std::optional<TProgressBox> box;
-      choose = [&chooser, &box](std::uint8_t t, const std::string& folder) {
-        std::string file = chooser ? chooser(t, folder) : std::string();
-        if (!file.empty()) {
-          box.emplace();
-          box->ShowText("Importing HTML file ...");
-        }
-        return file;
+      choose = [&chosen, &box](std::uint8_t, const std::string&) {
+        box.emplace();
+        box->ShowText("Importing HTML file ...");
+        return chosen;
       };
       try {
         member = ImportFileIntoComponent(w, 1);

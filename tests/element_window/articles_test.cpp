@@ -13,6 +13,8 @@
 #include "element_window/element_window_fixture.h"
 #include "foundation/progress_box.h"
 #include "registries/component_texts.h"
+#include "registries/registry.h"
+#include "registries/registry_kinds.h"
 
 namespace qv::test {
 namespace {
@@ -192,13 +194,22 @@ TEST_F(Articles, AnImportedPageIsTitledByItsOwnTitle) {
   EXPECT_EQ(db.GetTitleText(task), u"\u039f\u03bc\u03ad\u03b3\u03b1");
 }
 
-// A cancelled choice imports nothing and shows no progress.
+// A cancelled choice imports nothing and shows no progress; as an article or as a task it
+// adds no element and no title.
 TEST_F(Articles, ACancelledHtmlFileChoiceShowsNoProgress) {
   ComponentCommandWindows().chooseImportFile = [](std::uint8_t, const std::string&) { return std::string(); };
   std::vector<std::string> messages;
   const TProgressViewFactory previous =
       InstallProgressViewFactory([&messages] { return std::make_unique<TMessageView>(messages); });
-  ImportHTMLArticle(*window, 0, etTopic);
+  const std::int32_t elements = db.GetElementCount();
+  const std::int32_t texts = db.GetRegistry(rkText)->GetMemberCount();
+  const std::int32_t shown = window->DisplayedElement();
+  for (std::uint8_t type : {etTopic, etTask}) {
+    EXPECT_EQ(ImportHTMLArticle(*window, type == etTask ? 1 : 0, type), 0);
+    EXPECT_EQ(db.GetElementCount(), elements) << int(type);
+    EXPECT_EQ(db.GetRegistry(rkText)->GetMemberCount(), texts) << int(type);
+    EXPECT_EQ(window->DisplayedElement(), shown) << int(type);
+  }
   InstallProgressViewFactory(previous);
   ComponentCommandWindows().chooseImportFile = nullptr;
   EXPECT_TRUE(messages.empty());
