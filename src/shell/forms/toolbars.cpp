@@ -753,11 +753,13 @@ void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {
   // window's: a desktop that frames it late, after the program has stopped looking, then
   // still finds all of it on the screen.
   const QRect area = screen->availableGeometry();
-  QMargins margins = WindowFrameMargins(toolbar);
-  if (margins.isNull())
+  QMargins margins;
+  if (WindowFrameMargins(toolbar).isNull())
     if (const QWidget* element = main_.ElementWindowWidget(); element && element->window()->isVisible())
       margins = WindowFrameMargins(element->window());
-  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  const bool guessed = !margins.isNull();
+  const QSize frame = guessed ? QSize(margins.left() + margins.right(), margins.top() + margins.bottom())
+                              : toolbar->frameGeometry().size() - toolbar->size();
   const QSize room(area.width() - frame.width(), area.height() - frame.height());
   // A row of buttons wider than the screen stands as a column instead, every button in
   // sight.
@@ -775,14 +777,24 @@ void TToolbarDock::FitFloatingToolbar(QToolBar* toolbar, QSize wanted) {
     wanted = measure();
   }
   toolbar->resize(wanted.boundedTo(room));
-  // Placed by its own area so that all of it, frame included, lies on the screen at the
-  // size it took.
-  const QRect inner = toolbar->geometry();
-  const int left = area.left() + margins.left();
-  const int top = area.top() + margins.top();
-  const int x = std::clamp(inner.x(), left, std::max(left, area.right() + 1 - inner.width() - margins.right()));
-  const int y = std::clamp(inner.y(), top, std::max(top, area.bottom() + 1 - inner.height() - margins.bottom()));
-  if (x != inner.x() || y != inner.y()) toolbar->setGeometry(QRect(QPoint(x, y), inner.size()));
+  if (guessed) {
+    // Placed by its own area with the frame it will get, so that all of it lies on the
+    // screen at the size it took.
+    const QRect inner = toolbar->geometry();
+    const int left = area.left() + margins.left();
+    const int top = area.top() + margins.top();
+    const int x = std::clamp(inner.x(), left, std::max(left, area.right() + 1 - inner.width() - margins.right()));
+    const int y = std::clamp(inner.y(), top, std::max(top, area.bottom() + 1 - inner.height() - margins.bottom()));
+    if (x != inner.x() || y != inner.y()) toolbar->setGeometry(QRect(QPoint(x, y), inner.size()));
+  } else {
+    // Placed so that all of it lies on the screen, at the size it took.
+    const QSize size = toolbar->size();
+    const int x =
+        std::clamp(toolbar->x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() - frame.width()));
+    const int y =
+        std::clamp(toolbar->y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() - frame.height()));
+    toolbar->move(x, y);
+  }
   // The desktop may know more of its frame than the bar does yet.
   KeepOnScreen(toolbar);
 }
