@@ -96,6 +96,27 @@ struct WindowManagerTest : ::testing::Test {
     program.element->activateWindow();
     return QTest::qWaitForWindowActive(program.element, kWait) && program.element->Core().DisplayedElement() != 0;
   }
+  // Puts the pointer at `at` on the element window's text (where the Toolbars menu's Time
+  // item drops down from the menu bar) and runs Window > Toolbars > Time; the Time toolbar
+  // once the desktop has framed it, or nullptr. With `keepOnScreen` false the program's
+  // screen keeper is off while the command runs, as if the desktop framed the bar late.
+  static QToolBar* ShowTimeToolbarFromTheText(test::TWholeProgram& program, QPoint at, bool keepOnScreen = true) {
+    QToolBar* time = program.main.Toolbars()->ToolbarByName(QStringLiteral("Time"));
+    QWidget* text = program.element->PaintBox();
+    if (time == nullptr || time->isVisible() || text == nullptr) return nullptr;
+    const QPoint item = text->mapToGlobal(at);
+    if (!Xdotool({"mousemove", "--sync", QString::number(item.x()), QString::number(item.y())}) ||
+        !QTest::qWaitFor([&] { return QCursor::pos() == item; }, kWait))
+      return nullptr;
+    KeepWindowsOnScreen(keepOnScreen);
+    program.main.Commands().Run(TMenuCommand::ToolbarTime);
+    KeepWindowsOnScreen(true);
+    if (!QTest::qWaitForWindowExposed(time, kWait) ||
+        !QTest::qWaitFor([&] { return !WindowFrameMargins(time).isNull(); }, kWait))
+      return nullptr;
+    QApplication::processEvents();
+    return time;
+  }
   // Runs xdotool on the display: keys and clicks reach the program through the display
   // and its window manager as a user's do.
   static bool Xdotool(const QStringList& arguments) {
@@ -836,21 +857,13 @@ TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
 TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsTextInSight) {
   test::TWholeProgram program;
   ASSERT_TRUE(Started(program));
-  QToolBar* time = program.main.Toolbars()->ToolbarByName(QStringLiteral("Time"));
-  ASSERT_NE(time, nullptr);
-  ASSERT_FALSE(time->isVisible());
   // The pointer where the Toolbars menu's Time item drops down from the menu bar: on the
   // first line of the element window's text.
   QWidget* text = program.element->PaintBox();
   ASSERT_NE(text, nullptr);
   const QRect textOnScreen(text->mapToGlobal(QPoint(0, 0)), text->size());
-  const QPoint item = textOnScreen.topLeft() + QPoint(60, 10);
-  ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(item.x()), QString::number(item.y())}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == item; }, kWait));
-  program.main.Commands().Run(TMenuCommand::ToolbarTime);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(time, kWait));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(time).isNull(); }, kWait));
-  QApplication::processEvents();
+  QToolBar* time = ShowTimeToolbarFromTheText(program, QPoint(60, 10));
+  ASSERT_NE(time, nullptr);
   // The text's lines from the top down to its last quarter stay in sight: the window
   // leaves no room beside it on this screen, and the toolbar goes to its bottom-right
   // corner, beside the learning bar's buttons.
@@ -876,21 +889,9 @@ TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsT
 TEST_F(WindowManagerTest, TheTimeToolbarLiesOnTheScreenAlsoWhenTheDesktopFramesItLate) {
   test::TWholeProgram program;
   ASSERT_TRUE(Started(program));
-  QToolBar* time = program.main.Toolbars()->ToolbarByName(QStringLiteral("Time"));
-  ASSERT_NE(time, nullptr);
-  ASSERT_FALSE(time->isVisible());
   // The pointer over the element window's text, which sends the toolbar into the corner.
-  QWidget* text = program.element->PaintBox();
-  ASSERT_NE(text, nullptr);
-  const QPoint item = text->mapToGlobal(QPoint(60, 10));
-  ASSERT_TRUE(Xdotool({"mousemove", "--sync", QString::number(item.x()), QString::number(item.y())}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == item; }, kWait));
-  KeepWindowsOnScreen(false);
-  program.main.Commands().Run(TMenuCommand::ToolbarTime);
-  KeepWindowsOnScreen(true);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(time, kWait));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFrameMargins(time).isNull(); }, kWait));
-  QApplication::processEvents();
+  QToolBar* time = ShowTimeToolbarFromTheText(program, QPoint(60, 10), false);
+  ASSERT_NE(time, nullptr);
   const QRect screen = program.element->screen()->availableGeometry();
   const QRect frame = time->geometry().marginsAdded(WindowFrameMargins(time));
   EXPECT_TRUE(screen.contains(frame)) << "the Time toolbar's frame at " << frame.x() << "," << frame.y() << " "
