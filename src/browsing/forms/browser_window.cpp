@@ -283,13 +283,8 @@ void TBrowser::BuildControls() {
   // column keeps the width the table gives it however narrow (the header's own minimum
   // would widen the narrow ones, and the widened width would be stored as the user's).
   table_->horizontalHeader()->setMinimumSectionSize(1);
-  const auto& columns = Settings().browserColumns;
+  ApplyColumnTable();
   const bool full = Settings().level >= 2;
-  for (int c = 0; c < model_->columnCount(); ++c) {
-    const bool title = model_->Header(c) == "Title";
-    table_->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
-    table_->setColumnHidden(c, !full && !title);
-  }
   // Beginner and Basic: the titles alone, without header, tool bar and grid lines.
   if (!full) {
     table_->horizontalHeader()->hide();
@@ -299,7 +294,9 @@ void TBrowser::BuildControls() {
   connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
   // A moved column keeps its new place in the program's column table (from level Middle
   // on): the next browser opens with the columns in that order.
-  connect(table_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { StoreColumnTable(); });
+  connect(table_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+    if (!applyingColumns_) StoreColumnTable();
+  });
   connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
     if (model_->Header(index.column()) == "Sel") {
       grid_->Toggle(index.row() + 1);
@@ -543,10 +540,15 @@ void TBrowser::MoveListTo(std::int32_t target, std::int32_t category) {
 
 void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   busy_ = true;
+  // The window shows another list: the columns as they stand go into the program's table,
+  // and the new model, which takes its columns in the table's order, shows them at the
+  // table's widths with no section moved.
+  StoreColumnTable();
   grid_ = std::make_unique<TBrowserGrid>(db_, kind);
   auto* old = model_;
   model_ = new TBrowserModel(*grid_, this);
   table_->setModel(model_);
+  ApplyColumnTable();
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { AfterSelectionChange(); });
   delete old;
@@ -937,6 +939,23 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TBrowser::ApplyColumnTable() {
+  // The model's columns stand in the order of the program's column table: the header shows
+  // them in that order (a section the user moved in an earlier list is put back), each at
+  // the table's width; below level Middle the title alone.
+  QHeaderView* header = table_->horizontalHeader();
+  const auto& columns = Settings().browserColumns;
+  const bool full = Settings().level >= 2;
+  applyingColumns_ = true;
+  for (int place = 0; place < header->count(); ++place)
+    if (header->logicalIndex(place) != place) header->moveSection(header->visualIndex(place), place);
+  for (int c = 0; c < model_->columnCount() && c < kBrowserColumnCount; ++c) {
+    table_->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
+    table_->setColumnHidden(c, !full && model_->Header(c) != "Title");
+  }
+  applyingColumns_ = false;
 }
 
 void TBrowser::StoreColumnTable() {

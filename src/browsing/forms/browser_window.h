@@ -197,6 +197,8 @@ class TBrowser final : public QWidget {
   // (a child browser, learning, a random test) leaves it standing until the command is done:
   // the button, menu or action that ran it is still used when the command returns.
   void RunCommand(const std::function<void()>& run);
+  // Shows the model's columns in the order and at the widths of the program's column table.
+  void ApplyColumnTable();
   QToolButton* AddButton(const char* name, const QString& caption, const QString& hint, std::function<void()> run);
   void Synchronise();
   void AfterSelectionChange();
@@ -215,6 +217,7 @@ class TBrowser final : public QWidget {
   bool busy_ = false;
   int commandDepth_ = 0;
   bool deleteWhenDone_ = false;
+  bool applyingColumns_ = false;
 };
 
 }  // namespace qv

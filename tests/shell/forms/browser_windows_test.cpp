@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "browsing/branch_operations.h"
@@ -226,6 +227,52 @@ TEST_F(BrowserWindowsTest, ChildrenOfTheSelectionComeSortedByTitleAfterAColumnMo
   ASSERT_NE(CurrentBrowser(), nullptr);
   EXPECT_EQ(Titles(CurrentBrowser()), (std::vector<std::string>{"Oslo", "Paris", "Rome"}));
   CurrentBrowser()->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Settings().browserColumns = saved;
+}
+
+// A child browser chosen from a child browser shows its list in the same window: columns
+// moved there before and after keep their names, widths and places, in the window and in
+// the program's column table.
+TEST_F(BrowserWindowsTest, ColumnsMovedInAReusedChildBrowserKeepTheirWidths) {
+  const auto saved = Settings().browserColumns;
+  Settings().browserColumns = DefaultBrowserColumns();
+  std::map<std::string, int> widths;
+  for (const TBrowserColumn& column : DefaultBrowserColumns()) widths[column.name] = column.width;
+  // What the window shows, place by place, and the table: the same names at the same widths.
+  const auto check = [&](TBrowser* browser) {
+    QHeaderView* header = browser->Table()->horizontalHeader();
+    for (int place = 0; place < header->count(); ++place) {
+      const int c = header->logicalIndex(place);
+      const std::string name = browser->Model().Header(c);
+      SCOPED_TRACE(name);
+      EXPECT_EQ(browser->Table()->columnWidth(c), widths[name]);
+      EXPECT_EQ(Settings().browserColumns[static_cast<std::size_t>(place)].name, name.substr(0, 8));
+      EXPECT_EQ(Settings().browserColumns[static_cast<std::size_t>(place)].width, widths[name]);
+    }
+  };
+  const auto move = [](TBrowser* browser, const char* name, int place) {
+    QHeaderView* header = browser->Table()->horizontalHeader();
+    header->moveSection(header->visualIndex(browser->Model().ColumnOf(name)), place);
+  };
+  form.ActionNamed("MIBrowseItems")->trigger();
+  ASSERT_NE(CurrentBrowser(), nullptr);
+  move(CurrentBrowser(), "Type", 3);
+  CurrentBrowser()->Grid().SelectAll();
+  CurrentBrowser()->findChild<QToolButton*>("ChildSelected")->click();
+  QApplication::processEvents();
+  TBrowser* child = CurrentBrowser();
+  ASSERT_NE(child, nullptr);
+  check(child);
+  move(child, "Delay", 4);
+  child->Grid().SelectAll();
+  child->findChild<QToolButton*>("ChildSelected")->click();
+  QApplication::processEvents();
+  ASSERT_EQ(CurrentBrowser(), child) << "the child's child shows in the same window";
+  check(child);
+  move(child, "Prior", 2);
+  check(child);
+  child->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   Settings().browserColumns = saved;
 }
