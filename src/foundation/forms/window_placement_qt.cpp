@@ -144,6 +144,10 @@ TRestoredPlacement PlacementOnScreen(const QWidget* form, const std::string& nam
 
 }  // namespace
 
+TWindowRect FrameBoundsOf(const QWidget* form) { return BoundsOf(form); }
+
+void SetFrameBoundsOf(QWidget* form, const TWindowRect& bounds) { SetFrameBounds(form, bounds); }
+
 // Placements are the bounds of the whole window, frame included (SetFrameBounds): a window
 // restored and saved again comes back where it was, however often.
 void RestoreWindowPlacement(QWidget* form, const std::string& name, bool restoreWidth, bool restoreHeight) {

@@ -38,6 +38,12 @@ void RestoreWindow(QWidget* form, const std::string& name);
 int ExecWithPlacement(QDialog& dialog, const std::string& name, bool restoreWidth = true, bool restoreHeight = true);
 // Saves the window's bounds (while it is in the normal state) and its state.
 void SaveWindowPlacement(QWidget* form, const std::string& name);
+// The whole window's bounds, frame included; before the desktop has framed the window, with
+// a frame as thick as another window's of the program.
+TWindowRect FrameBoundsOf(const QWidget* form);
+// Puts the whole window, frame included, at `bounds`; a window not framed yet takes that
+// place again once the desktop has framed it.
+void SetFrameBoundsOf(QWidget* form, const TWindowRect& bounds);
 
 // What the desktop's frame adds on each side of the window, as the desktop says it now
 // (the widget's own figure can lag behind while the window is being framed); nothing

@@ -221,8 +221,11 @@ void TWorkload::BuildControls() {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // A text wider than its cell is cut at the cell's edge, not shortened with an ellipsis.
+    // A text wider than its cell is cut at the cell's edge, not shortened with an ellipsis:
+    // nor broken at its "-" into lines the cell has no room for (the line cut off would end
+    // in one).
     grid->setTextElideMode(Qt::ElideNone);
+    grid->setWordWrap(false);
     header->setTextElideMode(Qt::ElideNone);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);

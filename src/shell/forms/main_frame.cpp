@@ -416,18 +416,17 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     QWidget* w = SingleWindow(name);
     // The whole window, frame included, as every placement is kept.
     if (w)
-      SaveWindowPlacement(name, RectOf(w->geometry().marginsAdded(WindowFrameMargins(w))),
-                          w->isMaximized() ? wsMaximized : wsNormal);
+      SaveWindowPlacement(name, FrameBoundsOf(w), w->isMaximized() ? wsMaximized : wsNormal);
   }
   void RestoreSinglePlacement(const std::string& name) override {
     QWidget* w = SingleWindow(name);
     if (!w) return;
     const TRestoredPlacement p =
-        ReadWindowPlacement(name, RectOf(w->geometry().marginsAdded(WindowFrameMargins(w))), wsNormal, true, true,
-                            Screen());
+        ReadWindowPlacement(name, FrameBoundsOf(w), wsNormal, true, true, Screen());
     if (p.keepAsIs) return;
-    // The bounds are the frame's: the window's own area is what its frame leaves inside.
-    w->setGeometry(QRectOf(p.bounds).marginsRemoved(WindowFrameMargins(w)));
+    // The bounds are the frame's: the window's own area is what its frame leaves inside,
+    // also for a window the desktop frames later.
+    SetFrameBoundsOf(w, p.bounds);
     if (p.state == wsMaximized) {
       w->showMaximized();
       return;
