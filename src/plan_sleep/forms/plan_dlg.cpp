@@ -75,6 +75,8 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   std::function<void(const QModelIndex&)> enterCommitted;
   std::function<void()> multiLineActivity;
+  // A character typed into a Start, Activity or Length cell: the plan is modified from then on.
+  std::function<void()> typedIntoPlan;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     if (index.column() == pcActivity && index.data().toString().contains(QChar('\n'))) {
@@ -117,6 +119,12 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
         line->insert(QString(typed.size(), QChar('*')));
         return true;
       }
+      // Any character key typed into a cell that takes values (Backspace among them) marks
+      // the plan modified at once, before the edit is committed.
+      if (line && !editor->property("computedCell").toBool() && !typed.isEmpty() &&
+          (typed.at(0).isPrint() || key->key() == Qt::Key_Backspace) &&
+          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && typedIntoPlan)
+        typedIntoPlan();
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       if (enter && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const QPersistentModelIndex index = editor->property("planCell").value<QPersistentModelIndex>();
@@ -450,6 +458,7 @@ void TPlanDlg::BuildWindow() {
   auto* delegate = new TPlanCellDelegate(grid_);
   delegate->enterCommitted = [this](const QModelIndex& index) { EnterCommitted(index.row(), index.column()); };
   delegate->multiLineActivity = [this] { RunCommand([this] { EditActivityText(); }); };
+  delegate->typedIntoPlan = [this] { plan_.SetModified(true); };
   grid_->setItemDelegate(delegate);
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
     if ((column == pcStart || column == pcLength) && grid_->item(row, column)) {

@@ -375,17 +375,21 @@ TEST_F(PlanSleepFormsTest, EscInTheDroppedDownPlanListClosesOnlyTheList) {
 // no question even when the plan has changes; the next Esc closes the window (after the
 // question about changes, when there are some).
 TEST_F(PlanSleepFormsTest, EscInACellBeingEditedCancelsTheEditOnly) {
+  // Each character typed into a Start, Activity or Length cell marks the plan modified at
+  // once (Save comes alive), whether the edit is then committed or cancelled.
   const struct {
     int column;
     const char* typed;
-    bool modified;
+    bool modifiedBefore;
   } cases[] = {{pcLength, "45", false}, {pcActivity, "Nap", true}, {pcStart, "06:30", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.column);
     TPlanDlg* window = OpenWorkday();
     QPointer<TPlanDlg> alive = window;
-    window->Plan().SetModified(c.modified);
+    window->Plan().SetModified(c.modifiedBefore);
     QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+    QAbstractButton* save = window->findChild<QAbstractButton*>("SaveBtn");
+    ASSERT_NE(save, nullptr);
     const QString before = grid->item(1, c.column)->text();
     const std::string stored = window->Plan().Text(c.column, 2);
     grid->setFocus();
@@ -394,8 +398,11 @@ TEST_F(PlanSleepFormsTest, EscInACellBeingEditedCancelsTheEditOnly) {
     QTest::keyClick(grid, Qt::Key_F2);
     QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_TRUE(editor && grid->isAncestorOf(editor));
+    EXPECT_EQ(save->isEnabled(), c.modifiedBefore);
     editor->selectAll();
     QTest::keyClicks(editor, c.typed);
+    EXPECT_TRUE(window->Plan().Modified());
+    EXPECT_TRUE(save->isEnabled());
     const std::size_t asked = boxes.shown.size();
     QTest::keyClick(editor, Qt::Key_Escape);
     QApplication::processEvents();
@@ -406,14 +413,12 @@ TEST_F(PlanSleepFormsTest, EscInACellBeingEditedCancelsTheEditOnly) {
     EXPECT_TRUE(!editor || !editor->hasFocus());
     EXPECT_EQ(grid->item(1, c.column)->text(), before);
     EXPECT_EQ(window->Plan().Text(c.column, 2), stored);
-    EXPECT_EQ(window->Plan().Modified(), c.modified);
-    if (c.modified) boxes.answers.push_back(idNo);
+    EXPECT_TRUE(window->Plan().Modified());
+    boxes.answers.push_back(idNo);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_TRUE(!alive || !window->isVisible()) << boxes.LastText();
-    if (c.modified) {
-      EXPECT_EQ(boxes.LastText().rfind("Save changes to ", 0), 0u) << boxes.LastText();
-    }
+    EXPECT_EQ(boxes.LastText().rfind("Save changes to ", 0), 0u) << boxes.LastText();
     if (alive) delete window;
   }
 }
