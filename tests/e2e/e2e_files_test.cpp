@@ -69,12 +69,8 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // machine it can come before the question's page is there to take it.
   Type("Capital of Spain");
 
-  // Quick backup (Shift+F12): the first choice, backup at the proposed place. The backup
-  // stores the item shown first, which reads its documents: on a busy machine the engine
-  // may still be loading them after the program's own thread has gone to sleep, and a
-  // document not loaded in time is an error. The key comes once the engine is done, to
-  // the element window.
-  WaitForProgramAndEngineIdle(60s);
+  // Quick backup (Shift+F12): the first choice, backup at the proposed place. The key goes
+  // to the element window once it holds the focus.
   ASSERT_TRUE(Focus(window)) << VisibleWindows();
   Keys("shift+F12");
   std::string dialog = WaitForWindow("^Choices$", 30s);

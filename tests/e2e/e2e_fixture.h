@@ -360,55 +360,6 @@ class EndToEndTest : public ::testing::Test {
     }, timeout);
   }
 
-  // The processes the program started and theirs in turn (the HTML engine's), each one
-  // once.
-  static std::vector<pid_t> Descendants(pid_t pid) {
-    std::vector<pid_t> found;
-    std::vector<pid_t> pending = {pid};
-    while (!pending.empty()) {
-      const pid_t parent = pending.back();
-      pending.pop_back();
-      std::error_code error;
-      for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t child = 0; children >> child;)
-          if (std::find(found.begin(), found.end(), child) == found.end()) {
-            found.push_back(child);
-            pending.push_back(child);
-          }
-      }
-    }
-    return found;
-  }
-  // Whether every thread of the process is asleep (true for a process already gone).
-  static bool AllThreadsAsleep(pid_t pid) {
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-      const char state = ThreadState((task.path() / "stat").string());
-      if (state != 0 && state != 'S' && state != 'Z' && state != 'X') return false;
-    }
-    return true;
-  }
-  // Waits until the program and its HTML engine have done what they were given: every
-  // thread of the program (the engine's own among them) and of the engine's processes
-  // asleep, at four looks in a row. A document the engine is still loading keeps them
-  // busy, while the program's main thread sleeps in the meantime.
-  bool WaitForProgramAndEngineIdle(std::chrono::milliseconds timeout) {
-    if (program_ <= 0) return true;
-    int asleep = 0;
-    return WaitFor([&] {
-      bool idle = ProgramAsleep(program_) && AllThreadsAsleep(program_);
-      if (idle)
-        for (const pid_t engine : Descendants(program_))
-          if (!AllThreadsAsleep(engine)) {
-            idle = false;
-            break;
-          }
-      asleep = idle ? asleep + 1 : 0;
-      return asleep >= 4;
-    }, timeout);
-  }
-
   // The window is mapped and holds the input focus, and the program has taken the
   // focus change: keys go to it from now on, as when the user types.
   bool Focus(const std::string& window) {
