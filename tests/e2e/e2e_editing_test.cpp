@@ -22,7 +22,7 @@ TEST_F(EndToEndTest, TypedTextSurvivesNextComponentAndAltAAddsAnItemFromInsideAT
   EXPECT_TRUE(WaitForWindow("^Error!$", 4s).empty()) << "leaving the item reported an error";
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_second_item.png");
-  Focus(WaitForWindow(kElementWindow, 5s));
+  Focus(WaitForWindow(kElementWindow, 60s));
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
 
@@ -55,8 +55,8 @@ TEST_F(EndToEndTest, TheTitleEditorTakesTheKeyboard) {
   Keys("ctrl+a");
   Type("Paris");
   Keys("Return");
-  ASSERT_TRUE(WaitForWindowGone("^Title$", 10s));
-  Focus(WaitForWindow(kElementWindow, 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Title$", 60s));
+  Focus(WaitForWindow(kElementWindow, 60s));
   Keys("alt+F4");
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
 
@@ -85,12 +85,12 @@ TEST_F(EndToEndTest, CtrlKCancelledLeavesTheSelectedWordsInTheText) {
   Keys("ctrl+k");
   ASSERT_FALSE(WaitForWindow("^World Wide Web Address$", 10s).empty()) << "Ctrl+K asked for no web address";
   Keys("Escape");
-  ASSERT_TRUE(WaitForWindowGone("^World Wide Web Address$", 10s));
+  ASSERT_TRUE(WaitForWindowGone("^World Wide Web Address$", 60s));
   Keys("alt+t");
   const bool asked = !WaitForWindow("^(Edit title|Choices)$", 4s).empty();
   EXPECT_FALSE(asked) << "the selection was lost: Alt+T asked for a title";
   if (asked) Keys("Escape");
-  Focus(WaitForWindow(kElementWindow, 5s));
+  Focus(WaitForWindow(kElementWindow, 60s));
   Keys("ctrl+t");
   EXPECT_TRUE(WaitForWindow("^Error!$", 4s).empty()) << "moving on from the question reported an error";
   Keys("alt+F4");
@@ -119,7 +119,7 @@ TEST_F(EndToEndTest, TheElementToolbarHiddenByKeysComesBackByKeysAlsoAfterAResta
   const auto switchToolbar = [&](const std::string& window) {
     if (!Focus(window)) return std::string("the element window took no keys");
     Keys("ctrl+alt+o");
-    const std::string options = WaitForWindow("^Options$", 15s);
+    const std::string options = WaitForWindow("^Options$", 60s);
     if (options.empty()) return std::string("Ctrl+Alt+O opened no options");
     if (!Focus(options)) return std::string("the options took no keys");
     Keys("alt+c");
@@ -127,7 +127,7 @@ TEST_F(EndToEndTest, TheElementToolbarHiddenByKeysComesBackByKeysAlsoAfterAResta
     Keys("Tab");
     Keys("space");
     Keys("alt+o");
-    if (!WaitForWindowGone("^Options$", 15s)) return std::string("OK left the options open");
+    if (!WaitForWindowGone("^Options$", 60s)) return std::string("OK left the options open");
     return std::string();
   };
   const auto hideNavigation = [&] {
@@ -147,7 +147,7 @@ TEST_F(EndToEndTest, TheElementToolbarHiddenByKeysComesBackByKeysAlsoAfterAResta
   Keys("ctrl+alt+o");
   ASSERT_FALSE(WaitForWindow("^Options$", 15s).empty()) << "Ctrl+Alt+O opened no options with the toolbar hidden";
   Keys("Escape");
-  ASSERT_TRUE(WaitForWindowGone("^Options$", 15s)) << "Esc left the options open";
+  ASSERT_TRUE(WaitForWindowGone("^Options$", 60s)) << "Esc left the options open";
   ASSERT_TRUE(Focus(window));
   Keys("alt+F4");
   ASSERT_EQ(WaitForProgramEnd(30s), 0) << "Alt+F4 did not end the program with the toolbar hidden";

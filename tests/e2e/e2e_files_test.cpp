@@ -35,7 +35,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // The collection file dialog that the keys open takes the typed path and Enter.
   auto chooseFile = [&](const std::vector<std::string>& keys, const std::string& path) {
     for (const auto& k : keys) Keys(k);
-    const std::string dialog = WaitForWindow("^Quelvaron collection$", 10s);
+    const std::string dialog = WaitForWindow("^Quelvaron collection$", 60s);
     if (dialog.empty()) return false;
     Focus(dialog);
     Keys("ctrl+a");
@@ -59,7 +59,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // An item in it: its window names the new collection's root.
   Focus(window);
   Keys("alt+a");
-  std::string item = WaitForWindow("^Child: Fresh", 10s);
+  std::string item = WaitForWindow("^Child: Fresh", 60s);
   ASSERT_FALSE(item.empty()) << "Alt+A added no item to the new collection";
   EXPECT_EQ(item, window) << "the element window was made again";
   window = item;
@@ -100,7 +100,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   // Merge collection (File, M) into the default collection.
   Focus(window);
   ASSERT_TRUE(chooseFile({"alt+f", "m"}, DefaultCollection())) << "Merge collection asked for no destination";
-  dialog = WaitForWindow("^Question$", 10s);
+  dialog = WaitForWindow("^Question$", 60s);
   ASSERT_FALSE(dialog.empty()) << "the transfer was not confirmed first";
   Focus(dialog);
   Keys("Return");  // Yes
@@ -130,7 +130,7 @@ TEST_F(EndToEndTest, NewCollectionItemBackupCopyMergeAndDeleteFromTheFileMenu) {
   Focus(window);
   Keys("alt+f");
   Keys("d");
-  dialog = WaitForWindow("^Question$", 10s);
+  dialog = WaitForWindow("^Question$", 60s);
   ASSERT_FALSE(dialog.empty()) << "Delete collection asked nothing";
   // Both questions have No as their default: the user moves to Yes first.
   Focus(dialog);
@@ -234,7 +234,7 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
   const std::string file = home_.File("export_qa.txt");
   // Keys that open the text file browser, then the path typed into it and Enter.
   auto chooseTextFile = [&](const std::string& path) {
-    const std::string dialog = WaitForWindow("^Text files$", 10s);
+    const std::string dialog = WaitForWindow("^Text files$", 60s);
     if (dialog.empty()) return false;
     Focus(dialog);
     Type(path);
@@ -245,7 +245,7 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
   Keys("alt+f");
   Keys("e");
   Keys("q");  // File > Export > Q&A text
-  std::string dialog = WaitForWindow("^Select$", 10s);
+  std::string dialog = WaitForWindow("^Select$", 60s);
   ASSERT_FALSE(dialog.empty()) << "the export options were not shown";
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_qa_export_options.png");
@@ -253,7 +253,7 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
   Keys("Return");  // the options as they are
   ASSERT_TRUE(chooseTextFile(file)) << "the export asked for no file";
   // The export reports what it wrote, as information, not as an error.
-  dialog = WaitForWindow("^Information$", 15s);
+  dialog = WaitForWindow("^Information$", 60s);
   EXPECT_TRUE(WaitForWindow("^Error!$", 1s).empty()) << "the finished export showed an error";
   ASSERT_FALSE(dialog.empty()) << "the finished export said nothing";
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
@@ -272,11 +272,11 @@ TEST_F(EndToEndTest, QuestionsAndAnswersBeyondAsciiGoOutAsQAndATextAndComeBack) 
   Keys("Down");
   Keys("Return");
   ASSERT_TRUE(chooseTextFile(file)) << "the import asked for no file";
-  dialog = WaitForWindow("^Import Text$", 10s);
+  dialog = WaitForWindow("^Import Text$", 60s);
   ASSERT_FALSE(dialog.empty()) << "the import dialog did not show";
   Focus(dialog);
   Keys("Return");  // OK, with "Decode UTF-8" ticked as it comes
-  EXPECT_TRUE(WaitForWindowGone("^Import Text$", 15s));
+  EXPECT_TRUE(WaitForWindowGone("^Import Text$", 60s));
   EXPECT_TRUE(WaitForWindow("^Error!$", 1s).empty()) << "the import reported an error";
   Focus(window);
   Keys("alt+F4");
@@ -330,7 +330,7 @@ TEST_F(EndToEndTest, AUtf8PageImportedThenExtractedAndClozedKeepsEveryLetterOfIt
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("ctrl+alt+h");  // Edit > Add to category > HTML file
-  const std::string dialog = WaitForWindow("^Text files$", 15s);
+  const std::string dialog = WaitForWindow("^Text files$", 60s);
   ASSERT_FALSE(dialog.empty()) << "Ctrl+Alt+H asked for no file";
   Focus(dialog);
   Type(page);

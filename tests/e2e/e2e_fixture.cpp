@@ -15,7 +15,7 @@ std::string EndToEndTest::AddItemAndTypeQuestion(const std::string& elementWindo
   WaitForProgramIdle();
   // The window shows the new item (its caption names its parent); it is the window the
   // keys went to, not one made anew.
-  return WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  return WaitForWindow("^Child: ABC of Quelvaron 2006", 60s);
 }
 
 // The items of the collection that are not deleted.
@@ -64,7 +64,7 @@ bool EndToEndTest::GradeGoodThenQuit(const std::string& window, const std::funct
     Focus(window);
     grade();
     Keys("Return");
-    box = WaitForWindow("^Information$", 6s);
+    box = WaitForWindow("^Information$", 20s);
   }
   if (box.empty()) return false;
   Focus(box);

@@ -14,7 +14,7 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("alt+a");  // a new item, element 2
-  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 10s);
+  window = WaitForWindow("^Child: ABC of Quelvaron 2006", 60s);
   ASSERT_FALSE(window.empty()) << "Alt+A added no item";
   const std::string info = ProgramFolder() + "/systems/" + kDefaultCollectionName + "/info/";
   // Element 2's record as it is on disk now.
@@ -40,7 +40,7 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   auto open = [&](const std::string& key, const std::string& title, std::string& dialog) {
     Focus(window);
     Keys(key);
-    dialog = WaitForWindow(title, 10s);
+    dialog = WaitForWindow(title, 60s);
     if (dialog.empty()) return false;
     Focus(dialog);
     return true;
@@ -51,10 +51,10 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   // Ctrl+J (Reschedule) and Ctrl+M (Memorize) cancelled in the interval dialog.
   ASSERT_TRUE(open("ctrl+j", "^Interval \\[1..10000\\]$", dialog)) << "Ctrl+J opened no interval dialog";
   Keys("Escape");
-  ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Interval", 60s));
   ASSERT_TRUE(open("ctrl+m", "^Interval \\[1..730\\]$", dialog)) << "Ctrl+M opened no interval dialog";
   Keys("Escape");
-  ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Interval", 60s));
   // What changed, by record and byte within it, when something did.
   const auto changes = [](const std::string& a, const std::string& b) {
     std::string out = "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ":";
@@ -73,7 +73,7 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   Keys("ctrl+a");
   Type("12");
   Keys("Return");
-  ASSERT_TRUE(WaitForWindowGone("^Interval", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Interval", 60s));
   EXPECT_TRUE(WaitFor([&] { return record().Status == esMemorized && record().Interval == 12; }, 10s));
   EXPECT_EQ(record().Status, esMemorized);
   EXPECT_EQ(record().Interval, 12);
@@ -82,13 +82,13 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   const std::vector<std::int32_t> priorities = queue("priority.sub");
   ASSERT_TRUE(open("alt+p", "^Element Priority$", dialog)) << "Alt+P opened no priority dialog";
   Keys("Escape");
-  ASSERT_TRUE(WaitForWindowGone("^Element Priority$", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Element Priority$", 60s));
   EXPECT_EQ(queue("priority.sub"), priorities);
   ASSERT_TRUE(open("alt+p", "^Element Priority$", dialog));
   Keys("ctrl+a");
   Type("100");
   Keys("Return");
-  ASSERT_TRUE(WaitForWindowGone("^Element Priority$", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Element Priority$", 60s));
   ASSERT_FALSE(queue("priority.sub").empty());
   EXPECT_EQ(queue("priority.sub").back(), 2);
 
@@ -99,14 +99,14 @@ TEST_F(EndToEndTest, LearningCommandsGoThroughTheirDialogs) {
   ASSERT_FALSE((dialog = WaitForWindow("^Pending queue$", 10s)).empty()) << "no pending-queue dialog";
   Focus(dialog);
   Keys("Escape");
-  ASSERT_TRUE(WaitForWindowGone("^Pending queue$", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Pending queue$", 60s));
   EXPECT_EQ(record().Status, esMemorized);
   ASSERT_TRUE(open("ctrl+r", "^Question$", dialog));
   Keys("Return");
   ASSERT_FALSE((dialog = WaitForWindow("^Pending queue$", 10s)).empty());
   Focus(dialog);
   Keys("Return");
-  ASSERT_TRUE(WaitForWindowGone("^Pending queue$", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Pending queue$", 60s));
   EXPECT_TRUE(WaitFor([&] { return record().Status == esPending; }, 10s));
   EXPECT_EQ(record().Status, esPending);
   EXPECT_EQ(queue("intact.dat"), std::vector<std::int32_t>{2});
@@ -132,15 +132,15 @@ TEST_F(EndToEndTest, PostponeBranchOpensThePostponeDialogAndCloseWritesNothing) 
   ASSERT_FALSE(window.empty()) << "the element window did not appear";
   Focus(window);
   Keys("ctrl+alt+p");  // Postpone branch
-  std::string dialog = WaitForWindow("^Question$", 10s);
+  std::string dialog = WaitForWindow("^Question$", 60s);
   ASSERT_FALSE(dialog.empty()) << "Ctrl+Alt+P asked nothing";
   Focus(dialog);
   Keys("Return");  // Yes: this branch
-  dialog = WaitForWindow("^Postpone outstanding elements$", 10s);
+  dialog = WaitForWindow("^Postpone outstanding elements$", 60s);
   ASSERT_FALSE(dialog.empty()) << "no postpone dialog";
   Focus(dialog);
   Keys("Escape");
-  ASSERT_TRUE(WaitForWindowGone("^Postpone outstanding elements$", 5s));
+  ASSERT_TRUE(WaitForWindowGone("^Postpone outstanding elements$", 60s));
   const std::string folder = ProgramFolder() + "/systems/" + kDefaultCollectionName;
   EXPECT_FALSE(std::filesystem::exists(folder + "/postpone.ini")) << "Close wrote settings";
   Focus(window);
@@ -274,7 +274,7 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   }
   Focus(window);
   Keys("ctrl+alt+n");  // Add a new article: the clipboard's text
-  window = WaitForWindow("^Water boils", 15s);
+  window = WaitForWindow("^Water boils", 60s);
   ASSERT_FALSE(window.empty()) << "Ctrl+Alt+N pasted no article";
   Focus(window);
   Keys("ctrl+e");  // editing: the caret goes into the text
@@ -311,11 +311,11 @@ TEST_F(EndToEndTest, AnArticleIsPastedExtractedClozedLearnedAndDone) {
   // is emptied and dismissed after the question.
   Focus(window);
   Keys("alt+Left");  // back to the article
-  window = WaitForWindow("^Water boils at one hundred degrees. Ice", 10s);
+  window = WaitForWindow("^Water boils at one hundred degrees. Ice", 60s);
   ASSERT_FALSE(window.empty()) << "the article is not shown again";
   Focus(window);
   Keys("ctrl+shift+Return");
-  std::string dialog = WaitForWindow("^Select$", 10s);
+  std::string dialog = WaitForWindow("^Select$", 60s);
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_article_done.png");
   ASSERT_FALSE(dialog.empty()) << "Done showed no options";

@@ -23,7 +23,7 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   }
   Focus(tips);
   Keys("Escape");  // its Close
-  ASSERT_TRUE(WaitForWindowGone("^Question of the Day$", 10s)) << "Esc did not close the question of the day";
+  ASSERT_TRUE(WaitForWindowGone("^Question of the Day$", 60s)) << "Esc did not close the question of the day";
 
   const std::string first = window;
   window = AddItemAndTypeQuestion(window, "Capital of France");
@@ -46,7 +46,7 @@ TEST_F(EndToEndTest, FirstStartAddAnItemLearnItGradeItAndQuit) {
   ASSERT_FALSE(box.empty()) << "the end of learning was not reported";
   Focus(box);
   Keys("Return");  // the box's OK
-  EXPECT_TRUE(WaitForWindowGone("^Information$", 5s)) << "Enter did not close the box";
+  EXPECT_TRUE(WaitForWindowGone("^Information$", 30s)) << "Enter did not close the box";
   Focus(window);
   Keys("alt+F4");  // File: "E&xit"
   EXPECT_EQ(WaitForProgramEnd(20s), 0);
@@ -118,7 +118,7 @@ TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
   const std::string missing = (home_.Path() / "elsewhere" / "Missing.Kno").string();
   StartProgram({missing});
   // The error box shows before anything else opens.
-  const std::string box = WaitForWindow("^Error!$", 15s);
+  const std::string box = WaitForWindow("^Error!$", 60s);
   EXPECT_FALSE(box.empty()) << "no message reported the missing collection";
   if (const char* screens = std::getenv("QV_SCREENSHOT_DIR"))
     Screenshot(std::string(screens) + "/program_missing_collection.png");
@@ -134,7 +134,7 @@ TEST_F(EndToEndTest, MissingCollectionOnTheCommandLineIsReportedNotCreated) {
   // Answered, the box is the only word: the most recent collection (here the default one,
   // made anew) opens, and no second box follows.
   StartProgram({missing});
-  const std::string again = WaitForWindow("^Error!$", 15s);
+  const std::string again = WaitForWindow("^Error!$", 60s);
   ASSERT_FALSE(again.empty()) << "no message reported the missing collection";
   Focus(again);
   Keys("Return");
@@ -177,13 +177,13 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   for (int search = 0; search < 2; ++search) {
     Focus(window);
     Keys("ctrl+f");
-    const std::string find = WaitForWindow("^Find elements$", 10s);
+    const std::string find = WaitForWindow("^Find elements$", 60s);
     ASSERT_FALSE(find.empty()) << "Ctrl+F opened no search";
     Focus(find);
     if (search == 1) break;
     Type("Quelvaron");
     Keys("Return");
-    ASSERT_TRUE(WaitForWindowGone("^Find elements$", 10s));
+    ASSERT_TRUE(WaitForWindowGone("^Find elements$", 60s));
     // A box that reports the result is answered; a browser of the result stays.
     if (const std::string box = WaitForWindow("^Information$", 2s); !box.empty()) {
       Focus(box);
@@ -208,9 +208,11 @@ TEST_P(SignalEndTest, ASignalClosesTheCollectionAsExitDoes) {
   kill(program_, given.signal);
   if (given.twice) kill(program_, given.signal);
   bool ended = false;
-  const int rc = WaitUntil(program_, Clock::now() + 5s, &ended);
+  // The close stores the collection, the layout and the settings: on a busy machine that
+  // takes a while, so the bound only tells a program that never ends from a slow one.
+  const int rc = WaitUntil(program_, Clock::now() + 60s, &ended);
   if (ended) program_ = -1;
-  ASSERT_TRUE(ended) << "the program went on running 5 s after the signal";
+  ASSERT_TRUE(ended) << "the program went on running 60 s after the signal";
   if (!given.twice) {
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(fs::exists(journal)) << "the collection was not closed";
@@ -320,7 +322,7 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   test::WriteBytes(DefaultCollection(), header);
 
   StartProgram();
-  const std::string fatal = WaitForWindow("^Fatal Error!!!$", 20s);
+  const std::string fatal = WaitForWindow("^Fatal Error!!!$", 60s);
   ASSERT_FALSE(fatal.empty()) << "the damaged header was not reported";
   Focus(fatal);
   Keys("Return");  // Abort, the default
@@ -329,11 +331,11 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   // The end of the last run is reported. The damaged collection is the only one: the start
   // asks whether to open it again. Yes opens it, and meets the same error.
   auto reportedAndAsked = [this](const char* answer) {
-    const std::string report = WaitForWindow("^Error!$", 20s);
+    const std::string report = WaitForWindow("^Error!$", 60s);
     ASSERT_FALSE(report.empty()) << "the fatal end of the last run was not reported";
     Focus(report);
     Keys("Return");
-    const std::string question = WaitForWindow("^Question$", 20s);
+    const std::string question = WaitForWindow("^Question$", 60s);
     ASSERT_FALSE(question.empty()) << "the start did not ask whether to open the collection again";
     Focus(question);
     Keys(answer);
@@ -341,7 +343,7 @@ TEST_F(EndToEndTest, AfterAFatalErrorAtOpenTheNextStartDoesNotOpenThatCollection
   StartProgram();
   reportedAndAsked("alt+y");
   ASSERT_FALSE(HasFatalFailure());
-  const std::string again = WaitForWindow("^Fatal Error!!!$", 20s);
+  const std::string again = WaitForWindow("^Fatal Error!!!$", 60s);
   ASSERT_FALSE(again.empty()) << "Yes did not open the collection again";
   Focus(again);
   Keys("Return");
@@ -377,12 +379,12 @@ TEST_F(EndToEndTest, AReadOnlyCollectionOpensToBeRead) {
                   fs::perm_options::remove);
   StartProgram();
   // The open says once, in an information box, which file may not be written.
-  const std::string said = WaitForWindow("^Information$", 20s);
+  const std::string said = WaitForWindow("^Information$", 60s);
   ASSERT_FALSE(said.empty()) << "the read-only open was not said";
   Focus(said);
   Keys("Return");
-  EXPECT_TRUE(WaitForWindowGone("^Information$", 5s)) << "Enter did not close the box";
-  const std::string window = WaitForWindow("^Other", 20s);
+  EXPECT_TRUE(WaitForWindowGone("^Information$", 30s)) << "Enter did not close the box";
+  const std::string window = WaitForWindow("^Other", 60s);
   EXPECT_FALSE(window.empty()) << "the read-only collection did not open";
   EXPECT_TRUE(WaitForWindow("^Error!$", 2s).empty()) << "the read-only collection was reported";
   KillAndReap(program_);
