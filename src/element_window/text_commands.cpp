@@ -1190,18 +1190,19 @@ bool FindNextInText(const std::u16string& text, const std::u16string& find, std:
                     int& selLength) {
   // A hit never overlaps the selection: down it begins at or after the selection's end, up
   // it ends at or before the selection's start. From a caret, "aa" is found one place on
-  // inside "aaa".
-  const std::size_t start = static_cast<std::size_t>(std::max(selStart, 0));
-  const std::size_t end = start + static_cast<std::size_t>(std::max(selLength, 0));
-  std::size_t at = std::u16string::npos;
-  if (options & frDown) {
-    for (std::size_t p = end; at == std::u16string::npos && p + find.size() <= text.size(); ++p)
-      if (OccursAt(text, find, options, p)) at = p;
-  } else if (std::min(start, text.size()) >= find.size()) {
-    for (std::size_t p = std::min(start, text.size()) - find.size() + 1; at == std::u16string::npos && p-- > 0;)
-      if (OccursAt(text, find, options, p)) at = p;
-  }
-  if (at == std::u16string::npos) return false;
+  // inside "aaa". With whole word, down passes over a word that begins at the caret.
+  const auto n = static_cast<std::int64_t>(text.size());
+  const auto isWord = [&](std::int64_t k) {
+    const char16_t c = text[static_cast<std::size_t>(k)];
+    return c >= 127 || IsWordCharacter(static_cast<char>(c));
+  };
+  // The letters are compared here; the walk decides what counts as a whole word.
+  const auto matchesAt = [&](std::int64_t k) {
+    return OccursAt(text, find, static_cast<TFindOptions>(options & ~frWholeWord), static_cast<std::size_t>(k));
+  };
+  const std::int64_t at = WalkTextSearch(n, std::max(selStart, 0), std::max(selLength, 0),
+                                         static_cast<std::int64_t>(find.size()), options, isWord, matchesAt);
+  if (at < 0) return false;
   selStart = static_cast<int>(at);
   selLength = static_cast<int>(find.size());
   return true;

@@ -24,48 +24,15 @@ std::int64_t SearchTextBuffer(std::string_view buffer, std::int64_t s, std::int6
   const std::int64_t n = static_cast<std::int64_t>(buffer.size());
   const auto len = static_cast<std::int64_t>(text.size());
   if (n <= 0 || len == 0) return -1;
-  const bool down = (options & frDown) != 0;
   const bool matchCase = (options & frMatchCase) != 0;
-  const bool wholeWord = (options & frWholeWord) != 0;
   // Without match case both sides are compared in their folded forms, which keep every
   // position.
   const std::string folded = matchCase ? std::string(text) : FoldUtf8Case(text);
   const std::string foldedBuffer = matchCase ? std::string() : FoldUtf8Case(buffer);
   const std::string_view compared = matchCase ? buffer : std::string_view(foldedBuffer);
-  std::int64_t count = 0;
-  int direction = 1;
-  if (down) {
-    s += l;
-    count = n - s - len;
-    if (count < 0 || s + count > n) return -1;
-  } else {
-    direction = -1;
-    s -= len;
-    count = s;
-  }
-  if (s < 0 || s > n) return -1;
-  std::int64_t cand = s;
-  const auto isWord = [&](std::int64_t k) { return k >= 0 && k < n && IsWordCharacter(buffer[k]); };
-  while (count >= 0) {
-    if (wholeWord) {
-      if (direction > 0) {
-        while (isWord(cand) && count >= 0) ++cand, --count;
-        while (cand < n && !isWord(cand) && count >= 0) ++cand, --count;
-      } else {
-        while (cand >= 0 && !isWord(cand) && count >= 0) --cand, --count;
-        while (isWord(cand - 1) && count >= 0) --cand, --count;
-      }
-      if (count < 0) return -1;
-    }
-    if (cand < 0 || cand + len > n) return -1;
-    std::int64_t k = 0;
-    for (; k < len; ++k)
-      if (compared[static_cast<std::size_t>(cand + k)] != folded[static_cast<std::size_t>(k)]) break;
-    if (k == len && (!wholeWord || count == 0 || !isWord(cand + len))) return cand;
-    cand += direction;
-    --count;
-  }
-  return -1;
+  return WalkTextSearch(
+      n, s, l, len, options, [&](std::int64_t k) { return IsWordCharacter(buffer[static_cast<std::size_t>(k)]); },
+      [&](std::int64_t k) { return compared.substr(static_cast<std::size_t>(k), folded.size()) == folded; });
 }
 
 std::uint16_t FindStringInText(std::string_view search, std::string_view text, TFindOptions options) {

@@ -17,8 +17,54 @@ namespace qv {
 // Word characters: digits, A-Z, a-z, "_" and every code of 127 or above.
 bool IsWordCharacter(char c);
 
-// The 0-based position of the hit in the buffer, or -1. The search starts after the
-// selection (down) or before it (up); with whole word a hit starts a word and ends one.
+// The walk of every search from a selection over a text of n characters, for a search
+// text of `length` characters: the candidates from after the selection (down) or from
+// `length` before its start (up), one character at a time. With whole word each
+// candidate first moves to the start of the next word in the search direction (down:
+// past the rest of the word it stands in, then past the delimiters; up: past delimiters,
+// then back to the first character of the word), the very first candidate too, so that
+// down a word that begins exactly at the start is passed over. A candidate where
+// `matchesAt` holds is the hit when whole word is off, when it is the last candidate, or
+// when the character after it is a delimiter. The 0-based hit, or -1.
+template <class IsWord, class MatchesAt>
+std::int64_t WalkTextSearch(std::int64_t n, std::int64_t s, std::int64_t l, std::int64_t length, TFindOptions options,
+                            IsWord isWord, MatchesAt matchesAt) {
+  if (n <= 0 || length <= 0) return -1;
+  const bool wholeWord = (options & frWholeWord) != 0;
+  std::int64_t count = 0;
+  int direction = 1;
+  if ((options & frDown) != 0) {
+    s += l;
+    count = n - s - length;
+    if (count < 0 || s + count > n) return -1;
+  } else {
+    direction = -1;
+    s -= length;
+    count = s;
+  }
+  if (s < 0 || s > n) return -1;
+  const auto word = [&](std::int64_t k) { return k >= 0 && k < n && isWord(k); };
+  std::int64_t cand = s;
+  while (count >= 0) {
+    if (wholeWord) {
+      if (direction > 0) {
+        while (word(cand) && count >= 0) ++cand, --count;
+        while (cand < n && !word(cand) && count >= 0) ++cand, --count;
+      } else {
+        while (cand >= 0 && !word(cand) && count >= 0) --cand, --count;
+        while (word(cand - 1) && count >= 0) --cand, --count;
+      }
+      if (count < 0) return -1;
+    }
+    if (cand < 0 || cand + length > n) return -1;
+    if (matchesAt(cand) && (!wholeWord || count == 0 || !word(cand + length))) return cand;
+    cand += direction;
+    --count;
+  }
+  return -1;
+}
+
+// The 0-based position of the hit in the buffer, or -1: WalkTextSearch over its bytes.
 std::int64_t SearchTextBuffer(std::string_view buffer, std::int64_t selStart, std::int64_t selLength,
                               std::string_view text, TFindOptions options);
 // The 1-based position of the text in `text` (0 when absent); a blank is put in front so

@@ -379,7 +379,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::OpenWebLinks, 1, "&Open web links", "", "Open the web links of the current element", kAvailable);
   add(C::ImportWebPages, 1, "Import &web pages", "Shift+F8", "Import web pages open in the browser", kAvailable);
   add(C::ImportMail, 1, "Import mail", "Shift+F4", "Import mail messages", kAvailable);
-  add(C::MenuAddToCategory, 1, "Add to category", "", "Add an element to the current category", kAvailable);
+  add(C::MenuAddToCategory, 1, "Add to cate&gory", "", "Add an element to the current category", kAvailable);
   add(C::CategoryItem, 2, "&Item", "Alt+A", "Add a new item", kAvailable).Name("MICategoryItem");
   add(C::CategoryNote, 2, "&Note", "Alt+N", "Add a new note", kAvailable).Name("MICategoryNote").Shown(FromMiddle);
   add(C::CategoryHtmlNote, 2, "HTML note", "Ctrl+H", "Add a new HTML note", kAvailable).Shown(AtProfessional);
@@ -391,7 +391,7 @@ void FillEditMenu(TTableBuilder& add) {
       .Name("MICategoryEmail")
       .Shown(AtProfessional);
   add(C::CategoryWikipedia, 2, "Wikipedia", "Ctrl+Shift+W", "Import encyclopedia articles", kAvailable);
-  add(C::MenuAddToTasklist, 1, "Add to tasklist", "", "Add a task to the current tasklist", kAvailable)
+  add(C::MenuAddToTasklist, 1, "Add to ta&sklist", "", "Add a task to the current tasklist", kAvailable)
       .Shown(AtProfessional);
   add(C::TasklistTask, 2, "&Task", "", "Add a new task", kAvailable).Name("MITasklistTask").Action("ActAddTask");
   add(C::TasklistArticle, 2, "&Article", "Ctrl+Alt+R", "Add the clipboard text as a task", kAvailable)
@@ -400,7 +400,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::TasklistEmail, 2, "&E-mail", "", "Add the clipboard mail as a task", kAvailable).Name("MITasklistEmail");
   add(C::CreateCategory, 1, "Create &category", "", "Create a new category", kAvailable);
   add(C::CreateTasklist, 1, "Create &tasklist", "", "Create a new tasklist", kAvailable).Shown(AtProfessional);
-  add(C::MenuAddComponents, 1, "Add components", "", "Add a component to the displayed element", kAvailable);
+  add(C::MenuAddComponents, 1, "Add com&ponents", "", "Add a component to the displayed element", kAvailable);
   add(C::AddImage, 2, "&Image", "", "Add an image component", kAvailable).Name("MIAddImage");
   add(C::AddSound, 2, "Soun&d", "", "Add a sound component", kAvailable).Name("MIAddSound");
   add(C::AddHtml, 2, "&HTML", "", "Add an HTML component", kAvailable).Name("MIAddHTML");
@@ -409,7 +409,7 @@ void FillEditMenu(TTableBuilder& add) {
   add(C::AddSpell, 2, "&Spell", "", "Add a spell pad", kAvailable).Name("MIAddSpell");
   add(C::AddScript, 2, "Scrip&t", "", "Add a script component", kAvailable).Name("MIAddScript");
   add(C::AddOther, 2, "&Other", "", "Other components", kAvailable).Name("MIAddOther").Shown(AtProfessional);
-  add(C::MenuEditText, 1, "Edit text", "", "Edit the texts of the displayed element", kAvailable).Shown(AtProfessional);
+  add(C::MenuEditText, 1, "Edit te&xt", "", "Edit the texts of the displayed element", kAvailable).Shown(AtProfessional);
   add(C::EditTitle, 2, "Edit &title", "Alt+T", "Edit the title of the displayed element", kAvailable)
       .Name("MIEditTitle")
       .ShownEnabled(Full);
@@ -518,7 +518,7 @@ void FillLearnMenu(TTableBuilder& add) {
   add(C::FinalDrill, 2, "3. &Final drill", "Ctrl+F2", "Drill the items graded below Good today", kAvailable)
       .Name("MIFinalDrill")
       .Enabled(FinalDrillEnabled);
-  add(C::MenuSorting, 1, "Sorting", "", "Sorting of the outstanding repetitions", kAvailable).Name("MISorting");
+  add(C::MenuSorting, 1, "S&orting", "", "Sorting of the outstanding repetitions", kAvailable).Name("MISorting");
   add(C::AutoSort, 2, "&Auto-sort repetitions", "", "Automatically sort repetitions at the beginning of each learning day",
       kAvailable)
       .Name("MIAutoSort")
@@ -589,7 +589,7 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIBrowseAdvanced");
   add(C::RecentPrevious, 2, "&Previous", "", "Browse the elements of the browser before the last", kAvailable)
       .Name("MIBrowsePrevious");
-  add(C::MenuViewOther, 1, "Other", "", "Other browsers", kAvailable).Shown(AtProfessional)
+  add(C::MenuViewOther, 1, "Ot&her", "", "Other browsers", kAvailable).Shown(AtProfessional)
       .Name("MIBrowseOther");
   add(C::ViewLeeches, 2, "&Leeches", "Shift+F3", "Browse the leeches", kAvailable)
       .Name("MIBrowseLeeches");
@@ -718,7 +718,7 @@ void FillOtherMenus(TTableBuilder& add) {
       .Name("MIHints")
       .Shown(AtProfessional)
       .Checked(HintsOn);
-  add(C::MenuSelect, 1, "Select", "", "Select a category, a tasklist, an element or a window", kAvailable)
+  add(C::MenuSelect, 1, "Sele&ct", "", "Select a category, a tasklist, an element or a window", kAvailable)
       .Name("MISelect")
       .Shown(AtProfessional);
   add(C::SelectCategory, 2, "&Category", "Ctrl+Alt+C", "Choose the current category on the Tools toolbar", kAvailable)
@@ -797,7 +797,7 @@ void FillOtherMenus(TTableBuilder& add) {
   add(C::WebSearchForum, 2, "Search Forum", "", "Search the users' forum", kAvailable).Name("MISearchForum");
   add(C::WebSearchGroups, 2, "Search Groups", "", "Search the newsgroups", kAvailable).Name("MISearchGroups");
   add(C::WebFaq, 2, "&FAQ", "", "The on-line FAQ", kAvailable).Name("MIWebFAQ");
-  add(C::MenuHelpMail, 1, "E-mail ", "", "Mail to the makers of Quelvaron", kAvailable)
+  add(C::MenuHelpMail, 1, "E-&mail ", "", "Mail to the makers of Quelvaron", kAvailable)
       .Name("MIEmail")
       .Shown(AtProfessional);
   add(C::MailSupport, 2, "&Support", "", "The on-line support page", kAvailable).Name("MISupport");
@@ -924,11 +924,11 @@ TMenuTable BuildMainMenu() {
   FillLearnMenu(add);
   FillOtherMenus(add);
   FillShortcutMenus(add);
-  // Items using an action take its caption and shortcut; the others get their names.
+  // Items using an action take its shortcut and availability; each keeps its own caption
+  // (the layout menu's "Save as &default" and the tasklist's "&Task" name their action's
+  // command in their menu's words and letters). The others get their names.
   for (auto& item : table) {
     if (const TMenuAction* action = item.action.empty() ? nullptr : FindAction(item.action)) {
-      // A registry item keeps its own caption, which its registry's size recomputes.
-      if (item.dynamicCaption == nullptr) item.caption = action->caption;
       item.shortcut = action->shortcut;
       item.available = item.available && action->available;
     }

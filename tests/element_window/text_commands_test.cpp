@@ -672,6 +672,29 @@ TEST(TextSearch, FindNextFollowsTheDialogsOptions) {
   }
 }
 
+// With whole word a search down passes over the word that begins at the caret and finds
+// the next whole word; up, the word that ends at the caret is found.
+TEST(TextSearch, FindNextWithWholeWordPassesOverTheWordAtTheCaret) {
+  struct {
+    std::u16string text, find;
+    std::uint16_t options;
+    int caret;
+    int found;  // -1 none
+  } const cases[] = {
+      {u"aaaa", u"aaaa", frDown | frWholeWord, 0, -1},
+      {u"aaaa", u"aaaa", frDown, 0, 0},
+      {u"cat cat", u"cat", frDown | frWholeWord, 0, 4},
+      {u"x cat", u"cat", frDown | frWholeWord, 1, 2},
+      {u"cat cat", u"cat", frWholeWord, 7, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.options << " " << c.caret << " in \"" << WideToUtf8(c.text) << "\"");
+    int start = c.caret, length = 0;
+    EXPECT_EQ(FindNextInText(c.text, c.find, c.options, start, length), c.found >= 0);
+    if (c.found >= 0) { EXPECT_EQ(start, c.found); }
+  }
+}
+
 // Hits that overlap one another are found like any other, never one overlapping the
 // selection, in either direction.
 TEST(TextSearch, FindNextFindsOverlappingHits) {

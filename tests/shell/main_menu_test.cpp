@@ -1,6 +1,11 @@
 #include "shell/main_menu.h"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +228,43 @@ TEST(MainMenuTable, ToolbarsMenuListsTheToolbarsThenDocking) {
     captions.push_back(table[i].caption);
   EXPECT_EQ(captions, (std::vector<std::string>{"&Read", "&Compose", "&Format", "&Time", "T&ools", "&Actions",
                                                 "&Dock toolbars"}));
+}
+
+// No two items of one menu share an access letter, but for the pairs the menus are given
+// with; every submenu that shows has a letter (the hidden key menus are never opened).
+TEST(MainMenuTable, TheItemsOfAMenuHaveTheirOwnAccessLetters) {
+  const TMenuTable& table = MainMenuTable();
+  TMenuState s;
+  s.level = 3;
+  auto letter = [](const std::string& caption) {
+    for (std::size_t k = 0; k + 1 < caption.size(); ++k) {
+      if (caption[k] != '&') continue;
+      if (caption[k + 1] != '&') return static_cast<char>(std::tolower(static_cast<unsigned char>(caption[k + 1])));
+      ++k;
+    }
+    return '\0';
+  };
+  const std::set<std::pair<std::string, char>> given = {
+      {"&File", 'i'}, {"&File", 'r'}, {"&Export", 'h'}, {"&Tools", 'v'},
+      {"Add com&ponents", 't'}, {"Edit te&xt", 'a'}, {"&Recent", 'p'}, {"&Help", 'w'},
+  };
+  std::map<std::pair<int, char>, std::vector<std::string>> holders;
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    if (!ItemBuilt(table, i)) continue;
+    const std::string caption = ItemCaption(table, i, s);
+    const std::vector<int> path = MenuPath(table, i);
+    const bool shown =
+        ItemShown(table, i, s) && std::all_of(path.begin(), path.end(), [&](int p) { return ItemShown(table, p, s); });
+    if (shown && IsSubmenu(table, i)) { EXPECT_NE(letter(caption), '\0') << caption; }
+    if (letter(caption) != '\0') holders[{ParentMenuItem(table, i), letter(caption)}].push_back(caption);
+  }
+  for (const auto& [key, captions] : holders) {
+    const std::string menu = key.first < 0 ? "menu bar" : table[static_cast<std::size_t>(key.first)].caption;
+    if (captions.size() < 2 || given.count({menu, key.second}) > 0) continue;
+    std::string list;
+    for (const std::string& caption : captions) list += " \"" + caption + "\"";
+    ADD_FAILURE() << menu << " '" << key.second << "':" << list;
+  }
 }
 
 TEST(MainMenuTable, LevelActionsCheckTheCurrentLevelAndDisableIt) {

@@ -306,7 +306,7 @@ void TWorkload::Layout() {
   const bool dailyGrew = dailyPanels > cal_.DailyPanels || daily_.Columns() == 0;
   cal_.DailyPanels = dailyPanels;
   daily_.SetSize(dailyPanels * 4, kWorkloadRows);
-  SetColumnWidths(grid1_, dailyPanels, dw, dailyGiven_);
+  SetColumnWidths(grid1_, dailyPanels, dw);
   if (dailyGrew) {
     cal_.ShownMonth = 0;
     if (ActivePage() == kDailyPage) RefreshDaily();
@@ -321,40 +321,17 @@ void TWorkload::Layout() {
   cal_.MonthlyPanels = monthlyPanels;
   cal_.MonthlyBands = bands;
   monthly_.SetSize(monthlyPanels * 4, kWorkloadRows);
-  SetColumnWidths(grid2_, monthlyPanels, mw, monthlyGiven_);
+  SetColumnWidths(grid2_, monthlyPanels, mw);
   if (monthlyGrew) {
     cal_.ShownFirstYear = 0;
     if (ActivePage() == kMonthlyPage) RefreshMonthly();
   }
 }
 
-void TWorkload::SetColumnWidths(QTableWidget* table, int panels, const std::array<int, 3>& widths,
-                                std::vector<int>& given) {
+void TWorkload::SetColumnWidths(QTableWidget* table, int panels, const std::array<int, 3>& widths) {
   table->setColumnCount(panels * 4);
-  given.assign(static_cast<std::size_t>(panels) * 4, 0);
-  for (int c = 0; c < panels * 4; ++c) {
-    const int width = c == panels * 4 - 1 ? 0 : c % 4 == 3 ? 4 : widths[static_cast<std::size_t>(c % 4)];
-    table->setColumnWidth(c, width);
-    given[static_cast<std::size_t>(c)] = width;
-  }
-  FitValueColumns(table, given);
-}
-
-void TWorkload::FitValueColumns(QTableWidget* table, std::vector<int>& given) {
-  // A cell's text stands between margins of the style's focus frame; one more pixel is
-  // the grid line.
-  const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + 1;
-  const QFontMetrics metrics(table->font());
-  for (int c = 2; c < table->columnCount() && c < static_cast<int>(given.size()); c += 4) {
-    int needed = 0;
-    for (int r = 1; r < table->rowCount(); ++r)
-      if (const QTableWidgetItem* item = table->item(r, c))
-        needed = std::max(needed, metrics.horizontalAdvance(item->text()) + margins);
-    if (needed > table->columnWidth(c) && table->columnWidth(c) == given[static_cast<std::size_t>(c)]) {
-      table->setColumnWidth(c, needed);
-      given[static_cast<std::size_t>(c)] = needed;
-    }
-  }
+  for (int c = 0; c < panels * 4; ++c)
+    table->setColumnWidth(c, c == panels * 4 - 1 ? 0 : c % 4 == 3 ? 4 : widths[static_cast<std::size_t>(c % 4)]);
 }
 
 // ---- Filling -------------------------------------------------------------------------------------
@@ -403,7 +380,6 @@ void TWorkload::ShowGrid(const TWorkloadGrid& grid, QTableWidget* table) {
     }
     header->setText(ToQString(grid.Text(c, 0)));
   }
-  FitValueColumns(table, table == grid1_ ? dailyGiven_ : monthlyGiven_);
   table->setUpdatesEnabled(true);
 }
 
@@ -803,26 +779,14 @@ void TWorkload::closeEvent(QCloseEvent* e) {
     settings.workloadTop = bounds.top();
     settings.workloadWidth = bounds.width();
     settings.workloadHeight = bounds.height();
-    // The widths the user left: a width the window set itself (a value column widened
-    // for its values among them) counts as the remembered one.
-    auto shownWidths = [](QTableWidget* grid, const std::vector<int>& given, const std::array<int, 3>& remembered) {
+    auto shownWidths = [](QTableWidget* grid) {
       std::vector<std::array<int, 3>> panels;
-      for (int c = 0; c + 2 < grid->columnCount(); c += 4) {
-        std::array<int, 3> panel{};
-        for (int k = 0; k < 3; ++k) {
-          const auto column = static_cast<std::size_t>(c + k);
-          const int width = grid->columnWidth(c + k);
-          panel[static_cast<std::size_t>(k)] =
-              column < given.size() && width == given[column] ? remembered[static_cast<std::size_t>(k)] : width;
-        }
-        panels.push_back(panel);
-      }
+      for (int c = 0; c + 2 < grid->columnCount(); c += 4)
+        panels.push_back({grid->columnWidth(c), grid->columnWidth(c + 1), grid->columnWidth(c + 2)});
       return panels;
     };
-    settings.workloadColumns = TakeBackColumnWidths(
-        settings.workloadColumns, shownWidths(grid1_, dailyGiven_, settings.workloadColumns));
-    settings.monthlyColumns = TakeBackColumnWidths(
-        settings.monthlyColumns, shownWidths(grid2_, monthlyGiven_, settings.monthlyColumns));
+    settings.workloadColumns = TakeBackColumnWidths(settings.workloadColumns, shownWidths(grid1_));
+    settings.monthlyColumns = TakeBackColumnWidths(settings.monthlyColumns, shownWidths(grid2_));
     if (AccessMode() != amRead)
       if (TIniFile* ini = db_.CollectionIni())
         ini->WriteString("Workload", "Mode", std::string(kWorkloadTypeNames[type_]));

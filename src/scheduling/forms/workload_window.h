@@ -98,10 +98,8 @@ class TWorkload : public QWidget {
   bool LocalMenuKey(QKeyEvent* key);
   void Layout();
   // The columns of a table's panels: each panel's three widths, 4 pixels for the
-  // separator, 0 for the very last column; `given` keeps what was set.
-  void SetColumnWidths(QTableWidget* table, int panels, const std::array<int, 3>& widths, std::vector<int>& given);
-  // Widens each value column whose values would not show whole.
-  void FitValueColumns(QTableWidget* table, std::vector<int>& given);
+  // separator, 0 for the very last column. A text wider than its cell is cut at the edge.
+  void SetColumnWidths(QTableWidget* table, int panels, const std::array<int, 3>& widths);
   // The focus to whichever table can take it.
   void FocusTable();
   // The work of a page change: the graph made on its first visit, the daily table moved
@@ -135,10 +133,6 @@ class TWorkload : public QWidget {
   QComboBox* formatCombo_ = nullptr;
   QMenu* localMenu_ = nullptr;
   TWorkloadForm* graph_ = nullptr;
-  // The column widths the window set, per table: a shown width that differs was set by
-  // the user.
-  std::vector<int> dailyGiven_;
-  std::vector<int> monthlyGiven_;
   bool layoutPosted_ = false;
   bool shown_ = false;
 };

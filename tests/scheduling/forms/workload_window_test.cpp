@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include "collection/database.h"
@@ -319,20 +320,36 @@ TEST_F(WorkloadWindowTest, TextsWiderThanTheirCellsAreCutAtTheEdge) {
   TWorkload* calendar = Open();
   ASSERT_NE(calendar, nullptr);
   QTableWidget* daily = calendar->DailyTable();
-  QTableWidgetItem* cell = DayCell(daily, 30);
-  ASSERT_NE(cell, nullptr);
-  QTableWidgetItem* date = daily->item(cell->row(), 1);  // "Mar 10, 2024, Sun"
-  daily->setCurrentItem(cell);
-  // The date column sized narrower than its text: what shows is the start of the text as
-  // it stands in a wide column, not a shortened text.
-  daily->setColumnWidth(1, 40);
-  QApplication::processEvents();
-  const QRect narrow = daily->visualItemRect(date).adjusted(0, 0, -2, 0);
-  const QImage cut = daily->viewport()->grab(narrow).toImage();
-  daily->setColumnWidth(1, 200);
-  QApplication::processEvents();
-  const QImage whole = daily->viewport()->grab(narrow).toImage();
-  EXPECT_EQ(cut, whole);
+  // A date in a column sized narrower than its text, and a day's retention in its value
+  // column at the width the column keeps ("100->100" needs more than 50 pixels).
+  struct Case {
+    const char* type;
+    int column;
+    int width;  // 0: as laid out
+    const char* text;  // "" for any
+  };
+  for (const Case& c : {Case{"Workload", 1, 40, ""}, Case{"Retention", 2, 0, "100->100"}}) {
+    SCOPED_TRACE(c.type);
+    calendar->SetDisplayType(c.type);
+    QApplication::processEvents();
+    QTableWidgetItem* day = DayCell(daily, 30);
+    ASSERT_NE(day, nullptr);
+    QTableWidgetItem* cell = daily->item(day->row(), c.column);
+    if (*c.text) { ASSERT_EQ(cell->text(), QString(c.text)); }
+    daily->setCurrentItem(daily->item(day->row() + 1, 2));
+    if (c.width > 0) daily->setColumnWidth(c.column, c.width);
+    QApplication::processEvents();
+    const QRect narrow = daily->visualItemRect(cell).adjusted(0, 0, -2, 0);
+    ASSERT_GT(QFontMetrics(daily->font()).horizontalAdvance(cell->text()), narrow.width());
+    // What shows is the start of the text as it stands in a wide column: not a shortened
+    // text, nor one broken into lines.
+    const QImage cut = daily->viewport()->grab(narrow).toImage();
+    const int width = daily->columnWidth(c.column);
+    daily->setColumnWidth(c.column, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(cut, daily->viewport()->grab(narrow).toImage());
+    daily->setColumnWidth(c.column, width);
+  }
 }
 
 TEST_F(WorkloadWindowTest, TheChosenDateFormatComesBackWholeAtTheNextStart) {
@@ -381,22 +398,20 @@ TEST_F(WorkloadWindowTest, TheChosenDateFormatComesBackWholeAtTheNextStart) {
   }
 }
 
-TEST_F(WorkloadWindowTest, TheRetentionAverageShowsWhole) {
+TEST_F(WorkloadWindowTest, TheRetentionTextsLeaveEveryPanelItsDailyWidths) {
   TWorkload* calendar = Open();
   ASSERT_NE(calendar, nullptr);
   calendar->SetDisplayType("Retention");
+  QApplication::processEvents();
   QTableWidget* daily = calendar->DailyTable();
   QTableWidgetItem* average = daily->item(kAverageRow, 2);
   ASSERT_NE(average, nullptr);
   EXPECT_EQ(average->text(), QString("100+100"));
-  // The text fits between the margins the table keeps inside a cell.
-  const int margin = daily->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, daily) + 1;
-  const QFontMetrics metrics(daily->font());
-  EXPECT_LE(metrics.horizontalAdvance(average->text()), daily->visualItemRect(average).width() - 2 * margin);
-  // A column the program widened for its values is not taken for one the user sized.
+  ASSERT_GE(daily->columnCount(), 8);
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(daily->columnWidth(c), (std::array<int, 4>{60, 140, 50, 4}[c % 4])) << c;
   calendar->close();
   QApplication::processEvents();
-  EXPECT_EQ(Settings().workloadColumns[2], 50);
+  EXPECT_EQ(Settings().workloadColumns, (std::array<int, 3>{60, 140, 50}));
 }
 
 TEST_F(WorkloadWindowTest, TheLocalMenuDeletesTheRetentionRecordsOfTheSelectedDay) {
