@@ -1173,49 +1173,6 @@ bool TQtHtmlControl::AwaitScript(const QString& code, int timeoutMs, QVariant& r
   return true;
 }
 
-const std::string TQtHtmlControl::kNotLoaded = "The HTML engine did not load the document in time";
-
-bool TQtHtmlControl::WaitForDocument(int timeoutMs) {
-  if (!widget_ || engineGone_) return false;
-  if (!loading_) return true;
-  // A load that did not end in time was said to have failed: the operations after it
-  // give up at once, until the load ends or another begins.
-  if (loadTimedOut_) return false;
-  QEventLoop loop;
-  QMetaObject::Connection finished = QObject::connect(View(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  const std::shared_ptr<bool> alive = alive_;
-  const qint64 endedBefore = endedAt_;
-  if (loading_) {
-    // The user's input waits, and so do the program's own posted messages.
-    THtmlLoadWait wait;
-    waits_.push_back(&loop);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!*alive) return false;
-    std::erase(waits_, &loop);
-  }
-  QObject::disconnect(finished);
-  if (!*alive) return false;
-  // The engine ended during the wait: the document shown again is waited for.
-  if (endedAt_ != endedBefore) return engineEnded_ && WaitForDocument(timeoutMs);
-  // A document that has not loaded in the time is a failed load: said at once, and the
-  // operation that waited for it does nothing.
-  if (loading_ && !loadTimedOut_) {
-    loadTimedOut_ = true;
-    ReportException("Error loading the document", kNotLoaded);
-    // Whatever the view shows meanwhile takes the program's style sheet, border and
-    // editing state, as a loaded document would (the end of the load applies them again).
-    if (*alive && widget_ && loading_) {
-      ApplyStylesheet();
-      View()->page()->runJavaScript(
-          (editing_ ? QStringLiteral("document.designMode = 'on';") : QStringLiteral("document.designMode = 'off';")) +
-              BorderScript() + QStringLiteral(" true;"),
-          QWebEngineScript::ApplicationWorld);
-    }
-  }
-  return !loading_;
-}
-
 bool TQtHtmlControl::WaitForHtmlEditable() {
   if (!widget_ || !editing_ || !WaitForDocument()) return false;
   // The editing state is put on the document by a script whose answer may not have come

@@ -1,5 +1,8 @@
 // HTML components on the HTML engine: a page is shown, its own scripts never run.
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -260,6 +263,60 @@ TEST(HtmlControl, ADocumentThatDoesNotLoadInTimeIsReported) {
   html->HtmlPlainText();
   EXPECT_FALSE(html->HtmlReadFailed());
   EXPECT_EQ(boxes.Count("MsgDialogError"), 1);
+}
+
+// A document that comes slowly, piece after piece, loads however long it takes: only a load
+// that has stopped coming for the time given is reported as failed.
+TEST(HtmlControl, ASlowDocumentLoadsAndOnlyAStoppedOneIsReported) {
+  TShownHtml shown;
+  TQtHtmlControl* const html = shown.html;
+  ASSERT_NE(html, nullptr);
+  constexpr int kLimitMs = 800;
+  constexpr int kPieces = 15;  // 200 ms apart: the whole takes several times the limit
+  // The document's pieces, each a long paragraph the engine reads and lays out.
+  std::vector<std::string> pieces;
+  for (int n = 1; n <= kPieces; ++n) {
+    std::string piece = "<p>piece " + std::to_string(n) + ":";
+    for (int word = 0; word < 6000; ++word) piece += " <span>word</span>";
+    pieces.push_back(piece + "</p>");
+  }
+  pieces.back() += "<p>the end</p></body></html>";
+  std::string whole = "<html><body>";
+  for (const auto& piece : pieces) whole += piece;
+  struct {
+    const char* name;
+    int given;  // pieces the server sends before it stops
+  } const cases[] = {{"keeps coming", kPieces}, {"stops coming", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TRecordingBoxes boxes;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> client;
+    int given = 0;
+    QTimer writer;
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+      if (!client && server.hasPendingConnections()) {
+        client = server.nextPendingConnection();
+        client->write(("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                       std::to_string(whole.size()) + "\r\nConnection: close\r\n\r\n<html><body>")
+                          .c_str());
+      } else if (client && given < c.given) {
+        client->write(pieces[static_cast<std::size_t>(given++)].c_str());
+      }
+    });
+    writer.start(200);
+    html->View()->load(QUrl(QStringLiteral("http://127.0.0.1:%1/slow.htm").arg(server.serverPort())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return html->Loading(); }, 20000));
+    EXPECT_EQ(html->WaitForDocument(kLimitMs), c.given == kPieces);
+    EXPECT_EQ(boxes.Count("MsgDialogError"), c.given == kPieces ? 0 : 1) << testing::PrintToString(boxes.Texts());
+    if (c.given == kPieces) {
+      EXPECT_NE(html->HtmlPlainText().find(u"the end"), std::u16string::npos);
+    }
+    writer.stop();
+    if (client) client->abort();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !html->Loading(); }, 20000));
+  }
 }
 
 }  // namespace
