@@ -384,9 +384,9 @@ class TQtHtmlControl final : public TQtComponentControl {
   QWebEngineView* View() const;
   // The document is still loading.
   bool Loading() const { return loading_; }
-  // Waits (user input held back) until the document has loaded; false when it did not
-  // within the time, which is reported as a failed load (once: later waits for the same
-  // load give up at once).
+  // Waits (user input held back) until the document has loaded; false when the engine
+  // showed no sign of work on it for the time given (or kept at it far longer), which is
+  // reported as a failed load (once: later waits for the same load give up at once).
   bool WaitForDocument(int timeoutMs = 10000);
   // Runs the program's script in its own world and waits for its result; an invalid
   // value when there is no view or the script gave nothing within the time (-1: the
