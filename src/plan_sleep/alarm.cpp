@@ -96,7 +96,9 @@ void TAlarm::RaiseAlarm() {
       if (ports_.stopTimer) ports_.stopTimer();
       if (ports_.playSound && !ports_.playSound(sound)) {
         if (ports_.beep) ports_.beep();
-        ReportWarning("Alarm!\r\nNo sound device to play the alarm sound");
+        const std::string warning = "Alarm!\r\nNo sound device to play the alarm sound";
+        if (ports_.warnBesideDialog) ports_.warnBesideDialog(warning);
+        else ReportWarning(warning);
       }
     } else {
       if (ports_.beep) ports_.beep();

@@ -36,6 +36,9 @@ struct TAlarmPorts {
   std::function<void()> postReset;
   // The time toolbar's display: its text and whether an alarm is armed (yellow).
   std::function<void(const std::string& text, bool armed)> showDisplay;
+  // Reports a warning of the ringing alarm (as ReportWarning does) in a box that leaves the
+  // alarm window in sight; ReportWarning itself where none is installed.
+  std::function<void(const std::string& msg)> warnBesideDialog;
 };
 
 class TAlarm {

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -27,6 +28,8 @@ namespace qv {
 namespace {
 
 TMsgDialog* gOpenBox = nullptr;
+// The window the centred boxes stand beside (TBoxesBeside), or nullptr.
+QPointer<const QWidget> gBeside;
 
 // A held key's repeat, where the desktop sends it as a release and a press, carries one
 // time for both (milliseconds); a finger lets go and presses again far slower.
@@ -57,7 +60,30 @@ QRect ScreenRect(const QWidget* widget) {
   return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
+// The offset from the middle of `area` at which the box's frame leaves the frame of
+// `window` clear: none where the middle does, else straight below the window, else straight
+// above it, within the screen's work area; none where neither fits.
+QPoint OffsetBeside(const QWidget* box, const QRect& area, const QWidget* window) {
+  if (!window || !window->isVisible() || window->isMinimized()) return {};
+  const TWindowRect frame = FrameBoundsOf(box);
+  const TWindowRect other = FrameBoundsOf(window);
+  const QRect beside(other.left, other.top, other.width, other.height);
+  const QSize size(frame.width, frame.height);
+  const QRect centred(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
+                      size);
+  if (!centred.intersects(beside)) return {};
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect work = screen ? screen->availableGeometry() : area;
+  for (const int dy : {beside.bottom() + 1 - centred.top(), beside.top() - 1 - centred.bottom()})
+    if (work.contains(centred.translated(0, dy))) return QPoint(0, dy);
+  return {};
+}
+
 }  // namespace
+
+TBoxesBeside::TBoxesBeside(const QWidget* window) : previous_(gBeside) { gBeside = window; }
+
+TBoxesBeside::~TBoxesBeside() { gBeside = previous_; }
 
 QString MessageText(const std::string& text) {
   QString shown = ScreenTextToQString(text);
@@ -242,8 +268,9 @@ void TMsgDialog::Arrange() {
   }
   bevel_->setGeometry(0, 0, width, height - toolbarHeight);
   if (left_ == -1 && top_ == -1) {
-    // Centred with the frame the desktop draws around it.
-    CentreFrameOn(this, screen);
+    // Centred with the frame the desktop draws around it; beside the window it speaks of
+    // where the middle would cover that.
+    CentreFrameOn(this, screen, OffsetBeside(this, screen, gBeside));
     return;
   }
   const int left = left_ != -1 ? left_ : screen.x() + (screen.width() - width) / 2;

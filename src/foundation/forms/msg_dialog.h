@@ -118,6 +118,20 @@ QString MessageText(const std::string& text);
 // the front instead of taking the focus.
 TMsgDialog* OpenMessageBox();
 
+// While an object of this class lives, a box shown in the middle of the screen that would
+// cover `window` (one the box speaks of, such as the alarm window) stands straight below it
+// instead, else straight above it, where the screen has room; other boxes keep the middle.
+class TBoxesBeside {
+ public:
+  explicit TBoxesBeside(const QWidget* window);
+  ~TBoxesBeside();
+  TBoxesBeside(const TBoxesBeside&) = delete;
+  TBoxesBeside& operator=(const TBoxesBeside&) = delete;
+
+ private:
+  const QWidget* previous_;
+};
+
 // The entry routines: each creates the box for its kind, shows it modally and frees it.
 void MsgDialogInformation(const std::string& msg);
 void MsgDialogInformationAt(int left, int top, const std::string& msg);

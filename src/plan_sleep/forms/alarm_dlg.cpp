@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QFile>
@@ -16,7 +18,9 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/forms/qt_text.h"
+#include "foundation/forms/msg_dialog.h"
 #include "foundation/forms/sound_output.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/reporting.h"
 #include "plan_sleep/alarm.h"
 
@@ -32,6 +36,32 @@ bool InstallAlarmSound() {
   return CreateDirectoryPath(ProgramMediaFolder()) &&
          ReplaceWholeFile(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), failure, false);
 }
+
+namespace {
+
+// The longest wait for the desktop to frame the alarm window just shown.
+constexpr int kFrameWaitMs = 1000;
+
+// Waits (the user's input waiting too) until the desktop has framed and placed the window
+// just shown, so that a box placed beside it goes by its frame where it stands.
+void AwaitFrame(QWidget* shown) {
+  const QPointer<QWidget> window(shown);
+  if (!window || !window->isVisible() || !WindowFrameMargins(window).isNull()) return;
+  QEventLoop loop;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!window || !window->isVisible() || !WindowFrameMargins(window).isNull() || waited.elapsed() >= kFrameWaitMs)
+      loop.quit();
+  });
+  poll.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
 
 TAlarmDlg::TAlarmDlg(std::function<void()> stop, std::function<void()> snooze)
     // A window of its own, not a dialog: a dialog without an owner is made transient for
@@ -180,6 +210,12 @@ TAlarmDevices::TAlarmDevices(std::function<void()> postReset, std::function<void
   p.dialogExists = [this] { return !dialog_.isNull(); };
   p.refreshDialog = [this](const std::string& now, const std::string& delay) {
     if (dialog_) dialog_->Refresh(now, delay);
+  };
+  // The box stands beside the alarm window: neither hides the other's times and buttons.
+  p.warnBesideDialog = [this](const std::string& msg) {
+    AwaitFrame(dialog_.data());
+    const TBoxesBeside beside(dialog_.data());
+    ReportWarning(msg);
   };
   p.beep = [] { QApplication::beep(); };
   p.postReset = postReset;

@@ -2,6 +2,7 @@
 #include "shell/forms/status_bar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -90,6 +91,19 @@ TStatBar::TStatBar(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
   setFixedHeight(27);
   NormalHintColour();
   FitToScreen();
+}
+
+void TStatBar::closeEvent(QCloseEvent* e) {
+  // The strip has no close box: a close from the desktop (Alt+F4 while the strip is the
+  // active window) is the program's close, as on the main window, which asks what it
+  // asks there. The strip stays; its switch alone shows and hides it.
+  if (e->spontaneous()) {
+    e->ignore();
+    if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+      QMetaObject::invokeMethod(main, [main] { main->close(); }, Qt::QueuedConnection);
+    return;
+  }
+  QWidget::closeEvent(e);
 }
 
 QLabel* TStatBar::MakePanel(const char* name, int width) {

@@ -49,6 +49,7 @@ class TStatBar : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   QLabel* MakePanel(const char* name, int width);

@@ -833,9 +833,10 @@ QPoint TToolbarDock::PlaceAtPointer(QToolBar* toolbar, QPoint pointer) const {
   // The menu item that shows the toolbar lies, most often, on the element window's menu
   // bar, right over the first line of its text: a toolbar put out at the pointer would
   // hide that line. It goes beside the element window instead, on the side with room for
-  // it: above, below, right, left; where the window leaves no room, into the work area's
-  // bottom-right corner, away from the text's first lines. The desktop's frame around
-  // the toolbar is taken to be as wide as the element window's.
+  // it: above, below, right, left. Where the window leaves no room, it goes inside the
+  // window's bottom-right corner, over the last lines of the text: above the learning
+  // bar's buttons, never over them or the status bar, away from the text's first lines.
+  // The desktop's frame around the toolbar is taken to be as wide as the element window's.
   const QRect area = screen->availableGeometry();
   const QRect window = element->frameGeometry();
   const QMargins frame(element->geometry().left() - window.left(), element->geometry().top() - window.top(),
@@ -852,9 +853,19 @@ QPoint TToolbarDock::PlaceAtPointer(QToolBar* toolbar, QPoint pointer) const {
                            {x, window.bottom() + 1 + frame.top()},
                            {window.right() + 1 + frame.left(), y},
                            {window.left() - framed.width() + frame.left(), y}};
+  // The status bar's strip along the bottom of the screen.
+  QRect strip;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("TStatBar") && top->isVisible()) strip = top->frameGeometry();
   for (const QPoint& at : beside)
-    if (area.contains(frameAt(at))) return at;
-  return QPoint(area.right() + 1 - framed.width() + frame.left(), area.bottom() + 1 - framed.height() + frame.top());
+    if (area.contains(frameAt(at)) && !frameAt(at).intersects(strip)) return at;
+  int bottom = std::min(window.bottom(), area.bottom());
+  if (const QWidget* buttons = element->findChild<QWidget*>(QStringLiteral("BottomNotebook"));
+      buttons && buttons->isVisible())
+    bottom = std::min(bottom, buttons->mapToGlobal(QPoint(0, 0)).y() - 1);
+  if (!strip.isNull()) bottom = std::min(bottom, strip.top() - 1);
+  const int right = std::min(window.right(), area.right());
+  return QPoint(right + 1 - framed.width() + frame.left(), bottom + 1 - framed.height() + frame.top());
 }
 
 void TToolbarDock::SwitchToolbar(QToolBar* toolbar) {

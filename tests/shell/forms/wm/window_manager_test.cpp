@@ -62,6 +62,7 @@
 #include "shell/forms/toolbars.h"
 #include "shell/window_layouts.h"
 #include "platform/ini_file.h"
+#include "plan_sleep/alarm.h"
 #include "plan_sleep/forms/alarm_dlg.h"
 #include "plan_sleep/forms/plan_dlg.h"
 #include "plan_sleep/plan.h"
@@ -790,6 +791,49 @@ TEST_F(WindowManagerTest, TheBoxTheAlarmRaisesShowsAboveTheAlarmWindow) {
   EXPECT_TRUE(above) << "the alarm window covers its box";
 }
 
+// An alarm that rings on a machine without a sound device says so in a box that stands
+// beside the alarm window: neither hides the other's times and buttons.
+TEST_F(WindowManagerTest, TheNoSoundDeviceBoxOfAnAlarmLeavesTheAlarmWindowInSight) {
+  // The program's own boxes, in place of the recorder.
+  struct TWindowBoxes {
+    TWindowBoxes() : saved(InstallWindowMessageBoxes()) {}
+    ~TWindowBoxes() { InstallMessageBoxes(saved); }
+    TMessageBoxes* saved;
+  } windowBoxes;
+  const std::string sound = home.File("ring.wav");
+  test::WriteBytes(sound, "RIFF");
+  const std::string savedFile = Settings().alarmFile;
+  Settings().alarmFile = sound;
+  TAlarmDevices devices([] {}, [] {}, {});
+  // No sound device: the sound cannot be played.
+  ProgramAlarm().Ports().playSound = [](const std::string&) { return false; };
+  QRect box;
+  QRect alarm;
+  // Once the desktop has framed both, their places are taken and the box is answered.
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (!shown || !devices.Dialog() || !shown->isVisible() || WindowFrameMargins(shown).isNull() ||
+        WindowFrameMargins(devices.Dialog()).isNull())
+      return;
+    poll.stop();
+    box = shown->frameGeometry();
+    alarm = devices.Dialog()->frameGeometry();
+    shown->close();
+  });
+  poll.start();
+  ProgramAlarm().RaiseAlarm();
+  poll.stop();
+  ProgramAlarm().HandleResetRequest();
+  Settings().alarmFile = savedFile;
+  ASSERT_FALSE(box.isNull()) << "no box showed";
+  EXPECT_FALSE(box.intersects(alarm)) << "the box at " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                      << box.height() << ", the alarm window at " << alarm.x() << "," << alarm.y()
+                                      << " " << alarm.width() << "x" << alarm.height();
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(box));
+}
+
 // The schedule plan window opened by its key (Ctrl+P in the element window) closes with
 // Esc whatever has the keyboard in it: the table, the day length box; in a cell being
 // edited the first Esc ends the edit only and the next one closes the window.
@@ -880,7 +924,49 @@ TEST_F(WindowManagerTest, TheTimeToolbarShownFromTheMenuLeavesTheElementWindowsT
       << time->frameGeometry().width() << "x" << time->frameGeometry().height() << ", the element window at "
       << program.element->frameGeometry().x() << "," << program.element->frameGeometry().y() << " "
       << program.element->frameGeometry().width() << "x" << program.element->frameGeometry().height();
+  // Nor does it cover the element window's learning bar or the status bar's strip.
+  const QWidget* buttons = program.element->findChild<QWidget*>("BottomNotebook");
+  ASSERT_NE(buttons, nullptr);
+  const QRect learning(buttons->mapToGlobal(QPoint(0, 0)), buttons->size());
+  EXPECT_FALSE(time->frameGeometry().intersects(learning))
+      << "the Time toolbar's frame at " << time->frameGeometry().y() << ".." << time->frameGeometry().bottom()
+      << ", the learning bar at " << learning.y() << ".." << learning.bottom();
+  if (const TStatBar* strip = program.main.Frame()->StatusBar(); strip->isVisible()) {
+    EXPECT_FALSE(time->frameGeometry().intersects(strip->frameGeometry()))
+        << "the Time toolbar's frame down to " << time->frameGeometry().bottom() << ", the status bar from "
+        << strip->frameGeometry().top();
+  }
   if (const char* shot = std::getenv("QV_TIME_BAR_SHOT")) program.element->screen()->grabWindow(0).save(shot);
+}
+
+// Alt+F4 on the status bar, once a click has made it the active window, is the program's
+// close, as on the main window: the strip itself never closes by it.
+TEST_F(WindowManagerTest, AltF4OnTheStatusBarIsTheProgramsCloseAndTheStripStays) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  TStatBar* strip = program.main.Frame()->StatusBar();
+  strip->SetStatusBar(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(strip, kWait));
+  // The main window's close is counted and refused, so that the program goes on for the test.
+  struct TCloses final : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::Close) return false;
+      ++count;
+      e->ignore();
+      return true;
+    }
+  } closes;
+  program.main.installEventFilter(&closes);
+  QWidget* counts = strip->findChild<QWidget*>("MemorizedLabel");
+  ASSERT_NE(counts, nullptr);
+  ASSERT_TRUE(Click(counts, counts->rect().center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return strip->isActiveWindow(); }, kWait));
+  ASSERT_TRUE(Xdotool({"key", "alt+F4"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closes.count == 1; }, kWait));
+  QApplication::processEvents();
+  EXPECT_TRUE(strip->isVisible());
+  program.main.removeEventFilter(&closes);
 }
 
 // The Time toolbar shown from the menu into the screen's bottom-right corner is placed
