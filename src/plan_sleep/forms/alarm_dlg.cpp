@@ -11,6 +11,7 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
 #include "foundation/clock.h"
@@ -42,19 +43,25 @@ namespace {
 // The longest wait for the desktop to frame the alarm window just shown.
 constexpr int kFrameWaitMs = 1000;
 
-// Waits (the user's input waiting too) until the desktop has framed and placed the window
-// just shown, so that a box placed beside it goes by its frame where it stands.
+// Waits (the user's input waiting too) until the desktop has framed, placed and shown the
+// window just shown, so that a box placed beside it goes by its frame where it stands. The
+// desktop tells the frame's size before it places the frame, and it places the frame where
+// the window was asked to stand: the window moves down by its title bar as it shows.
+bool FramedAndShown(const QWidget* window) {
+  return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed() &&
+         !WindowFrameMargins(window).isNull();
+}
+
 void AwaitFrame(QWidget* shown) {
   const QPointer<QWidget> window(shown);
-  if (!window || !window->isVisible() || !WindowFrameMargins(window).isNull()) return;
+  if (!window || !window->isVisible() || FramedAndShown(window)) return;
   QEventLoop loop;
   QElapsedTimer waited;
   waited.start();
   QTimer poll;
   poll.setInterval(20);
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (!window || !window->isVisible() || !WindowFrameMargins(window).isNull() || waited.elapsed() >= kFrameWaitMs)
-      loop.quit();
+    if (!window || !window->isVisible() || FramedAndShown(window) || waited.elapsed() >= kFrameWaitMs) loop.quit();
   });
   poll.start();
   loop.exec(QEventLoop::ExcludeUserInputEvents);

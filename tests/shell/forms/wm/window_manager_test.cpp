@@ -800,6 +800,9 @@ TEST_F(WindowManagerTest, TheNoSoundDeviceBoxOfAnAlarmLeavesTheAlarmWindowInSigh
     ~TWindowBoxes() { InstallMessageBoxes(saved); }
     TMessageBoxes* saved;
   } windowBoxes;
+  // The program's screen keeper, which gives a box its frame's place once the desktop has
+  // framed it, is on as in the running program.
+  KeepWindowsOnScreen(true);
   const std::string sound = home.File("ring.wav");
   test::WriteBytes(sound, "RIFF");
   const std::string savedFile = Settings().alarmFile;
@@ -814,8 +817,10 @@ TEST_F(WindowManagerTest, TheNoSoundDeviceBoxOfAnAlarmLeavesTheAlarmWindowInSigh
   poll.setInterval(50);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     QWidget* shown = QApplication::activeModalWidget();
+    // The box has its place once the screen keeper has given it its frame's place (it then
+    // drops the centring it waited to do).
     if (!shown || !devices.Dialog() || !shown->isVisible() || WindowFrameMargins(shown).isNull() ||
-        WindowFrameMargins(devices.Dialog()).isNull())
+        WindowFrameMargins(devices.Dialog()).isNull() || shown->property("qvCentredOn").isValid())
       return;
     poll.stop();
     box = shown->frameGeometry();
