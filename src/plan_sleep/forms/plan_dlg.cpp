@@ -188,7 +188,7 @@ class TFrozenColumns final : public QObject {
     connect(view_, &QWidget::customContextMenuRequested, grid, [this](const QPoint& p) {
       emit grid_->customContextMenuRequested(grid_->viewport()->mapFrom(view_->viewport(), p));
     });
-    // The row numbers' width changes with the number of rows: the view follows the cells.
+    // The headers' geometry moves the cells' edges: the view follows the cells.
     connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, [this] { Place(); });
     connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { Place(); });
     grid->installEventFilter(this);
