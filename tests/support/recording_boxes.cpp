@@ -52,7 +52,10 @@ int TRecordingBoxes::MsgDialogYesNoCancel(const std::string& msg) { return Answe
 int TRecordingBoxes::MsgDialogYesNoCancelDefaultNo(const std::string& msg) {
   return Answer("MsgDialogYesNoCancelDefaultNo", msg, idNo);
 }
-void TRecordingBoxes::MsgDialogError(const std::string& msg) { shown.push_back({"MsgDialogError", msg, {}}); }
+void TRecordingBoxes::MsgDialogError(const std::string& msg) {
+  shown.push_back({"MsgDialogError", msg, {}});
+  if (onError) onError();
+}
 void TRecordingBoxes::MsgDialogErrorLink(const std::string& msg, const std::string& link) {
   shown.push_back({"MsgDialogErrorLink", msg, link});
 }

@@ -41,6 +41,8 @@ class TRecordingBoxes final : public TMessageBoxes {
   std::function<void()> onQuestion;
   // Runs whenever an information box shows, as the user would while it waits.
   std::function<void()> onInformation;
+  // Runs whenever an error box shows (after it is recorded).
+  std::function<void()> onError;
   std::deque<std::vector<bool>> checklists;  // choices made in check-list boxes (when no hook is set; none left cancels)
 
   // Number of boxes of the kind shown so far.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -77,6 +78,8 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
   std::function<void()> multiLineActivity;
   // A character typed into a Start, Activity or Length cell: the plan is modified from then on.
   std::function<void()> typedIntoPlan;
+  // A key of the window's menu: it runs its item, not an editing key of the cell.
+  std::function<bool(const QKeyEvent*)> windowKey;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     if (index.column() == pcActivity && index.data().toString().contains(QChar('\n'))) {
@@ -109,6 +112,10 @@ class TPlanCellDelegate final : public QStyledItemDelegate {
         if (event->type() == QEvent::KeyPress) emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
         return true;
       }
+    }
+    if (editor && event->type() == QEvent::ShortcutOverride && windowKey && windowKey(static_cast<QKeyEvent*>(event))) {
+      event->ignore();
+      return true;
     }
     if (editor && event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -181,17 +188,21 @@ class TFrozenColumns final : public QObject {
     connect(view_, &QWidget::customContextMenuRequested, grid, [this](const QPoint& p) {
       emit grid_->customContextMenuRequested(grid_->viewport()->mapFrom(view_->viewport(), p));
     });
-    // The row numbers' width changes with the number of rows: the view follows the cells.
+    // The headers' geometry moves the cells' edges: the view follows the cells.
     connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, [this] { Place(); });
     connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { Place(); });
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     ShowColumns();
   }
   QTableView* View() const { return view_; }
+  // A row dragged by its F, R or L cell to another row (grid rows, from and to).
+  std::function<void(int from, int to)> rowDragged;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == view_->viewport()) return DragRow(e);
     if ((watched == grid_ || watched == grid_->viewport()) && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
       Place();
     return false;
@@ -216,9 +227,49 @@ class TFrozenColumns final : public QObject {
     view_->show();
   }
 
+  // The rows are moved by their mark cells: pressed on one row and let go on another, the
+  // row moves there. A press let go on its own row stays a click.
+  bool DragRow(QEvent* e) {
+    const auto rowAt = [this](QEvent* event) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      const int row = view_->rowAt(at.y());
+      return row >= 0 ? row : at.y() < 0 ? 0 : grid_->rowCount() - 1;
+    };
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return false;
+        dragFrom_ = view_->rowAt(static_cast<QMouseEvent*>(e)->position().toPoint().y());
+        dragging_ = false;
+        return false;
+      case QEvent::MouseMove:
+        if (dragFrom_ < 0) return false;
+        if (!dragging_ && rowAt(e) != dragFrom_) {
+          dragging_ = true;
+          view_->viewport()->setCursor(Qt::SizeVerCursor);
+        }
+        return true;  // no range is selected on the way
+      case QEvent::MouseButtonRelease: {
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return false;
+        const int from = dragFrom_;
+        const bool dragged = dragging_;
+        dragFrom_ = -1;
+        dragging_ = false;
+        view_->viewport()->unsetCursor();
+        if (!dragged) return false;
+        const int to = rowAt(e);
+        if (to != from && rowDragged) rowDragged(from, to);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
   QTableWidget* grid_;
   int count_;
   QTableView* view_ = nullptr;
+  int dragFrom_ = -1;
+  bool dragging_ = false;
 };
 
 }  // namespace
@@ -289,6 +340,10 @@ void TPlanDlg::BuildWindow() {
                                    if (index >= 0) OpenSelectedPlan();
                                  },
                                  [this] { lengthEdit_->setFocus(); }, nullptr});
+  // The menu's keys work in the plan list and the length box too (see eventFilter).
+  for (QObject* box : {static_cast<QObject*>(planList_), static_cast<QObject*>(planList_->lineEdit()),
+                       static_cast<QObject*>(lengthEdit_)})
+    box->installEventFilter(this);
   auto* hours = new QLabel("&hours", this);
   hours->setObjectName("Label1");
   hours->setBuddy(lengthEdit_);
@@ -311,7 +366,12 @@ void TPlanDlg::BuildWindow() {
     QAction* a = menu->addAction(caption);
     a->setObjectName(name);
     if (key && *key) {
-      a->setShortcut(QKeySequence(key));
+      // An item of the Enter key shows it as "Enter" and answers both Enter keys: the
+      // main one (Return) and the keypad's.
+      const QKeySequence shown(key);
+      QList<QKeySequence> keys{shown};
+      if (shown[0].key() == Qt::Key_Enter) keys << QKeySequence(QKeyCombination(shown[0].keyboardModifiers(), Qt::Key_Return));
+      a->setShortcuts(keys);
       a->setShortcutContext(Qt::WindowShortcut);
       addAction(a);
     }
@@ -356,13 +416,13 @@ void TPlanDlg::BuildWindow() {
   item(menu_, "Save1", "Save", "Ctrl+S", "Save changes to the current schedule", [this] { SavePlan("", false); });
   item(menu_, "MISaveAs", "Save as", "Ctrl+Shift+S", "Save the schedule template for daily execution", [this] { SavePlanAs(); });
   item(menu_, "MIEdit", "&Edit", "Ctrl+E", "Edit the activity (Alt+Enter or Ctrl+E)", [this] { EditActivityText(); });
-  item(menu_, "MIEditParameters", "&Activities", "Ctrl+Shift+Return", "Edit parameters of the selected activity",
+  item(menu_, "MIEditParameters", "&Activities", "Ctrl+Shift+Enter", "Edit parameters of the selected activity",
        [this] { EditActivityOptions(); });
-  item(menu_, "MIFixStartTime", "&Fix", "Ctrl+Return", "Set a fixed start time that cannot be changed automatically",
+  item(menu_, "MIFixStartTime", "&Fix", "Ctrl+Enter", "Set a fixed start time that cannot be changed automatically",
        [this] { plan_.ToggleFixed(plan_.currentRow); });
   item(menu_, "MIInsert", "&Insert", "Ins", "Insert a new actrivity in the selected row", [this] { plan_.InsertActivity(); });
   item(menu_, "MIDelete", "&Delete", "Ctrl+Del", "Delete the currently selected actvity", [this] { plan_.DeleteActivity(); });
-  item(menu_, "MITerminate", "&Terminate", "Ctrl+Alt+Return", "Terminate the schedule at the selected activity",
+  item(menu_, "MITerminate", "&Terminate", "Ctrl+Alt+Enter", "Terminate the schedule at the selected activity",
        [this] { plan_.TerminatePlan(); });
   item(menu_, "MISkip", "Skip", "", "Skip the currently selected activity", [this] { plan_.ToggleSkip(); });
   item(menu_, "MISplit", "&Split", "Ctrl+T", "Split the selected activity in two", [this] { plan_.SplitActivity(); });
@@ -443,47 +503,35 @@ void TPlanDlg::BuildWindow() {
     const QSignalBlocker block(header);
     header->moveSection(to, from);
   });
-  grid_->verticalHeader()->setSectionsMovable(true);
+  // The table's fixed columns are F, R and L (no row numbers): a row is moved by dragging
+  // it by them. Its header row is drawn in the grey of the fixed cells.
+  grid_->verticalHeader()->hide();
+  grid_->setStyleSheet(
+      "QHeaderView::section { background-color: #E1E1E1; color: black; border: none;"
+      " border-right: 1px solid #A0A0A0; border-bottom: 1px solid #A0A0A0; padding: 0px 2px; }");
   // F, R and L stay in view when the table is scrolled sideways.
-  new TFrozenColumns(grid_, pcL + 1);
+  auto* frozen = new TFrozenColumns(grid_, pcL + 1);
+  frozen->rowDragged = [this](int from, int to) { RunCommand([this, from, to] { plan_.RowMoved(from + 1, to + 1); }); };
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { menu_->popup(grid_->viewport()->mapToGlobal(p)); });
   connect(grid_, &QTableWidget::cellChanged, this, [this](int row, int column) { CellEdited(row, column); });
   connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { CellClicked(row, column); });
-  // A double click edits the cell it falls on where that cell takes typing (a start time,
-  // a length); anywhere else it opens the activity's description editor.
+  // A double click on any cell opens the activity's description editor; a cell is opened
+  // for typing by a key, F2 or a click on the current cell.
   grid_->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::SelectedClicked);
   auto* delegate = new TPlanCellDelegate(grid_);
   delegate->enterCommitted = [this](const QModelIndex& index) { EnterCommitted(index.row(), index.column()); };
   delegate->multiLineActivity = [this] { RunCommand([this] { EditActivityText(); }); };
   delegate->typedIntoPlan = [this] { plan_.SetModified(true); };
+  delegate->windowKey = [this](const QKeyEvent* key) { return IsMenuKey(key); };
   grid_->setItemDelegate(delegate);
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-    if ((column == pcStart || column == pcLength) && grid_->item(row, column)) {
-      // Opened once the click's own handling is over, which would otherwise close it.
-      QTimer::singleShot(0, grid_, [this, row, column] {
-        if (QTableWidgetItem* cell = grid_->item(row, column)) {
-          grid_->setCurrentCell(row, column);
-          grid_->editItem(cell);
-        }
-      });
-      return;
-    }
-    RunCommand([this] { EditActivityText(); });
-  });
+  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { RunCommand([this] { EditActivityText(); }); });
   connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column, int, int) {
     if (refreshing_) return;
     plan_.currentRow = row + 1;
     plan_.currentColumn = column;
-  });
-  connect(grid_->verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
-    if (refreshing_) return;
-    refreshing_ = true;
-    grid_->verticalHeader()->moveSection(to, from);  // the model moves the row itself
-    refreshing_ = false;
-    RunCommand([this, from, to] { plan_.RowMoved(from + 1, to + 1); });
   });
   layout->addWidget(grid_);
 
@@ -574,7 +622,16 @@ void TPlanDlg::CellEdited(int row, int column) {
       });
     return;
   }
+  // A question or an error raised by the commit takes the keyboard with its box; the cell's
+  // editor is gone by the time the window has it back, and the keyboard returns to the
+  // table, where the typing was, not to the window's first control.
+  const auto inGrid = [this] {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == grid_ || grid_->isAncestorOf(focus));
+  };
+  const bool typing = inGrid();
   RunCommand([this, row, column] { plan_.CommitCell(column, row + 1); });
+  if (typing && !inGrid()) grid_->setFocus();
 }
 
 void TPlanDlg::EnterCommitted(int row, int column) {
@@ -603,7 +660,25 @@ void TPlanDlg::CellClicked(int row, int column) {
   else if (column == pcRigid) RunCommand([this, row] { plan_.ToggleRigid(row + 1); });
 }
 
+bool TPlanDlg::IsMenuKey(const QKeyEvent* key) const {
+  // Esc keeps the meaning each control gives it (the plan list applies its text, a cell
+  // drops its edit); every other key of the window's menu is the menu's wherever the
+  // keyboard is.
+  if (key->key() == Qt::Key_Escape) return false;
+  const QKeySequence pressed(key->keyCombination());
+  for (const QAction* action : actions())
+    for (const QKeySequence& shortcut : action->shortcuts())
+      if (shortcut == pressed && action->isEnabled()) return true;
+  return false;
+}
+
 bool TPlanDlg::eventFilter(QObject* watched, QEvent* e) {
+  // A line editor claims keys such as Ctrl+E (end of line) or Ctrl+Del (delete a word)
+  // before the window's shortcuts see them: the menu's keys are left to the menu.
+  if (e->type() == QEvent::ShortcutOverride && watched != grid_ && IsMenuKey(static_cast<QKeyEvent*>(e))) {
+    e->ignore();
+    return true;
+  }
   if (watched == grid_ && e->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(e);
     const bool editing = grid_->isPersistentEditorOpen(grid_->currentIndex()) || (grid_->findChild<QLineEdit*>() && grid_->findChild<QLineEdit*>()->hasFocus());
@@ -730,8 +805,12 @@ bool TPlanDlg::SavePlan(const std::string& given, bool resolve) {
   plan_.currentPlanPath = path;
   plan_.planName = FileNameWithoutExtension(path);
   if (planList_->findText(ToQString(plan_.planName)) < 0) {
+    // The list stays in the order of its names, letter case aside.
     TComboBusy busy;
-    planList_->addItem(ToQString(plan_.planName), planList_->count() + 1);
+    const std::string key = UpperCase(plan_.planName);
+    int at = 0;
+    while (at < planList_->count() && UpperCase(FromQString(planList_->itemText(at))) < key) ++at;
+    planList_->insertItem(at, ToQString(plan_.planName), planList_->count() + 1);
   }
   SetComboText(planList_, ToQString(plan_.planName));
   plan_.SetModified(false);
@@ -841,7 +920,7 @@ void TPlanDlg::SaveLayout() {
   ini.WriteInteger("Plan", "Top", geometry().y());
   for (const char* key : kWidthKeys) ini.WriteInteger("Plan", key, grid_->columnWidth(plan_.FindColumn(key)));
   const std::string last = Trim(plan_.currentPlanPath);
-  ini.WriteString("Schedule", "Last used", last.empty() || last == "none" || last == "noname" ? "Default schedule" : last);
+  ini.WriteString("Schedule", "Last used", last.empty() ? "Default schedule" : last);
   if (!ini.EndUpdate()) ReportError("Error writing Plan window size");
 }
 

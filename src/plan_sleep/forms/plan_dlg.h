@@ -13,6 +13,7 @@
 #include "plan_sleep/plan.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QTableWidget;
@@ -81,6 +82,8 @@ class TPlanDlg final : public QWidget {
   void SaveLayout();
   void FitActivityColumn();
   void RefreshAlarmMenu();
+  // The key is one of the window's menu keys (those that run an item wherever the keyboard is).
+  bool IsMenuKey(const QKeyEvent* key) const;
 
   TPlan plan_;
   QComboBox* planList_ = nullptr;

@@ -108,10 +108,11 @@ TEST_F(PlanSleepFormsTest, ThePlanWindowShowsEditsAndSavesAPlan) {
   EXPECT_EQ(SettingsFile().ReadString("Schedule", "Last used", ""), path);
 }
 
-// A double click on a length edits that length in its cell; Enter commits it and moves on to
-// the next row's activity. A double click on an activity opens the description editor, and
-// the line breaks typed there show as lines in the grid and reach the file as "\xA9".
-TEST_F(PlanSleepFormsTest, ADoubleClickEditsTheCellItFallsOnAndEnterCommitsIt) {
+// A length typed into its cell is committed by Enter, which moves on to the next row's
+// activity. A double click on any cell opens the description editor (never the cell's own
+// editor), and the line breaks typed there show as lines in the grid and reach the file as
+// "\xA9".
+TEST_F(PlanSleepFormsTest, ADoubleClickOnAnyCellOpensTheDescriptionEditorAndEnterCommitsACell) {
   const std::string path = PlanPathOfName("Workday");
   test::WriteBytes(path, "[Length]\r\nHours=10\r\n[Schedule]\r\nActivity1=60 08:00 Mail\r\nActivity2=120 - Write\r\n");
   SettingsFile().WriteString("Schedule", "Last used", path);
@@ -128,11 +129,12 @@ TEST_F(PlanSleepFormsTest, ADoubleClickEditsTheCellItFallsOnAndEnterCommitsIt) {
     QApplication::processEvents();
   };
 
-  doubleClick(1, pcLength);
-  EXPECT_TRUE(boxes.textEditors.empty()) << "the description editor opened on a length";
-  QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(editor->isVisible());
+  grid->setFocus();
+  grid->setCurrentCell(1, pcLength);
+  QTRY_VERIFY(grid->hasFocus());
+  QTest::keyClick(grid, Qt::Key_F2);
+  QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(editor && grid->isAncestorOf(editor));
   editor->selectAll();
   QTest::keyClicks(editor, "45");
   QTest::keyClick(editor, Qt::Key_Return);
@@ -145,12 +147,18 @@ TEST_F(PlanSleepFormsTest, ADoubleClickEditsTheCellItFallsOnAndEnterCommitsIt) {
   EXPECT_EQ(grid->currentRow(), 2);
   EXPECT_EQ(grid->currentColumn(), static_cast<int>(pcActivity));
 
-  boxes.texts.push_back("Write\r\nChapter 2");
-  doubleClick(1, pcActivity);
-  QApplication::processEvents();
-  EXPECT_EQ(boxes.textEditors, std::vector<std::string>{"Editing Plan Activity"});
-  const QLineEdit* open = grid->viewport()->findChild<QLineEdit*>();
-  EXPECT_TRUE(open == nullptr || !open->isVisible()) << "the cell's editor opened under the description editor";
+  // The editor opened from a start, a length or a computed cell is cancelled; from the
+  // activity it gives the activity two lines.
+  for (const int column : {pcStart, pcLength, pcOptLen, pcActivity}) {
+    SCOPED_TRACE(column);
+    boxes.textEditors.clear();
+    if (column == pcActivity) boxes.texts.push_back("Write\r\nChapter 2");
+    doubleClick(1, column);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.textEditors, std::vector<std::string>{"Editing Plan Activity"});
+    const QLineEdit* open = grid->viewport()->findChild<QLineEdit*>();
+    EXPECT_TRUE(open == nullptr || !open->isVisible()) << "the cell's editor opened under the description editor";
+  }
   EXPECT_EQ(window->Plan().Text(pcActivity, 2), "Write\xA9" "Chapter 2");
   EXPECT_EQ(grid->item(1, pcActivity)->text(), "Write\nChapter 2");
   EXPECT_GT(grid->rowHeight(1), grid->rowHeight(0));
@@ -460,9 +468,8 @@ TEST_F(PlanSleepFormsTest, TheMarkColumnsStayInViewWhenTheTableScrollsSideways) 
   QTRY_VERIFY(grid->horizontalScrollBar()->maximum() > 0);
   grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
   QTRY_VERIFY(frozen->isVisible());
-  // Beside the row numbers, over the cells and their header.
+  // At the table's left edge (it has no row numbers), over the cells and their header.
   EXPECT_EQ(frozen->x(), grid->viewport()->x());
-  EXPECT_GT(frozen->x(), grid->verticalHeader()->x());
   EXPECT_EQ(frozen->y() + frozen->height(), grid->viewport()->geometry().bottom() + 1);
   EXPECT_EQ(frozen->width(), 3 * 15);
   for (int c = 0; c < grid->columnCount(); ++c) EXPECT_EQ(frozen->isColumnHidden(c), c > pcL) << c;
@@ -557,6 +564,33 @@ TEST_F(PlanSleepFormsTest, SaveAsAsksForAScheduleWithItsOwnFilters) {
   CloseUnasked(window);
 }
 
+// A plan saved under a new name takes its place in the list by its name.
+TEST_F(PlanSleepFormsTest, SaveAsPutsTheNewPlanInItsPlaceInTheList) {
+  TPlanDlg* window = OpenWorkday();
+  window->chooseSaveFile = [](const std::string&, const std::string&) { return PlanPathOfName("Alpha"); };
+  ASSERT_TRUE(window->SavePlanAs());
+  const auto* list = window->findChild<QComboBox*>("ComboBox1");
+  QStringList names;
+  for (int i = 0; i < list->count(); ++i) names << list->itemText(i);
+  EXPECT_EQ(names, (QStringList{"Alpha", "Workday"}));
+  EXPECT_EQ(list->currentText(), "Alpha");
+  CloseUnasked(window);
+}
+
+// Closed after New, the window remembers the new plan's path ("noname"), not the default
+// schedule.
+TEST_F(PlanSleepFormsTest, ClosedAfterNewTheWindowRemembersTheNewPlan) {
+  TPlanDlg* window = OpenWorkday();
+  boxes.answers = {idYes, idYes};
+  window->findChild<QAction*>("MINew")->trigger();
+  ASSERT_EQ(window->Plan().currentPlanPath, "noname");
+  boxes.answers = {idNo};
+  EXPECT_TRUE(window->close());
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.LastText(), "Save changes to noname?");
+  EXPECT_EQ(SettingsFile().ReadString("Schedule", "Last used", ""), "noname");
+}
+
 // Open starts in the plans folder, then in the folder of the plan it opened last.
 TEST_F(PlanSleepFormsTest, OpenStartsWhereThePlanLastOpenedWas) {
   TPlanDlg* window = OpenWorkday();
@@ -590,7 +624,99 @@ TEST_F(PlanSleepFormsTest, ThePlanMenuShowsItsKeys) {
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(close->shortcut(), QKeySequence(Qt::Key_Escape));
   EXPECT_TRUE(close->isShortcutVisibleInContextMenu());
+  // The items of the Enter key name it "Enter", and the main Enter key (Return) runs them.
+  const struct {
+    const char* item;
+    const char* shown;
+  } enterItems[] = {{"MIEditParameters", "Ctrl+Shift+Enter"}, {"MIFixStartTime", "Ctrl+Enter"}, {"MITerminate", "Ctrl+Alt+Enter"}};
+  for (const auto& c : enterItems) {
+    const QAction* action = window->findChild<QAction*>(c.item);
+    ASSERT_NE(action, nullptr) << c.item;
+    EXPECT_EQ(action->shortcut().toString(QKeySequence::NativeText), c.shown) << c.item;
+  }
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  grid->setFocus();
+  grid->setCurrentCell(1, pcActivity);
+  QTRY_VERIFY(grid->hasFocus());
+  ASSERT_FALSE(window->Plan().IsFixed(2));
+  QTest::keyClick(grid, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(window->Plan().IsFixed(2));
   CloseUnasked(window);
+}
+
+// The header row is drawn in the grey of the fixed cells, and the table's fixed columns are
+// F, R and L only (no row numbers); a row is moved by dragging it by them.
+TEST_F(PlanSleepFormsTest, TheHeaderIsGreyAndRowsMoveByTheirMarkCells) {
+  TPlanDlg* window = OpenWorkday();
+  QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+  EXPECT_FALSE(grid->verticalHeader()->isVisible());
+  QHeaderView* header = grid->horizontalHeader();
+  const QImage shown = header->grab().toImage();
+  for (const int column : {pcStart, pcOptLen}) {
+    const QPoint inside(header->sectionViewportPosition(column) + 3, header->height() / 2);
+    EXPECT_EQ(shown.pixelColor(inside * shown.devicePixelRatio()), QColor(0xE1, 0xE1, 0xE1)) << column;
+  }
+  auto* frozen = grid->findChild<QTableView*>("FrozenColumns");
+  ASSERT_NE(frozen, nullptr);
+  const QPoint from = frozen->visualRect(frozen->model()->index(1, pcL)).center();
+  const QPoint to = frozen->visualRect(frozen->model()->index(0, pcL)).center();
+  QTest::mousePress(frozen->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(frozen->viewport(), to);
+  QTest::mouseRelease(frozen->viewport(), Qt::LeftButton, {}, to);
+  QApplication::processEvents();
+  // The row moved to the top starts the day; the former first row is free.
+  EXPECT_EQ(ActivitiesOf(window->Plan()), (std::vector<std::string>{"Write", "Mail"}));
+  EXPECT_EQ(grid->item(0, pcActivity)->text(), "Write");
+  EXPECT_EQ(window->Plan().GetCellValue(pcStart, 1), 8.0);
+  EXPECT_FALSE(window->Plan().IsFixed(2));
+  CloseUnasked(window);
+}
+
+// A question or an error raised by a committed cell takes the keyboard with its box; once
+// the box is gone the keyboard is back in the table, not in the plan list.
+TEST_F(PlanSleepFormsTest, AfterABoxRaisedByACellTheKeyboardIsBackInTheTable) {
+  const struct {
+    int column;
+    const char* typed;
+    const char* box;
+  } cases[] = {{pcLength, "1x2", "Wrong value: 1x2"}, {pcStart, "07:00", "Increase total time to "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TPlanDlg* window = OpenWorkday();
+    QTableWidget* grid = window->findChild<QTableWidget*>("StringGrid1");
+    grid->setFocus();
+    grid->setCurrentCell(1, c.column);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && grid->isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, c.typed);
+    // The box is a window of its own, active while it waits.
+    QWidget box;
+    box.resize(200, 80);
+    const auto showBox = [&box] {
+      box.show();
+      box.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+    };
+    boxes.onQuestion = showBox;
+    boxes.onError = showBox;
+    boxes.answers.push_back(idNo);
+    QTest::keyClick(editor, Qt::Key_Return);
+    boxes.onQuestion = nullptr;
+    boxes.onError = nullptr;
+    EXPECT_EQ(boxes.LastText().rfind(c.box, 0), 0u) << boxes.LastText();
+    QApplication::processEvents();
+    box.hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == grid || grid->isAncestorOf(focus)) << FromQString(focus->objectName());
+    EXPECT_EQ(window->findChild<QComboBox*>("ComboBox1")->currentText(), "Workday");
+    CloseUnasked(window);
+  }
 }
 
 // The activity options list heads its label column "No" with the numbers 1 to 7, or "Day"

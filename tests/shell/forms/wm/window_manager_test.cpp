@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -862,9 +863,10 @@ TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
        }},
       {"a cell being edited",
        [&](TPlanDlg& plan) {
-         const QPoint at = plan.Grid()->mapToGlobal(cellCentre(plan.Grid(), 0, pcLength));
-         if (!Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) ||
-             !Xdotool({"click", "--repeat", "2", "1"}))
+         // A click on the length, then F2 opens it for typing.
+         if (!Click(plan.Grid(), cellCentre(plan.Grid(), 0, pcLength)) ||
+             !QTest::qWaitFor([&] { return plan.Grid()->hasFocus() && plan.Grid()->currentColumn() == pcLength; }, kWait) ||
+             !Xdotool({"key", "F2"}))
            return false;
          return QTest::qWaitFor(
              [&] {
@@ -896,6 +898,59 @@ TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
     }
     ASSERT_TRUE(Xdotool({"key", "Escape"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return plan.isNull(); }, kWait)) << boxes.LastText();
+    if (plan) delete plan.data();
+  }
+}
+
+// The schedule plan's menu keys run their items whatever has the keyboard in the window:
+// Ctrl+E opens the activity's description editor from the plan list, the day length box
+// and a cell being edited as from the table, and leaves the plan list's text alone.
+TEST_F(WindowManagerTest, TheSchedulePlansMenuKeysWorkWhateverHasTheKeyboardInIt) {
+  test::TWholeProgram program;
+  ASSERT_TRUE(Started(program));
+  const auto cellCentre = [](QTableWidget* grid, int row, int column) {
+    return grid->viewport()->mapTo(grid, grid->visualRect(grid->model()->index(row, column)).center());
+  };
+  const auto clickToFocus = [&](TPlanDlg& plan, const char* name) {
+    auto* box = plan.findChild<QWidget*>(name);
+    return box && Click(box, box->rect().center()) &&
+           QTest::qWaitFor([&] { return box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()); }, kWait);
+  };
+  struct TCase {
+    const char* where;
+    std::function<bool(TPlanDlg&)> focus;
+  };
+  const TCase cases[] = {
+      {"the plan list", [&](TPlanDlg& plan) { return clickToFocus(plan, "ComboBox1"); }},
+      {"the day length box", [&](TPlanDlg& plan) { return clickToFocus(plan, "LenEdit"); }},
+      {"a cell being edited",
+       [&](TPlanDlg& plan) {
+         return Click(plan.Grid(), cellCentre(plan.Grid(), 0, pcLength)) &&
+                QTest::qWaitFor([&] { return plan.Grid()->hasFocus() && plan.Grid()->currentColumn() == pcLength; }, kWait) &&
+                Xdotool({"key", "F2"}) && QTest::qWaitFor([&] {
+                  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                  return editor && plan.Grid()->isAncestorOf(editor);
+                }, kWait);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(Activate(program.element));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return TPlanDlg::Instance() && TPlanDlg::Instance()->isActiveWindow(); }, kWait));
+    QPointer<TPlanDlg> plan = TPlanDlg::Instance();
+    ASSERT_GT(plan->Grid()->rowCount(), 0);
+    const QString planName = plan->findChild<QComboBox*>("ComboBox1")->currentText();
+    ASSERT_TRUE(c.focus(*plan));
+    boxes.textEditors.clear();
+    ASSERT_TRUE(Xdotool({"key", "ctrl+e"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.textEditors.empty(); }, 5000));
+    EXPECT_EQ(boxes.textEditors, std::vector<std::string>{"Editing Plan Activity"});
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->findChild<QComboBox*>("ComboBox1")->currentText(), planName);
+    plan->Plan().SetModified(false);
+    plan->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plan.isNull(); }, kWait));
     if (plan) delete plan.data();
   }
 }
