@@ -168,11 +168,15 @@ std::int32_t TBrowserGrid::ElementAt(int row) {
     n = 0;
   }
   EnsureMarks();
-  if (marks_[static_cast<std::size_t>(row) - 1] == rmUnfilled) marks_[static_cast<std::size_t>(row) - 1] = rmOff;
+  auto& mark = marks_[static_cast<std::size_t>(row) - 1];
+  if (mark == rmUnfilled) mark = rmOff;
   TRowFill& fill = FillOf(row);
   if (!fill.filled || fill.element != n) {
     TItemInfo r{};
-    fill = TRowFill{true, n, n > 0 && db_.ReadElementData(n, r) && r.Status != esDeleted, false};
+    const bool read = n > 0 && db_.ReadElementData(n, r);
+    fill = TRowFill{true, n, read && r.Status != esDeleted, false};
+    // Every cell of a deleted element's row reads "...", its selection cell too.
+    if (read && r.Status == esDeleted) mark = rmDeleted;
   }
   return n;
 }
@@ -295,6 +299,7 @@ std::string TBrowserGrid::MarkText(int row) const {
     case rmOn: return "+";
     case rmOff: return "-";
     case rmIntersect: return "*";
+    case rmDeleted: return "...";
     default: return "";
   }
 }
@@ -324,6 +329,8 @@ void TBrowserGrid::InvertSelection() {
     auto& m = marks_[static_cast<std::size_t>(row) - 1];
     if (m == rmOn) {
       m = rmOff;
+    } else if (m == rmDeleted) {
+      // A row reading "..." stays as it reads.
     } else if (m == rmUnfilled) {
       m = rmOn;
     } else {

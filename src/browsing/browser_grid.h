@@ -45,8 +45,9 @@ struct TCellLook {
   std::uint32_t rgb = 0;  // for Scale: 0xRRGGBB
 };
 
-// Selection markers of a row.
-enum TRowMark : std::uint8_t { rmUnfilled = 0, rmOff = 1, rmOn = 2, rmIntersect = 3 };
+// Selection markers of a row. A row filled with a deleted element reads "..." in its
+// selection cell too: neither selected nor unselected, until a command marks it.
+enum TRowMark : std::uint8_t { rmUnfilled = 0, rmOff = 1, rmOn = 2, rmIntersect = 3, rmDeleted = 4 };
 
 class TBrowserGrid;
 class TQueue;

@@ -198,6 +198,25 @@ TEST_F(BrowserGridTest, SelectionCommandsMarkRowsAndElements) {
   EXPECT_EQ(std::filesystem::file_size(folder + "/none.sub"), 0u);
 }
 
+// A selected row filled again after its element was deleted (Del in the browser) reads
+// "..." in its selection cell too: it is no longer selected, Invert leaves it so, and
+// Select all selects it like any row.
+TEST_F(BrowserGridTest, ARowOfADeletedElementReadsDotsInItsSelectionCell) {
+  auto grid = Grid();
+  grid->SelectAll();
+  const int row = grid->RowOf(dismissed);
+  ASSERT_EQ(grid->CellText(row, "Sel"), "+");
+  db.DeleteElement(dismissed);
+  grid->ClearFillMarker(row);
+  EXPECT_EQ(grid->CellText(row, "Sel"), "...");
+  const Elements selected = grid->SelectedElements();
+  EXPECT_EQ(std::count(selected.begin(), selected.end(), dismissed), 0);
+  grid->InvertSelection();
+  EXPECT_EQ(grid->MarkText(row), "...");
+  grid->SelectAll();
+  EXPECT_EQ(grid->MarkText(row), "+");
+}
+
 TEST_F(BrowserGridTest, ChildListsAndSubsetOperations) {
   auto drill = Grid(bkDrill);
   EXPECT_EQ(drill->ChildRefusal(bkPending), "No pending elements");

@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -156,6 +157,15 @@ TBrowserModel::TBrowserModel(TBrowserGrid& grid, QObject* parent) : QAbstractTab
   for (const TBrowserColumn& column : Settings().browserColumns) headers_.push_back(column.name);
 }
 
+void TBrowserModel::TakeTableHeaders() {
+  const auto& columns = Settings().browserColumns;
+  const std::size_t count = std::min(headers_.size(), columns.size());
+  for (std::size_t i = 0; i < count; ++i) headers_[i] = columns[i].name;
+  if (count == 0) return;
+  emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(count) - 1);
+  if (grid_.Count() > 0) emit dataChanged(index(0, 0), index(grid_.Count() - 1, static_cast<int>(count) - 1));
+}
+
 int TBrowserModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.Count(); }
 
 int TBrowserModel::columnCount(const QModelIndex& parent) const {
@@ -283,7 +293,10 @@ void TBrowser::BuildControls() {
   // column keeps the width the table gives it however narrow (the header's own minimum
   // would widen the narrow ones, and the widened width would be stored as the user's).
   table_->horizontalHeader()->setMinimumSectionSize(1);
-  ApplyColumnTable();
+  StandardColumns();
+  // Below level Middle the title follows the grid's inside, also as the window is first
+  // laid out.
+  table_->viewport()->installEventFilter(this);
   const bool full = Settings().level >= 2;
   // Beginner and Basic: the titles alone, without header, tool bar and grid lines.
   if (!full) {
@@ -332,6 +345,7 @@ void TBrowser::BuildControls() {
             [this] { LocateElement(services_.displayedElement ? services_.displayedElement() : 0, true); });
   AddButton("StandardSize", "Standard", "Return to standard browser layout", [this] {
     if (services_.standardLayout) services_.standardLayout();
+    StandardColumns();
   });
   AddButton("FindBtn", "Find", "Find a title in the browser (Ctrl+F)", [this] {
     if (services_.openFindDialog) services_.openFindDialog(skBrowserFind);
@@ -549,6 +563,7 @@ void TBrowser::Fill(std::uint8_t kind, const TBrowserParameters& parameters) {
   model_ = new TBrowserModel(*grid_, this);
   table_->setModel(model_);
   ApplyColumnTable();
+  FitTitleColumn();
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { AfterSelectionChange(); });
   delete old;
@@ -879,13 +894,11 @@ void TBrowser::FindAll() {
 
 void TBrowser::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // Beginner and Basic: the single title column follows the width.
-  const int title = model_->ColumnOf("Title");
-  if (Settings().level < 2 && title >= 0) table_->setColumnWidth(title, std::max(table_->viewport()->width() - 20, 40));
   if (isVisible() && services_.resized) services_.resized();
 }
 
 bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_->viewport() && event->type() == QEvent::Resize) FitTitleColumn();
   if (watched == table_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
@@ -956,6 +969,18 @@ void TBrowser::ApplyColumnTable() {
     table_->setColumnHidden(c, !full && model_->Header(c) != "Title");
   }
   applyingColumns_ = false;
+}
+
+void TBrowser::StandardColumns() {
+  model_->TakeTableHeaders();
+  ApplyColumnTable();
+  FitTitleColumn();
+}
+
+void TBrowser::FitTitleColumn() {
+  // Beginner and Basic: the single title column fills the grid's inside.
+  const int title = model_->ColumnOf("Title");
+  if (Settings().level < 2 && title >= 0) table_->setColumnWidth(title, std::max(table_->viewport()->width() - 20, 40));
 }
 
 void TBrowser::StoreColumnTable() {

@@ -99,6 +99,8 @@ class TBrowserModel final : public QAbstractTableModel {
   void SetGridFont(const QFont& font);
   // Everything drawn again (the list changed).
   void Reset();
+  // The headers become the names of the program's column table, in its order.
+  void TakeTableHeaders();
   void RowChanged(int row);
 
  private:
@@ -199,6 +201,10 @@ class TBrowser final : public QWidget {
   void RunCommand(const std::function<void()>& run);
   // Shows the model's columns in the order and at the widths of the program's column table.
   void ApplyColumnTable();
+  // The standard columns: the column table's names and widths from level Middle on; below
+  // it the title alone, as wide as the grid's inside less 20 pixels.
+  void StandardColumns();
+  void FitTitleColumn();
   QToolButton* AddButton(const char* name, const QString& caption, const QString& hint, std::function<void()> run);
   void Synchronise();
   void AfterSelectionChange();

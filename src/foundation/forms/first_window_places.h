@@ -20,5 +20,8 @@ void PlaceWhenFramed(QWidget* window, const QRect& bounds);
 // Whether the window still waits to take the bounds it was placed at (PlaceWhenFramed):
 // until then the screen keeper may put it back there.
 bool AwaitsFramedPlace(const QWidget* window);
+// Shows the window maximized. One shown a moment ago that the desktop has not framed yet
+// is maximized once it has: a state asked before the desktop manages the window is lost.
+void ShowMaximizedWhenFramed(QWidget* window);
 
 }  // namespace qv

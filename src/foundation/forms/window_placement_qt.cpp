@@ -510,6 +510,51 @@ bool AwaitsFramedPlace(const QWidget* window) {
   return window && (window->property(kPlacedBounds).isValid() || window->property(kPlacedFrame).isValid());
 }
 
+namespace {
+
+// Maximizes a shown window once the desktop has framed it, looking again every little
+// while until it has (a few seconds at most), or until the window hides or goes.
+class TMaximizeWhenFramed final : public QObject {
+ public:
+  explicit TMaximizeWhenFramed(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(QString::fromLatin1(kName));
+    timer_.setInterval(kLookMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { Look(); });
+    timer_.start();
+  }
+  static constexpr const char* kName = "qvMaximizeWhenFramed";
+
+ private:
+  void Look() {
+    if (!window_ || !window_->isVisible() || (window_->windowState() & Qt::WindowMinimized) || ++looks_ > kLooks) {
+      deleteLater();
+      return;
+    }
+    if (!Framed(window_)) return;
+    timer_.stop();
+    window_->showMaximized();
+    deleteLater();
+  }
+  static constexpr int kLookMs = 50;
+  static constexpr int kLooks = 200;
+  QPointer<QWidget> window_;
+  QTimer timer_;
+  int looks_ = 0;
+};
+
+}  // namespace
+
+void ShowMaximizedWhenFramed(QWidget* window) {
+  if (!window) return;
+  if (!window->isVisible() || Framed(window)) {
+    window->showMaximized();
+    return;
+  }
+  if (window->findChild<QObject*>(QString::fromLatin1(TMaximizeWhenFramed::kName), Qt::FindDirectChildrenOnly) ==
+      nullptr)
+    new TMaximizeWhenFramed(window);
+}
+
 void AlignFormBottomRight(QWidget* form, const QWidget* reference) {
   try {
     if (!form || !reference) throw std::invalid_argument("No window");

@@ -310,12 +310,6 @@ TBrowser* CurrentBrowser() { return State().browser.data(); }
 
 namespace {
 
-// A new browser opens over the element window's contents, never at the screen's corner
-// over the menus.
-void PlaceNewBrowser(TBrowser* browser) {
-  PlaceOverWindow(browser, State().main ? State().main->ElementWindowWidget() : nullptr);
-}
-
 // The dialog of the browser's kind: the element filter for the filtered elements and the
 // leeches, the subset file for a subset browser without one, the element range; false
 // when the user cancels it.
@@ -405,10 +399,9 @@ TBrowser* OpenBrowser(std::uint8_t kind, const TBrowserParameters& given) {
     browser->Fill(kind, parameters);
     SaveLastBrowserFiles(browser->Grid());
     QApplication::restoreOverrideCursor();
-    // A new browser takes the place the last one was left at; the first one ever opens
-    // over the element window.
-    if (fresh && HasSavedWindowPlacement("Browser")) RestoreWindowPlacement(browser, "Browser", true, true);
-    else if (fresh) PlaceNewBrowser(browser);
+    // A new browser takes the place the last one was left at; the first one ever opens at
+    // the browser's own default place, near the screen's top left corner.
+    if (fresh) RestoreWindowPlacement(browser, "Browser", true, true);
     // The browser's own window layout, "Browser", when the user saved one.
     if (auto* main = dynamic_cast<TProgramMainForm*>(State().main); main && main->Frame()) {
       try {

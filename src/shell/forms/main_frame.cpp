@@ -295,7 +295,9 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
       w->hide();
     } else if (place.state == 2) {
       w->setGeometry(QRectOf(place.rect));
-      show(&QWidget::showMaximized);
+      // Shown a moment ago and still being framed by the desktop: maximized once framed.
+      if (w->isVisible() && !FrameKnown(w)) ShowMaximizedWhenFramed(w);
+      else show(&QWidget::showMaximized);
     } else {
       // A minimized or maximized window comes back to the normal state first.
       if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
@@ -428,7 +430,7 @@ class TMainFrame::TProgramLayoutWindows final : public TLayoutWindows {
     // also for a window the desktop frames later.
     SetFrameBoundsOf(w, p.bounds);
     if (p.state == wsMaximized) {
-      w->showMaximized();
+      ShowMaximizedWhenFramed(w);
       return;
     }
     // Its frame above the status bar from the moment it shows, and again at its place

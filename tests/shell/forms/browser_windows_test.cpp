@@ -57,6 +57,7 @@
 #include "shell/forms/main_form.h"
 #include "foundation/file_ops.h"
 #include "foundation/forms/progress_window.h"
+#include "foundation/forms/window_placement_qt.h"
 #include "foundation/progress_box.h"
 #include "foundation/help_topics.h"
 #include "support/recording_boxes.h"
@@ -695,6 +696,50 @@ TEST_F(BrowserWindowsTest, TheNextBrowserOpensWhereTheLastWasLeft) {
   form.ActionNamed("MIBrowseAll")->trigger();
   ASSERT_NE(CurrentBrowser(), nullptr);
   EXPECT_EQ(CurrentBrowser()->geometry(), left);
+}
+
+// The first browser ever, with no place kept, opens at the browser's own default place:
+// 50 pixels in from the screen's top left corner, about a quarter of the screen.
+TEST_F(BrowserWindowsTest, TheFirstBrowserOpensAtTheBrowsersDefaultPlace) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  const TWindowRect s = AvailableScreenRect(browser);
+  const TWindowRect f = FrameBoundsOf(browser);
+  EXPECT_EQ(QRect(f.left, f.top, f.width, f.height),
+            QRect(s.left + 50, s.top + 50, (s.width - 50) / 2, (s.height - 50) / 2));
+}
+
+// The standard columns: from level Middle on, the button Standard puts back the stored
+// widths of the column table; at Beginner and Basic the title alone fills the grid's
+// inside less 20 pixels, from the moment the browser opens.
+TEST_F(BrowserWindowsTest, TheStandardColumnsTakeTheStoredWidthsOrTheTitleFillsTheGrid) {
+  const auto saved = Settings().browserColumns;
+  for (const std::uint8_t level : {std::uint8_t{3}, std::uint8_t{1}}) {
+    SCOPED_TRACE(int{level});
+    Settings().browserColumns = DefaultBrowserColumns();
+    Settings().level = level;
+    form.ActionNamed("MIBrowseAll")->trigger();
+    TBrowser* browser = CurrentBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    QTableView* table = browser->Table();
+    const int title = browser->Model().ColumnOf("Title");
+    const auto fills = [&] { return table->columnWidth(title) == table->viewport()->width() - 20; };
+    if (level < 2) {
+      EXPECT_TRUE(QTest::qWaitFor(fills)) << table->columnWidth(title);
+    }
+    table->setColumnWidth(title, 280);
+    browser->findChild<QToolButton*>("StandardSize")->click();
+    if (level < 2) {
+      EXPECT_TRUE(fills()) << table->columnWidth(title);
+    } else {
+      EXPECT_EQ(table->columnWidth(title), 200);
+    }
+    browser->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  Settings().browserColumns = saved;
 }
 
 TEST_F(BrowserWindowsTest, FindElementsShowsTheFoundElementsInABrowser) {
