@@ -56,17 +56,23 @@ TEST_F(MediaComponents, TheSizeModeIsOnDiskWhenTheCommandReturns) {
   EXPECT_EQ(merged.GetStretch(1), mode);
 }
 
-// A picture linked where it lies is the user's own file: the element shows it, and
-// converting or compressing it puts the result into the collection and leaves the file
-// outside as it was.
-TEST_F(MediaComponents, ConvertAndCompressLeaveALinkedPicturesOwnFileAsItWas) {
+// A 400x300 picture of pseudo-random pixels (from `seed`): no picture format can make it
+// much smaller.
+QImage NoisePicture(std::uint32_t seed) {
   QImage noise(400, 300, QImage::Format_RGB32);
-  std::uint32_t seed = 11;
   for (int y = 0; y < noise.height(); ++y)
     for (int x = 0; x < noise.width(); ++x) {
       seed = seed * 1103515245u + 12345u;
       noise.setPixel(x, y, seed >> 8);
     }
+  return noise;
+}
+
+// A picture linked where it lies is the user's own file: the element shows it, and
+// converting or compressing it puts the result into the collection and leaves the file
+// outside as it was.
+TEST_F(MediaComponents, ConvertAndCompressLeaveALinkedPicturesOwnFileAsItWas) {
+  const QImage noise = NoisePicture(11u);
   struct {
     const char* name;
     bool compress;
@@ -247,13 +253,7 @@ TEST_F(MediaComponents, EditHitAreaOnlyOnAPictureDrawnFromABitmap) {
 
 TEST_F(MediaComponents, CompressMakesThePictureAJpegUnderTheSizeGiven) {
   // Noise does not compress: the PNG is far above the limit.
-  QImage noise(400, 300, QImage::Format_RGB32);
-  std::uint32_t seed = 7;
-  for (int y = 0; y < noise.height(); ++y)
-    for (int x = 0; x < noise.width(); ++x) {
-      seed = seed * 1103515245u + 12345u;
-      noise.setPixel(x, y, seed >> 8);
-    }
+  const QImage noise = NoisePicture(7u);
   const std::string png = home.File("noise.png");
   ASSERT_TRUE(noise.save(QString::fromStdString(png)));
   const std::int32_t picture = ImportFile(rkImage, png);

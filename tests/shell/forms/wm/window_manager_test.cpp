@@ -98,6 +98,13 @@ struct WindowManagerTest : ::testing::Test {
     program.element->activateWindow();
     return QTest::qWaitForWindowActive(program.element, kWait) && program.element->Core().DisplayedElement() != 0;
   }
+  // Ctrl+P in the element window: the schedule plan window once it is active, or none.
+  static QPointer<TPlanDlg> OpenPlanByItsKey(test::TWholeProgram& program) {
+    if (!Activate(program.element) || !Xdotool({"key", "ctrl+p"}) ||
+        !QTest::qWaitFor([] { return TPlanDlg::Instance() && TPlanDlg::Instance()->isActiveWindow(); }, kWait))
+      return nullptr;
+    return TPlanDlg::Instance();
+  }
   // Puts the pointer at `at` on the element window's text (where the Toolbars menu's Time
   // item drops down from the menu bar) and runs Window > Toolbars > Time; the Time toolbar
   // once the desktop has framed it, or nullptr. With `keepOnScreen` false the program's
@@ -885,10 +892,8 @@ TEST_F(WindowManagerTest, EscClosesTheSchedulePlanWhateverHasTheKeyboardInIt) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.where);
-    ASSERT_TRUE(Activate(program.element));
-    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
-    ASSERT_TRUE(QTest::qWaitFor([] { return TPlanDlg::Instance() && TPlanDlg::Instance()->isActiveWindow(); }, kWait));
-    QPointer<TPlanDlg> plan = TPlanDlg::Instance();
+    QPointer<TPlanDlg> plan = OpenPlanByItsKey(program);
+    ASSERT_TRUE(plan) << "Ctrl+P in the element window opened no active plan window";
     ASSERT_GT(plan->Grid()->rowCount(), 0);
     ASSERT_TRUE(c.focus(*plan));
     for (int i = 0; i < c.kept; ++i) {
@@ -935,10 +940,8 @@ TEST_F(WindowManagerTest, TheSchedulePlansMenuKeysWorkWhateverHasTheKeyboardInIt
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.where);
-    ASSERT_TRUE(Activate(program.element));
-    ASSERT_TRUE(Xdotool({"key", "ctrl+p"}));
-    ASSERT_TRUE(QTest::qWaitFor([] { return TPlanDlg::Instance() && TPlanDlg::Instance()->isActiveWindow(); }, kWait));
-    QPointer<TPlanDlg> plan = TPlanDlg::Instance();
+    QPointer<TPlanDlg> plan = OpenPlanByItsKey(program);
+    ASSERT_TRUE(plan) << "Ctrl+P in the element window opened no active plan window";
     ASSERT_GT(plan->Grid()->rowCount(), 0);
     const QString planName = plan->findChild<QComboBox*>("ComboBox1")->currentText();
     ASSERT_TRUE(c.focus(*plan));
