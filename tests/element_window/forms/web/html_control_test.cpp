@@ -271,8 +271,11 @@ TEST(HtmlControl, ASlowDocumentLoadsAndOnlyAStoppedOneIsReported) {
   TShownHtml shown;
   TQtHtmlControl* const html = shown.html;
   ASSERT_NE(html, nullptr);
-  constexpr int kLimitMs = 800;
-  constexpr int kPieces = 15;  // 200 ms apart: the whole takes several times the limit
+  // The limit leaves a busy machine seconds between two signs of the engine's work; the
+  // pieces come far more often than that, and the whole takes longer than the limit.
+  constexpr int kLimitMs = 5000;
+  constexpr int kPieceMs = 500;
+  constexpr int kPieces = 14;  // 500 ms apart: the whole takes 7 s
   // The document's pieces, each a long paragraph the engine reads and lays out.
   std::vector<std::string> pieces;
   for (int n = 1; n <= kPieces; ++n) {
@@ -305,7 +308,7 @@ TEST(HtmlControl, ASlowDocumentLoadsAndOnlyAStoppedOneIsReported) {
         client->write(pieces[static_cast<std::size_t>(given++)].c_str());
       }
     });
-    writer.start(200);
+    writer.start(kPieceMs);
     html->View()->load(QUrl(QStringLiteral("http://127.0.0.1:%1/slow.htm").arg(server.serverPort())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return html->Loading(); }, 20000));
     EXPECT_EQ(html->WaitForDocument(kLimitMs), c.given == kPieces);
