@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -49,6 +51,42 @@ namespace {
 QPointer<TWorkload> openCalendar;
 
 QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// The date columns of a panel (its first two) are drawn by the calendar itself: the cell's
+// background, a 1-pixel outline (the button-shadow colour round a day's text in the first
+// column, the button-face colour elsewhere) and the text at 2 pixels from the cell's left
+// and top edges, clipped to the cell. The value column and the separator stay the table's.
+class TDateCellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int column = index.column() % 4;
+    if (column > 1) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const bool dated = column == 0 && !text.trimmed().isEmpty();
+    const QRect cell = option.rect;
+    painter->save();
+    painter->setClipRect(cell);
+    painter->fillRect(cell, index.data(Qt::BackgroundRole).value<QBrush>().color());
+    painter->setPen(QPen(option.palette.color(dated ? QPalette::Dark : QPalette::Button), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    painter->setPen(index.data(Qt::ForegroundRole).value<QBrush>().color());
+    painter->setFont(option.font);
+    painter->drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(option);
+      focus.backgroundColor = option.palette.color(QPalette::Base);
+      const QWidget* widget = option.widget;
+      (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+  }
+};
 
 QToolButton* AddButton(QToolBar* bar, const char* name, const char* text, const char* hint) {
   auto* button = new QToolButton(bar);
@@ -227,6 +265,7 @@ void TWorkload::BuildControls() {
     grid->setTextElideMode(Qt::ElideNone);
     grid->setWordWrap(false);
     header->setTextElideMode(Qt::ElideNone);
+    grid->setItemDelegate(new TDateCellDelegate(grid));
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     return grid;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -349,6 +350,46 @@ TEST_F(WorkloadWindowTest, TextsWiderThanTheirCellsAreCutAtTheEdge) {
     QApplication::processEvents();
     EXPECT_EQ(cut, daily->viewport()->grab(narrow).toImage());
     daily->setColumnWidth(c.column, width);
+  }
+}
+
+// The date columns: a day's number in column 0 is outlined in the button-shadow colour, the
+// date in column 1 in the button-face colour, and each text stands at 2 pixels from its
+// cell's left and top edges (where the same text written there on the cell's own
+// background puts its letters).
+TEST_F(WorkloadWindowTest, TheDateCellsAreOutlinedAndWrittenAtTheirTopLeft) {
+  TWorkload* calendar = Open();
+  ASSERT_NE(calendar, nullptr);
+  QTableWidget* daily = calendar->DailyTable();
+  QTableWidgetItem* day = DayCell(daily, 30);
+  ASSERT_NE(day, nullptr);
+  daily->setCurrentItem(DayCell(daily, 31));
+  QApplication::processEvents();
+  const QImage shown = daily->viewport()->grab().toImage();
+  const int dayRow = day->row();
+  for (const int column : {day->column() - 2, day->column() - 1}) {
+    SCOPED_TRACE(column);
+    QTableWidgetItem* cell = daily->item(dayRow, column);
+    ASSERT_FALSE(cell->text().trimmed().isEmpty());
+    const QRect rect = daily->visualItemRect(cell);
+    const QColor outline = daily->palette().color(column % 4 == 0 ? QPalette::Dark : QPalette::Button);
+    for (const QPoint corner : {rect.topLeft(), rect.bottomRight(), QPoint(rect.center().x(), rect.top())})
+      EXPECT_EQ(shown.pixel(corner), outline.rgb()) << corner.x() << "," << corner.y();
+    // The text as it should stand: written at (2, 2) on a cell of the same background.
+    const QColor background = cell->background().color();
+    QImage expected(rect.size(), QImage::Format_RGB32);
+    expected.fill(background);
+    {
+      QPainter painter(&expected);
+      painter.setFont(daily->font());
+      painter.setPen(Qt::black);
+      painter.drawText(QRect(QPoint(2, 2), rect.size()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       cell->text());
+    }
+    // Compare the letters alone: the inside of the cell, away from its outline.
+    const QRect inside(3, 2, rect.width() - 6, rect.height() - 3);
+    EXPECT_EQ(shown.copy(inside.translated(rect.topLeft())).convertToFormat(QImage::Format_RGB32),
+              expected.copy(inside));
   }
 }
 
