@@ -169,6 +169,10 @@ bool FontRecordsDiffer(const TFontRecord& a, const TFontRecord& b) {
 }
 
 std::string FontRecordToText(const TFontRecord& record) {
+  return record.Name.Str() + " " + std::to_string(std::abs(int{record.Size})) + ", " + ColorNameText(record.Color);
+}
+
+std::string EarlierFontRecordText(const TFontRecord& record) {
   return record.Name.Str() + ", " + std::to_string(std::abs(int{record.Size})) + ", " + ColorNameText(record.Color);
 }
 

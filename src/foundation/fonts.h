@@ -88,6 +88,9 @@ void RecordToFont(TFont& font, const TFontRecord& record);
 bool FontRecordsDiffer(const TFontRecord& a, const TFontRecord& b);
 // "Arial, 12, Navy": the name, the size without sign and the colour's name.
 std::string FontRecordToText(const TFontRecord& record);
+// The description earlier builds gave new font members ("Arial, 12, Navy"): members named
+// so are still found for their font.
+std::string EarlierFontRecordText(const TFontRecord& record);
 
 // Style letters: "B" bold, "I" italic, "U" underline, "S" strikeout, written in that
 // order; read in any order and position, upper case only, other characters ignored.

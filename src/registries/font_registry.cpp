@@ -234,11 +234,13 @@ std::int32_t TFontRegistry::AddFontFrom(const TFont& font) {
 std::int32_t TFontRegistry::FindOrAddFont(const TFontRecord& record) {
   {
     TSubsetBracket mainIndex(*this, 0);
-    std::int32_t m = 0;
-    if (FindMember(FontRecordToText(record), m) && m != 0) {
-      TFontRecord existing;
-      ReadFontRecord(m, existing);
-      if (m != 0 && !FontRecordsDiffer(existing, record)) return m;
+    for (const std::string& name : {FontRecordToText(record), EarlierFontRecordText(record)}) {
+      std::int32_t m = 0;
+      if (FindMember(name, m) && m != 0) {
+        TFontRecord existing;
+        ReadFontRecord(m, existing);
+        if (m != 0 && !FontRecordsDiffer(existing, record)) return m;
+      }
     }
   }
   return AddFont(record, "", false);

@@ -360,7 +360,7 @@ TRegistryMember TRegistry::ReadMember(std::int32_t n) {
 
 namespace {
 
-bool IsFreeRecord(const TRegistryMember& record) { return record.TextPos == 0 && record.RedirectTo == 0; }
+bool IsFreeRecord(const TRegistryMember& record) { return IsReusableMemberRecord(record); }
 
 }  // namespace
 

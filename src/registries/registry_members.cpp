@@ -128,7 +128,7 @@ std::int32_t TRegistry::AllocateNewPosition() {
       const auto i =
           static_cast<std::int32_t>(RoundHalfEven(RandomSource().RandomReal() * static_cast<double>(count - 1))) + 1;
       const TRegistryMember record = ReadMember(i);
-      if (record.TextPos == 0 && record.RedirectTo == 0) return i;
+      if (IsReusableMemberRecord(record)) return i;
     }
     return count + 1;
   } catch (const std::exception&) {

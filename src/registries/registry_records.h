@@ -70,6 +70,13 @@ struct TRegistryMember {
 };
 static_assert(sizeof(TRegistryMember) == 30, "TRegistryMember is 30 bytes");
 
+// A record a new member may take: no text, no redirection, and no user left. A member
+// deleted while elements still use it keeps their references until the last one goes;
+// given to a new text, they would show that text as theirs.
+inline bool IsReusableMemberRecord(const TRegistryMember& record) {
+  return record.TextPos == 0 && record.RedirectTo == 0 && record.UseCount <= 0 && record.FirstUser == 0;
+}
+
 // One user node of a registry's .lst file.
 struct TUserNode {
   std::int32_t User;  // 0: an element, a text member (lexicon) or a partner member

@@ -130,11 +130,11 @@ TEST(FontRecordTest, TextOfARecordNamesItsColour) {
     std::string text;
   };
   const Case cases[] = {
-      {12, 0x800000, "Arial, 12, Navy"},
-      {-12, 0x000000, "Arial, 12, Black"},
-      {9, kColorSystem | 15, "Arial, 9, BtnFace"},
-      {9, kColorNone, "Arial, 9, None"},
-      {9, 0x123456, "Arial, 9, 0123456"},  // "$00123456" less two characters
+      {12, 0x800000, "Arial 12, Navy"},
+      {-12, 0x000000, "Arial 12, Black"},
+      {9, kColorSystem | 15, "Arial 9, BtnFace"},
+      {9, kColorNone, "Arial 9, None"},
+      {9, 0x123456, "Arial 9, 0123456"},  // "$00123456" less two characters
   };
   for (const Case& c : cases) {
     TFontRecord record{};

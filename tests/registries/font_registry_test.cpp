@@ -105,13 +105,13 @@ TEST_F(FontRegistry, AddedFontsGetTheirOwnRecordsAndDescriptiveNames) {
   EXPECT_EQ(Bytes(arial), FontBytes("Arial", 1, kNavy, 12, 0));
   const std::int32_t first = fonts->AddFont(arial, "", false);
   ASSERT_EQ(first, 1);
-  EXPECT_EQ(Name(first), "Arial, 12, Navy");
+  EXPECT_EQ(Name(first), "Arial 12, Navy");
   EXPECT_EQ(fonts->GetFilespaceSlot(first), 1);
   EXPECT_EQ(FontDat(), FontBytes("Arial", 1, kNavy, 12, 0));
 
   // The same font added again is a new member with a new record.
   const std::int32_t second = fonts->AddFont(arial, "", false);
-  EXPECT_EQ(Name(second), "Arial, 12, Navy!");
+  EXPECT_EQ(Name(second), "Arial 12, Navy!");
   EXPECT_EQ(fonts->GetFilespaceSlot(second), 2);
   const std::int32_t named = fonts->AddFont(Record("Courier New", 0, kRed, 9, 238), "Code", false);
   EXPECT_EQ(Name(named), "Code");
@@ -150,10 +150,15 @@ TEST_F(FontRegistry, FindingAFontByItsDescriptionGivesTheSameMemberForTheSameFon
   fonts->StoreFont(m, bigger, ffSize);
   const std::int32_t other = fonts->FindOrAddFont(arial);
   EXPECT_NE(other, m);
-  EXPECT_EQ(Name(other), "Arial, 12, Navy!");
+  EXPECT_EQ(Name(other), "Arial 12, Navy!");
   EXPECT_EQ(Bytes(Read(other)), Bytes(arial));
   EXPECT_EQ(fonts->FindOrAddFont(Record("Arial", 0, kNavy, 14, 0)),
             fonts->FindOrAddFont(Record("Arial", 0, kNavy, 14, 0)));
+  // A member named as earlier builds named new fonts is still found for its font.
+  const TFontRecord serif = Record("Serif", 0, kNavy, 10, 0);
+  const std::int32_t earlier = fonts->AddFont(serif, "Serif, 10, Navy", false);
+  ASSERT_NE(earlier, 0);
+  EXPECT_EQ(fonts->FindOrAddFont(serif), earlier);
 }
 
 TEST_F(FontRegistry, MembersWithoutARecordShowTheCollectionsDefaultFont) {

@@ -82,6 +82,25 @@ TEST_F(RegistryMembers, DeletedRecordsAreReusedWhenARandomTryFindsOne) {
   EXPECT_TRUE(random.reals.empty());
 }
 
+// A member deleted while elements still use it keeps their references: its record is not
+// given to a new text, which they would show as theirs.
+TEST_F(RegistryMembers, ADeletedMemberStillInUseIsNotReused) {
+  TRegistry sounds(rkSound, "sound");
+  sounds.AddText(u"a");
+  std::int32_t used = sounds.FindOrAddText(u"b", 7);
+  ASSERT_EQ(used, 2);
+  boxes.answers = {idYes};
+  sounds.DeleteMember(used, true);
+  ASSERT_TRUE(sounds.IsDeleted(used));
+  // Every try lands on the deleted record: round(1.0 * 1) + 1 = 2.
+  random.reals = std::deque<double>(10, 1.0);
+  EXPECT_EQ(sounds.AddText(u"c"), 3);
+  EXPECT_TRUE(sounds.IsDeleted(used));
+  // The deleted record still holds its user.
+  TMemberBytes kept{.useCount = 1, .textPos = 0, .textLen = 7, .firstUser = 1};
+  EXPECT_EQ(ReadBytes(RegFile("sound.mem")).substr(30, 30), kept.Bytes());
+}
+
 TEST_F(RegistryMembers, ARebuildingRegistryAlwaysAppends) {
   RegistrySwitches().Rebuilding = true;
   TRegistry sounds(rkSound, "sound");
