@@ -14,6 +14,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
+#include "foundation/start_times.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
@@ -81,7 +82,9 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
     } else {
       db_->SetSilentCreate(silent);
       TOpenPasswordCheck previous = InstallOpenPasswordCheck([this](TDatabase&) { return CollectionPasswordOk(); });
+      MarkStartTime("collection opening");
       db_->OpenCollection(path, verify);
+      MarkStartTime("collection open");
       InstallOpenPasswordCheck(std::move(previous));
       db_->SetSilentCreate(false);
       // The user refused the upgrade of an older format: the program ends unsaved.
@@ -101,6 +104,7 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
       windows_->RefreshContents();
       windows_->SetBrowserRange(1, db_->GetElementCount());
       windows_->RefreshAccessMode();
+      MarkStartTime("windows refreshed");
       // With the date warning still to be answered, the after-open waits for a Yes:
       // nothing (auto-postpone least of all) may change a collection the user is about
       // to leave unsaved.
