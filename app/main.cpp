@@ -278,9 +278,13 @@ void CheckStrayWrites() {
 
 int main(int argc, char** argv) {
   qv::BeginStartTimes();
-  // The HTML engine shares its drawing contexts with the widgets, and its sandbox cannot
-  // start for root.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The HTML views draw in software unless the environment asks for the graphics driver;
+  // through the driver the HTML engine shares its drawing contexts with the widgets. Its
+  // sandbox cannot start for root.
+  // (The HTML engine's library asks for shared contexts as it loads: in software there
+  // are none to share.)
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts,
+                                 qv::ChooseHtmlDrawing() == qv::THtmlDrawing::ThroughDriver);
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   TQuelvaronApplication app(argc, argv);
   QApplication::setApplicationName("quelvaron");

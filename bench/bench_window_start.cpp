@@ -14,14 +14,16 @@
 // ones find the collection's files in the system's cache (warm), as the start of a user who
 // used the collection last time does.
 //
-// Reported: the median start (median_s), the fastest and the slowest, and the open of the
+// Reported: the median start (median_s), the fastest and the slowest, the open of the
 // collection within it (open_median_s: from the step "collection opening" to "collection
-// open"). With QV_BENCH_STEPS set every start's steps are written to the error output,
+// open"), and the processor time the program had taken by then, all its threads
+// (cpu_median_s), which a busy machine changes less than the time on the clock. With QV_BENCH_STEPS set every start's steps are written to the error output,
 // so that one can see where the time goes.
 //
 // Run: build/bench/bench_window_start (needs Xvfb; the collections are made under
 // TMPDIR, and with QV_BENCH_KEEP naming a folder they are made there once and copied).
-// QV_BENCH_STARTS sets the number of timed starts (5 by default).
+// QV_BENCH_STARTS sets the number of timed starts (5 by default); QV_BENCH_PROGRAM names
+// another build of the program to start (an earlier one, for figures side by side).
 // Target: under 0.4 s at a million elements and under 0.6 s at ten million.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +142,7 @@ struct TStart {
   bool shown = false;
   double seconds = 0;       // from before the process was made until "shown"
   double openSeconds = -1;  // the open of the collection within it
+  double cpuSeconds = -1;   // the program's processor time until "shown"
   std::string steps;        // the program's lines of the start
 };
 
@@ -150,6 +154,24 @@ double StepTime(const std::string& line, const std::string& step) {
   return step == rest ? ms : -1;
 }
 
+// The processor time of the process so far, all its threads; -1 when it cannot be read.
+double ProcessorSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return -1;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  // After the name: state (3) ... utime (14) and stime (15).
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stoull(field);
+    if (i == 15) system = std::stoull(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // Starts the program, waits for its first windows, ends it with a termination signal and
 // waits for its end (reading its error output all along, so that it never blocks).
 TStart StartOnce(const TProgramHome& home) {
@@ -159,7 +181,8 @@ TStart StartOnce(const TProgramHome& home) {
   std::error_code ec;
   fs::remove(home.layouts, ec);
   const auto begun = Clock::now();
-  const pid_t pid = Spawn({QV_PROGRAM_PATH}, home.env, -1, fds[1]);
+  const char* other = std::getenv("QV_BENCH_PROGRAM");
+  const pid_t pid = Spawn({other && *other ? other : QV_PROGRAM_PATH}, home.env, -1, fds[1]);
   close(fds[1]);
   if (pid <= 0) {
     close(fds[0]);
@@ -194,6 +217,7 @@ TStart StartOnce(const TProgramHome& home) {
       if (StepTime(line, "shown") >= 0) {
         start.shown = true;
         start.seconds = std::chrono::duration<double>(now - begun).count();
+        start.cpuSeconds = ProcessorSeconds(pid);
       }
     }
     if (start.shown && !signalled) {
@@ -247,7 +271,7 @@ void BM_WindowStart(benchmark::State& state) {
     return;
   }
   if (steps) std::fprintf(stderr, "untimed first start:\n%s", first.steps.c_str());
-  std::vector<double> times, opens;
+  std::vector<double> times, opens, cpu;
   for (auto _ : state) {
     for (int i = 0; i < TimedStarts(); ++i) {
       const TStart start = StartOnce(home);
@@ -258,6 +282,7 @@ void BM_WindowStart(benchmark::State& state) {
       if (steps) std::fprintf(stderr, "start %d (%.3f s):\n%s", i + 1, start.seconds, start.steps.c_str());
       times.push_back(start.seconds);
       if (start.openSeconds >= 0) opens.push_back(start.openSeconds);
+      if (start.cpuSeconds >= 0) cpu.push_back(start.cpuSeconds);
     }
     state.SetIterationTime(Median(times));
   }
@@ -267,6 +292,7 @@ void BM_WindowStart(benchmark::State& state) {
   state.counters["fastest_s"] = *std::min_element(times.begin(), times.end());
   state.counters["slowest_s"] = *std::max_element(times.begin(), times.end());
   if (!opens.empty()) state.counters["open_median_s"] = Median(opens);
+  if (!cpu.empty()) state.counters["cpu_median_s"] = Median(cpu);
 }
 BENCHMARK(BM_WindowStart)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -2,6 +2,8 @@
 #include "element_window/forms/html_surface.h"
 
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWidget>
 
 namespace qv {
@@ -14,6 +16,14 @@ void PrepareForHtmlViews(QWidget& window) {
   surface->setObjectName(QStringLiteral("HtmlSurface"));
   surface->setAttribute(Qt::WA_DontShowOnScreen, true);
   surface->hide();
+}
+
+THtmlDrawing ChooseHtmlDrawing() {
+  const QByteArray named = qgetenv("QT_QUICK_BACKEND");
+  if (!named.isEmpty() && named != "software") return THtmlDrawing::ThroughDriver;
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  return THtmlDrawing::InSoftware;
 }
 
 }  // namespace qv
