@@ -168,6 +168,7 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   // The windows are made under the wait cursor, behind the splash window.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QSplashScreen splash(SplashPicture());
+  qv::MarkStartTime("splash drawn");
   splash.setObjectName("Splash");
   splash.show();
   splash.repaint();

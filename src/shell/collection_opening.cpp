@@ -252,17 +252,22 @@ void TProgramShell::AfterCollectionOpened() {
     ShowPleaseWait("Loading element");
     windows_->SourceViewOff();
     windows_->FillCategoryAndTasklistBoxes();
+    MarkStartTime("category and tasklist boxes filled");
     windows_->RefreshStatistics();
+    MarkStartTime("statistics refreshed");
     db_->CheckFinalDrill();
     std::int32_t first = CollectionOptions().defaultElement;
     if (first == 0) first = windows_->TakeNewestHistoryElement();
     // An element the collection no longer has (a repair may have removed it) is not shown.
     if (first <= 0 || first > db_->GetElementCount() || db_->IsDeleted(first)) first = 1;
     windows_->ApplyDefaultLayout();
+    MarkStartTime("layout applied");
     // The collection says whether the contents window follows the element shown.
     windows_->SetSynchButton(CollectionOptions().synchronizeContentsWithElement);
     windows_->GoToElement(first);
+    MarkStartTime("first element shown");
     windows_->ShowElementData(first);
+    MarkStartTime("element data shown");
     ShowPleaseWait("");
     ReportInterruptedRepair(db_->CollectionPath());
     if (db_->OldFormat()) {
@@ -275,7 +280,9 @@ void TProgramShell::AfterCollectionOpened() {
     }
     windows_->StartAutoplay(windows_->DisplayedElement() ? windows_->DisplayedElement() : first);
     windows_->AutoPostponeAndSort();
+    MarkStartTime("outstanding elements sorted");
     windows_->RestoreAlarm();
+    MarkStartTime("collection shown");
   } catch (const std::exception& e) {
     ReportException("Error displaying the first element", &e);
   } catch (...) {
