@@ -288,6 +288,7 @@ int main(int argc, char** argv) {
                                  qv::ChooseHtmlDrawing() == qv::THtmlDrawing::ThroughDriver);
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   TQuelvaronApplication app(argc, argv);
+  qv::HtmlDrawingChosen();
   QApplication::setApplicationName("quelvaron");
   qv::MarkStartTime("application made");
   // The main window decides when the program ends, not the last window closed.

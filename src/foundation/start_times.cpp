@@ -57,7 +57,11 @@ void BeginStartTimes() {
   const char* wanted = std::getenv("QUELVARON_START_TIMES");
   clock.wanted = wanted && *wanted;
   if (clock.wanted) {
-    std::fprintf(stderr, "start-up 0.0 ms: program begun, %.0f ms after its process\n", SinceProcessBegan());
+    // The clock's own reading too, to find the steps in a profile taken with it
+    // (perf record -k CLOCK_MONOTONIC).
+    const double at = std::chrono::duration<double>(clock.origin.time_since_epoch()).count();
+    std::fprintf(stderr, "start-up 0.0 ms: program begun, %.0f ms after its process (monotonic clock %.6f s)\n",
+                 SinceProcessBegan(), at);
     std::fflush(stderr);
   }
 }

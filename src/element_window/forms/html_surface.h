@@ -23,5 +23,8 @@ enum class THtmlDrawing { InSoftware, ThroughDriver };
 // also leaves the display's graphics alone (unless QT_XCB_GL_INTEGRATION names them):
 // nothing else of it draws through them.
 THtmlDrawing ChooseHtmlDrawing();
+// Once the application is made: the programs this one starts (an editor, the desktop's
+// helpers) are not given the choice of the display's graphics made for this one.
+void HtmlDrawingChosen();
 
 }  // namespace qv
