@@ -25,6 +25,27 @@
 // QV_BENCH_STARTS sets the number of timed starts (5 by default); QV_BENCH_PROGRAM names
 // another build of the program to start (an earlier one, for figures side by side).
 // Target: under 0.4 s at a million elements and under 0.6 s at ten million.
+//
+// Before and after the HTML views drew in software, one session on the shared machine,
+// three runs of each build interleaved (A B A B A B), five timed starts a run, the same
+// kept collections; load 16-22 on 8 cores. Medians of the runs' medians, and the range of
+// every start:
+//                         a million elements          ten million
+//   before               2.26 s (1.65-3.22 s)        3.80 s (2.31-4.62 s)
+//   after                1.15 s (0.94-1.96 s)        3.20 s (2.30-5.60 s)
+//   processor time       before 1.43 s, after 0.86 s  before 2.69 s, after 2.29 s
+//   of it the open       0.40 s, 0.37 s               1.91 s, 1.97 s
+// Before, the display's graphics driver (a software one on a machine without a graphics
+// card) was loaded while the application was made (0.3-1.1 s on that machine) and composed
+// the element window, which holds the HTML views' surface, at its first paint (0.3-0.7 s
+// more before the contents window was painted). Where the rest goes, after (steps of
+// QV_BENCH_STEPS at a million elements on the same machine): 0.35-0.6 s before the
+// program's first step (loading and relocating the libraries, nearly half a million
+// relocations of the HTML engine's alone; about 0.2 s on a quiet machine), 0.05-0.1 s
+// the application, 0.1-0.2 s the splash window (the fonts), 0.05-0.1 s the main window's
+// toolbars, 0.1 s the other windows, the open, 0.05-0.1 s the layout's showing of the
+// windows and 0.1 s their first paints (the element window's picture is filled on fresh
+// shared memory).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
