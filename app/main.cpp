@@ -3,6 +3,7 @@
 // shut-down.
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStyle>
@@ -47,6 +48,7 @@
 #include "shell/question_of_the_day.h"
 #include "foundation/file_ops.h"
 #include "foundation/settings.h"
+#include "foundation/start_times.h"
 #include "foundation/store_journal.h"
 #include "foundation/version.h"
 #include "statistics/forms/stats_form.h"
@@ -108,6 +110,41 @@ qv::TScreenMetrics ScreenMetrics(const QWidget& mainForm) {
   return metrics;
 }
 
+// Tells the first paint of the element window and of the contents window, and then that
+// both are shown ("shown"): the contents window counts only while it is shown.
+class TFirstPaints final : public QObject {
+ public:
+  TFirstPaints(QWidget* element, QWidget* contents) : element_(element), contents_(contents) {
+    QApplication::instance()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || done_ || !watched->isWidgetType()) return false;
+    // A window is painted once any of its widgets is: a window covered by its children
+    // may never get a paint of its own.
+    const QWidget* window = static_cast<QWidget*>(watched)->window();
+    if (window == element_ && !elementPainted_) {
+      elementPainted_ = true;
+      qv::MarkStartTime("element window painted");
+    } else if (window == contents_ && !contentsPainted_) {
+      contentsPainted_ = true;
+      qv::MarkStartTime("contents window painted");
+    }
+    if (elementPainted_ && (contentsPainted_ || !contents_ || !contents_->isVisible())) {
+      done_ = true;
+      qv::MarkStartTime("shown");
+      QApplication::instance()->removeEventFilter(this);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> element_;
+  QPointer<QWidget> contents_;
+  bool elementPainted_ = false;
+  bool contentsPainted_ = false;
+  bool done_ = false;
+};
+
 // The splash window shown while the program starts: the program's name and version.
 QPixmap SplashPicture() {
   QPixmap picture(440, 170);
@@ -131,10 +168,12 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   // The windows are made under the wait cursor, behind the splash window.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QSplashScreen splash(SplashPicture());
+  qv::MarkStartTime("splash drawn");
   splash.setObjectName("Splash");
   splash.show();
   splash.repaint();
   QApplication::processEvents();
+  qv::MarkStartTime("splash shown");
   // The main window first, parked below any screen until start-up hides it.
   qv::TProgramMainForm mainForm;
   // A quit without saving ends the process at once; the tray's marker goes first.
@@ -142,6 +181,7 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   mainForm.Shell().Create(ScreenMetrics(mainForm));
   qv::SetMainFontMetrics(mainForm.font());
   mainForm.move(0, 3000);
+  qv::MarkStartTime("main window made");
   mainForm.hiddenMarker = [&instance](bool on) {
     if (on)
       instance.SetHiddenMarker();
@@ -162,25 +202,33 @@ int Run(TQuelvaronApplication& app, qv::TSingleInstance& instance, const std::ve
   auto* elementWindow = new qv::TElWindForm(db);
   elementWindow->setAttribute(Qt::WA_QuitOnClose, false);
   qv::PrepareForHtmlViews(*elementWindow);
+  qv::MarkStartTime("element window made");
   std::unique_ptr<qv::TContents> contents =
       std::make_unique<qv::TContents>(db, qv::TProgramServices::ContentsServices(mainForm));
   contents->SetElementWindows(elementWindow, nullptr);
+  qv::MarkStartTime("contents window made");
   auto stats = std::make_unique<qv::TStats>();
   stats->SetDefaultBounds(qv::SystemMetrics().frameWidth);
   mainForm.SetProgramWindows(elementWindow, contents.get(), stats.get());
   qv::TProgramServices services(mainForm);
   services.SetAtTopOfLoop([&app] { return app.AtTopOfLoop(); });
+  qv::MarkStartTime("statistics window and services made");
 
   // The main window stays off the screen: under a window manager a window shown below
   // the screen is moved onto it. It shows when the dock is wanted.
   QApplication::restoreOverrideCursor();
   mainForm.Shell().StartUp(arguments);
+  qv::MarkStartTime("start-up run");
   splash.close();
   if (mainForm.Shell().QuittingWithoutSaving()) return 0;
   if (mainForm.ElementWindowForm()) {
     mainForm.ElementWindowForm()->show();
     mainForm.ElementWindowForm()->Core().BringWindowToFront();
   }
+  // Under QUELVARON_START_TIMES the first paints of the element and contents windows are
+  // told: the start is over when both are on the screen.
+  std::unique_ptr<TFirstPaints> firstPaints;
+  if (qv::StartTimesWanted()) firstPaints = std::make_unique<TFirstPaints>(mainForm.ElementWindowForm(), contents.get());
 
   app.loopRunning = true;
   const int rc = app.exec();
@@ -230,12 +278,19 @@ void CheckStrayWrites() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The HTML engine shares its drawing contexts with the widgets, and its sandbox cannot
-  // start for root.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qv::BeginStartTimes();
+  // The HTML views draw in software unless the environment asks for the graphics driver;
+  // through the driver the HTML engine shares its drawing contexts with the widgets. Its
+  // sandbox cannot start for root.
+  // (The HTML engine's library asks for shared contexts as it loads: in software there
+  // are none to share.)
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts,
+                                 qv::ChooseHtmlDrawing() == qv::THtmlDrawing::ThroughDriver);
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   TQuelvaronApplication app(argc, argv);
+  qv::HtmlDrawingChosen();
   QApplication::setApplicationName("quelvaron");
+  qv::MarkStartTime("application made");
   // The main window decides when the program ends, not the last window closed.
   QApplication::setQuitOnLastWindowClosed(false);
 

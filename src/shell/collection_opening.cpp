@@ -14,6 +14,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
 #include "foundation/reporting.h"
+#include "foundation/start_times.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "platform/program_folder.h"
@@ -81,7 +82,9 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
     } else {
       db_->SetSilentCreate(silent);
       TOpenPasswordCheck previous = InstallOpenPasswordCheck([this](TDatabase&) { return CollectionPasswordOk(); });
+      MarkStartTime("collection opening");
       db_->OpenCollection(path, verify);
+      MarkStartTime("collection open");
       InstallOpenPasswordCheck(std::move(previous));
       db_->SetSilentCreate(false);
       // The user refused the upgrade of an older format: the program ends unsaved.
@@ -101,6 +104,7 @@ TProgramShell::TOpenOutcome TProgramShell::OpenOnce(std::string& path, bool veri
       windows_->RefreshContents();
       windows_->SetBrowserRange(1, db_->GetElementCount());
       windows_->RefreshAccessMode();
+      MarkStartTime("windows refreshed");
       // With the date warning still to be answered, the after-open waits for a Yes:
       // nothing (auto-postpone least of all) may change a collection the user is about
       // to leave unsaved.
@@ -248,17 +252,22 @@ void TProgramShell::AfterCollectionOpened() {
     ShowPleaseWait("Loading element");
     windows_->SourceViewOff();
     windows_->FillCategoryAndTasklistBoxes();
+    MarkStartTime("category and tasklist boxes filled");
     windows_->RefreshStatistics();
+    MarkStartTime("statistics refreshed");
     db_->CheckFinalDrill();
     std::int32_t first = CollectionOptions().defaultElement;
     if (first == 0) first = windows_->TakeNewestHistoryElement();
     // An element the collection no longer has (a repair may have removed it) is not shown.
     if (first <= 0 || first > db_->GetElementCount() || db_->IsDeleted(first)) first = 1;
     windows_->ApplyDefaultLayout();
+    MarkStartTime("layout applied");
     // The collection says whether the contents window follows the element shown.
     windows_->SetSynchButton(CollectionOptions().synchronizeContentsWithElement);
     windows_->GoToElement(first);
+    MarkStartTime("first element shown");
     windows_->ShowElementData(first);
+    MarkStartTime("element data shown");
     ShowPleaseWait("");
     ReportInterruptedRepair(db_->CollectionPath());
     if (db_->OldFormat()) {
@@ -271,7 +280,9 @@ void TProgramShell::AfterCollectionOpened() {
     }
     windows_->StartAutoplay(windows_->DisplayedElement() ? windows_->DisplayedElement() : first);
     windows_->AutoPostponeAndSort();
+    MarkStartTime("outstanding elements sorted");
     windows_->RestoreAlarm();
+    MarkStartTime("collection shown");
   } catch (const std::exception& e) {
     ReportException("Error displaying the first element", &e);
   } catch (...) {

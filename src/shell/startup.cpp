@@ -10,6 +10,7 @@
 #include "foundation/pickers.h"
 #include "foundation/program_registration.h"
 #include "foundation/reporting.h"
+#include "foundation/start_times.h"
 #include "foundation/strings.h"
 #include "foundation/system_info.h"
 #include "platform/program_folder.h"
@@ -83,6 +84,7 @@ void TProgramShell::StartUp(const std::vector<std::string>& arguments) {
   try {
     startingUp_ = true;
     windows_->RegisterFileAssociation();
+    MarkStartTime("file association registered");
     const std::string failed = ReportPreviousTermination();
     const std::string argument = arguments.empty() ? std::string() : arguments.front();
     switch (ClassifyCommandLine(argument)) {

@@ -12,4 +12,19 @@ namespace qv {
 // draws the engine's way, the window is made once, in its final form.
 void PrepareForHtmlViews(QWidget& window);
 
+enum class THtmlDrawing { InSoftware, ThroughDriver };
+
+// Chooses how the HTML views draw, before the application is made: in software, into the
+// window's own picture, unless the environment names another way in QT_QUICK_BACKEND.
+// Through the graphics driver, every window
+// that holds an HTML view (or the surface above) is composed by the driver: it is loaded
+// and its contexts and shaders are made before the element window shows anything, most
+// of a second of the start on a machine without a graphics card. In software the program
+// also leaves the display's graphics alone (unless QT_XCB_GL_INTEGRATION names them):
+// nothing else of it draws through them.
+THtmlDrawing ChooseHtmlDrawing();
+// Once the application is made: the programs this one starts (an editor, the desktop's
+// helpers) are not given the choice of the display's graphics made for this one.
+void HtmlDrawingChosen();
+
 }  // namespace qv

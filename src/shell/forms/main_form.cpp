@@ -42,6 +42,7 @@
 #include "foundation/damage_reports.h"
 #include "foundation/queue.h"
 #include "foundation/reporting.h"
+#include "foundation/start_times.h"
 #include "plan_sleep/forms/plan_dlg.h"
 #include "scheduling/forms/sim_dialog.h"
 #include "scheduling/forms/workload_window.h"
@@ -186,8 +187,10 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
   dispatcher_ = std::make_unique<TKeyDispatcher>(MainMenuTable(), MainActions(), commands_,
                                                  [this] { return CurrentMenuState(); });
   toolbars_ = std::make_unique<TToolbarDock>(*this);
+  MarkStartTime("toolbars made");
   InstallCommands();
   BuildMenus();
+  MarkStartTime("menus made");
   // Every menu shown at once, as a level may show them. A menu bar too narrow for its
   // menus moves the last ones into an overflow menu whenever one of them is shown, and
   // Qt does that while it is still telling the bars of the change: the program would
@@ -212,6 +215,7 @@ TQVMain::TQVMain(QWidget* parent) : QMainWindow(parent) {
       return;
     }
   });
+  MarkStartTime("tray made");
   RefreshMenus();
 }
 
