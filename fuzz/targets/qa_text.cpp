@@ -13,11 +13,11 @@ QV_FUZZ_TARGET(qa_text) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::size_t lines = 1;
   for (char c : bytes) lines += c == '\r' || c == '\n';
+  // Whether the bytes are a text is answered for any bytes.
+  (void)qv::IsQATextContent(bytes);
   for (bool decode : {false, true}) {
-    std::vector<qv::TQASkippedLine> skipped;
-    std::vector<qv::TQAItemTexts> items = qv::ReadQAText(bytes, decode, &skipped);
+    std::vector<qv::TQAItemTexts> items = qv::ReadQAText(bytes, decode);
     QV_FUZZ_CHECK(items.size() <= lines, "more items than lines");
-    QV_FUZZ_CHECK(skipped.size() <= lines, "more skipped lines than lines");
     std::size_t total = 0;
     for (qv::TQAItemTexts& item : items) {
       total += item.question.size();

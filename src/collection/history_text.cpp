@@ -88,7 +88,8 @@ std::string HistoryRecordToText(TDatabase& db, const TRepetitionRecord& r) {
   return line;
 }
 
-std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element, bool earlierDays) {
+std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element, bool earlierDays,
+                             const char* dateOf) {
   if (text == "0") return 0;
   TDateTime date = 0;
   if (ParseImportDate(text, date)) {
@@ -99,7 +100,8 @@ std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_
     if (earlierDays && day < 1 && day >= -32768) return day;
   }
   if (TProgressReceiver* box = CurrentProgressBox())
-    box->ReportMessage("Wrong date of the last repetition: " + text + " (El=" + std::to_string(element) + ")", true);
+    box->ReportMessage(std::string("Wrong date of ") + dateOf + ": " + text + " (El=" + std::to_string(element) + ")",
+                       true);
   return 0;
 }
 
@@ -132,7 +134,7 @@ bool TextToHistoryRecord(TDatabase& db, const std::string& text, TRepetitionReco
       if (fi < -128 || fi > 127) throw std::runtime_error("FI out of range");
       record.FI = static_cast<std::uint8_t>(static_cast<std::int8_t>(fi));
     }
-    const std::int32_t day = ImportDateToDay(db, date, record.ElNo);
+    const std::int32_t day = ImportDateToDay(db, date, record.ElNo, true, "the repetition");
     if (day > std::numeric_limits<std::int16_t>::max()) throw std::runtime_error("Date out of range");
     record.Day = static_cast<std::int16_t>(day);
     record.Hour = kUnknownHour;

@@ -18,14 +18,17 @@ namespace qv {
 
 std::string HistoryRecordToText(TDatabase& db, const TRepetitionRecord& record);
 // Parses a record line (the keys are not checked: each token loses a fixed number of
-// leading characters). A failure is reported; the record then keeps what was parsed
-// before it, with Day, Hour and Prior 0, and the result is false.
+// leading characters). A date before the collection's first day is a day before day 1
+// (a repetition made before the collection began); an unreadable one is reported as
+// "Wrong date of the repetition: " and gives day 0. A failure is reported; the record then
+// keeps what was parsed before it, with Day, Hour and Prior 0, and the result is false.
 bool TextToHistoryRecord(TDatabase& db, const std::string& text, TRepetitionRecord& record);
 // The collection day of an imported date text ("dd.mm.yy" or "dd.mm.yyyy"): 0 for "0";
-// an unreadable date gives the error line "Wrong date of the last repetition: " in the
+// an unreadable date gives the error line "Wrong date of " + `dateOf` + ": " in the
 // current progress box and 0. With `earlierDays` a date before the collection's first day
 // is a day of 0 or below (down to -32768), not an error.
-std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element, bool earlierDays = false);
+std::int32_t ImportDateToDay(TDatabase& db, const std::string& text, std::int32_t element, bool earlierDays = false,
+                             const char* dateOf = "the last repetition");
 
 // Appends the record lines of the element's history, earliest first (as stored, with the
 // current-state record of a memorized element). Opens the history file itself.

@@ -927,10 +927,12 @@ class TTextImport {
       ReportError("Wrong size of the user profile file: " + profile);
       return;
     }
-    const std::string target = db_.CollectionPath() + "/info/qv8opt.dat";
-    if (AskYesNo("Import user profile?\r\n   Source=" + profile + "\r\n   Target=" + db_.CollectionPath() +
-                 "\\INFO\\QV8OPT.DAT") != idYes)
-      return;
+    // The collection's own file, found whatever the case of its letters, is the one named
+    // and the one replaced.
+    const std::string target = db_.CollectionFile("info/qv8opt.dat");
+    if (AskYesNo("Import user profile?\r\n   Source=" + profile + "\r\n   Target=" + target) != idYes) return;
+    // The profile replaces the collection's file as a store operation of its own.
+    TStoreOperation operation;
     if (CopyOneFile(profile, target)) db_.ReadOptimizationRecord();
   }
 

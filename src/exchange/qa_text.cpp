@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -72,7 +73,6 @@ void TQAItemTexts::Normalize() {
 }
 
 bool TQATextReader::AddLine(const std::u16string& read, TQAItemTexts& item) {
-  ++lineNo_;
   std::u16string line = read;
   if (firstLine_ && !line.empty() && line[0] == 0xFEFF) line.erase(0, 1);
   firstLine_ = false;
@@ -104,12 +104,8 @@ bool TQATextReader::AddLine(const std::u16string& read, TQAItemTexts& item) {
       texts_.answers[0] += text(2) + "\r\n";
     else if (target >= u'1' && target <= u'6')
       texts_.answers[static_cast<std::size_t>(target - u'0')] += text(3) + "\r\n";
-    else
-      skipped_.push_back({lineNo_, WideToCp1252(line.substr(0, 80))});
-    return false;
   }
-  const bool known = line.size() > 1 && line[1] == u':' && (first == u'T' || first == u'E');
-  if (!known) skipped_.push_back({lineNo_, WideToCp1252(line.substr(0, 80))});
+  // Every other line ("T: " and "E: " included) gives nothing.
   return false;
 }
 
@@ -121,27 +117,72 @@ bool TQATextReader::Finish(TQAItemTexts& item) {
   return true;
 }
 
-std::vector<TQAItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped) {
-  std::uint8_t encoding = teAnsi;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") encoding = teUtf8;
-  else if (bytes.substr(0, 2) == "\xFF\xFE") encoding = teUtf16LE;
-  else if (bytes.substr(0, 2) == "\xFE\xFF") encoding = teUtf16BE;
+namespace {
+
+std::uint8_t EncodingOf(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return teUtf8;
+  if (bytes.substr(0, 2) == "\xFF\xFE") return teUtf16LE;
+  if (bytes.substr(0, 2) == "\xFE\xFF") return teUtf16BE;
+  return teAnsi;
+}
+
+// Reads the bytes line by line into items: `line` gets each line's byte count and its
+// text (8-bit lines as their bytes, UTF-16 lines as UTF-8) and returns false to stop;
+// `item` gets each item as it is complete, the one pending at the end included.
+void ReadQALines(std::string_view bytes, bool decodeUtf8,
+                 const std::function<bool(std::int32_t bytes, const std::string& text)>& line,
+                 const std::function<void(TQAItemTexts&)>& item) {
+  const std::uint8_t encoding = EncodingOf(bytes);
   std::istringstream in{std::string(bytes)};
-  if (encoding == teUtf16LE || encoding == teUtf16BE) in.seekg(2);
   const bool unicode = encoding == teUtf16LE || encoding == teUtf16BE;
+  if (unicode) in.seekg(2);
   TQATextReader reader(decodeUtf8 || unicode || encoding == teUtf8, unicode);
-  std::vector<TQAItemTexts> items;
-  TQAItemTexts item;
-  std::u16string line;
-  std::int32_t read = 0;
+  TQAItemTexts texts;
+  std::u16string read;
+  // The byte-order mark of a UTF-16 file counts with its first line.
+  std::int32_t mark = unicode ? 2 : 0;
+  std::int32_t count = 0;
   while (in.peek() != std::char_traits<char>::eof()) {
-    ReadEncodedLine(in, encoding, read, line);
-    if (read == 0) break;
-    if (reader.AddLine(line, item)) items.push_back(std::move(item));
+    ReadEncodedLine(in, encoding, count, read);
+    if (count == 0) break;
+    if (!line(count + mark, unicode ? WideToUtf8(read) : WideToCp1252(read))) break;
+    mark = 0;
+    if (reader.AddLine(read, texts)) item(texts);
   }
-  if (reader.Finish(item)) items.push_back(std::move(item));
-  if (skipped) *skipped = reader.Skipped();
+  if (reader.Finish(texts)) item(texts);
+}
+
+}  // namespace
+
+std::vector<TQAItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8) {
+  std::vector<TQAItemTexts> items;
+  ReadQALines(bytes, decodeUtf8, [](std::int32_t, const std::string&) { return true; },
+              [&items](TQAItemTexts& item) { items.push_back(std::move(item)); });
   return items;
+}
+
+bool IsQATextContent(std::string_view bytes) {
+  const std::uint8_t encoding = EncodingOf(bytes);
+  std::size_t controls = 0;
+  std::size_t characters = 0;
+  const auto count = [&](std::uint32_t c) {
+    ++characters;
+    // Tab, line feed, form feed, CR and code 2 (a line break inside a line) belong in a text.
+    if (c < 32 && c != 2 && c != 9 && c != 10 && c != 12 && c != 13) ++controls;
+    return c != 0;
+  };
+  if (encoding == teUtf16LE || encoding == teUtf16BE) {
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto a = static_cast<unsigned char>(bytes[i]);
+      const auto b = static_cast<unsigned char>(bytes[i + 1]);
+      if (!count(encoding == teUtf16LE ? a | (b << 8) : (a << 8) | b)) return false;
+    }
+  } else {
+    for (char c : bytes)
+      if (!count(static_cast<unsigned char>(c))) return false;
+  }
+  // A stray control character here and there does not make a text something else.
+  return controls * 100 <= characters;
 }
 
 std::string QATextLine(std::string_view prefix, std::string_view text) {
@@ -298,15 +339,16 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, con
 
 int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices, TProgressBox* box) {
   int added = 0;
+  int found = 0;
   try {
     const std::string bytes = ReadTextFile(file);
-    std::vector<TQASkippedLine> skipped;
-    const std::vector<TQAItemTexts> items = ReadQAText(bytes, choices.decodeUtf8, &skipped);
-    if (items.empty()) {
-      // Nothing to add is said, not passed over in silence.
-      MessageBoxes().MsgDialogInformation("No questions with answers found\r\nFile: " + file);
+    if (!IsQATextContent(bytes)) {
+      // A picture or a program read as lines gives nothing but garbage: nothing is added.
+      ReportError("Cannot import Q&A texts: this is not a text file\r\nFile: " + file);
+      return 0;
     }
-    if (box) box->Start("Importing " + file, static_cast<std::int64_t>(items.size()));
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (box) box->Start("Importing " + file, size);
     // The hook is looked at for every item: a full one is renewed on the way. The import is
     // one operation: a write that fails on the way leaves none of its items, as a command
     // cut short leaves nothing of it.
@@ -314,23 +356,29 @@ int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices&
       TStoreOperation import;
       // Each registry's index is written once, when the last item is in.
       TRegistryIndexBatch indexes;
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (box) {
-          box->ShowDone(static_cast<std::int64_t>(i));
-          if (box->Break()) break;
-        }
-        // Each item, with its components and title, is one step of the import.
-        TStoreOperation step;
-        if (AddQAItem(db, CurrentCategoryHook(db), items[i], choices) != 0) ++added;
-      }
+      std::int64_t read = 0;
+      ReadQALines(
+          bytes, choices.decodeUtf8,
+          [&](std::int32_t count, const std::string& line) {
+            read += count;
+            if (box == nullptr) return true;
+            if (read < size) {
+              box->ShowDone(read);
+              box->ShowText(line);
+            }
+            return !box->Break();
+          },
+          [&](TQAItemTexts& item) {
+            ++found;
+            // Each item, with its components and title, is one step of the import.
+            TStoreOperation step;
+            if (AddQAItem(db, CurrentCategoryHook(db), item, choices) != 0) ++added;
+          });
     }
-    // The box closes before the lines not understood are told.
     if (box) box->Finish();
-    if (!skipped.empty()) {
-      std::string text = "Lines not understood: " + IntToStr(static_cast<long long>(skipped.size()));
-      for (std::size_t i = 0; i < skipped.size() && i < 10; ++i)
-        text += "\r\nLine " + IntToStr(skipped[i].number) + ": " + skipped[i].text;
-      ReportWarning(text);
+    if (found == 0 && !(box && box->Cancelled())) {
+      // Nothing to add is said, not passed over in silence.
+      MessageBoxes().MsgDialogInformation("No questions with answers found\r\nFile: " + file);
     }
   } catch (const std::exception& e) {
     ReportException("Error importing Q&A texts", &e);
@@ -358,7 +406,9 @@ std::string StoredComponentText(TDatabase& db, const TComponentData& data, int n
         // A document of an older collection may be in the code page.
         std::u16string wideHtml;
         if (!DecodeUtf8(html, wideHtml)) html = Cp1252ToUtf8(html);
-        text = allowHtml ? HtmlBodyContent(html) : HtmlToTextUtf8(html);
+        // A UTF-8 file writes a letter as the letter itself: a document that holds it as a
+        // character reference ("&#321;") gives the letter; references to markup stay.
+        text = allowHtml ? DecodeLetterReferencesUtf8(HtmlBodyContent(html)) : HtmlToTextUtf8(html);
       } else {
         text = allowHtml ? HtmlBodyContent(html) : HtmlToText(html);
       }
@@ -433,30 +483,12 @@ std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::u
     }
     if (!all.empty()) lines.push_back(all);
   } else {
+    // A multiple-choice item gives its question and its correct choice.
     std::string q, ans;
     QuestionAndAnswerOf(db, merged, allowHtml, true, q, ans);
-    // A multiple-choice item: its correct choice is the answer and its wrong choices
-    // follow as choice lines, so that the import makes the same test of it again.
-    std::vector<std::string> wrong;
-    bool correctSeen = false;
-    for (int k = 1; k <= count; ++k) {
-      if (!IsTextType(merged.GetComponentType(k))) continue;
-      const std::uint8_t mark = merged.GetMCTMark(k);
-      if (mark != kMctWrong && mark != kMctCorrect) continue;
-      std::string text = ComponentText(db, merged, k, allowHtml, true);
-      if (text.empty()) continue;
-      if (mark == kMctWrong) {
-        if (wrong.size() < 6) wrong.push_back(std::move(text));
-      } else if (!correctSeen) {
-        correctSeen = true;
-        ans = std::move(text);
-      }
-    }
     if (!q.empty() && !ans.empty()) {
       lines.push_back("Q: " + q);
       lines.push_back("A: " + ans);
-      for (std::size_t i = 0; i < wrong.size(); ++i)
-        lines.push_back("A" + IntToStr(static_cast<long long>(i) + 1) + ": " + wrong[i]);
     }
   }
   if (ids && !lines.empty()) lines.insert(lines.begin(), "E: " + IntToStr(n));

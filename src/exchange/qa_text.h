@@ -35,12 +35,6 @@ struct TQAItemTexts {
   bool operator==(const TQAItemTexts&) const = default;
 };
 
-// A line of the file that gives nothing to any item (1-based line number and its text).
-struct TQASkippedLine {
-  int number = 0;
-  std::string text;
-};
-
 // Reads the lines of a question-and-answer text one at a time.
 class TQATextReader {
  public:
@@ -54,22 +48,23 @@ class TQATextReader {
   bool AddLine(const std::u16string& line, TQAItemTexts& item);
   // After the last line: true when an item was pending.
   bool Finish(TQAItemTexts& item);
-  const std::vector<TQASkippedLine>& Skipped() const { return skipped_; }
 
  private:
   bool decodeUtf8_;
   bool unicodeLines_;
   bool pending_ = false;
   bool firstLine_ = true;
-  int lineNo_ = 0;
   TQAItemTexts texts_;
-  std::vector<TQASkippedLine> skipped_;
 };
 
 // The items of a whole file's bytes (encoding told by its byte-order mark). A file that
 // declares itself UTF-8 or UTF-16 is decoded whatever `decodeUtf8` says: its letters
-// beyond the code page would be lost otherwise.
-std::vector<TQAItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8, std::vector<TQASkippedLine>* skipped);
+// beyond the code page would be lost otherwise. Lines that are neither question nor
+// answer lines are passed over.
+std::vector<TQAItemTexts> ReadQAText(std::string_view bytes, bool decodeUtf8);
+// Whether the bytes are a text: no NUL character (in the encoding its byte-order mark
+// tells) and hardly any other control character. A picture or a program is not.
+bool IsQATextContent(std::string_view bytes);
 
 // One written line: the prefix, then the text trimmed of blanks, CR and LF at both ends,
 // its CR as code 2 and its LF dropped; then CR LF.
@@ -106,18 +101,19 @@ std::int32_t AddQAItem(TDatabase& db, std::int32_t hook, TQAItemTexts texts, con
 // any other stays plain. The texts are UTF-8 when `utf8`, else the code page.
 void LayOutTopicTexts(TDatabase& db, std::int32_t n, const std::string& text, const std::string& answer, bool utf8);
 
-// Imports the file: the items are added under the current category's hook; the lines
-// that gave nothing are reported when the import ends. The number of items added. With a
-// progress box it shows "Importing " and the file and the items added, and a
-// cancel there ends the import; the items added before it stay.
+// Imports the file: the items are added under the current category's hook as their
+// lines are read. The number of items added. A file that is not a text is refused with
+// a message before anything is added. With a progress box it shows "Importing " and the
+// file, the bytes read out of the file's size and the line just read; a cancel there
+// ends the import: the items read before it (the one under way included) stay.
 int ImportQAText(TDatabase& db, const std::string& file, const TQAImportChoices& choices,
                  TProgressBox* box = nullptr);
 
 // The "Q: "/"A: " lines (mode 0) or the one line of all texts (mode 1) of element n's
 // components, in UTF-8; none when it has no question or answer. A multiple-choice item
-// gives its correct choice as the answer and its wrong choices after it as "A1: " to
-// "A6: " lines. Texts are plain unless `allowHtml`, and then an HTML document gives what
-// its body holds; with `ids` an "E: " line goes first.
+// gives its question and its correct choice as the answer. Texts are plain unless
+// `allowHtml`, and then an HTML document gives what its body holds; with `ids` an "E: "
+// line goes first.
 std::vector<std::string> ComponentsToTexts(TDatabase& db, std::int32_t n, std::uint8_t mode, bool allowHtml, bool ids);
 // The question (the first text, RTF or HTML question component) and the answer (the
 // first answer text component) of merged component data: HTML when allowed (plain
@@ -126,7 +122,8 @@ void QuestionAndAnswerOf(TDatabase& db, const TComponentData& merged, bool allow
                          std::string& answer);
 // Writes the lines of the listed elements to the file (with the titles when asked),
 // each element's lines followed by an empty line; the file is UTF-8 with its
-// byte-order mark. False when the file cannot be written.
+// byte-order mark, and HTML texts in it write their letters as letters, not as
+// character references. False when the file cannot be written.
 // With a filter every line (and title) is filtered first, each change reported and
 // counted in `replaced`. `exported` counts the elements that gave lines. With a progress
 // box it shows "Exporting to " and the file over the list, every 50th element the count,

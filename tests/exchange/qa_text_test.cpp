@@ -42,38 +42,35 @@ namespace {
 struct TReadCase {
   const char* text;
   std::vector<std::vector<std::string>> items;  // question, then the non-empty answers
-  std::vector<int> skipped;                     // line numbers reported
 };
 
-TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
+TEST(QATextReader, LinesMakeItemsAndOtherLinesGiveNothing) {
   const std::vector<TReadCase> cases = {
-      {"Q: Capital?\r\nA: Paris\r\n", {{"Capital?", "Paris"}}, {}},
+      {"Q: Capital?\r\nA: Paris\r\n", {{"Capital?", "Paris"}}},
       // Two questions before an answer form one question of two lines.
-      {"Q: one\r\nQ: two\r\nA: x", {{"one\r\ntwo", "x"}}, {}},
+      {"Q: one\r\nQ: two\r\nA: x", {{"one\r\ntwo", "x"}}},
       // Without a blank after the colon every text keeps all of its letters.
-      {"Q:Why\r\nA:Because", {{"Why", "Because"}}, {}},
-      {"Q: q\r\nA:right\r\nA1:wrong", {{"q", "right", "wrong"}}, {}},
+      {"Q:Why\r\nA:Because", {{"Why", "Because"}}},
+      {"Q: q\r\nA:right\r\nA1:wrong", {{"q", "right", "wrong"}}},
       // A multi-line question written with code 2.
-      {"Q: first\x02second\r\nA: y", {{"first\r\nsecond", "y"}}, {}},
+      {"Q: first\x02second\r\nA: y", {{"first\r\nsecond", "y"}}},
       // Choices: the answer line and choices 1 and 2 make three answers.
-      {"Q: q\r\nA: right\r\nA1: wrong\r\nA2: other", {{"q", "right", "wrong", "other"}}, {}},
-      {"Q: q\r\nA3: only", {{"q", "only"}}, {}},
-      // "Apple" and "A7:" make an item pending but add nothing; they are reported.
-      {"Q: q\r\nApple\r\nA7: seven", {{"q"}}, {2, 3}},
-      // T: and E: lines are the export's own; a Q line without its colon is not.
-      {"T: title\r\nE: 5\r\nQ no colon\r\nQ: q\r\nA: a\r\n\r\n\r\n", {{"q", "a"}}, {3}},
+      {"Q: q\r\nA: right\r\nA1: wrong\r\nA2: other", {{"q", "right", "wrong", "other"}}},
+      {"Q: q\r\nA3: only", {{"q", "only"}}},
+      // "Apple" and "A7:" make an item pending but add nothing.
+      {"Q: q\r\nApple\r\nA7: seven", {{"q"}}},
+      // T: and E: lines are the export's own; a Q line without its colon is no question.
+      {"T: title\r\nE: 5\r\nQ no colon\r\nQ: q\r\nA: a\r\n\r\n\r\n", {{"q", "a"}}},
       // A question at the end without an answer adds nothing.
-      {"Q: q\r\nA: a\r\nQ: lonely\r\n", {{"q", "a"}}, {}},
-      {"", {}, {}},
-      // Line feeds alone end lines as CR LF and CR alone do; an empty line between items
-      // counts as a line.
-      {"Q: lf\nA: only\n\nQ: two\nA: x\nstray\n", {{"lf", "only"}, {"two", "x"}}, {6}},
-      {"Q: cr\rA: only\r\rstray", {{"cr", "only"}}, {4}},
-      {"Q: mixed\r\nA: one\nA1: two\rstray", {{"mixed", "one", "two"}}, {4}},
+      {"Q: q\r\nA: a\r\nQ: lonely\r\n", {{"q", "a"}}},
+      {"", {}},
+      // Line feeds alone end lines as CR LF and CR alone do.
+      {"Q: lf\nA: only\n\nQ: two\nA: x\nstray\n", {{"lf", "only"}, {"two", "x"}}},
+      {"Q: cr\rA: only\r\rstray", {{"cr", "only"}}},
+      {"Q: mixed\r\nA: one\nA1: two\rstray", {{"mixed", "one", "two"}}},
   };
   for (const TReadCase& c : cases) {
-    std::vector<TQASkippedLine> skipped;
-    std::vector<TQAItemTexts> items = ReadQAText(c.text, false, &skipped);
+    std::vector<TQAItemTexts> items = ReadQAText(c.text, false);
     ASSERT_EQ(items.size(), c.items.size()) << c.text;
     for (std::size_t i = 0; i < items.size(); ++i) {
       items[i].Normalize();
@@ -81,30 +78,27 @@ TEST(QATextReader, LinesMakeItemsAndBadLinesAreReported) {
       for (int k = 0; k < items[i].count; ++k) got.push_back(items[i].answers[static_cast<std::size_t>(k)]);
       EXPECT_EQ(got, c.items[i]) << c.text;
     }
-    std::vector<int> lines;
-    for (const TQASkippedLine& s : skipped) lines.push_back(s.number);
-    EXPECT_EQ(lines, c.skipped) << c.text;
   }
 }
 
 TEST(QATextReader, EncodingsAndUtf8Decoding) {
   // UTF-8 with its byte-order mark: decoded, then written as character references.
-  std::vector<TQAItemTexts> items = ReadQAText("\xEF\xBB\xBFQ: caf\xC3\xA9\r\nA: \xE2\x82\xAC", true, nullptr);
+  std::vector<TQAItemTexts> items = ReadQAText("\xEF\xBB\xBFQ: caf\xC3\xA9\r\nA: \xE2\x82\xAC", true);
   ASSERT_EQ(items.size(), 1u);
   items[0].Normalize();
   EXPECT_EQ(items[0].question, "caf&#233;");
   EXPECT_EQ(items[0].answers[0], "&#8364;");
   // Without decoding the 8-bit text stays as it is.
-  items = ReadQAText("Q: caf\xE9\r\nA: x", false, nullptr);
+  items = ReadQAText("Q: caf\xE9\r\nA: x", false);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].question, "caf\xE9\r\n");
   // UTF-16 little-endian.
   const std::string utf16("\xFF\xFEQ\0:\0 \0\xE9\0\r\0A\0:\0 \0z\0", 20);
-  items = ReadQAText(utf16, true, nullptr);
+  items = ReadQAText(utf16, true);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].question, "&#233;\r\n");
   // UTF-16 with line feeds alone.
-  items = ReadQAText(std::string("\xFF\xFEQ\0:\0 \0q\0\n\0A\0:\0 \0z\0\n\0", 22), true, nullptr);
+  items = ReadQAText(std::string("\xFF\xFEQ\0:\0 \0q\0\n\0A\0:\0 \0z\0\n\0", 22), true);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].answers[0], "z\r\n");
   EXPECT_EQ(QATextLine("Q: ", "  two\r\nlines \r\n"), "Q: two\x02lines\r\n");
@@ -166,9 +160,8 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   TQAImportChoices choices;
   choices.decodeUtf8 = false;
   EXPECT_EQ(ImportQAText(db_, file, choices), 2);
-  // The stray line is reported with its number.
-  ASSERT_EQ(boxes_.Count("MsgDialogInformation"), 1);
-  EXPECT_NE(boxes_.LastText().find("Line 8: Oops, a stray line"), std::string::npos) << boxes_.LastText();
+  // The stray line is passed over: no box tells of it.
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.LastText();
 
   const std::vector<std::int32_t> items = NewItems(before);
   ASSERT_EQ(items.size(), 2u);
@@ -190,7 +183,7 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   EXPECT_TRUE(db_.PendingQueue()->Contains(items[0]));
 
   // The export writes both questions with their correct answers, the multiple-choice
-  // item with its wrong choices after it (UTF-8 behind its byte-order mark); read back,
+  // item's "Q: " and "A: " lines only (UTF-8 behind its byte-order mark); read back,
   // they give the same questions and answers.
   TQueue list;
   for (std::int32_t n : items) list.AddElement(n, false);
@@ -199,13 +192,13 @@ TEST_F(QATextCollectionTest, ImportAddsItemsWithTheirLayoutsAndTheExportWritesTh
   EXPECT_EQ(test::ReadBytes(out), "\xEF\xBB\xBF" "E: " + std::to_string(items[0]) +
                                       "\r\nQ: Capital of France\r\nA: Paris\r\n\r\n"
                                       "E: " + std::to_string(items[1]) +
-                                      "\r\nQ: Largest planet\r\nA: Jupiter\r\nA1: Mars\r\nA2: Venus\r\n\r\n");
-  std::vector<TQAItemTexts> again = ReadQAText(test::ReadBytes(out), false, nullptr);
+                                      "\r\nQ: Largest planet\r\nA: Jupiter\r\n\r\n");
+  std::vector<TQAItemTexts> again = ReadQAText(test::ReadBytes(out), false);
   ASSERT_EQ(again.size(), 2u);
   again[1].Normalize();
   EXPECT_EQ(again[1].question, "Largest planet");
   EXPECT_EQ(again[1].answers[0], "Jupiter");
-  EXPECT_EQ(again[1].count, 3);
+  EXPECT_EQ(again[1].count, 1);
   // Through a filter: every line and title is filtered, each change reported and counted.
   TReplaceFilter filter;
   ReadFilterText(filter, "[REPLACE]\r\nParis 'the City of Light'\r\nFrance Gaul\r\n");
@@ -480,8 +473,6 @@ TEST_F(QATextCollectionTest, TypedItemsAreExportedAsTheirTextsNotAsDocuments) {
   }
 }
 
-// A multiple-choice item goes out with all its choices and comes back as the same test:
-// the same question, the same choices, the same one correct.
 // An imported question whose letters name another item's HTML text, in another document,
 // gets a member of its own: the other item's document stays as it was.
 TEST_F(QATextCollectionTest, AnImportedHtmlTextLeavesAnotherDocumentOfItsLettersAlone) {
@@ -508,13 +499,15 @@ TEST_F(QATextCollectionTest, AnImportedHtmlTextLeavesAnotherDocumentOfItsLetters
   EXPECT_NE(documents[1].find("<i>Capital</i>"), std::string::npos) << documents[1];
 }
 
-TEST_F(QATextCollectionTest, AMultipleChoiceItemComesBackAsTheSameTest) {
+// A multiple-choice item goes out as its question and its correct choice, wherever that
+// choice stands, and nothing of its wrong choices; with HTML allowed or not.
+TEST_F(QATextCollectionTest, AMultipleChoiceItemGoesOutAsItsQuestionAndCorrectChoice) {
   TQAItemTexts texts;
   texts.question = "Largest planet?";
   texts.answers = {"Jupiter", "Mars", "Venus", "Saturn", "", "", ""};
   const std::int32_t item = AddQAItem(db_, 1, texts, TQAImportChoices{});
   ASSERT_GT(item, 0);
-  // The correct choice moved to the third place, as a drawn place would put it.
+  // The correct mark moved to the third choice, as a drawn place would put it.
   TComponentData data(db_);
   {
     TDisposeOnExit dispose(data);
@@ -525,27 +518,73 @@ TEST_F(QATextCollectionTest, AMultipleChoiceItemComesBackAsTheSameTest) {
     data.SetModified();
     data.Save(item);
   }
-  // The choices as a test shows them: the question, the correct choice, the wrong ones.
-  const auto test = [&](std::int32_t n) {
-    std::vector<std::pair<std::string, int>> shown = Components(n);
-    std::sort(shown.begin() + 1, shown.end());
-    return shown;
-  };
   for (const bool allowHtml : {false, true}) {
     SCOPED_TRACE(allowHtml);
     TQueue list;
     list.AddElement(item, false);
     const std::string file = home_.File("mc.txt");
     ASSERT_TRUE(ExportQA(db_, list, 0, allowHtml, false, false, file));
+    EXPECT_EQ(test::ReadBytes(file), "\xEF\xBB\xBFQ: Largest planet?\r\nA: Venus\r\n\r\n");
+    // Read back, it is a question and its answer.
     const std::int32_t before = db_.GetElementCount();
-    ASSERT_EQ(ImportQAText(db_, file, TQAImportChoices{}), 1) << test::ReadBytes(file);
+    ASSERT_EQ(ImportQAText(db_, file, TQAImportChoices{}), 1);
     const std::vector<std::int32_t> items = NewItems(before);
     ASSERT_EQ(items.size(), 1u);
-    const auto back = test(items[0]);
-    ASSERT_EQ(back.size(), 5u) << test::ReadBytes(file);
-    EXPECT_EQ(back, test(item)) << test::ReadBytes(file);
-    EXPECT_EQ(std::count_if(back.begin(), back.end(), [](const auto& c) { return c.second == kMctCorrect; }), 1);
+    EXPECT_EQ(Components(items[0]), (std::vector<std::pair<std::string, int>>{{"Largest planet?", 0}, {"Venus", 0}}));
   }
+}
+
+// A file that is not a text (a picture; UTF-16 holding NUL characters; bytes that are
+// mostly control characters) is refused with a message that says so, before anything is
+// added; a text with a tab and a form feed is a text.
+TEST_F(QATextCollectionTest, AFileThatIsNotTextIsRefusedBeforeAnythingIsAdded) {
+  const auto bytes = [](const auto& literal) { return std::string(literal, sizeof literal - 1); };
+  const struct {
+    std::string bytes;
+    bool text;
+  } cases[] = {
+      {bytes("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\r\nQ: x\r\nA: y\r\n"), false},
+      {bytes("\xFF\xFEQ\0:\0 \0x\0\0\0\r\0A\0:\0 \0y\0"), false},
+      {bytes("Q: \x01\x03\x04\x05\x06\r\nA: \x0E\x0F\x10\x11"), false},
+      {bytes("Q: one\ttwo\x0C\r\nA: three\r\n"), true},
+  };
+  const std::string file = home_.File("picked.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    test::WriteBytes(file, c.bytes);
+    boxes_.shown.clear();
+    const std::int32_t before = db_.GetElementCount();
+    EXPECT_EQ(ImportQAText(db_, file, TQAImportChoices{}), c.text ? 1 : 0);
+    EXPECT_EQ(db_.GetElementCount(), before + (c.text ? 1 : 0));
+    if (c.text) {
+      EXPECT_TRUE(boxes_.shown.empty()) << boxes_.LastText();
+    } else {
+      ASSERT_EQ(boxes_.shown.size(), 1u);
+      EXPECT_EQ(boxes_.LastText(), "Cannot import Q&A texts: this is not a text file\r\nFile: " + file);
+    }
+  }
+}
+
+// HTML texts that hold their letters as character references (as the import with
+// "Decode UTF-8" stores them) are exported with HTML allowed as the letters themselves in
+// the UTF-8 file; references that stand for markup stay references.
+TEST_F(QATextCollectionTest, HtmlTextsGoOutWithTheirLettersAsLetters) {
+  TQAItemTexts texts;
+  texts.question = "&#321;&#243;d&#378; &lt;city&gt;?";
+  texts.answers[0] = "<b>&#1052;&#1086;&#1089;&#1082;&#1074;&#1072;</b> &amp; &#26481;&#20140;";
+  const std::int32_t item = AddQAItem(db_, 1, texts, TQAImportChoices{});
+  ASSERT_GT(item, 0);
+  TQueue list;
+  list.AddElement(item, false);
+  const std::string file = home_.File("letters.txt");
+  ASSERT_TRUE(ExportQA(db_, list, 0, true, false, false, file));
+  EXPECT_EQ(test::ReadBytes(file), "\xEF\xBB\xBFQ: \u0141\u00f3d\u017a &lt;city&gt;?\r\n"
+                                   "A: <b>\u041c\u043e\u0441\u043a\u0432\u0430</b> &amp; \u6771\u4eac\r\n\r\n");
+  // All texts of the element, with HTML allowed.
+  ASSERT_TRUE(ExportQA(db_, list, 1, true, false, false, file));
+  const std::string all = test::ReadBytes(file);
+  EXPECT_NE(all.find("\u0141\u00f3d\u017a &lt;city&gt;?"), std::string::npos) << all;
+  EXPECT_EQ(all.find("&#"), std::string::npos) << all;
 }
 
 // The import and the export show what they do in a progress box, whose cancel ends
@@ -553,30 +592,43 @@ TEST_F(QATextCollectionTest, AMultipleChoiceItemComesBackAsTheSameTest) {
 TEST_F(QATextCollectionTest, ImportAndExportShowTheirProgressAndStopWhereCancelled) {
   struct TShown {
     std::string caption;
+    std::vector<std::string> messages;
     int cancelAt = 0;
   } shown;
   struct TView final : TProgressView {
     explicit TView(TShown& shown) : shown_(shown) {}
     void SetCaption(const std::string& text) override { shown_.caption = text; }
+    void SetMessage(const std::string& text) override { shown_.messages.push_back(text); }
     bool PollCancel() override { return ++polls_ == shown_.cancelAt; }
     TShown& shown_;
     int polls_ = 0;
   };
   auto previous = InstallProgressViewFactory([&shown] { return std::make_unique<TView>(shown); });
   const std::string file = home_.File("three.txt");
+  // 44 bytes, the fifth line ending at byte 38.
   test::WriteBytes(file, "Q: one\r\nA: 1\r\nQ: two\r\nA: 2\r\nQ: three\r\nA: 3\r\n");
   const struct {
-    int cancelAt;  // the poll that cancels (0: none)
-    int added;
-  } imports[] = {{0, 3}, {1, 0}, {3, 2}};
+    int cancelAt;  // the poll (one a line) that cancels (0: none)
+    int added;     // the item under way when cancelled is added
+    std::int64_t done;
+    std::vector<std::string> lines;  // shown after the caption
+  } imports[] = {{0, 3, 38, {" Q: one", " A: 1", " Q: two", " A: 2", " Q: three"}},
+                 {1, 0, 8, {" Q: one"}},
+                 {5, 2, 38, {" Q: one", " A: 1", " Q: two", " A: 2", " Q: three"}}};
   for (const auto& c : imports) {
     SCOPED_TRACE(c.cancelAt);
     shown.cancelAt = c.cancelAt;
+    shown.messages.clear();
     const std::int32_t before = db_.GetElementCount();
     TProgressBox box;
     EXPECT_EQ(ImportQAText(db_, file, TQAImportChoices{}, &box), c.added);
     EXPECT_EQ(NewItems(before).size(), static_cast<std::size_t>(c.added));
     EXPECT_EQ(shown.caption, "Importing " + file);
+    // The progress goes by the bytes of the file, with the line read.
+    EXPECT_EQ(box.Total(), 44);
+    EXPECT_EQ(box.Done(), c.done);
+    ASSERT_FALSE(shown.messages.empty());
+    EXPECT_EQ(std::vector<std::string>(shown.messages.begin() + 1, shown.messages.end()), c.lines);
   }
   TQueue list;
   TQAItemTexts texts;

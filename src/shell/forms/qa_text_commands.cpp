@@ -9,6 +9,9 @@
 #include "exchange/forms/qa_import_dialog.h"
 #include "exchange/filter_files.h"
 #include "exchange/qa_text.h"
+#include "foundation/dates.h"
+#include "foundation/desktop.h"
+#include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/report_file.h"
 #include "foundation/reporting.h"
@@ -127,9 +130,17 @@ void RunQATextExport(TDatabase& db, const TQueue& list, std::uint8_t mode, const
     CloseReportFile(false);
     if (replaced > 0) MessageBoxes().MsgDialogInformation("Strings replaced: " + std::to_string(replaced));
   }
-  if (written)
-    ReportExportWritten(file, (mode == 0 ? "Questions and answers of " : "Texts of ") + std::to_string(exported) +
-                                  (exported == 1 ? " element exported" : " elements exported"));
+  if (!written) return;
+  // The written file opens in the desktop's program for it. A desktop without one is
+  // told where the file is, with what it holds.
+  if (Desktop().HasHandlerFor(file)) {
+    ShellOpenFile(file);
+    return;
+  }
+  MessageBoxes().MsgDialogInformation((mode == 0 ? "Questions and answers of " : "Texts of ") +
+                                      std::to_string(exported) +
+                                      (exported == 1 ? " element exported" : " elements exported") +
+                                      "\r\nFile: " + file + " (" + FormatByteSize(FileSizeOf(file)) + ")");
 }
 
 }  // namespace qv

@@ -12,6 +12,8 @@
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
+#include "collection/history_text.h"
+#include "collection/repetition_history.h"
 #include "exchange/element_transfer.h"
 #include "exchange/qa_text.h"
 #include "exchange/registry_text_import.h"
@@ -157,6 +159,116 @@ TEST_F(ExchangeCommandsTest, ALearningImportThatMovesTheFirstDayMovesTodayWithIt
   ASSERT_TRUE(db.ReadElementData(fresh, record));
   EXPECT_EQ(record.LastRepetition, 11);
   InstallClock(previousClock);
+}
+
+// File > Import > Learning process > Text of a backup made in a collection begun ten days
+// before this one, which keeps its own first day (it has memorized items): the
+// repetitions made before this collection's first day read as the days before its day 1
+// that they are, and none is reported as a wrong date.
+TEST_F(ExchangeCommandsTest, ALearningImportReadsRepetitionsMadeBeforeTheFirstDay) {
+  test::TTestClock clock(test::kDayOne);
+  TClock* previousClock = InstallClock(&clock);
+  const std::string backup = home.File("backups/A.txt");
+  fs::create_directories(home.File("backups"));
+  TQAItemTexts texts;
+  texts.question = "Capital of Peru?";
+  texts.answers[0] = "Lima";
+  // A: the item remembered on its first day, the learning process exported.
+  db.CloseCollection();
+  db.SetSilentCreate(true);
+  std::string a = home.File("A.Kno");
+  db.OpenCollection(a, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  const std::int32_t old = AddQAItem(db, 1, texts, TQAImportChoices{});
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.CommitElement(old, -1, false));
+  }
+  boxes.choices = {'A'};
+  RunLearningExport(db, 1, Choose(backup));
+  ASSERT_TRUE(fs::is_regular_file(backup));
+  db.CloseCollection();
+
+  // B, begun ten days later, with the same item remembered there.
+  clock.now = test::kDayOne + 10;
+  db.SetSilentCreate(true);
+  std::string b = home.File("B.Kno");
+  db.OpenCollection(b, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  ASSERT_EQ(AddQAItem(db, 1, texts, TQAImportChoices{}), old);
+  {
+    TStoreOperation operation;
+    ASSERT_TRUE(db.CommitElement(old, -1, false));
+  }
+  const std::uint16_t firstDayOfB = db.Header().FirstDay;
+  boxes.shown.clear();
+  boxes.answers = {idYes, idNo};  // another collection's backup: go on; its user profile: not wanted
+  ASSERT_TRUE(RunLearningTextImport(db, Choose(backup)));
+  EXPECT_EQ(db.Header().FirstDay, firstDayOfB);
+  const std::string report = Report("Learning Import");
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.find("Wrong date of"), std::string::npos) << report;
+  // The repetition of A's first day is B's day -9, in the history as in the record.
+  TElementHistory history;
+  {
+    THistoryScope scope(db);
+    ReadElementHistory(db, old, history);
+  }
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history.front().Day, -9);
+  TItemInfo record{};
+  ASSERT_TRUE(db.ReadElementData(old, record));
+  EXPECT_EQ(record.LastRepetition, -9);
+  InstallClock(previousClock);
+}
+
+// File > Import > Learning process > Text of the collection's own backup offers its user
+// profile naming the collection's optimization record file by the path it has here; Yes
+// copies the profile over it.
+TEST_F(ExchangeCommandsTest, TheUserProfileQuestionNamesTheCollectionsOwnFile) {
+  const std::string backup = home.File("backups/study.txt");
+  fs::create_directories(home.File("backups"));
+  boxes.choices = {'A'};
+  RunLearningExport(db, 1, Choose(backup));
+  const std::string profile = home.File("backups/study.LR1");
+  ASSERT_TRUE(fs::is_regular_file(profile));
+  // The profile as another run left it: its last byte differs.
+  std::string bytes = test::ReadBytes(profile);
+  ASSERT_FALSE(bytes.empty());
+  bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+  test::WriteBytes(profile, bytes);
+  boxes.shown.clear();
+  boxes.answers = {idYes};  // "Import user profile?"
+  ASSERT_TRUE(RunLearningTextImport(db, Choose(backup)));
+  const std::string target = db.CollectionPath() + "/info/qv8opt.dat";
+  EXPECT_EQ(boxes.shown.front().text, "Import user profile?\r\n   Source=" + profile + "\r\n   Target=" + target);
+  EXPECT_EQ(test::ReadBytes(target), bytes);
+}
+
+// A date of a repetition that cannot be read is named as the repetition's date, not as
+// the last repetition's.
+TEST(LearningImportDates, AnUnreadableRepetitionDateIsNamedAsSuch) {
+  test::TTempHome home;
+  test::TRecordingBoxes boxes;
+  TDatabase db;
+  db.SetSilentCreate(true);
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  std::vector<std::string> lines;
+  struct TLines final : TProgressReceiver {
+    explicit TLines(std::vector<std::string>& lines) : lines_(lines) {}
+    void ReportMessage(const std::string& text, bool) override { lines_.push_back(text); }
+    std::vector<std::string>& lines_;
+  } box(lines);
+  TProgressReceiver* previous = CurrentProgressBox();
+  SetCurrentProgressBox(&box);
+  TRepetitionRecord record{};
+  TextToHistoryRecord(db, "Rep=1 Date=31.02.25 Int=0 Grade=4 Laps=0 ElNo=7 AFactor=3.5 UFactor=3 FI=10", record);
+  SetCurrentProgressBox(previous);
+  EXPECT_EQ(record.Day, 0);
+  EXPECT_EQ(lines, std::vector<std::string>{"Wrong date of the repetition: 31.02.25 (El=7)"});
+  db.CloseCollection();
 }
 
 // The XML export of a list: the summary counts the elements written (an element without

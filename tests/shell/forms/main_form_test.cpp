@@ -426,6 +426,51 @@ TEST_F(MainFormTest, QAndATextImportRefreshesTheStatusBarTotals) {
   db.CloseCollection();
 }
 
+// File > Import > Q&A text, OK in "Import Text": a picture picked by mistake is refused
+// with one message before anything is added; lines of a text that are no question or
+// answer are passed over without a box.
+TEST_F(MainFormTest, QAndATextImportRefusesAPictureAndPassesOverStrayLines) {
+  SetAccessMode(amFull);
+  Settings().level = 3;
+  TProgramMainForm form;
+  TDatabase& db = form.Shell().Database();
+  ASSERT_TRUE(OpenStudy(db));
+  const std::string picture("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xFF\xDB\0\x43\0\x08\r\n"
+                            "A\x8F\x02\xC1Q:\x11\x93\r\n\xFF\xD9", 40);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::int32_t added;
+    std::vector<std::string> shown;  // the boxes' texts
+  } cases[] = {
+      {"photo.jpg", picture, 0,
+       {"Cannot import Q&A texts: this is not a text file\r\nFile: " + home.File("photo.jpg")}},
+      {"notes.txt", "My notes\r\nQ: one\r\nA: 1\r\nsee page 4\r\n", 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = home.File(c.name);
+    test::WriteBytes(file, c.bytes);
+    form.chooseTextFile = [&](const std::string&, const std::string&, bool) { return file; };
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+      if (auto* dialog = QApplication::activeModalWidget())
+        if (auto* ok = dialog->findChild<QPushButton*>("OKBtn")) {
+          dialogShown = true;
+          ok->click();
+        }
+    });
+    boxes.shown.clear();
+    const std::int32_t before = db.GetElementCount();
+    form.RefreshMenus();
+    form.ActionOf(TMenuCommand::ImportQAText)->trigger();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(db.GetElementCount(), before + c.added);
+    EXPECT_EQ(boxes.Texts(), c.shown);
+  }
+  db.CloseCollection();
+}
+
 // The layout manager: Del in its list asks and deletes as its Delete button does, and its
 // Save warns of the program's own layout names as the Window menu's save does. Window >
 // Layout > Delete all layouts asks twice and, with two Yes, leaves no layout file.

@@ -103,6 +103,22 @@ TEST_F(QATextCommandsTest, ExportSaysWhatItWroteAndImportBringsTheTextsBack) {
 namespace qv {
 namespace {
 
+// With a program for text files on the desktop, the finished export opens the file in it
+// without a question; without one, the summary says where the file is (above).
+TEST_F(QATextCommandsTest, TheFinishedExportOpensTheFileInTheDesktopsProgram) {
+  TQAItemTexts texts;
+  texts.question = "Capital of Peru?";
+  texts.answers[0] = "Lima";
+  ASSERT_GT(AddQAItem(db, 1, texts, TQAImportChoices{}), 0);
+  const std::string file = home.File("opened_qa.txt");
+  boxes.checklists = {{true, false, false, false}};
+  RunQATextExport(db, [&](const std::string&, const std::string&, bool) { return file; });
+  EXPECT_EQ(desktop.documents, std::vector<std::string>{file});
+  // The options were all that was shown.
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Question&&Answer export options:"});
+  EXPECT_EQ(test::ReadBytes(file), "\xEF\xBB\xBFQ: Capital of Peru?\r\nA: Lima\r\n\r\n");
+}
+
 // The filter of an export is the collection's default filter while the user keeps it; No
 // forgets it, and a filter chosen instead becomes the default; Cancel changes nothing.
 TEST_F(QATextCommandsTest, TheExportFilterIsTheCollectionsDefaultUntilTheUserChoosesAnother) {
