@@ -437,11 +437,21 @@ class THtmlWriter {
         const std::int32_t member = data.GetTextMember(k);
         std::string path;
         if (texts != nullptr && member > 0 && MemberFile(db_, *texts, member, 0, path) == 0) {
-          std::istringstream in(InUtf8(ReadTextFile(path)));
+          // The lines go into a cell of the page: a whole document (an imported page, a
+          // text edited in the element window) gives what its body holds, so that its
+          // own html, head and body tags (a title, a base address, styles) never land
+          // inside the page and govern it.
+          std::istringstream in(HtmlBodyContent(InUtf8(ReadTextFile(path))));
           std::string line;
           while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             Line(out, line);
+          }
+          // The pictures the text keeps in the folder beside its file ("<name>_files") go
+          // beside the page under the same name, where the text's addresses look for them.
+          if (HtmlFilesFolderFound(path) && !HtmlOutputFolder().empty()) {
+            const std::string target = HtmlOutputFolder() + "/" + FileNameWithoutExtension(path) + "_files";
+            if (!DirectoryFound(target)) CopyDirectoryTree(HtmlFilesFolder(path), target, false);
           }
         } else {
           Line(out, ComponentText(data, k));
@@ -617,6 +627,15 @@ std::string WithHttpPrefix(const std::string& address) {
 
 namespace {
 
+// True for the folders of pictures an export copies beside its pages: "<n>_files".
+bool IsExportedFolderName(const std::string& name) {
+  const std::size_t cut = name.size() >= 6 ? name.size() - 6 : 0;
+  if (cut == 0 || name.substr(cut) != "_files") return false;
+  for (std::size_t i = 0; i < cut; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
 // True for the names an export writes into its folder: "index.htm", the pages "<n>.htm"
 // and the image copies "<member>.<extension>".
 bool IsExportedFileName(const std::string& name) {
@@ -629,7 +648,8 @@ bool IsExportedFileName(const std::string& name) {
 }
 
 // Makes the output folder ready for a new export: the files that an earlier export wrote
-// there (pages, image copies, the template's companion folder) go, so that no page of an
+// there (pages, image copies, the template's companion folder, the HTML texts' picture
+// folders) go, so that no page of an
 // element since gone is left behind; whatever else the user keeps in the folder stays. A
 // folder that is a link is replaced by a folder of its own, never followed.
 void ClearPreviousExport(const std::string& folder, const std::string& companionName) {
@@ -640,7 +660,8 @@ void ClearPreviousExport(const std::string& folder, const std::string& companion
     const std::string name = entry.path().filename().string();
     const auto status = entry.symlink_status(ec);
     if (fs::is_directory(status)) {
-      if (!companionName.empty() && name == companionName) DeleteDirectoryTree(entry.path().string(), false);
+      if ((!companionName.empty() && name == companionName) || IsExportedFolderName(name))
+        DeleteDirectoryTree(entry.path().string(), false);
     } else if (IsExportedFileName(name)) {
       fs::remove(entry.path(), ec);
     }
@@ -677,8 +698,13 @@ bool RunHTMLExport(TDatabase& db, std::int32_t root) {
         "Warning! You need to insert the text #Content# and #Pages# in your template file\r\n"
         "These tags are needed to fill your template with collection data\r\n"
         "Other tags: #element#, #quelvaron#, #author#");
-  Desktop().OpenAddress("file://" + folder + "/index.htm");
+  OpenHtmlPage(folder + "/index.htm");
   return true;
+}
+
+void OpenHtmlPage(const std::string& page) {
+  const int code = Desktop().OpenAddress("file://" + PercentEncode(page, "/"));
+  if (code <= 32) ReportShellError(static_cast<unsigned char>(code), page);
 }
 
 bool WriteSingleElementPage(TDatabase& db, std::int32_t element, const std::string& file) {

@@ -56,6 +56,9 @@ std::string WithHttpPrefix(const std::string& address);
 // template without #Content# or #Pages#, and opens index.htm with the desktop. False
 // when the run was refused (the template question answered No).
 bool RunHTMLExport(TDatabase& db, std::int32_t root);
+// Opens an exported page in the desktop's browser (as a file:// address); when the
+// desktop cannot, says why with the page's path.
+void OpenHtmlPage(const std::string& page);
 
 // Writes one element alone into `file` in the built-in layout: no navigation and no
 // children. False when the file could not be made.

@@ -2,7 +2,9 @@
 #include "exchange/web_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -57,10 +59,10 @@ std::string FileUrlPath(const std::string& address) {
   return address.substr(7);
 }
 
-// The file of a local page's picture address, taken only from the page's own folder or
-// below it (symbolic links followed): "" for a picture of a page on the web, a file
-// elsewhere or one that is missing.
-std::string PagePictureFile(const TWebDocument& doc, const std::string& address) {
+// The file a local page's address names, taken only from the page's own folder or below
+// it (symbolic links followed): "" for an address of a page on the web or a file
+// elsewhere, and, when it must exist, for one that is missing.
+std::string PageFolderFile(const TWebDocument& doc, const std::string& address, bool mustExist) {
   std::string local = FileUrlPath(address);
   const std::string page = FileUrlPath(doc.address);
   if (local.empty() || page.empty()) return {};
@@ -68,8 +70,14 @@ std::string PagePictureFile(const TWebDocument& doc, const std::string& address)
   local = fs::weakly_canonical(PercentDecode(local), ec).string();
   std::string folder = ParentDirectory(page);
   folder = folder.empty() || ec ? std::string() : fs::weakly_canonical(folder, ec).string();
-  if (ec || folder.empty() || !IsSameOrAncestorPath(folder, local, false) || !FileFound(local)) return {};
+  if (ec || folder.empty() || !IsSameOrAncestorPath(folder, local, false) || (mustExist && !FileFound(local)))
+    return {};
   return local;
+}
+
+// The file of a local page's picture address (see PageFolderFile), "" when missing.
+std::string PagePictureFile(const TWebDocument& doc, const std::string& address) {
+  return PageFolderFile(doc, address, true);
 }
 
 // An address as the value of a double-quoted attribute.
@@ -79,13 +87,57 @@ std::string AttributeText(const std::string& address) {
   return text;
 }
 
+// The links of a page's text as the element shows them: each address is taken from the
+// page's address (its base), as the browser's copy of a page gives it, so that a link
+// leads where it led on the page and not into the collection's folder. An in-page link
+// ("#name") stays as it is; a link of a local page to a file outside the page's folder
+// loses its address (its text stays), so that the text leads to no file elsewhere.
+std::string ResolvePageLinks(const TWebDocument& doc, const std::string& html) {
+  const std::string base = doc.base.empty() ? doc.address : doc.base;
+  std::string out;
+  std::size_t done = 0;
+  std::size_t at = 0;
+  while ((at = html.find('<', at)) != std::string::npos) {
+    ++at;
+    std::size_t name = at;
+    while (name < html.size() && std::isalpha(static_cast<unsigned char>(html[name]))) ++name;
+    const std::string tagName = LowerCase(html.substr(at, name - at));
+    if ((tagName != "a" && tagName != "area") || name >= html.size() || !(IsBlank(html[name]))) continue;
+    const std::size_t close = html.find('>', name);
+    const std::size_t end = close == std::string::npos ? html.size() : close;
+    std::string tag = html.substr(name, end - name);
+    std::string value;
+    std::size_t from = 0, to = 0;
+    if (HtmlTagAttribute(tag, "href", value, from, to)) {
+      const std::string written = Decoded(value);
+      std::string kept;
+      if (!written.empty() && written[0] == '#') {
+        kept = written;
+      } else {
+        const std::string address = ResolveAddress(base, written);
+        const std::string scheme = LowerCase(address.substr(0, address.find(':') + 1));
+        if (scheme != "file:") kept = address;
+        else if (!PageFolderFile(doc, address.substr(0, address.find_first_of("?#")), false).empty()) kept = address;
+      }
+      tag.replace(from, to - from, kept.empty() ? std::string() : "href=\"" + AttributeText(kept) + "\"");
+    }
+    out += html.substr(done, name - done) + tag;
+    done = at = end;
+  }
+  out += html.substr(done);
+  return out;
+}
+
 // The pictures of a page's text as the element shows them: each picture's source is taken
 // from the page's address. A picture on the web keeps its whole address; a local page's
 // picture from the page's own folder is copied into the folder kept beside the element's
 // HTML document, and the text points at the copy; any other source (a file outside the
 // page's folder or missing, an address of another kind) is dropped, and so are "srcset"
-// alternatives, so that the text leads to no file outside the collection.
-void KeepPagePictures(TDatabase& db, std::int32_t n, const TWebDocument& doc) {
+// alternatives, so that the text leads to no file outside the collection. A picture whose
+// source is among `shownApart` (it became a picture component of the element) leaves the
+// text: the element shows it once, beside the text.
+void KeepPagePictures(TDatabase& db, std::int32_t n, const TWebDocument& doc,
+                      const std::set<std::string>& shownApart) {
   TComponentData data(db);
   TDisposeOnExit dispose(data);
   if (!data.LoadElement(n) || data.ComponentCount() < 1 || data.GetComponentType(1) != ctHTML) return;
@@ -102,6 +154,7 @@ void KeepPagePictures(TDatabase& db, std::int32_t n, const TWebDocument& doc) {
   std::size_t at = 0;
   int index = 0;
   while ((at = FindTextFrom(html, "<img", at)) != std::string::npos) {
+    const std::size_t start = at;
     at += 4;
     if (at >= html.size() || !IsBlank(html[at])) continue;
     const std::size_t close = html.find('>', at);
@@ -112,6 +165,11 @@ void KeepPagePictures(TDatabase& db, std::int32_t n, const TWebDocument& doc) {
     while (HtmlTagAttribute(tag, "srcset", value, from, to)) tag.erase(from, to - from);
     if (HtmlTagAttribute(tag, "src", value, from, to)) {
       const std::string address = ResolveAddress(base, Decoded(value));
+      if (shownApart.count(address) != 0) {
+        out += html.substr(done, start - done);
+        done = at = close == std::string::npos ? html.size() : close + 1;
+        continue;
+      }
       const std::string scheme = LowerCase(address.substr(0, address.find(':') + 1));
       std::string kept;
       if (scheme == "http:" || scheme == "https:" || scheme == "data:") {
@@ -226,8 +284,9 @@ void WriteHtmlComponent(TComponentData& data, const std::string& html, int width
 }
 
 // The pictures of one document into the element; with `text` the page text stays in
-// component 1 at the left fifth, else component 1 holds the caption list.
-void ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& doc, bool text) {
+// component 1 at the left fifth, else component 1 holds the caption list. Returns the
+// sources of the pictures added.
+std::set<std::string> ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& doc, bool text) {
   TComponentData data(run.db);
   TDisposeOnExit dispose(data);
   data.LoadElement(n);
@@ -238,6 +297,7 @@ void ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& 
                         "<b>Source</b>: <font size=\"1\">" + Link(doc.address) + "</font><p>";
   if (count > 1) caption += "Pictures: <ol>";
   std::string firstCaption;
+  std::set<std::string> added;
   bool lastFound = false;
   for (std::size_t k = 0; k < count; ++k) {
     const TWebImage& image = doc.images[k];
@@ -251,7 +311,7 @@ void ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& 
     }
     if (count > 1) caption += "<li>";
     caption += "<b>Name</b>: " + name + "<br>" + "<b>Size</b>: " + FormatByteSize(FileSizeOf(file));
-    pictures.AddImage(file, name);
+    if (pictures.AddImage(file, name) > 0) added.insert(image.source);
     if (firstCaption.empty()) firstCaption = name;
   }
   if (count > 1) caption += "</ol>";
@@ -265,6 +325,7 @@ void ImportPagePictures(TWebImportRun& run, std::int32_t n, const TWebDocument& 
   data.SetModified();
   data.Save(n);
   SetTitle(run.db, n, !doc.title.empty() ? doc.title : Cp1252ToUtf8(firstCaption));
+  return added;
 }
 
 void ImportLinks(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
@@ -323,8 +384,9 @@ void ImportPages(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
           if (html.empty()) continue;
           html = WideToCp1252(EscapeHtmlText(Cp1252ToWide(html)));
         } else {
-          // The page's scripts, frames, buttons and comments never reach the element.
-          html = FilterHTMLCode(doc.bodyHtml, THtmlFilterOptions{"BYISC"});
+          // The page's scripts, frames, buttons and comments never reach the element; its
+          // links lead where they led on the page.
+          html = ResolvePageLinks(doc, FilterHTMLCode(doc.bodyHtml, THtmlFilterOptions{"BYISC"}));
         }
       }
       // Each page, with its pictures, comes in one store operation.
@@ -332,8 +394,10 @@ void ImportPages(TWebImportRun& run, const std::vector<TWebDocument>& docs) {
       const std::int32_t n = AddWebElement(run.db, run.group, html);
       if (n == 0) continue;
       SetTitle(run.db, n, doc.title);
-      if (pictures) ImportPagePictures(run, n, doc, text);
-      if (text) KeepPagePictures(run.db, n, doc);
+      // The pictures that become picture components show beside the text, not in it too.
+      std::set<std::string> shownApart;
+      if (pictures) shownApart = ImportPagePictures(run, n, doc, text);
+      if (text) KeepPagePictures(run.db, n, doc, shownApart);
       run.created.push_back(n);
     } catch (const std::exception& e) {
       ReportException("Error importing web document\r\n" + WebListLine(doc), &e);

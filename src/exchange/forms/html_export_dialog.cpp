@@ -16,7 +16,6 @@
 #include "collection/database.h"
 #include "exchange/html_export.h"
 #include "foundation/forms/qt_text.h"
-#include "foundation/desktop.h"
 #include "foundation/file_ops.h"
 #include "foundation/message_boxes.h"
 #include "foundation/file_choosing.h"
@@ -172,7 +171,7 @@ void ViewCollectionAsHtml(TDatabase& db, QWidget* owner) {
     ShowHTMLExportDialog(db, 1, owner);
     return;
   }
-  Desktop().OpenAddress("file://" + index);
+  OpenHtmlPage(index);
 }
 
 }  // namespace qv

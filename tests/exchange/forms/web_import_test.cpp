@@ -2,6 +2,8 @@
 // relative links and pictures, a redirect, a missing page, a server that never answers,
 // a page too large to take; then the modes that make elements from the fetched pages.
 #include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTcpServer>
 #include <filesystem>
@@ -260,17 +262,79 @@ TEST(WebImport, ALocalPageKeepsItsOwnPicturesInTheCollection) {
       std::string source;
       if (HtmlTagAttribute(tag, "src", source)) sources.push_back(source);
     }
-    EXPECT_EQ(pictures, 6) << html;
+    // With its pictures as components, the page's own pictures show beside the text and
+    // leave it; the others stay as they are without them.
+    const bool apart = mode == wmPagesWithImages;
     const std::string copy = fs::path(document).stem().string() + "_files/a%20b.png";
-    EXPECT_EQ(sources, (std::vector<std::string>{copy, "http://example.org/c.png", copy})) << html;
-    // The copy lies beside the document, the only file there.
+    const std::string web = "http://example.org/c.png";
     const std::string folder = fs::path(document).parent_path().string();
+    if (apart) {
+      EXPECT_EQ(pictures, 4) << html;
+      EXPECT_EQ(sources, std::vector<std::string>{web}) << html;
+      EXPECT_EQ(data.ComponentCount(), 3);
+      EXPECT_FALSE(fs::exists(folder + "/" + fs::path(document).stem().string() + "_files"));
+      continue;
+    }
+    EXPECT_EQ(pictures, 6) << html;
+    EXPECT_EQ(sources, (std::vector<std::string>{copy, web, copy})) << html;
+    // The copy lies beside the document, the only file there.
     EXPECT_EQ(test::ReadBytes(folder + "/" + fs::path(document).stem().string() + "_files/a b.png"),
               kPng.toStdString());
     EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/" + fs::path(document).stem().string() + "_files"),
                             fs::directory_iterator{}),
               1);
   }
+  EXPECT_EQ(test::RegistryRebuildFindings(c.db), "");
+}
+
+// A saved page imported from the dialog with its text: every link leads where it led on
+// the page (taken from the page's address, an in-page link staying in the page), a link to
+// a file outside the page's folder keeps its text but no address; with the pictures as
+// components each picture shows once, beside the text and not in it.
+TEST(WebImport, ASavedPagesLinksLeadWhereTheyLedAndEachPictureShowsOnce) {
+  test::TExchangeCollection c;
+  namespace fs = std::filesystem;
+  const std::string site = c.home.File("site");
+  fs::create_directories(site);
+  test::WriteBytes(site + "/pic.png", kPng.toStdString());
+  test::WriteBytes(site + "/page.html",
+                   "<html><head><title>Saved</title></head><body><p><a href=\"other.html#part\">Other</a> "
+                   "<A HREF='sub/deep.html?x=1&amp;y=2'>Deep</A> <a href=\"#here\">Here</a> "
+                   "<a href=\"../outside.html\">Out</a> <a href=\"http://example.org/x\">Web</a> "
+                   "<map><area shape=\"rect\" href=\"map.html\"></map><img src=\"pic.png\" alt=\"Pic\"></p>"
+                   "</body></html>");
+  TWebPageLoader loader;
+  const std::string page = "file://" + site;
+  const struct {
+    int mode;
+    int pictures;  // in the text
+    int components;
+  } cases[] = {{wmPages, 1, 1}, {wmPagesWithImages, 0, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.mode);
+    OpenWebDocuments().clear();
+    TURLsDlg dialog(c.db, 0, loader);
+    ASSERT_TRUE(dialog.OpenPage(site + "/page.html"));
+    dialog.findChild<QListWidget*>("ListBox1")->item(0)->setCheckState(Qt::Checked);
+    dialog.findChild<QGroupBox*>("ImportMode")->findChildren<QRadioButton*>().value(k.mode)->click();
+    dialog.findChild<QPushButton*>("ImportURLs")->click();
+    ASSERT_EQ(dialog.Created().size(), 1u);
+    TComponentData data(c.db);
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(dialog.Created()[0]));
+    EXPECT_EQ(data.ComponentCount(), k.components);
+    const std::string html = GetComponentHTML(data, 1);
+    for (const std::string& link :
+         {"<a href=\"" + page + "/other.html#part\">Other</a>", "<A href=\"" + page + "/sub/deep.html?x=1&amp;y=2\">Deep</A>",
+          std::string("<a href=\"#here\">Here</a>"), std::string(">Out</a>"),
+          std::string("<a href=\"http://example.org/x\">Web</a>"), "<area shape=\"rect\" href=\"" + page + "/map.html\">"})
+      EXPECT_NE(html.find(link), std::string::npos) << link << "\n" << html;
+    EXPECT_EQ(html.find("outside"), std::string::npos) << html;
+    int pictures = 0;
+    for (std::size_t at = 0; (at = FindTextFrom(html, "<img", at)) != std::string::npos; at += 4) ++pictures;
+    EXPECT_EQ(pictures, k.pictures) << html;
+  }
+  OpenWebDocuments().clear();
   EXPECT_EQ(test::RegistryRebuildFindings(c.db), "");
 }
 
