@@ -277,9 +277,9 @@ TCellLook TBrowserGrid::CellLook(const std::string& h, const std::string& text) 
   if (h == "Dif" && text.find('%') != std::string::npos) {
     if (const auto rgb = PercentTextColor(text)) return TCellLook{TCellColour::Scale, *rgb};
   }
-  if (h == "Prior" && !text.empty()) {
-    if (const auto rgb = PercentTextColor(text + "%")) return TCellLook{TCellColour::Scale, *rgb};
-  }
+  // A priority takes the colour of its percentage: white from about 29.3 up, reddish towards 0.
+  if (double x = 0; h == "Prior" && !text.empty() && TextToFloat(text, x))
+    return TCellLook{TCellColour::Scale, PercentColor(x)};
   if (h == "Laps") {
     if (text == "-") return look(TCellColour::Lime);
     if (text.empty()) return look(TCellColour::Red);

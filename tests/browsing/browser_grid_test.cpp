@@ -82,6 +82,14 @@ TEST_F(BrowserGridTest, CellsShowTheRecordByStatusAndType) {
   EXPECT_EQ(TBrowserGrid::CellLook("Reps", "-").colour, TCellColour::Aqua);
   EXPECT_EQ(TBrowserGrid::CellLook("Laps", "-").colour, TCellColour::Lime);
   EXPECT_EQ(TBrowserGrid::CellLook("LastRep", "[d: x]").colour, TCellColour::Yellow);
+  // A priority takes its percentage's colour: white from about 29.3 up, reddish towards 0
+  // (the difficulty's 30-80 scale would paint 100 red and 0.529 white).
+  for (const auto& [priority, rgb] : {std::pair{"100", 0xFFFFFFu}, std::pair{"29.3", 0xFFFFFFu},
+                                      std::pair{"0", 0xFF6C6Cu}, std::pair{"0.529", 0xFF6D6Du}}) {
+    const TCellLook look = TBrowserGrid::CellLook("Prior", priority);
+    EXPECT_EQ(look.colour, TCellColour::Scale) << priority;
+    EXPECT_EQ(look.rgb, rgb) << priority;
+  }
   // A deleted element: "..." everywhere but its number; invert leaves it unselected.
   db.DeleteElement(dismissed);
   EXPECT_EQ(grid->CellText(d, "Title"), "...");

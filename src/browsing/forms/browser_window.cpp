@@ -121,8 +121,8 @@ class TBrowserCellDelegate final : public QStyledItemDelegate {
       const QRect area(left, r.top(), std::max(0, r.right() - left), r.height());
       painter->setFont(cell.font);
       painter->setPen(cell.palette.color(cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-      painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(cell.font).elidedText(text, Qt::ElideRight, area.width()));
+      // A text wider than its cell is cut at the cell's edge.
+      painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
     painter->restore();
   }

@@ -457,6 +457,35 @@ TEST_F(BrowserWindowsTest, ABrowserOpensAtItsFirstColumnsWithEveryHeaderWhole) {
   }
 }
 
+// A text wider than its cell is cut at the cell's edge, not shortened with "...": what shows
+// of a narrowed Title is the start of the title as it stands in a wide column.
+TEST_F(BrowserWindowsTest, ATextWiderThanItsCellIsCutAtTheEdge) {
+  form.ActionNamed("MIBrowseAll")->trigger();
+  TBrowser* browser = CurrentBrowser();
+  ASSERT_NE(browser, nullptr);
+  QApplication::processEvents();
+  QTableView* table = browser->Table();
+  int title = -1;
+  for (int c = 0; c < browser->Model().columnCount(); ++c)
+    if (browser->Model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Title") title = c;
+  ASSERT_GE(title, 0);
+  const QModelIndex cell = browser->Model().index(0, title);
+  const QString text = cell.data(Qt::DisplayRole).toString();
+  ASSERT_FALSE(text.isEmpty());
+  table->setColumnWidth(title, 21 + QFontMetrics(table->font()).horizontalAdvance(text) / 2);
+  table->selectionModel()->clear();
+  table->setCurrentIndex(browser->Model().index(1, title == 0 ? 1 : 0));
+  table->scrollTo(cell);
+  QApplication::processEvents();
+  const QRect narrow = table->visualRect(cell).adjusted(0, 0, -2, 0);
+  const QImage cut = table->viewport()->grab(narrow).toImage();
+  table->setColumnWidth(title, 600);
+  table->scrollTo(cell);
+  QApplication::processEvents();
+  const QRect wide = table->visualRect(cell);
+  EXPECT_EQ(cut, table->viewport()->grab(QRect(wide.topLeft(), narrow.size())).toImage());
+}
+
 TEST_F(BrowserWindowsTest, TheFilterDialogComesFirstAndItsCancelOpensNothing) {
   auto answer = [](bool ok) {
     QTimer::singleShot(0, [ok] {
