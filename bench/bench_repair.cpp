@@ -10,10 +10,18 @@
 // QV_KEEP_REPORT=<file> the report of the last run is kept there; QV_REPAIR_ONE_BY_ONE=1
 // checks every record on its own instead of in runs on several threads.
 //
+// BM_RepairAllPhases is the repair with every option of the dialog ticked. The generator's
+// elements have no components: the registration finds every one of them empty and
+// dismisses it (each dismissal writes the element's record, two repetitions of its
+// history, the queues and the statistics), the heaviest case of that phase. With
+// QV_KEEP_COLLECTION=<folder> the repaired collection of the last run is copied there
+// (header file and folder), to compare the files two builds leave byte for byte.
+//
 // Run by hand: build/bench/bench_repair, or one size with --benchmark_filter (the ten
 // million elements take about 2 GB of disk, most of it the copy made before the repair;
 // with QV_BENCH_KEEP the generated collection is kept between runs, see
-// collection_generator.h). Target: the basic checkup under 10 s at a million elements.
+// collection_generator.h). Targets at a million elements: the basic checkup under 10 s,
+// the repair with every option under 10 s.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -28,6 +36,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
+#include "foundation/store_journal.h"
 #include "shell/collection_repair.h"
 #include "shell/program_shell.h"
 
@@ -96,6 +105,7 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = 
   }
   const std::string report = qv::RemoveExtension(knoPath) + "/reports/Recover.txt";
   bool completed = false;
+  const std::int64_t syncsBefore = qv::StoreJournalSyncCount();
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(report);
@@ -106,6 +116,8 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = 
   }
   state.counters["updates"] = static_cast<double>(counts.updates);
   state.counters["polls"] = static_cast<double>(counts.polls);
+  // The syncs of the stores the repair asked for (the copy before it included).
+  state.counters["syncs"] = static_cast<double>(qv::StoreJournalSyncCount() - syncsBefore);
   // The generator's collection is whole: the repair should find nothing to mend.
   const std::string text = qv::ReadTextFile(report);
   if (const char* keep = std::getenv("QV_KEEP_REPORT")) {
@@ -117,6 +129,14 @@ void RunRepair(benchmark::State& state, std::int64_t cancelAt, bool allPhases = 
   state.counters["problems"] = static_cast<double>(problems);
   state.counters["completed"] = completed ? 1 : 0;
   shell.Database().CloseCollection();
+  if (const char* keep = std::getenv("QV_KEEP_COLLECTION")) {
+    namespace fs = std::filesystem;
+    const fs::path to(keep);
+    fs::remove_all(to);
+    fs::create_directories(to);
+    fs::copy(collection, to / fs::path(collection).filename(), fs::copy_options::recursive);
+    fs::copy_file(knoPath, to / fs::path(knoPath).filename());
+  }
   qv::WaitForBackgroundRemovals();
   // A cancelled repair keeps its copy; the next run makes its own.
   for (int k = 1; k < 100; ++k) {
@@ -135,7 +155,7 @@ void BM_RepairCancelled(benchmark::State& state) { RunRepair(state, 20); }
 void BM_RepairAllPhases(benchmark::State& state) { RunRepair(state, 0, true); }
 
 BENCHMARK(BM_RepairCollection)->Arg(1000000)->Arg(3000000)->Arg(10000000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_RepairAllPhases)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RepairAllPhases)->Arg(100000)->Arg(1000000)->Arg(4000000)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RepairCancelled)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
 #include "foundation/progress_box.h"
+#include "foundation/binary_records.h"
 #include "foundation/reporting.h"
 
 namespace qv {
@@ -217,9 +220,10 @@ void ReadCheckedElementHistory(TDatabase& db, std::int32_t element, TElementHist
 
 namespace {
 
-// The state of one rebuild: the new file, open for appending, and its record count.
+// The state of one rebuild: the new file's records, made in memory (the file goes in
+// whole when they are all there), and their count.
 struct TRebuild {
-  TRecordFile file{sizeof(TRepetitionRecord)};
+  std::string bytes;
   std::int64_t count = 0;
 };
 
@@ -227,8 +231,9 @@ struct TRebuild {
 std::int32_t WriteHistoryToNewFile(TRebuild& rebuild, const TElementHistory& history) {
   std::int32_t previous = 0;
   for (TRepetitionRecord r : history) {
+    if (rebuild.count >= std::numeric_limits<std::int32_t>::max()) throw std::runtime_error("Repetition history full");
     r.PrevRecord = previous;
-    if (!rebuild.file.WriteRecord(rebuild.count, r)) throw std::runtime_error(rebuild.file.LastError());
+    AppendRecord(rebuild.bytes, r);
     previous = static_cast<std::int32_t>(++rebuild.count);
   }
   return previous;
@@ -293,22 +298,25 @@ void RebuildRepetitionHistory(TDatabase& db, bool& cancelled) {
   }
   TProgressBox* const box = running != nullptr ? running : own.get();
   box->ReportMessage("Verifying repetition history", false);
+  // The file a rebuild cut short left behind.
   const std::string newPath = db.CollectionFile("info/NewRepHist.dat");
   std::vector<std::int32_t> heads(static_cast<std::size_t>(count) + 1, 0);
   std::vector<std::uint8_t>& marks = HistoryUsedMarks();
   TRebuild rebuild;
   bool done = false;
+  // The element records are read (and the heads changed) in memory, and go back to the
+  // file together at the end: written one by one, each would have its old bytes forced to
+  // the journal before it.
+  std::optional<TRecordBatch> elementRecords(std::in_place, db);
   try {
     THistoryScope history(db);
     TElementFileScope elements(db);
     const std::int64_t records = db.HistoryFile().RecordCount();
     if (records < 0) throw std::runtime_error(db.HistoryFile().LastError());
     marks.assign(static_cast<std::size_t>(records), 0);
-    {
-      std::string failure;
-      if (!ReplaceWholeFile(newPath, "", failure)) throw std::runtime_error(failure);
-    }
-    if (!rebuild.file.Open(newPath, false)) throw std::runtime_error(rebuild.file.LastError());
+    // The histories are read along their chains, mostly from records near each other: a
+    // block of them at a time.
+    TBlockReadScope historyBlocks(db.HistoryFile());
     box->ShowText("Reviewing repetition history");
     for (std::int32_t n = 1; n <= count; ++n) {
       if (n % 300 == 0) {
@@ -327,25 +335,25 @@ void RebuildRepetitionHistory(TDatabase& db, bool& cancelled) {
       ExportStrayRecords(db, *box);
     }
     marks.clear();
-    rebuild.file.Close();
     done = !cancelled;
   } catch (const std::exception& e) {
     ReportException("Cannot rebuild repetition history", &e);
   }
   marks.clear();
-  rebuild.file.Close();
   if (done) {
     const std::uint64_t oldSize = FileSizeOf(RepetitionHistoryPath(db));
-    const std::uint64_t newSize = FileSizeOf(newPath);
+    const std::uint64_t newSize = rebuild.bytes.size();
     ReportWarning("Repetition history compressed from " + FormatByteSize(oldSize) + " to " + FormatByteSize(newSize));
     // The new file goes in whole by a rename, so that a crash leaves the old file or the
     // new one; the heads follow.
     std::string failure;
-    if (!ReplaceWholeFile(RepetitionHistoryPath(db), ReadTextFile(newPath), failure)) {
+    if (!ReplaceWholeFile(RepetitionHistoryPath(db), rebuild.bytes, failure)) {
       ReportException("Cannot replace RepetitionHist.dat", failure);
       done = false;
     }
   }
+  rebuild.bytes.clear();
+  rebuild.bytes.shrink_to_fit();
   RemoveWrittenFile(newPath);
   if (done) {
     box->ShowText("Updating ItemInfo with new repetition history pointers");
@@ -357,6 +365,7 @@ void RebuildRepetitionHistory(TDatabase& db, bool& cancelled) {
       db.WriteElementData(n, info);
     }
   }
+  elementRecords.reset();
   if (own) {
     own->Finish();
     SetCurrentProgressBox(previous);

@@ -138,6 +138,9 @@ class TRDatabase final : public TDatabase {
 
   // ---- Component registration into the rebuilt registries (repair_components.cpp) ----
   void RegisterAllComponents();
+  // Dismisses the empty elements the registration found, in runs whose records are
+  // written together.
+  void DismissEmptyElements();
   void RegisterTaskDescriptions();
   void RegisterComponents(std::int32_t n, TComponentData& own, TComponentData& merged);
   void MarkFormattedTexts(std::int32_t n, const TComponentData& data);

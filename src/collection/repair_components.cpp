@@ -2,6 +2,8 @@
 // installed, every element that is not deleted becomes a user of its title, template and
 // every member its components refer to; its task and category references are checked,
 // its components go into a new component file, and the templates' components follow.
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "collection/titles.h"
 #include "foundation/file_ops.h"
 #include "foundation/progress_box.h"
+#include "foundation/queue.h"
 #include "foundation/reporting.h"
 #include "foundation/settings.h"
 #include "foundation/strings.h"
@@ -65,19 +68,67 @@ void TRDatabase::RegisterAllComponents() {
       templateData.DisposeComponents();
       merged.DisposeComponents();
     }
-    records.reset();
     RegisterTaskDescriptions();
-    // The empty elements found are dismissed together.
+    // The empty elements found are dismissed together, their records still in memory.
     if (!dismissals_.empty()) {
       ShowText("Dismissing " + Num(static_cast<long long>(dismissals_.size())) + " empty elements");
-      DismissElements(dismissals_);
+      DismissEmptyElements();
     }
+    records.reset();
     dismissals_.clear();
     dismissals_.shrink_to_fit();
     RegistrySwitches().SaveSubsets = saving;
   } catch (const std::exception&) {
     ReportError("Error registering components");
     cancelled_ = true;
+  }
+}
+
+void TRDatabase::DismissEmptyElements() {
+  // Each dismissal reads and writes its element record, appends two repetitions to the
+  // history, and changes the workload and the tree's records: written one by one, every
+  // record would go to the journal on its own, with a sync before the history file is
+  // read again. The records of a run of elements are kept in memory instead and go out
+  // together at its end, each stretch of neighbouring records in one write; the run is a
+  // multiple of the dismissal's own step, so the queues change in the same steps.
+  constexpr std::size_t kRun = 40 * 1500;
+  // A memorized element goes back to the pending queue (and leaves the drill queue) before
+  // it is dismissed: those queues write their files once a run, not once an element.
+  class THeldQueue {
+   public:
+    explicit THeldQueue(TQueue* queue) : queue_(queue), saving_(queue != nullptr && queue->IsAutoSave()) {
+      if (saving_) queue_->SetAutoSave(false);
+    }
+    ~THeldQueue() {
+      if (!saving_) return;
+      queue_->SetAutoSave(true);
+      try {
+        queue_->AutoSave();
+      } catch (const std::exception&) {
+        ReportError("Cannot save " + queue_->FileName());
+      }
+    }
+    THeldQueue(const THeldQueue&) = delete;
+    THeldQueue& operator=(const THeldQueue&) = delete;
+
+   private:
+    TQueue* queue_;
+    bool saving_;
+  };
+  THistoryScope history(*this);
+  TRecordFile& historyFile = HistoryFile();
+  for (std::size_t at = 0; at < dismissals_.size(); at += kRun) {
+    const auto first = dismissals_.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::vector<std::int32_t> run(first, first + static_cast<std::ptrdiff_t>(
+                                                           std::min(kRun, dismissals_.size() - at)));
+    TRecordCache records(*this);
+    THeldQueue pending(PendingQueue());
+    THeldQueue drill(DrillQueue());
+    const bool cachingHistory = historyFile.IsOpen();
+    if (cachingHistory) historyFile.BeginCache();
+    DismissElements(run);
+    if (cachingHistory && !historyFile.EndCache())
+      ReportError("Cannot write " + historyFile.Path() + ": " + historyFile.LastError());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "collection/learning_queues.h"
 #include "collection/repair.h"
 #include "collection/records.h"
+#include "collection/repetition_history.h"
 #include "foundation/access_mode.h"
 #include "foundation/binary_records.h"
 #include "foundation/file_ops.h"
@@ -28,6 +30,7 @@
 #include "foundation/progress_box.h"
 #include "foundation/queue.h"
 #include "foundation/random_source.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 #include "registries/component_data.h"
 #include "registries/member_files.h"
@@ -1117,6 +1120,66 @@ TEST_F(RepairTest, EmptyElementDismissedByAFullRepairLeavesNothingForTheNextOne)
   for (const char* text : {"has been corrected", "Wrong topic count", "distribution discrepancy"})
     EXPECT_FALSE(Names(again, text)) << text << ": " << ::testing::PrintToString(again);
   CheckRepaired();
+}
+
+// The registration of a full repair dismisses every empty element it finds, pending or
+// memorized, each with its history, the queues and the counts changed as one dismissal
+// changes them; the dismissals cost syncs of the stores by the run, not by the element:
+// ten times as many empty elements take no more syncs.
+TEST_F(RepairTest, EmptyElementsAreDismissedWithoutASyncEach) {
+  std::int64_t syncs[2] = {0, 0};
+  const int counts[2] = {12, 120};
+  for (int round = 0; round < 2; ++round) {
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    std::vector<std::int32_t> empty;
+    std::set<std::int32_t> memorizedEmpty;
+    for (int k = 0; k < counts[round]; ++k) {
+      const std::int32_t n = db.AddElement(0, 1, k % 2 == 0 ? etTopic : etItem, 0);
+      db.SetTitleText(n, u"Empty " + Utf8ToWide(std::to_string(k)));
+      db.PendingQueue()->AddElement(n, false);
+      if (k % 3 == 0) {
+        db.CommitElement(n, -1, false);
+        ASSERT_EQ(db.GetElementStatus(n), esMemorized);
+        memorizedEmpty.insert(n);
+      }
+      empty.push_back(n);
+    }
+    const std::int32_t memorized = db.Header().Memorized;
+    db.CloseCollection();
+
+    TRepairOptions full;
+    full.registries = full.filespace = full.lexicon = full.tasklists = true;
+    RepairOptions() = full;
+    const std::int64_t before = StoreJournalSyncCount();
+    std::int64_t errors = -1;
+    const auto lines = Repair(0, nullptr, &errors);
+    syncs[round] = StoreJournalSyncCount() - before;
+    EXPECT_EQ(errors, 0) << ::testing::PrintToString(lines);
+
+    Open();
+    ASSERT_TRUE(db.CollectionOpen());
+    auto historyFile = std::make_unique<THistoryScope>(db);
+    for (const std::int32_t n : empty) {
+      EXPECT_EQ(db.GetElementStatus(n), esDismissed) << n;
+      EXPECT_FALSE(db.PendingQueue()->Contains(n)) << n;
+      // A memorized element keeps its history.
+      TElementHistory history;
+      ReadElementHistory(db, n, history);
+      if (memorizedEmpty.count(n) != 0) {
+        EXPECT_FALSE(history.empty()) << n;
+      }
+    }
+    EXPECT_EQ(db.Header().Memorized, memorized - static_cast<std::int32_t>(memorizedEmpty.size()));
+    historyFile.reset();
+    db.CloseCollection();
+    RepairOptions() = TRepairOptions{};
+    const auto again = Repair(0, nullptr, &errors);
+    EXPECT_EQ(errors, 0) << ::testing::PrintToString(again);
+    CheckRepaired();
+    db.CloseCollection();
+  }
+  EXPECT_LE(syncs[1], syncs[0] + 4) << syncs[0] << " syncs for " << counts[0] << " empty elements";
 }
 
 // A title pointer past the text registry is one fault: one line names it, and reading the
