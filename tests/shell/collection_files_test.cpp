@@ -619,6 +619,43 @@ TEST_F(CollectionFilesTest, ABranchTransferLeavingFilesAtSecondaryStorageKeepsHt
   EXPECT_EQ(arrived.GetReferenceCount(pictures), 3);
 }
 
+// A file the transfer cannot integrate (gone from the source between the export and the
+// import) is an error of the transfer: it is undone and said to be not completed.
+TEST_F(CollectionFilesTest, ATransferThatCannotIntegrateAFileIsNotReportedCompleted) {
+  Open("Source");
+  const std::int32_t item = AddItem(u"Bell", u"Bell question");
+  WriteFile(home.File("bell.wav"), std::string(300, 'w'));
+  boxes.inputs = {"bell"};
+  const std::int32_t sound = ImportObject(db(), *db().GetRegistry(rkSound), home.File("bell.wav"), "bell", true);
+  ASSERT_GT(sound, 0) << boxes.LastText();
+  std::string soundFile;
+  std::int32_t m = sound;
+  ASSERT_EQ(GetMemberFile(db(), *db().GetRegistry(rkSound), m, fmSearch, soundFile, false), mfsFound);
+  {
+    TComponentData& data = db().ComponentData();
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(item));
+    data.NewComponent(2, ctSound);
+    data.SetSoundMember(2, sound);
+    data.Save(item);
+  }
+  for (const bool leaveFiles : {false, true}) {
+    SCOPED_TRACE(leaveFiles);
+    WriteFile(soundFile, std::string(300, 'w'));
+    chooser.files = {home.File("Target.Kno")};
+    boxes.answers = {idYes, idYes, leaveFiles ? idNo : idYes};
+    if (leaveFiles) boxes.answers.pop_front();  // the destination exists by now
+    files.TransferElements(0, 1);
+    ASSERT_EQ(OpenBase(), home.File("Target")) << boxes.LastText();
+    fs::remove(soundFile);
+    EXPECT_FALSE(files.AfterTransfer());
+    EXPECT_NE(boxes.LastText().find("The transfer was not completed"), std::string::npos) << boxes.LastText();
+    EXPECT_EQ(db().GetElementCount(), 1);
+    shell.CloseCurrentCollection();
+    Open("Source");
+  }
+}
+
 // What the element window is asked during a transfer, and in which collection.
 struct TTransferWindows final : TCollectionFileWindows {
   explicit TTransferWindows(TDatabase& db) : db(db) {}
