@@ -268,14 +268,16 @@ void TComponentWindows::LoadComponentContent(int n) {
           const TCropMargins margins = MarginsFromBytes(scaling);
           control->SetTransparent(Data().GetTransparent(n));
           control->SetPictureMode(Data().GetStretch(n));
-          // Without a file (the link taken away) the picture shown before goes too.
-          if (!path.empty())
+          // Without a file (the link taken away, or the file gone from where it lay) the
+          // picture shown before goes too, silently: an empty picture with an empty hint.
+          const bool found = !path.empty() && FileFound(path);
+          if (found)
             control->LoadPictureFile(path, margins);
           else
             control->ClearPicture();
           // A cropped picture carries the crop's frame marker.
           if (HasCropMargins(margins)) frameMarkers_[n] = 3;
-          control->SetHint(path.empty() ? std::u16string() : PictureHintText(n, path));
+          control->SetHint(found ? PictureHintText(n, path) : std::u16string());
           ResetPictureHint();
         }
         break;

@@ -17,6 +17,7 @@
 #include "foundation/reporting.h"
 #include "foundation/strings.h"
 #include "registries/category_registry.h"
+#include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/font_registry.h"
 #include "registries/member_edits.h"
@@ -1022,6 +1023,7 @@ void LoadComponentsFromList(TComponentData& data, const std::vector<std::string>
   try {
     if (data.ComponentCount() != 0) ReportBug("DComponentNo<>0 in TComponentData.LoadFromList");
     data.SetModified();
+    const TElementParameters held = data.Parameters();
     data.ResetParameters(!context.keepTask);
     TElementParameters p = data.Parameters();
     std::string key, value, tasklistName, taskName, categoryName;
@@ -1075,6 +1077,16 @@ void LoadComponentsFromList(TComponentData& data, const std::vector<std::string>
     if (!context.keepTask && !context.checkOnly) {
       if (!tasklistName.empty()) IntegrateTask(data, p, tasklistName, taskName, taskValue, taskTime);
       if (!categoryName.empty()) IntegrateCategory(data, p, categoryName, categoryRoot, categoryHook);
+      // The category, tasklist and task read replace those the element held: the element
+      // leaves the users of the old members and joins those of the new ones.
+      TElementParameters before = p;
+      before.Category = held.Category;
+      before.Tasklist = held.Tasklist;
+      before.Task = held.Task;
+      data.SetParameters(before);
+      SetTask(data, p.Task, p.Tasklist, true);
+      SetCategory(data, p.Category, true);
+      p = data.Parameters();
     }
     data.SetParameters(p);
   } catch (const std::exception& e) {

@@ -31,6 +31,7 @@
 #include "foundation/reporting.h"
 #include "foundation/store_journal.h"
 #include "foundation/strings.h"
+#include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "registries/element_names.h"
 #include "registries/member_files.h"
@@ -843,8 +844,8 @@ class TTextImport {
       Step();
       TComponentData& data = db_.ComponentData();
       TDisposeOnExit dispose(data);
-      data.DisposeComponents();
-      data.SetElementNumber(n);
+      // The element's own data, with whatever adding it gave (already counted as its uses).
+      StartNewElementData(data, n);
       std::size_t pos = e.componentsAt;
       LoadComponentsFromList(data, e.lines, pos, context);
       // The scripts brought in name elements by their numbers in the source collection.
@@ -998,8 +999,11 @@ bool ImportTransferText(TDatabase& db, const std::string& file, std::int32_t def
     // One operation for the whole file: the import's own steps nest inside it, so the
     // journal holds every change until the last element is in.
     TStoreOperation operation;
+    // Every error reported on the way counts, those of the element's parts too (a file
+    // that could not be integrated): a transfer with a part missing is not a whole one.
+    const std::int64_t errorsBefore = box ? box->Errors() : 0;
     if (!ImportCollectionText(db, file, timTransfer, defaultParent, counts, box)) return false;
-    whole = !counts.cancelled && !counts.failed && counts.errors == 0;
+    whole = !counts.cancelled && !counts.failed && counts.errors == 0 && (!box || box->Errors() == errorsBefore);
     if (!whole && !BoundStoreJournal().empty()) {
       AbandonStoreOperation();
       if (closeAndReopen) {

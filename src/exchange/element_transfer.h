@@ -170,9 +170,10 @@ bool& LeaveFilesAtSecondaryStorage();
 // files (the flag cleared), No leaves them (set); false on Cancel.
 bool AskIntegrateFiles();
 // The transfer's import (mode 2), all or nothing: every element of the file comes in, or
-// none does. When the import is cancelled, meets an element it cannot read or add, or
-// breaks off, the collection's undo journal gives the run up; `closeAndReopen` (by default
-// the collection object's own close and open) then closes the collection, whose writes
+// none does. When the import is cancelled, meets an element it cannot read or add (or a
+// part of one, such as a file it cannot integrate, reported to the box), or breaks off,
+// the collection's undo journal gives the run up; `closeAndReopen` (by default the
+// collection object's own close and open) then closes the collection, whose writes
 // still belong to the run, and opens it again, which undoes them all; the count of
 // imported elements is then 0 (the caller says "The transfer was not completed", after
 // the import's report is closed). True when the whole file came in.

@@ -226,5 +226,23 @@ TEST_F(ImageZoom, ThePictureHintShowsAfterTheMouseCrossedAFifthOfThePicture) {
   EXPECT_TRUE(Control().hint.empty());
 }
 
+// A picture linked where it lies, whose file then went away, shown again: the picture
+// empties and its hint with it, and nothing is reported.
+TEST_F(ImageZoom, ALinkedPictureWhoseFileIsGoneShowsEmptyWithoutHintOrReport) {
+  const std::string file = home.File("green.gif");
+  WriteBytes(file, std::string("GIF89a\xC8\x00\x64\x00", 10));
+  boxes.inputs.push_back("green");
+  picture = LinkExternalFile(db, *db.GetRegistry(rkImage), file);
+  ASSERT_GT(picture, 0) << boxes.LastText();
+  ShowImageElement(AddImageElement());
+  ASSERT_EQ(Control().pictureFile, file);
+  ASSERT_TRUE(std::filesystem::remove(file));
+  boxes.shown.clear();
+  window->Components().ReloadComponent(1);
+  EXPECT_EQ(Control().pictureFile, "");
+  EXPECT_TRUE(Control().hint.empty()) << WideToUtf8(Control().hint);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.LastText();
+}
+
 }  // namespace
 }  // namespace qv::test

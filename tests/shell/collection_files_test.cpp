@@ -22,6 +22,8 @@
 #include "foundation/queue.h"
 #include "foundation/strings.h"
 #include "platform/ini_file.h"
+#include "registries/category_registry.h"
+#include "registries/component_copies.h"
 #include "registries/component_data.h"
 #include "shell/known_collections.h"
 #include "shell/window_layouts.h"
@@ -540,6 +542,118 @@ TEST_F(CollectionFilesTest, ACollectionMadeByATransferIsOfferedTheSourcesDefault
   EXPECT_EQ(firstOpens.seen, Strings{"Target: Writing"});
   shell.CloseCurrentCollection();
   db().InstallServices(nullptr);
+}
+
+// A branch transferred with its files left at secondary storage: an HTML text, whose file
+// and parts folder lie in the source's filespace, arrives whole and is found where it
+// lies; the category the items share and the members they take list them as users.
+TEST_F(CollectionFilesTest, ABranchTransferLeavingFilesAtSecondaryStorageKeepsHtmlFilesAndUsers) {
+  Open("Pages");
+  const std::string page = home.File("import/page.htm");
+  WriteFile(page, "<html><body>Sheet with picture<img src=\"page_files/pic.png\"></body></html>");
+  WriteFile(home.File("import/page_files/pic.png"), "\x89PNG\r\n\x1a\npicture");
+  auto* categories = dynamic_cast<TCategoryRegistry*>(db().GetRegistry(rkCategory));
+  ASSERT_NE(categories, nullptr);
+  TCategoryRecord record{};
+  InitCategoryRecord(record);
+  record.Root = record.Hook = 1;
+  const std::int32_t category = categories->AddCategory(record, "Pictures", false);
+  ASSERT_GT(category, 0);
+  for (const std::u16string title : {u"Sheet", u"Second", u"Third"}) {
+    const std::int32_t n = AddItem(title, title + u" question");
+    TComponentData& data = db().ComponentData();
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(n));
+    SetCategory(data, category, true);
+    if (title == u"Sheet") {
+      const std::int32_t html = AddObject(db(), *db().GetRegistry(rkText), page, "", true, 0);
+      ASSERT_GT(html, 0) << boxes.LastText();
+      data.NewComponent(2, ctHTML);
+      data.SetTextMember(2, html, true);
+    }
+    data.Save(n);
+  }
+
+  chooser.files = {home.File("T2.Kno")};
+  boxes.answers = {idYes, idYes, idNo};  // create it; transfer; leave the files at secondary storage
+  files.TransferElements(0, 1);
+  ASSERT_EQ(OpenBase(), home.File("T2")) << boxes.LastText();
+  ASSERT_TRUE(files.AfterTransfer()) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(db().SecondaryStorageFolder(), home.File("Pages"));
+
+  // The branch came under the root: its topic, with the three items below it.
+  TQueue top, items;
+  db().CollectChildren(1, top);
+  ASSERT_EQ(top.Count(), 1);
+  db().CollectChildren(top.GetElement(1), items);
+  ASSERT_EQ(items.Count(), 3);
+  TRegistry& texts = *db().GetRegistry(rkText);
+  std::int32_t htmlItems = 0;
+  for (std::int32_t i = 1; i <= items.Count(); ++i) {
+    const std::int32_t n = items.GetElement(i);
+    TComponentData data(db());
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(n));
+    for (int k = 1; k <= data.ComponentCount(); ++k) {
+      std::int32_t member = data.GetTextMember(k);
+      TQueue memberUsers;
+      texts.GetNoOfUser(member, memberUsers, false);
+      EXPECT_EQ(memberUsers.Count(), 1) << "component " << k << " of element " << n;
+      if (data.GetComponentType(k) != ctHTML) continue;
+      ++htmlItems;
+      EXPECT_EQ(texts.GetMemberFormat(member), 2);
+      std::string path;
+      ASSERT_EQ(GetMemberFile(db(), texts, member, fmSearch, path, false), mfsFound);
+      EXPECT_NE(test::ReadBytes(path).find("Sheet with picture"), std::string::npos);
+      EXPECT_EQ(test::ReadBytes(path.substr(0, path.size() - 4) + "_files/pic.png"), "\x89PNG\r\n\x1a\npicture");
+    }
+  }
+  EXPECT_EQ(htmlItems, 1);
+  // The category the items share lists each of them.
+  TRegistry& arrived = *db().GetRegistry(rkCategory);
+  std::int32_t pictures = 0;
+  ASSERT_TRUE(arrived.FindMember("Pictures", pictures));
+  TQueue users;
+  arrived.GetNoOfUser(pictures, users, false);
+  EXPECT_EQ(users.Count(), 3);
+  EXPECT_EQ(arrived.GetReferenceCount(pictures), 3);
+}
+
+// A file the transfer cannot integrate (gone from the source between the export and the
+// import) is an error of the transfer: it is undone and said to be not completed.
+TEST_F(CollectionFilesTest, ATransferThatCannotIntegrateAFileIsNotReportedCompleted) {
+  Open("Source");
+  const std::int32_t item = AddItem(u"Bell", u"Bell question");
+  WriteFile(home.File("bell.wav"), std::string(300, 'w'));
+  boxes.inputs = {"bell"};
+  const std::int32_t sound = ImportObject(db(), *db().GetRegistry(rkSound), home.File("bell.wav"), "bell", true);
+  ASSERT_GT(sound, 0) << boxes.LastText();
+  std::string soundFile;
+  std::int32_t m = sound;
+  ASSERT_EQ(GetMemberFile(db(), *db().GetRegistry(rkSound), m, fmSearch, soundFile, false), mfsFound);
+  {
+    TComponentData& data = db().ComponentData();
+    TDisposeOnExit dispose(data);
+    ASSERT_TRUE(data.LoadElement(item));
+    data.NewComponent(2, ctSound);
+    data.SetSoundMember(2, sound);
+    data.Save(item);
+  }
+  for (const bool leaveFiles : {false, true}) {
+    SCOPED_TRACE(leaveFiles);
+    WriteFile(soundFile, std::string(300, 'w'));
+    chooser.files = {home.File("Target.Kno")};
+    boxes.answers = {idYes, idYes, leaveFiles ? idNo : idYes};
+    if (leaveFiles) boxes.answers.pop_front();  // the destination exists by now
+    files.TransferElements(0, 1);
+    ASSERT_EQ(OpenBase(), home.File("Target")) << boxes.LastText();
+    fs::remove(soundFile);
+    EXPECT_FALSE(files.AfterTransfer());
+    EXPECT_NE(boxes.LastText().find("The transfer was not completed"), std::string::npos) << boxes.LastText();
+    EXPECT_EQ(db().GetElementCount(), 1);
+    shell.CloseCurrentCollection();
+    Open("Source");
+  }
 }
 
 // What the element window is asked during a transfer, and in which collection.

@@ -520,6 +520,43 @@ TEST_F(RegistryWindowPanelsTest, TheLexiconBrowsesAWordThroughASubsetOfTheTextsA
   EXPECT_EQ(texts().CurrentSubsetNo(), 0);
 }
 
+// A word browsed while the text registry window holds a selection of its own: the browse
+// takes a subset no one holds, and the window's selection stays as it was.
+TEST_F(RegistryWindowPanelsTest, TheLexiconBrowsesThroughASubsetThatTheTextWindowDoesNotHold) {
+  const std::int32_t a = db().AddElement(0, 1, etTopic, 0);
+  RegistrySwitches().FeedLexicon = true;
+  texts().FindOrAddText(u"dont panic now", a);
+  RegistrySwitches().FeedLexicon = false;
+  texts().AddText(u"twenty two letters long");
+  texts().AddText(u"twenty six letters in this");
+  TRegistryForm* textWindow = Open(TMenuCommand::RegTexts, rkText);
+  ASSERT_NE(textWindow, nullptr);
+  boxes.inputs = {"20-30"};
+  textWindow->findChild<QAction*>("MISelectBySizeRange")->trigger();
+  ASSERT_EQ(texts().SubsetSize(1), 2) << boxes.LastText();
+  const std::string selection = test::ReadBytes(texts().SubsetFileName(1));
+
+  // The text window, left for another, gives the whole registry to the others.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_EQ(texts().CurrentSubsetNo(), 0);
+  TRegistryForm* lexicon = Open(TMenuCommand::RegLexicon, rkLexicon);
+  ASSERT_NE(lexicon, nullptr);
+  lexicon->LocateName("dont");
+  std::string browsed;
+  lexicon->Services().browseFile = [&](const std::string& file, const std::string&) {
+    browsed = test::ReadBytes(file);
+    return false;
+  };
+  lexicon->findChild<QAction*>("MIBrowseCurrent")->trigger();
+  EXPECT_EQ(browsed.size(), 4u);
+  EXPECT_EQ(test::ReadBytes(texts().SubsetFileName(1)), selection);
+  EXPECT_EQ(texts().SubsetSize(1), 2);
+  EXPECT_EQ(texts().CurrentSubsetNo(), 0);
+}
+
 // The speed bar at the top of every registry window, the text window's too, shows the
 // same row of commands, those of the window's kind enabled, and its buttons run them;
 // the context menu likewise holds every item, those of other kinds disabled.
