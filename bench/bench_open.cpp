@@ -1,0 +1,225 @@
+// The open of a collection of a million and of ten million elements (about a tenth of
+// them due today, see DueCollection), and the first grade after it.
+//
+// BM_Open/<elements>/<cold>: the time of the open alone (TDatabase::OpenCollection: the
+// header, the checks of an open, the queues, the registries, today's outstanding
+// elements), five opens, their median, fastest and slowest. Warm (cold 0): the files are
+// in the system's cache, as the untimed open before the first left them. Cold (cold 1):
+// before each open the collection's own files are forced to the disk and dropped from the
+// system's cache (posix_fadvise DONTNEED on each), nothing else of the machine's.
+//
+// BM_FirstGrade/<elements>/<way>: the first grade after the open, and the nine after it,
+// as learning gives them; three opens, each followed by ten grades. Way 0: the core's
+// commit of a grade (CommitItemGrade), on the queues the open collected and sorted, as
+// the commit benchmark does. Way 1: the learning cycle's own grade in an element window
+// (Learn, Show answer, Good, then Next repetition, timed: the commit of the grade and the
+// move to the next item). The open before the grades is warm, as in BM_Open.
+// first_ms is the median of the first grades, next_ms that of the grades after them.
+//
+// Run by hand (never as a test):
+//   QV_BENCH_KEEP=/tmp/<you>/keep build/bench/bench_open --benchmark_filter=BM_Open
+// With QV_BENCH_KEEP the collections are made once there and used again (a collection of
+// ten million elements takes a minute and about 1 GB); the grades change them, so that
+// before/after runs are made on fresh copies of the same collection.
+//
+// Targets: the open no slower than before the reads without read-ahead, warm and cold;
+// the first grade at ten million under 3 ms both ways; the bytes of pages a grade marks
+// for the disk (bench_commit's page_bytes_per_commit) unchanged or lower.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collection/commits.h"
+#include "collection/damage_checks.h"
+#include "collection/database.h"
+#include "collection/learning_queues.h"
+#include "collection_generator.h"
+#include "element_window/element_window.h"
+#include "element_window/element_window_view.h"
+#include "foundation/queue.h"
+#include "foundation/store_journal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The median, fastest and slowest of the times, in the unit's multiple of a second.
+void ReportTimes(benchmark::State& state, const std::string& name, const std::vector<double>& times, double unit) {
+  if (times.empty()) return;
+  state.counters[name] = Median(times) * unit;
+  state.counters[name + "_min"] = *std::min_element(times.begin(), times.end()) * unit;
+  state.counters[name + "_max"] = *std::max_element(times.begin(), times.end()) * unit;
+}
+
+bool OpenSound(qv::TDatabase& db, const qv::bench::TGeneratedCollection& made) {
+  std::string path = made.knoPath;
+  db.OpenCollection(path, true);
+  return db.CollectionOpen() && qv::DamageFound(db).empty();
+}
+
+void BM_Open(benchmark::State& state) {
+  const auto& made = qv::bench::DueCollection(static_cast<std::int32_t>(state.range(0)));
+  const bool cold = state.range(1) != 0;
+  if (!cold) {
+    qv::TDatabase db;
+    OpenSound(db, made);
+    db.CloseCollection();
+  }
+  std::vector<double> times;
+  for (auto _ : state) {
+    if (cold) qv::bench::DropFromCache(made.knoPath);
+    auto db = std::make_unique<qv::TDatabase>();
+    const auto start = Clock::now();
+    std::string path = made.knoPath;
+    db->OpenCollection(path, true);
+    times.push_back(Seconds(start));
+    state.SetIterationTime(times.back());
+    if (!db->CollectionOpen() || !qv::DamageFound(*db).empty()) {
+      state.SkipWithError("The collection did not open sound");
+      break;
+    }
+    db->CloseCollection();
+  }
+  ReportTimes(state, "open_s", times, 1);
+  state.counters["elements"] = made.elements;
+}
+BENCHMARK(BM_Open)
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// An element window with nothing on screen: the learning cycle runs as in the program.
+class TQuietView final : public qv::TElementWindowView {
+ public:
+  void ShowPage(qv::TLearningBarPage) override {}
+  void SetPartVisible(qv::TElWindPart, bool) override {}
+  void SetButtonEnabled(qv::TElWindButton, bool) override {}
+  void SetButtonVisible(qv::TElWindButton, bool) override {}
+  void SetButtonHint(qv::TElWindButton, const std::string&) override {}
+  void SetDefaultButton(qv::TElWindButton) override {}
+  bool CanFocusButton(qv::TElWindButton) override { return true; }
+  void FocusButton(qv::TElWindButton) override {}
+  void SetRepetitionCancelCaption(const std::string&, const std::string&) override {}
+  void SetGradeComboIndex(int) override {}
+  void SetTopicStatus(const std::string&) override {}
+  bool TopicStatusIsRed() override { return false; }
+  void Flash(int, double) override {}
+  void Beep(bool) override {}
+  void FreezeDrawing(bool) override {}
+  void SetHourglass(bool) override {}
+  void SetCaption(const std::u16string&) override {}
+  bool IsActiveAndVisible() override { return true; }
+  void RestoreIfMinimized() override {}
+  void BringToFront() override {}
+  bool FocusComponent(int) override { return false; }
+  void Post(qv::TElWindMessage, std::int32_t) override {}
+  int ScrollX() override { return 0; }
+  int ScrollY() override { return 0; }
+  int PaintBoxWidth() override { return 800; }
+  int PaintBoxHeight() override { return 600; }
+  int ClientWidth() override { return 800; }
+  int ClientHeight() override { return 600; }
+  std::int32_t ScrollBoxColor() override { return 0xFFFFFF; }
+  void SetScrollBoxColor(std::int32_t) override {}
+  void RepaintScrollBox() override {}
+  void SetShadow(const qv::TComponentRect&, bool) override {}
+  void SetComponentMenuOn(bool) override {}
+};
+
+constexpr int kGradesAfterOpen = 10;
+
+// Ten grades after the open through the core's commit; their times.
+bool CoreGrades(qv::TDatabase& db, std::vector<double>& times) {
+  // The program sorts today's queue at the open and saves the queues; its sort ends once
+  // they are on the disk.
+  db.OutstandingQueue()->SortByPriority();
+  db.SaveQueues();
+  qv::WaitForBackgroundForces();
+  qv::SetLearningMode(qv::lmOutstanding);
+  bool graded = true;
+  for (int k = 0; k < kGradesAfterOpen && graded; ++k) {
+    const std::int32_t n = db.OutstandingQueue()->PeekFirst();
+    const auto start = Clock::now();
+    if (n != 0) qv::CommitItemGrade(db, n, 4);
+    times.push_back(Seconds(start));
+    graded = n != 0 && db.OutstandingQueue()->PeekFirst() != n;
+  }
+  qv::SetLearningMode(qv::lmNotLearning);
+  return graded;
+}
+
+// Ten grades after the open in the learning cycle of an element window; their times.
+bool CycleGrades(qv::TDatabase& db, std::vector<double>& times) {
+  TQuietView view;
+  qv::TElWind window(db, view);
+  window.LearnClick();
+  bool graded = true;
+  for (int k = 0; k < kGradesAfterOpen && graded; ++k) {
+    const std::int32_t n = window.DisplayedElement();
+    window.ShowAnswerClick();
+    window.GradeClick(4);
+    const auto start = Clock::now();
+    window.NextRepetitionClick();
+    times.push_back(Seconds(start));
+    qv::TItemInfo record{};
+    graded = n != 0 && db.ReadElementData(n, record) && record.LastRepetition == db.Today();
+  }
+  window.StopButtonClick();
+  return graded;
+}
+
+void BM_FirstGrade(benchmark::State& state) {
+  const auto& made = qv::bench::DueCollection(static_cast<std::int32_t>(state.range(0)));
+  const bool cycle = state.range(1) != 0;
+  {
+    qv::TDatabase db;
+    OpenSound(db, made);
+    db.CloseCollection();
+  }
+  std::vector<double> first, next;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = std::make_unique<qv::TDatabase>();
+    if (!OpenSound(*db, made)) {
+      state.SkipWithError("The collection did not open sound");
+      break;
+    }
+    std::vector<double> times;
+    const bool graded = cycle ? CycleGrades(*db, times) : CoreGrades(*db, times);
+    db->CloseCollection();
+    state.ResumeTiming();
+    if (!graded || times.empty()) {
+      state.SkipWithError("An item was not graded");
+      break;
+    }
+    state.SetIterationTime(times.front());
+    first.push_back(times.front());
+    next.insert(next.end(), times.begin() + 1, times.end());
+  }
+  ReportTimes(state, "first_ms", first, 1e3);
+  state.counters["next_ms"] = Median(next) * 1e3;
+  state.counters["elements"] = made.elements;
+}
+BENCHMARK(BM_FirstGrade)
+    ->ArgsProduct({{1000000, 10000000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
