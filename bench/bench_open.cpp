@@ -14,7 +14,8 @@
 // the commit benchmark does. Way 1: the learning cycle's own grade in an element window
 // (Learn, Show answer, Good, then Next repetition, timed: the commit of the grade and the
 // move to the next item). The open before the grades is warm, as in BM_Open.
-// first_ms is the median of the first grades, next_ms that of the grades after them.
+// first_ms is the median of the first grades, next_ms that of the grades after them;
+// first_syncs and next_syncs the syncs each asked for (medians).
 //
 // Run by hand (never as a test):
 //   QV_BENCH_KEEP=/tmp/<you>/keep build/bench/bench_open --benchmark_filter=BM_Open
@@ -143,7 +144,7 @@ class TQuietView final : public qv::TElementWindowView {
 constexpr int kGradesAfterOpen = 10;
 
 // Ten grades after the open through the core's commit; their times.
-bool CoreGrades(qv::TDatabase& db, std::vector<double>& times) {
+bool CoreGrades(qv::TDatabase& db, std::vector<double>& times, std::vector<double>& syncs) {
   // The program sorts today's queue at the open and saves the queues; its sort ends once
   // they are on the disk.
   db.OutstandingQueue()->SortByPriority();
@@ -153,9 +154,11 @@ bool CoreGrades(qv::TDatabase& db, std::vector<double>& times) {
   bool graded = true;
   for (int k = 0; k < kGradesAfterOpen && graded; ++k) {
     const std::int32_t n = db.OutstandingQueue()->PeekFirst();
+    const std::int64_t syncsBefore = qv::StoreJournalSyncCount();
     const auto start = Clock::now();
     if (n != 0) qv::CommitItemGrade(db, n, 4);
     times.push_back(Seconds(start));
+    syncs.push_back(static_cast<double>(qv::StoreJournalSyncCount() - syncsBefore));
     graded = n != 0 && db.OutstandingQueue()->PeekFirst() != n;
   }
   qv::SetLearningMode(qv::lmNotLearning);
@@ -163,7 +166,7 @@ bool CoreGrades(qv::TDatabase& db, std::vector<double>& times) {
 }
 
 // Ten grades after the open in the learning cycle of an element window; their times.
-bool CycleGrades(qv::TDatabase& db, std::vector<double>& times) {
+bool CycleGrades(qv::TDatabase& db, std::vector<double>& times, std::vector<double>& syncs) {
   TQuietView view;
   qv::TElWind window(db, view);
   window.LearnClick();
@@ -172,9 +175,11 @@ bool CycleGrades(qv::TDatabase& db, std::vector<double>& times) {
     const std::int32_t n = window.DisplayedElement();
     window.ShowAnswerClick();
     window.GradeClick(4);
+    const std::int64_t syncsBefore = qv::StoreJournalSyncCount();
     const auto start = Clock::now();
     window.NextRepetitionClick();
     times.push_back(Seconds(start));
+    syncs.push_back(static_cast<double>(qv::StoreJournalSyncCount() - syncsBefore));
     qv::TItemInfo record{};
     graded = n != 0 && db.ReadElementData(n, record) && record.LastRepetition == db.Today();
   }
@@ -190,7 +195,7 @@ void BM_FirstGrade(benchmark::State& state) {
     OpenSound(db, made);
     db.CloseCollection();
   }
-  std::vector<double> first, next;
+  std::vector<double> first, next, firstSyncs, nextSyncs;
   for (auto _ : state) {
     state.PauseTiming();
     auto db = std::make_unique<qv::TDatabase>();
@@ -198,8 +203,8 @@ void BM_FirstGrade(benchmark::State& state) {
       state.SkipWithError("The collection did not open sound");
       break;
     }
-    std::vector<double> times;
-    const bool graded = cycle ? CycleGrades(*db, times) : CoreGrades(*db, times);
+    std::vector<double> times, syncs;
+    const bool graded = cycle ? CycleGrades(*db, times, syncs) : CoreGrades(*db, times, syncs);
     db->CloseCollection();
     state.ResumeTiming();
     if (!graded || times.empty()) {
@@ -209,9 +214,13 @@ void BM_FirstGrade(benchmark::State& state) {
     state.SetIterationTime(times.front());
     first.push_back(times.front());
     next.insert(next.end(), times.begin() + 1, times.end());
+    firstSyncs.push_back(syncs.front());
+    nextSyncs.insert(nextSyncs.end(), syncs.begin() + 1, syncs.end());
   }
   ReportTimes(state, "first_ms", first, 1e3);
   state.counters["next_ms"] = Median(next) * 1e3;
+  state.counters["first_syncs"] = Median(firstSyncs);
+  state.counters["next_syncs"] = Median(nextSyncs);
   state.counters["elements"] = made.elements;
 }
 BENCHMARK(BM_FirstGrade)

@@ -1050,6 +1050,14 @@ bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset)
 
 void ReadWithoutReadAhead(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM); }
 
+void ReadAheadInSmallPages(int fd, std::int64_t offset, std::int64_t length) {
+  // The system reads no more than its read-ahead window for one request (128 KB where it
+  // is left as it comes): the range is asked for a piece of that size at a time.
+  constexpr std::int64_t kPiece = std::int64_t{128} << 10;
+  for (std::int64_t at = offset; at < offset + length; at += kPiece)
+    (void)::readahead(fd, static_cast<off_t>(at), static_cast<std::size_t>(std::min(kPiece, offset + length - at)));
+}
+
 bool ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset) {
   char* bytes = static_cast<char*>(data);
   while (size > 0) {
