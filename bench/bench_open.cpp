@@ -26,6 +26,28 @@
 // Targets: the open no slower than before the reads without read-ahead, warm and cold;
 // the first grade at ten million under 3 ms both ways; the bytes of pages a grade marks
 // for the disk (bench_commit's page_bytes_per_commit) unchanged or lower.
+//
+// Before and after the open's reads in small pages, its schedule read in place, its
+// forcing of the folders of the files it made and the learning cycle's grade in one store
+// operation; one machine, one session, interleaved (before, after, three times each) on
+// fresh copies of the same collections, medians of the runs' medians [their range], a
+// machine shared with other builds (load 14-19 on 8 cores; the open at 10^6 from a
+// later run of the same kind, once the small pages were asked for a read-ahead window
+// at a time):
+//                                  before                  after
+//   open, 10^7, warm               1.40 s [1.24-1.51]      0.53 s [0.46-0.77]
+//   open, 10^7, cold               2.49 s [1.79-2.53]      1.23 s [1.01-1.44]
+//   open, 10^6, warm               0.052 s [0.051-0.059]   0.116 s [0.064-0.205]
+//   open, 10^6, cold               0.163 s [0.129-0.183]   0.154 s [0.112-0.160]
+//   first grade, core, 10^7        11.9 ms, 2 syncs        5.3 ms [3.2-8.0], 1 sync
+//   first grade, core, 10^6        6.8 ms, 2 syncs         4.1 ms [3.7-8.0], 1 sync
+//   first grade, cycle, 10^7       36.0 ms, 6 syncs        31.1 ms [25.6-31.6], 2 syncs
+//   later grades, cycle, 10^7      17.0 ms, 5 syncs        16.3 ms, 2 syncs
+//   bytes of pages a grade marks   391 KB (10^7), 25 KB    17.8 KB (10^7), 13.9 KB
+//     (bench_commit)               (10^6)                  (10^6)
+// The grades' times are the disk's syncs for the most part (a sync took 1-4 ms on that
+// machine). The cycle's grade goes on to show the next item, whose element history is
+// written whole with syncs of its own: that, not the commit, is most of its time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
