@@ -182,48 +182,6 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t length, off_t offset)
 
 namespace {
 
-// With every third item memorized and 133 days of use, about a tenth of the elements are
-// due today (100,512 of a million).
-//
-// Collections of ten million elements take minutes to make: with QV_BENCH_KEEP naming a
-// folder, each collection is made there once and used again by later runs (which then
-// find it as the runs before left it).
-const qv::bench::TGeneratedCollection& Collection(std::int32_t elements) {
-  static qv::bench::TBenchHome home;
-  static std::map<std::int32_t, qv::bench::TGeneratedCollection> made;
-  if (const auto found = made.find(elements); found != made.end()) return found->second;
-  qv::bench::TGeneratorOptions options;
-  options.elements = elements;
-  options.age = 133;
-  const char* keep = std::getenv("QV_BENCH_KEEP");
-  const fs::path folder = keep && *keep ? fs::path(keep) : home.path;
-  const std::string knoPath = (folder / ("c" + std::to_string(elements) + ".Kno")).string();
-  if (keep && *keep && fs::exists(knoPath)) {
-    qv::bench::TGeneratedCollection kept;
-    kept.knoPath = knoPath;
-    kept.elements = elements;
-    return made.emplace(elements, kept).first->second;
-  }
-  const auto generated = qv::bench::GenerateCollection(knoPath, options);
-  // The header's counts and distributions are the generator's, as the program keeps them
-  // (a category past a 16-bit count stays full), so that the commits meet the collection
-  // as the program would have left it.
-  qv::TDatabase db;
-  std::string path = generated.knoPath;
-  db.OpenCollection(path, true);
-  // Priorities in no relation to element numbers, as in a collection in use: learning in
-  // priority order then takes the due items from all over the outstanding items queue.
-  db.PriorityQueue()->Shuffle();
-  db.PriorityQueue()->Save();
-  db.CloseCollection();
-  // The generator has just written every file in one go, which leaves them in the system's
-  // cache as large dirty pages that a user's collection, written long before it is opened,
-  // never has (small writes into such pages cost ten times more). The files are flushed
-  // and dropped from the cache, so that the open reads them as the program does.
-  qv::bench::DropFromCache(generated.knoPath);
-  return made.emplace(elements, generated).first->second;
-}
-
 // The moment on the monotonic clock, in seconds (steady_clock is that clock here).
 double MonotonicSeconds(Clock::time_point at) { return std::chrono::duration<double>(at.time_since_epoch()).count(); }
 
@@ -277,7 +235,7 @@ void OpenAndSort(qv::TDatabase& db, const qv::bench::TGeneratedCollection& made)
 }
 
 void BM_OpenAndSortOutstanding(benchmark::State& state) {
-  const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
+  const auto& made = qv::bench::DueCollection(static_cast<std::int32_t>(state.range(0)));
   int due = 0;
   double memory = 0;
   // With QV_BENCH_COLD set, every open reads the collection from the disk (its files are
@@ -318,7 +276,7 @@ BENCHMARK(BM_OpenAndSortOutstanding)
     ->Iterations(3);
 
 void BM_GradeAndCommit(benchmark::State& state) {
-  const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
+  const auto& made = qv::bench::DueCollection(static_cast<std::int32_t>(state.range(0)));
   qv::TDatabase db;
   OpenAndSort(db, made);
   // With QV_BENCH_SETTLE naming a number of seconds, the run waits that long before the
@@ -475,7 +433,7 @@ BENCHMARK(BM_DiskSyncAlone)->UseManualTime()->Unit(benchmark::kMicrosecond)->Ite
 // interval, which moves it far down the priority queue (priority.sub). The bytes written
 // per step must not grow with the queues either.
 void BM_MemorizeAndRepeat(benchmark::State& state) {
-  const auto& made = Collection(static_cast<std::int32_t>(state.range(0)));
+  const auto& made = qv::bench::DueCollection(static_cast<std::int32_t>(state.range(0)));
   qv::TDatabase db;
   std::string path = made.knoPath;
   db.OpenCollection(path, true);

@@ -33,6 +33,7 @@
 #include "foundation/clock.h"
 #include "foundation/dates.h"
 #include "foundation/file_ops.h"
+#include "foundation/queue.h"
 #include "foundation/real48.h"
 #include "platform/program_folder.h"
 #include "registries/registry.h"
@@ -354,6 +355,50 @@ inline TDatabase& OpenedGeneratedCollection(std::int32_t elements, const std::st
   }
   if (made) *made = &it->second.made;
   return *it->second.db;
+}
+
+// A collection of the size for the learning day, made once a run: with every third item
+// memorized and 133 days of use, about a tenth of the elements are due today (100,512 of a
+// million), and the priorities bear no relation to the element numbers.
+//
+// Collections of ten million elements take minutes to make: with QV_BENCH_KEEP naming a
+// folder, each collection is made there once (c<elements>.Kno) and used again by later
+// runs (which then find it as the runs before left it).
+inline const TGeneratedCollection& DueCollection(std::int32_t elements) {
+  namespace fs = std::filesystem;
+  static TBenchHome home;
+  static std::map<std::int32_t, TGeneratedCollection> made;
+  if (const auto found = made.find(elements); found != made.end()) return found->second;
+  TGeneratorOptions options;
+  options.elements = elements;
+  options.age = 133;
+  const char* keep = std::getenv("QV_BENCH_KEEP");
+  const fs::path folder = keep && *keep ? fs::path(keep) : home.path;
+  const std::string knoPath = (folder / ("c" + std::to_string(elements) + ".Kno")).string();
+  if (keep && *keep && fs::exists(knoPath)) {
+    TGeneratedCollection kept;
+    kept.knoPath = knoPath;
+    kept.elements = elements;
+    return made.emplace(elements, kept).first->second;
+  }
+  const auto generated = GenerateCollection(knoPath, options);
+  // The header's counts and distributions are the generator's, as the program keeps them
+  // (a category past a 16-bit count stays full), so that the commits meet the collection
+  // as the program would have left it.
+  TDatabase db;
+  std::string path = generated.knoPath;
+  db.OpenCollection(path, true);
+  // Priorities in no relation to element numbers, as in a collection in use: learning in
+  // priority order then takes the due items from all over the outstanding items queue.
+  db.PriorityQueue()->Shuffle();
+  db.PriorityQueue()->Save();
+  db.CloseCollection();
+  // The generator has just written every file in one go, which leaves them in the system's
+  // cache as large dirty pages that a user's collection, written long before it is opened,
+  // never has (small writes into such pages cost ten times more). The files are flushed
+  // and dropped from the cache, so that the open reads them as the program does.
+  DropFromCache(generated.knoPath);
+  return made.emplace(elements, generated).first->second;
 }
 
 }  // namespace qv::bench

@@ -575,7 +575,9 @@ void TDatabase::OpenCollection(std::string& path, bool verify) {
     qv::VerifyRetentionData(*this);
     // What the open wrote without the journal (today's queues, the journal's room) is
     // forced on a thread of its own: the open ends once it is on the disk, so that the
-    // sync of the user's first command does not wait for the disk to write it.
+    // sync of the user's first command does not wait for the disk to write it. The names
+    // of the files it made reach the disk meanwhile, for the same reason.
+    ForceStoreFolders();
     WaitForBackgroundForces();
     collectionOpen_ = true;
     // The access mode is settled: a collection that cannot be written says so in the title,

@@ -194,8 +194,7 @@ std::string ElementStatusName(TElementStatus status) {
 void CommitItemGrade(TDatabase& db, std::int32_t n, std::uint8_t grade) {
   // The records the grade changes wait in memory and are written together, at its end,
   // with the commit (the cache outlives the operation).
-  TRecordCache records(db);
-  TStoreOperation storeOperation;
+  TRepetitionCommit commit(db);
   TCommitFiles files(db);
   TItemOptimizationData data;
   db.ComputeRepetitionResults(n, grade, false, data);

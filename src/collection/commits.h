@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "collection/database.h"
 #include "collection/records.h"
+#include "foundation/store_journal.h"
 
 namespace qv {
 
@@ -49,6 +51,20 @@ void SetBulkUpdateFlag(bool on);
 std::string ElementStatusName(TElementStatus status);
 // "Topic", "Item", "Task" or "Neutral".
 std::string ElementTypeName(std::uint8_t type);
+
+// The commit of a repetition as the learning cycle makes it, for the life of the object:
+// one store operation, in which the records it changes wait in memory and are written
+// together at its end, with its commit record (one sync of the journal, where records
+// written one by one would each force their old bytes to the disk first).
+class TRepetitionCommit {
+ public:
+  explicit TRepetitionCommit(TDatabase& db) : records_(db) {}
+
+ private:
+  // The cache outlives the operation: its writes are made at the operation's end.
+  TRecordCache records_;
+  TStoreOperation operation_;
+};
 
 // The learning cycle's commit of a grade: the repetition is computed and committed, and
 // an item graded below 4 enters the final drill unless drills are skipped.

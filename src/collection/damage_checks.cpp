@@ -25,6 +25,7 @@
 #include "foundation/damage_reports.h"
 #include "foundation/file_ops.h"
 #include "foundation/folders.h"
+#include "foundation/huge_array.h"
 #include "foundation/message_boxes.h"
 #include "foundation/real48.h"
 #include "foundation/reporting.h"
@@ -106,12 +107,29 @@ bool RecordDamaged(const Damaged& damaged, const Record& record, std::int64_t n,
     return damaged(record, n);
 }
 
+// How a file is read for its check: with the system's read-ahead (large pages in the
+// system's cache), or in small pages asked for ahead of the reads, for a file whose
+// records the commits change a few bytes at a time in place (a grade's sync then writes a
+// small page for its record, not a large one).
+enum class TCheckPages { kLarge, kSmall };
+
+// How far ahead of a part's reads its small pages are asked for.
+constexpr std::int64_t kSmallPagesAhead = std::int64_t{8} << 20;
+
 template <class Record, class Damaged>
-std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Damaged& damaged, int part = 0) {
+std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Damaged& damaged, int part = 0,
+                            TCheckPages pages = TCheckPages::kLarge) {
   constexpr std::int64_t kRecordsPerBlock = (std::int64_t{1} << 20) / static_cast<std::int64_t>(sizeof(Record));
+  constexpr auto kSize = static_cast<std::int64_t>(sizeof(Record));
   std::vector<Record> block(static_cast<std::size_t>(kRecordsPerBlock));
+  std::int64_t asked = from * kSize;  // the bytes asked for ahead end here
   for (std::int64_t at = from; at < to;) {
     const std::int64_t want = std::min(kRecordsPerBlock, to - at);
+    if (pages == TCheckPages::kSmall)
+      if (const std::int64_t ahead = std::min(to * kSize, at * kSize + kSmallPagesAhead); ahead > asked) {
+        ReadAheadInSmallPages(fd, asked, ahead - asked);
+        asked = ahead;
+      }
     const ssize_t got = ::pread(fd, block.data(), static_cast<std::size_t>(want) * sizeof(Record),
                                 static_cast<off_t>(at * static_cast<std::int64_t>(sizeof(Record))));
     if (got <= 0) return 0;
@@ -129,9 +147,10 @@ std::int64_t FirstDamagedIn(int fd, std::int64_t from, std::int64_t to, const Da
 // file is looked over in parts on several threads at once, each part read in large blocks
 // from its own place: the open checks a million records in the time of a fraction of them.
 template <class Record, class Damaged>
-std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged) {
+std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged, TCheckPages pages = TCheckPages::kLarge) {
   const int fd = OpenCollectionFile(path, O_RDONLY);
   if (fd < 0) return 0;
+  if (pages == TCheckPages::kSmall) ReadWithoutReadAhead(fd);
   struct stat st {};
   const std::int64_t records =
       ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) / sizeof(Record) : 0;
@@ -141,15 +160,16 @@ std::int64_t FirstDamagedRecord(const std::string& path, Damaged damaged) {
       std::max<std::int64_t>(1, std::min<std::int64_t>(kMaxCheckParts, std::thread::hardware_concurrency())));
   std::int64_t found = 0;
   if (parts == 1) {
-    found = FirstDamagedIn<Record>(fd, 0, records, damaged);
+    found = FirstDamagedIn<Record>(fd, 0, records, damaged, 0, pages);
   } else {
     std::vector<std::future<std::int64_t>> checks;
     const std::int64_t each = (records + parts - 1) / parts;
     for (std::int64_t k = 1; k < parts; ++k)
       checks.push_back(std::async(std::launch::async, [&, k] {
-        return FirstDamagedIn<Record>(fd, k * each, std::min(records, (k + 1) * each), damaged, static_cast<int>(k));
+        return FirstDamagedIn<Record>(fd, k * each, std::min(records, (k + 1) * each), damaged, static_cast<int>(k),
+                                      pages);
       }));
-    found = FirstDamagedIn<Record>(fd, 0, std::min(records, each), damaged);
+    found = FirstDamagedIn<Record>(fd, 0, std::min(records, each), damaged, 0, pages);
     // The first damaged record of the file: of the earliest part that has one.
     for (std::future<std::int64_t>& check : checks) {
       const std::int64_t n = check.get();
@@ -172,9 +192,12 @@ class TScheduleCheck {
     const std::string schedulePath = db.CollectionFile("info/repetitions.dat");
     scheduleFound_ = SizeOf(schedulePath) >= 0;
     if (scheduleFound_) {
-      const std::string bytes = ReadTextFile(schedulePath);
-      days_.resize(bytes.size() / sizeof(std::int32_t));
-      if (!days_.empty()) std::memcpy(days_.data(), bytes.data(), days_.size() * sizeof(std::int32_t));
+      if (!ReadSchedule(schedulePath)) {
+        // Read as any file is, which says what failed.
+        const std::string bytes = ReadTextFile(schedulePath);
+        days_.resize(bytes.size() / sizeof(std::int32_t));
+        if (!days_.empty()) std::memcpy(days_.data(), bytes.data(), days_.size() * sizeof(std::int32_t));
+      }
     }
     const std::string workloadPath = db.CollectionFile("info/workload.dat");
     if (SizeOf(workloadPath) >= 0) {
@@ -183,6 +206,26 @@ class TScheduleCheck {
       if (!workload_.empty()) std::memcpy(workload_.data(), bytes.data(), workload_.size() * sizeof(TWorkloadRecord));
       for (std::vector<std::uint32_t>& counts : counts_) counts.assign(2 * (kLastScheduleDay + 1), 0);
     }
+  }
+
+  // Reads the schedule's days straight into place, in small pages (a grade changes four
+  // bytes of it in place); false, with nothing read, when the file cannot be read whole.
+  bool ReadSchedule(const std::string& path) {
+    StoreWritesBeforeRead(path);
+    const int fd = OpenCollectionFile(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (read) {
+      const auto bytes = static_cast<std::int64_t>(st.st_size);
+      ReadWithoutReadAhead(fd);
+      ReadAheadInSmallPages(fd, 0, bytes);
+      days_.resize(static_cast<std::size_t>(bytes) / sizeof(std::int32_t));
+      read = days_.empty() || ReadAllAt(fd, days_.data(), days_.size() * sizeof(std::int32_t), 0);
+      if (!read) days_.clear();
+    }
+    ::close(fd);
+    return read;
   }
 
   // Whether the schedule gives record `n` the day its record does; a memorized element is
@@ -288,7 +331,8 @@ class TScheduleCheck {
   const DataRecord& header_;
   std::string knoPath_;
   bool scheduleFound_ = false;
-  std::vector<std::int32_t> days_;
+  // Slots that hold no value until they are read (ten million days at a time at the open).
+  TZeroedVector<std::int32_t> days_;
   std::vector<TWorkloadRecord> workload_;
   // Per part of the element file: the memorized items, then the other elements, per day.
   std::array<std::vector<std::uint32_t>, kMaxCheckParts> counts_;
@@ -538,7 +582,8 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
             db.CollectionFile("info/elinfo.dat"),
             [&](const TItemInfo& record, std::int64_t k, int part) {
               return recordDamaged(record, k) || !schedule.Agrees(record, k, part);
-            });
+            },
+            TCheckPages::kSmall);
         n > 0) {
       TItemInfo record{};
       if (ReadAt(db.CollectionFile("info/elinfo.dat"), (n - 1) * kElementRecordSize, &record, sizeof record) &&
@@ -596,7 +641,8 @@ void FindStoreDamage(TDatabase& db, bool headerDamaged, unsigned checks) {
               historyPath,
               [&](const TRepetitionRecord& record, std::int64_t) {
                 return HistoryRecordDamaged(record) || record.ElNo > records || record.PrevRecord > count;
-              });
+              },
+              TCheckPages::kSmall);
           k > 0)
         found.push_back("info/" + std::string(kRepetitionHistoryFileName) + ": repetition record " + Count(k) +
                         " holds values no repetition has");

@@ -272,43 +272,49 @@ void TElWind::ExecuteRepetition(bool flag) {
   if (n == 0) return;
   view_.SetHourglass(true);
   try {
-    const TPendingRepetition deltas = PendingRepetition(db_);
-    const bool uncounted = IsRepetitionUncounted();
-    const TElementType type = db_.GetElementType(n);
-    // New material joins the day's scheduled repetitions with its repetition: a topic's
-    // review that is dropped adds nothing.
-    if (type == etItem || flag) CollectionOptions().maxOutstanding += deltas.newElements;
-    TQueue* drill = db_.DrillQueue();
-    if (type == etItem) {
-      // An item memorized today without a grade takes its first grade in the final drill.
-      if (uncounted && LearningStage() == lsFinalDrill && grade_ >= 0)
-        TakeFirstGrade(db_, n, static_cast<std::uint8_t>(grade_));
-      if (!uncounted) {
-        db_.CommitItemOptimizationData(n, outcome_, false);
-        const std::uint8_t mode = LearningMode();
-        if (mode == lmOutstandingMaterial || mode == lmSubsetLearning) {
-          TCollectionOptions& options = CollectionOptions();
-          if (grade_ < 3 && options.lapses < 65535) ++options.lapses;
-          if (options.repetitions < 65535) ++options.repetitions;
+    // The repetition and the day's counters it changes are one store operation, on the
+    // disk before the window goes on.
+    TElementType type = etItem;
+    {
+      TRepetitionCommit commit(db_);
+      const TPendingRepetition deltas = PendingRepetition(db_);
+      const bool uncounted = IsRepetitionUncounted();
+      type = db_.GetElementType(n);
+      // New material joins the day's scheduled repetitions with its repetition: a topic's
+      // review that is dropped adds nothing.
+      if (type == etItem || flag) CollectionOptions().maxOutstanding += deltas.newElements;
+      TQueue* drill = db_.DrillQueue();
+      if (type == etItem) {
+        // An item memorized today without a grade takes its first grade in the final drill.
+        if (uncounted && LearningStage() == lsFinalDrill && grade_ >= 0)
+          TakeFirstGrade(db_, n, static_cast<std::uint8_t>(grade_));
+        if (!uncounted) {
+          db_.CommitItemOptimizationData(n, outcome_, false);
+          const std::uint8_t mode = LearningMode();
+          if (mode == lmOutstandingMaterial || mode == lmSubsetLearning) {
+            TCollectionOptions& options = CollectionOptions();
+            if (grade_ < 3 && options.lapses < 65535) ++options.lapses;
+            if (options.repetitions < 65535) ++options.repetitions;
+          }
         }
+        if (drill) {
+          drill->RemoveElement(n);
+          if (grade_ < 4 && !CollectionOptions().skipDrill) drill->AddElement(n, false);
+        }
+      } else if (flag) {
+        if (!uncounted) {
+          TItemInfo record{};
+          db_.ReadElementData(n, record);
+          // The review stores the interval its preview drew and showed; without a preview
+          // the collection draws one.
+          db_.CommitTopicRepetition(n, topicInterval_ > 0 ? topicInterval_ : -1, record, false);
+        }
+        if (drill) drill->RemoveElement(n);
       }
-      if (drill) {
-        drill->RemoveElement(n);
-        if (grade_ < 4 && !CollectionOptions().skipDrill) drill->AddElement(n, false);
-      }
-    } else if (flag) {
-      if (!uncounted) {
-        TItemInfo record{};
-        db_.ReadElementData(n, record);
-        // The review stores the interval its preview drew and showed; without a preview
-        // the collection draws one.
-        db_.CommitTopicRepetition(n, topicInterval_ > 0 ? topicInterval_ : -1, record, false);
-      }
-      if (drill) drill->RemoveElement(n);
+      // The day's counters (repetitions, lapses, new material) reach the collection's options
+      // file with the repetition, so a program that does not end normally keeps them.
+      db_.WriteDayStatistics();
     }
-    // The day's counters (repetitions, lapses, new material) reach the collection's options
-    // file with the repetition, so a program that does not end normally keeps them.
-    db_.WriteDayStatistics();
     ResetRepetitionData(false);
     if (type == etItem) UpdateRepetitionCounters();
     if (services_.postElementUpdate) services_.postElementUpdate(n);

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -1049,6 +1050,37 @@ bool WriteAllAt(int fd, const void* data, std::size_t size, std::int64_t offset)
 }
 
 void ReadWithoutReadAhead(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM); }
+
+namespace {
+
+// The system's read-ahead window for the disk holding the open file, in bytes (128 KB
+// where it cannot be told): the most it reads for one request of ReadAheadInSmallPages.
+std::int64_t ReadAheadWindow(int fd) {
+  constexpr std::int64_t kLeast = std::int64_t{128} << 10;
+  constexpr std::int64_t kMost = std::int64_t{8} << 20;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return kLeast;
+  static std::mutex mutex;
+  static std::unordered_map<dev_t, std::int64_t> windows;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (const auto found = windows.find(st.st_dev); found != windows.end()) return found->second;
+  std::int64_t window = kLeast;
+  std::ifstream file("/sys/class/bdi/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) +
+                     "/read_ahead_kb");
+  if (long long kb = 0; file >> kb && kb > 0) window = std::clamp<std::int64_t>(kb << 10, kLeast, kMost);
+  windows.emplace(st.st_dev, window);
+  return window;
+}
+
+}  // namespace
+
+void ReadAheadInSmallPages(int fd, std::int64_t offset, std::int64_t length) {
+  // The system reads no more than its read-ahead window for one request: the range is
+  // asked for a window at a time.
+  const std::int64_t piece = ReadAheadWindow(fd);
+  for (std::int64_t at = offset; at < offset + length; at += piece)
+    (void)::readahead(fd, static_cast<off_t>(at), static_cast<std::size_t>(std::min(piece, offset + length - at)));
+}
 
 bool ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset) {
   char* bytes = static_cast<char*>(data);

@@ -192,6 +192,13 @@ bool ReadAllAt(int fd, void* data, std::size_t size, std::int64_t offset);
 // whole large page for the disk (hundreds of kilobytes), where a small page costs 4 KB.
 // A read of many bytes at once still comes from the disk in one go.
 void ReadWithoutReadAhead(int fd);
+// For a file read without read-ahead that a reader goes through in order: has the system
+// read the bytes [offset, offset + length) into its cache in small pages, without waiting
+// for them, so that the reader's own reads find them there, as the system's read-ahead
+// would have them, without its large pages. A large file read from the disk this way
+// comes as fast as with the system's read-ahead (its reads waited for one at a time come
+// several times slower).
+void ReadAheadInSmallPages(int fd, std::int64_t offset, std::int64_t length);
 // Whole files are written this many bytes at a time: the system then keeps them in small
 // pages (a larger write fills a larger page), for the same reason.
 inline constexpr std::size_t kSmallPageWrite = 4096;

@@ -849,6 +849,8 @@ bool BindStoreJournal(const std::string& journalPath, const std::string& base, s
 
 std::int64_t StoreJournalLength() { return gJournal.fd < 0 ? 0 : gJournal.size; }
 
+bool ForceStoreFolders() { return gJournal.fd < 0 || gJournal.folders.empty() || ForceFolders(); }
+
 void ExcludeFromStoreJournal(const std::string& path) { gJournal.excluded.insert(path); }
 
 namespace {

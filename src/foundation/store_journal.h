@@ -102,6 +102,12 @@ const std::string& BoundStoreJournal();
 // How many bytes of the bound journal's file its entries take, from its start (the file
 // is longer: room is kept ahead of them); 0 when it is empty or none is bound.
 std::int64_t StoreJournalLength();
+// The folders of the bound collection in which names changed since the last commit (files
+// made) reach the disk now, not with the next commit: the open forces those of the files
+// it made, so that the user's first command waits for its own sync alone. False when one
+// could not be forced (the failure noted as a failed write); the folders not forced stay
+// for the next commit.
+bool ForceStoreFolders();
 
 // Replays the journal that a program killed (or a power loss) left: the committed
 // operations are made again, the one cut short undone. Gives true when the journal was

@@ -348,6 +348,32 @@ TEST_F(CommitsTest, AGradeAfterAnOpenCostsOneSyncAsTheNextOneDoes) {
   EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
 }
 
+// An open makes files (the empty registries, which the close removes) and may write
+// nothing through the journal: the names of those files are on the disk once the open
+// ends, and the first grade after it waits for its own sync alone, not for the folder's.
+TEST_F(CommitsTest, TheFirstGradeAfterAnOpenThatMadeFilesCostsOneSync) {
+  GoToDay(1);
+  const std::int32_t n = Add(etItem);
+  ASSERT_TRUE(db.CommitElement(n, 0, false));
+  const TItemInfo record = Record(n);
+  GoToDay(record.LastRepetition + record.Interval);
+  // The second open of the day has nothing of the day's to write.
+  std::string path = home.File("study.Kno");
+  for (int open = 1; open <= 2; ++open) {
+    db.CloseCollection();
+    ASSERT_FALSE(fs::exists(home.File("study/registry/comment.reg")));
+    db.OpenCollection(path, false);
+    ASSERT_TRUE(db.CollectionOpen());
+  }
+  ASSERT_TRUE(fs::exists(home.File("study/registry/comment.reg")));
+  ASSERT_EQ(db.OutstandingQueue()->PeekFirst(), n);
+  const std::int64_t syncs = StoreJournalSyncCount();
+  CommitItemGrade(db, n, 4);
+  EXPECT_EQ(StoreJournalSyncCount() - syncs, 1);
+  EXPECT_EQ(Record(n).Repetitions, record.Repetitions + 1);
+  EXPECT_EQ(boxes.shown.size(), 0u) << boxes.LastText();
+}
+
 // ---- Failures part way through an item commit ---------------------------------------------------
 
 TEST_F(CommitsTest, FailurePartWayIsReportedAndLeavesTheElementConsistent) {

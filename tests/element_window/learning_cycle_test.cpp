@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "browsing/element_search.h"
 #include "foundation/queue.h"
+#include "foundation/store_journal.h"
 #include "foundation/strings.h"
 
 #include "collection/history_text.h"
@@ -75,6 +76,36 @@ TEST_F(LearningCycleTest, OutstandingItemFromQuestionToCommittedRepetition) {
   EXPECT_EQ(window->LearningMode(), 0);
   EXPECT_EQ(window->SavedLearningMode(), 1);
   EXPECT_EQ(window->ElementMode(), emPresentation);
+}
+
+// The grade's commit (history, records, schedule, workload, header, the day's counters)
+// is one store operation whose writes wait for its commit record: nothing is forced to
+// the disk before that record, and its one sync is all the grade waits for.
+TEST_F(LearningCycleTest, TheGradeOfTheCycleForcesNothingBeforeItsCommit) {
+  const std::int32_t n = AddItem(u"first?", u"1");
+  Memorize(n);
+  GoToDay(2);
+  // Opened anew: the grade is the first change of the files it writes.
+  window.reset();
+  db.CloseCollection();
+  std::string path = home.File("study.Kno");
+  db.OpenCollection(path, false);
+  ASSERT_TRUE(db.CollectionOpen());
+  window = std::make_unique<TElWind>(db, view);
+  window->LearnClick();
+  ASSERT_EQ(window->DisplayedElement(), n);
+  window->ShowAnswerClick();
+  window->GradeClick(4);
+  // The syncs made so far at each step of the journal (a write, a commit record).
+  std::vector<std::int64_t> syncsAtSteps;
+  InstallStoreWriteProbe([&](std::int64_t) { syncsAtSteps.push_back(StoreJournalSyncCount()); });
+  const std::int64_t syncs = StoreJournalSyncCount();
+  window->StopButtonClick();
+  InstallStoreWriteProbe(nullptr);
+  ASSERT_FALSE(syncsAtSteps.empty());
+  EXPECT_EQ(syncsAtSteps.front(), syncs);
+  EXPECT_EQ(Record(n).LastRepetition, 2);
+  EXPECT_EQ(CollectionOptions().repetitions, 1);
 }
 
 TEST_F(LearningCycleTest, FinalDrillRepeatsFailedItemsUncountedUntilRecalled) {
