@@ -215,8 +215,9 @@ TEST_F(TasksInProgramTest, TransferTasklistPicksTheTargetInTheTasklistRegistryWi
   ASSERT_NE(tree.RevealElement(element), nullptr);
   EXPECT_EQ(shownUnder(hook), 1) << "but in its new branch";
   EXPECT_EQ(shownUnder(1), 0);
-  program.contents->RebuildChildren(hook);
   program.contents->RebuildChildren(1);
+  program.contents->RebuildChildren(hook);
+  ASSERT_NE(tree.RevealElement(element), nullptr);
   EXPECT_EQ(shownUnder(hook), 1) << "a refresh shows it once";
   EXPECT_EQ(shownUnder(1), 0);
 }
