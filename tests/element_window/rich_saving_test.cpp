@@ -153,8 +153,9 @@ TEST_F(RichSaving, SavingARichEditIntoAnHtmlMemberAsksBeforeTheMemberBecomesRtf)
 
 // An HTML text merged into a rich text (renamed to its name, the rich text's object kept)
 // leaves both components on the rich text's member. Saved with its objects as a template
-// that is then deleted and imposed, the element shows that member again: the rich text
-// keeps its document and format, and the HTML component shows it as a page.
+// that is then deleted and imposed, the element shows that member again, its HTML
+// component by the member's own number: the rich text keeps its document and format, and
+// the HTML component shows it as a page.
 TEST_F(RichSaving, ImposingATemplateLeavesARichTextMergedWithAnHtmlTextItsDocument) {
   const std::int32_t n = AddArticleWithBoth();
   Control(1).text = u"<p>SwitzerlandZ</p>";
@@ -183,8 +184,18 @@ TEST_F(RichSaving, ImposingATemplateLeavesARichTextMergedWithAnHtmlTextItsDocume
   boxes.answers = {idYes, idYes};
   db.GetRegistry(rkTemplate)->DeleteMember(layout, true);
   ASSERT_TRUE(db.GetRegistry(rkTemplate)->IsDeleted(layout)) << ::testing::PrintToString(boxes.Texts());
+  // The HTML component goes by the merged member's final number, as a new registration of
+  // the element's uses leaves it.
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.SetTextMember(1, rich, false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
   window->RequestReload(true);
-  window->NewElement(n, emEditing, 0);
+  window->ActivateElement(false);
   window->SaveElement();
 
   EXPECT_EQ(Texts().GetMemberFormat(rich), mfRtf);
