@@ -53,6 +53,25 @@ TComponentControlFactory* gFactory = &gMemoryFactory;
 
 bool HasMemo(std::uint8_t type) { return type == ctText || type == ctSpell || type == ctSound; }
 
+// Whether the RTF member is the document of some rich text component besides component n
+// of the data: another one of this element (through a merged number too), or any
+// component of another element. Its document is then theirs as well, and the HTML view of
+// component n must not make a page of it.
+bool RtfDocumentSharedBeyond(TDatabase& db, TRegistry& texts, const TComponentData& data, int n,
+                             std::int32_t member) {
+  if (member <= 0 || texts.GetMemberFormat(member) != mfRtf) return false;
+  if (!OnlyDocumentUserOfMember(db, texts, member, data.ElementNumber())) return true;
+  TRegistryFilesScope files(&texts);
+  for (int k = 1; k <= data.ComponentCount(); ++k) {
+    if (k == n || data.GetComponentType(k) != ctRTF) continue;
+    std::int32_t shown = data.GetTextMember(k);
+    if (shown <= 0) continue;
+    texts.ResolveRedirection(shown, 0);
+    if (shown == member) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<TComponentControl> TComponentControlFactory::CreateControl(std::uint8_t type, int) {
@@ -506,8 +525,16 @@ void TComponentWindows::LoadHTMLComponent(int n) {
       view->LoadHtmlText(EscapeHtmlText(texts->GetMemberText(member)));
     };
     if (member > 0 && texts) {
-      // An RTF text shown in an HTML component becomes HTML, once: when that fails the
-      // member stays RTF and its plain text is shown.
+      // An RTF text that a rich text component shows as well keeps its document: the view
+      // shows it as a page without storing anything. Shown here alone, it becomes HTML,
+      // once: when that fails the member stays RTF and its plain text is shown.
+      if (RtfDocumentSharedBeyond(db, *texts, data, n, member)) {
+        settings.borderState = settings.fullHtml ? 0 : 1;
+        view->ConfigureHtmlView(settings);
+        view->LoadHtmlText(Utf8ToWide(RtfToHtml(ReadMemberRTF(*texts, member))));
+        PlaceControl(n);
+        return;
+      }
       if (texts->GetMemberFormat(member) == mfRtf) UpgradeRTFToHTML(db, *texts, member);
       if (texts->GetMemberFormat(member) == 2) {
         std::string path;
@@ -593,7 +620,9 @@ void TComponentWindows::SaveHTMLComponent(int n) {
     // changed nothing.
     const bool heldLive = held > 0 && !texts->IsDeleted(held);
     // No other element shows its document (others may go by its name as their title).
-    const bool heldOwn = heldLive && OnlyDocumentUserOfMember(db, *texts, held, data.ElementNumber());
+    // (A rich text that a rich text component shows as well is theirs too.)
+    const bool heldOwn = heldLive && OnlyDocumentUserOfMember(db, *texts, held, data.ElementNumber()) &&
+                         !RtfDocumentSharedBeyond(db, *texts, data, n, held);
     std::int32_t member = 0;
     // What the choice of the member changed, to be taken back when the document cannot be
     // stored whole: a member added, or the member shown renamed from its old name.

@@ -488,6 +488,16 @@ std::int32_t TComponentWindows::RichTextMember(int n, const std::u16string& text
   // The rich text shown takes the edit when nothing else shows it: no other component of
   // this element, no component of another element.
   const std::int32_t held = data.GetTextMember(n);
+  // A rich text shown from an HTML member of its words goes back into that member once the
+  // user agrees to its formatting becoming RTF; No leaves the member HTML with its file,
+  // and the component showing it. Either way no second member of the words is made.
+  if (held > 0 && !texts->IsDeleted(held) && texts->GetMemberFormat(held) == mfHtml) {
+    std::int32_t named = held;
+    if (texts->GetMemberText(named) == text) {
+      SaveRTFFromRichEdit(db, *texts, held, rtf);
+      return held;
+    }
+  }
   bool heldOwn = held > 0 && !texts->IsDeleted(held) && texts->GetMemberFormat(held) == mfRtf &&
                  OnlyDocumentUserOfMember(db, *texts, held, data.ElementNumber());
   for (int k = 1; heldOwn && k <= data.ComponentCount(); ++k)

@@ -517,7 +517,10 @@ std::string WriteRtf(const TRtfDocument& document) {
   }
   // A last paragraph without text is closed too: the reader drops an unclosed empty one.
   if (!document.paragraphs.empty() && document.paragraphs.back().runs.empty()) body += "\\par\r\n";
-  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss Arial;}";
+  // The header a word processor writes, with the default language and the font's
+  // character set: even an empty document is a hundred bytes long, so that a shorter one
+  // (a cut or foreign file) stands out when it is stored.
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}";
   for (std::size_t k = 0; k < fonts.size(); ++k) {
     std::string name;
     AppendRtfText(name, Cp1252ToWide(fonts[k]));

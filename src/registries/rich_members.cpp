@@ -117,25 +117,6 @@ bool ReadPoolBytes(const std::string& pool, std::int32_t position, std::int32_t 
   return true;
 }
 
-// A whole RTF document: it begins "{\rtf" and its first group, closed by the last brace
-// of the bytes, holds everything but trailing blanks. An empty, cut or garbled file is not.
-bool IsWholeRtfDocument(const std::string& bytes) {
-  if (bytes.compare(0, 5, "{\\rtf") != 0) return false;
-  const std::size_t end = bytes.find_last_not_of(std::string(" \t\r\n\0", 5));
-  int depth = 0;
-  for (std::size_t i = 0; i <= end; ++i) {
-    const char c = bytes[i];
-    if (c == '\\') {
-      ++i;  // an escaped brace or backslash opens or closes nothing
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && --depth == 0) {
-      return i == end;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string ReadMemberRTF(TRegistry& registry, std::int32_t member) {
@@ -218,9 +199,8 @@ bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, c
       registry.SetSlotData(member, size);
       registry.SetMemberFormat(member, mfRtf);
     }
-    // A short file is suspect only when it is not a whole document: a few words of the
-    // program's own compact RTF make a valid one under 100 bytes.
-    if (size < 100 && !IsWholeRtfDocument(bytes))
+    // A document this short is suspect (the program's own writer never makes one).
+    if (size < 100)
       ReportWarning("Warning! RTF file is only " + std::to_string(size) + " bytes long!\r\n" +
                     registry.DescribeMember(member));
     return true;
@@ -240,6 +220,11 @@ bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, c
   const bool stored = IntegrateRTFFile(db, registry, member, file, ask);
   RemoveFile(file);
   return stored;
+}
+
+bool SaveRTFFromRichEdit(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& rtf) {
+  TWaitCursor wait;
+  return IntegrateRTFText(db, registry, member, rtf, true);
 }
 
 std::int32_t ImportRTFFile(TDatabase& db, TRegistry& registry, const std::string& file) {

@@ -38,6 +38,10 @@ bool ExtractRTFFile(const std::string& pool, std::int32_t position, const std::s
 bool IntegrateRTFFile(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& file, bool ask);
 // The same from bytes in memory (through the collection's temp.rtf).
 bool IntegrateRTFText(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& rtf, bool ask);
+// A rich edit's document stored as the member's (through temp.rtf) under the hourglass,
+// asking first whether an HTML member is to become RTF. False when nothing was stored
+// (the answer No included).
+bool SaveRTFFromRichEdit(TDatabase& db, TRegistry& registry, std::int32_t member, const std::string& rtf);
 // The member holding the plain text of an RTF file, with the file as its document; 0
 // when the file has no text. A member of that text is reused only when it holds the same
 // document; otherwise the document becomes a new member under a unique name, and the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collection/filespace.h"
+#include "element_window/component_commands.h"
 #include "element_window/element_window_fixture.h"
 #include "foundation/file_ops.h"
 #include "foundation/rtf.h"
@@ -98,6 +99,109 @@ TEST_F(RichSaving, TheRichTextNeverTakesTheMemberOfAnHtmlTextOfTheSameWords) {
   window->ActivateElement(false);
   EXPECT_EQ(Control(2).RichText(), marked);
   EXPECT_EQ(Control(1).htmlFile, GetSlotFileName(db, Texts().GetFilespaceSlot(html), stSearch));
+}
+
+// A rich text component showing an HTML member: its edit goes into that member only when
+// the user agrees to the member's becoming RTF. No leaves the member HTML with its file
+// (and the component on it); Yes makes that very member RTF with the edit. No second
+// member of the words is made either way.
+TEST_F(RichSaving, SavingARichEditIntoAnHtmlMemberAsksBeforeTheMemberBecomesRtf) {
+  const std::int32_t n = AddArticleWithBoth();
+  Control(1).text = u"<p>Bern answer</p>";
+  Control(1).plainText = u"Bern answer";
+  Control(1).SetModified(true);
+  window->SaveElement();
+  const std::int32_t html = SavedMember(n, 1);
+  ASSERT_GT(html, 0);
+  ASSERT_EQ(Texts().GetMemberFormat(html), mfHtml);
+  const std::string page = HtmlFile(html);
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.SetTextMember(2, html, false);
+    std::int32_t used = html;
+    Texts().AddMemberUser(used, n);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->RequestReload(true);
+  window->ActivateElement(false);
+  ASSERT_EQ(Control(2).Text(), u"Bern answer");
+  const std::string bold = MarkedDocument(u"Bern", u" answer");
+  const std::string question = "Do you want to change formatting from HTML to RTF?\r\nText=Bern answer";
+
+  boxes.answers = {idNo};
+  EditRich(bold);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{question});
+  EXPECT_EQ(SavedMember(n, 2), html);
+  EXPECT_EQ(Texts().GetMemberFormat(html), mfHtml);
+  EXPECT_EQ(HtmlFile(html), page);
+  EXPECT_EQ(Texts().MembersNamed(u"Bern answer"), std::vector<std::int32_t>{html});
+
+  boxes.shown.clear();
+  boxes.answers = {idYes};
+  window->RequestReload(true);
+  window->ActivateElement(false);
+  EditRich(bold);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{question});
+  EXPECT_EQ(SavedMember(n, 2), html);
+  EXPECT_EQ(Texts().GetMemberFormat(html), mfRtf);
+  EXPECT_EQ(ReadMemberRTF(Texts(), html), bold);
+  EXPECT_EQ(Texts().MembersNamed(u"Bern answer"), std::vector<std::int32_t>{html});
+}
+
+// An HTML text merged into a rich text (renamed to its name, the rich text's object kept)
+// leaves both components on the rich text's member. Saved with its objects as a template
+// that is then deleted and imposed, the element shows that member again, its HTML
+// component by the member's own number: the rich text keeps its document and format, and
+// the HTML component shows it as a page.
+TEST_F(RichSaving, ImposingATemplateLeavesARichTextMergedWithAnHtmlTextItsDocument) {
+  const std::int32_t n = AddArticleWithBoth();
+  Control(1).text = u"<p>SwitzerlandZ</p>";
+  Control(1).plainText = u"SwitzerlandZ";
+  Control(1).SetModified(true);
+  window->SaveElement();
+  const std::int32_t html = SavedMember(n, 1);
+  const std::string tiny = "{\\rtf1 Tiny Basel}";
+  EditRich(tiny);
+  const std::int32_t rich = SavedMember(n, 2);
+  ASSERT_GT(html, 0);
+  ASSERT_GT(rich, 0);
+  ASSERT_EQ(Texts().GetMemberFormat(rich), mfRtf);
+
+  // Rename "SwitzerlandZ" to "Tiny Basel": merge, keeping the previous object.
+  boxes.inputs = {"Tiny Basel"};
+  boxes.choices = {'M', 'O'};
+  ASSERT_TRUE(Texts().AskRenameMember(html, true));
+  window->RequestReload(true);
+  window->ActivateElement(false);
+
+  boxes.inputs = {"Bern tpl"};
+  const std::int32_t layout = SaveAsTemplateClick(*window, true);
+  ASSERT_GT(layout, 0);
+  boxes.choices = {'I'};
+  boxes.answers = {idYes, idYes};
+  db.GetRegistry(rkTemplate)->DeleteMember(layout, true);
+  ASSERT_TRUE(db.GetRegistry(rkTemplate)->IsDeleted(layout)) << ::testing::PrintToString(boxes.Texts());
+  // The HTML component goes by the merged member's final number, as a new registration of
+  // the element's uses leaves it.
+  {
+    TComponentData data(db);
+    ASSERT_TRUE(data.LoadElement(n));
+    data.SetTextMember(1, rich, false);
+    data.SetModified();
+    data.Save(n);
+    data.DisposeComponents();
+  }
+  window->RequestReload(true);
+  window->ActivateElement(false);
+  window->SaveElement();
+
+  EXPECT_EQ(Texts().GetMemberFormat(rich), mfRtf);
+  EXPECT_EQ(ReadMemberRTF(Texts(), rich), tiny);
+  EXPECT_EQ(Control(2).RichText(), tiny);
+  EXPECT_NE(Control(1).text.find(u"Tiny Basel"), std::u16string::npos);
 }
 
 // Members of the same words elsewhere: a plain text, a rich text of another document

@@ -108,15 +108,17 @@ TEST_F(RichMembers, ThePoolKeepsShorterDocumentsInPlaceAndAppendsLongerOnes) {
   EXPECT_EQ(Texts().GetFilespaceSlot(a), 501);
   EXPECT_EQ(ReadMemberRTF(Texts(), a), longer);
   EXPECT_EQ(RtfToPlainText(ReadMemberRTF(Texts(), b)), u"second");
-  // Every document is stored; one under 100 bytes is warned about only when it is not a
-  // whole RTF document (a short text of the program's own writer is one).
+  // Every document is stored; one under 100 bytes is warned about, whole or not. The
+  // program's own writer never writes one that short, not even of nothing.
+  EXPECT_GE(PlainTextToRtf(u"").size(), 100u);
   const struct {
     std::string rtf;
     const char* warning;
   } rows[] = {
       {Padded("{\\rtf1 x}", 100), nullptr},
       {PlainTextToRtf(u"Birds"), nullptr},
-      {Padded("{\\rtf1 {\\b x}\\}}", 60), nullptr},
+      {"{\\rtf1 Tiny Basel}", "Warning! RTF file is only 18 bytes long!"},
+      {Padded("{\\rtf1 {\\b x}\\}}", 60), "Warning! RTF file is only 60 bytes long!"},
       {Padded("{\\rtf1 {\\b x}", 99), "Warning! RTF file is only 99 bytes long!"},
       {"{\\rtf1 x\\}", "Warning! RTF file is only 10 bytes long!"},
       {"{\\rtf1 x} tail", "Warning! RTF file is only 14 bytes long!"},
@@ -124,7 +126,7 @@ TEST_F(RichMembers, ThePoolKeepsShorterDocumentsInPlaceAndAppendsLongerOnes) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.rtf);
-    ASSERT_LE(row.rtf.size(), 100u);
+    ASSERT_EQ(row.rtf.size() < 100, row.warning != nullptr);
     boxes.shown.clear();
     ASSERT_TRUE(IntegrateRTFText(db, Texts(), b, row.rtf, false));
     EXPECT_EQ(ReadMemberRTF(Texts(), b), row.rtf);

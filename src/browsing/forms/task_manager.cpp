@@ -540,9 +540,10 @@ void OpenTaskManager(TDatabase& db, const TTaskManagerServices& services, std::i
   manager.RefreshGrid(task, true);
   manager.exec();
   SaveWindowPlacement(&manager, "Tasks");
-  // A tasklist chosen in the box stays current for the window only.
+  // A tasklist chosen in the box stays current for the window only. One that a transfer
+  // emptied and deleted is not gone back to: the tasklist that took its tasks stays current.
   if (CollectionOptions().currentTasklist != before) {
-    std::int32_t list = before;
+    std::int32_t list = manager.TasklistTaking(before);
     db.CheckCurrentTasklist(list, true);
   }
 }
@@ -594,6 +595,13 @@ void TTaskManager::TransferTasklist() {
   });
 }
 
+std::int32_t TTaskManager::TasklistTaking(std::int32_t tasklist) const {
+  // Each transfer deletes a tasklist once: the chain ends.
+  for (const auto& [deleted, target] : transfers_)
+    if (deleted == tasklist) tasklist = target;
+  return tasklist;
+}
+
 void TTaskManager::TransferTasklistTo(std::int32_t target) {
   const std::int32_t source = CollectionOptions().currentTasklist;
   const std::string sourceName = WideToUtf8(db_.TasklistTitle(source));
@@ -613,7 +621,10 @@ void TTaskManager::TransferTasklistTo(std::int32_t target) {
   std::int32_t list = target;
   db_.CheckCurrentTasklist(list, true);
   if (merge.emptied) {
-    if (TRegistry* tasklists = db_.GetRegistry(rkTasklist)) tasklists->DeleteMember(source, false);
+    if (TRegistry* tasklists = db_.GetRegistry(rkTasklist)) {
+      tasklists->DeleteMember(source, false);
+      if (tasklists->IsDeleted(source)) transfers_.emplace_back(source, target);
+    }
     const int gone = combo_->findData(source);
     if (gone >= 0) combo_->removeItem(gone);
   }

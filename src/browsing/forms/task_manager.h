@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QTableWidget;
@@ -86,6 +88,10 @@ class TTaskManager final : public QDialog {
   // Every task of the shown tasklist moves to the target, which becomes current; an
   // emptied tasklist leaves the tasklist registry.
   void TransferTasklistTo(std::int32_t target);
+  // The tasklist that holds the tasks of the given one now: the target of the transfer
+  // that emptied it and deleted it from the registry (followed on through later
+  // transfers), else the tasklist itself.
+  std::int32_t TasklistTaking(std::int32_t tasklist) const;
   // Finds the text in the descriptions from the row after the current one: ignoring case
   // unless `matchCase`, as a whole word with `wholeWords`.
   bool FindText(const QString& text, bool matchCase = false, bool wholeWords = false);
@@ -118,6 +124,8 @@ class TTaskManager final : public QDialog {
   bool lastWholeWords_ = false;
   TSimpleFindDialog* findDialog_ = nullptr;
   bool filling_ = false;
+  // The transfers that deleted their emptied tasklist: (the deleted one, its target).
+  std::vector<std::pair<std::int32_t, std::int32_t>> transfers_;
 };
 
 // Shows the task manager modally over `parent` at the task (0: the first row).

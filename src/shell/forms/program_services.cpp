@@ -55,6 +55,8 @@
 #include "collection/collection_options.h"
 #include "collection/commits.h"
 #include "collection/database.h"
+#include "collection/category_moves.h"
+#include "registries/category_registry.h"
 #include "collection/registry_file_choice.h"
 #include "collection/knowledge_tree.h"
 #include "collection/subset_processing.h"
@@ -479,6 +481,18 @@ class TProgramDatabaseServices final : public TTimelineServices {
   }
   void RebuildContentsChildren(TDatabase&, std::int32_t n) override {
     if (TContents* contents = main_.ContentsWindow()) contents->RebuildChildren(n);
+  }
+  // A task that goes to a tasklist of another category moves into that category's branch
+  // as every move of an element does: the contents windows show it there at once.
+  void MoveElementToCategory(TDatabase& db, std::int32_t n, std::int32_t category) override {
+    TContents* contents = main_.ContentsWindow();
+    TCategoryRecord record{};
+    if (contents == nullptr || !ReadCategoryHook(db, category, record)) {
+      TDatabaseServices::MoveElementToCategory(db, n, category);
+      return;
+    }
+    if (db.GetParent(n) == record.Hook) return;
+    if (contents->MoveElement(n, record.Hook, category, 0)) db.SetCategory(n, category);
   }
   void HistoryList(TDatabase&, TQueue& list) override {
     TElWind* elwind = ElWindOf(main_);

@@ -1359,6 +1359,34 @@ TEST_F(ComponentMenuTest, ImportFileStartsInTheKindsFolderAndChecksTheFileAsTheR
   EXPECT_EQ(chooser.requests.front().startFolder, home.File("texts"));
 }
 
+// Import file (Ctrl+Q) of a short RTF file into a rich text component: the document is
+// taken as it is, and its size is warned about.
+TEST_F(ComponentMenuTest, ImportingAShortRtfFileWarnsOfItsSize) {
+  const std::int32_t n = AddElementOf({ctRTF});
+  Core().GoToElement(n);
+  std::filesystem::create_directories(home.File("notes"));
+  const std::string tiny = "{\\rtf1 Tiny Basel}";
+  test::WriteBytes(home.File("notes/tiny.rtf"), tiny);
+  test::TScriptedChooser chooser;
+  ComponentCommandWindows().chooseImportFile = [&](std::uint8_t, const std::string& folder) {
+    return ChooseExistingFile(folder, "*.*", fkText);
+  };
+  chooser.files = {home.File("notes/tiny.rtf")};
+  boxes.answers = {idYes};  // the file stays where it lies
+  ImportByKey(1);
+  const std::int32_t member = Core().ComponentData().GetTextMember(1);
+  ASSERT_GT(member, 0) << ::testing::PrintToString(boxes.Texts());
+  EXPECT_EQ(Texts().GetMemberFormat(member), mfRtf);
+  EXPECT_EQ(ReadMemberRTF(Texts(), member), tiny);
+  const std::vector<std::string> shown = boxes.Texts();
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const std::string& text) {
+                            return text.rfind("Warning! RTF file is only 18 bytes long!\r\n", 0) == 0;
+                          }),
+            1)
+      << ::testing::PrintToString(shown);
+}
+
 // A right click on a component opens its menu alone: the canvas under the component's
 // control never hears it again (it would open the element menu over it).
 TEST_F(ComponentMenuTest, RightClickOnAComponentOpensOnlyTheComponentMenu) {

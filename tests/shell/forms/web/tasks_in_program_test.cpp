@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "browsing/contents_tree.h"
+#include "browsing/forms/contents_window.h"
 #include "browsing/forms/task_manager.h"
 #include "collection/collection_options.h"
 #include "collection/database.h"
@@ -120,7 +122,9 @@ TEST_F(TasksInProgramTest, ADescriptionTypedInTheParametersMovesEveryUseOfTheTas
 
 // Transfer tasklist in the task manager opens the tasklist registry window above it, on
 // the current tasklist; the tasklist accepted there takes every task after Yes and becomes
-// current, and the emptied tasklist leaves the registry.
+// current, and stays current when the window closes, and the emptied tasklist leaves the
+// registry. A task going to a tasklist of another category moves into that category's
+// branch, and the contents window shows it there at once (and once only).
 TEST_F(TasksInProgramTest, TransferTasklistPicksTheTargetInTheTasklistRegistryWindow) {
   test::TWholeProgram program;
   test::TRecordingDesktop desktop;
@@ -128,13 +132,28 @@ TEST_F(TasksInProgramTest, TransferTasklistPicksTheTargetInTheTasklistRegistryWi
   Settings().level = 3;
   SetAccessMode(amFull);
   const std::int32_t source = CollectionOptions().currentTasklist;
+  const std::int32_t hook = db.AddElement(-1, 1, etTopic, 0);
+  ASSERT_GT(hook, 1);
+  TCategoryRecord category{};
+  InitCategoryRecord(category);
+  category.Root = hook;
+  category.Hook = hook;
+  const std::int32_t jobs =
+      dynamic_cast<TCategoryRegistry&>(*db.GetRegistry(rkCategory)).AddCategory(category, "Jobs", false);
+  ASSERT_GT(jobs, 0);
   TTasklistRecord record{};
   InitTasklistRecord(record);
+  record.Category = jobs;
+  record.ArchiveCategory = jobs;
   const std::int32_t work =
       dynamic_cast<TTasklistRegistry&>(*db.GetRegistry(rkTasklist)).AddTasklist(record, "Work", false);
   ASSERT_GT(work, 0);
   const std::int32_t element = db.AddElement(-1, 1, etTask, 0);
   ASSERT_GT(db.AddElementToTasklist(element, source), 0);
+  ASSERT_EQ(db.GetParent(element), 1);
+  TContentsTree& tree = program.contents->Tree();
+  ASSERT_NE(tree.RevealElement(element), nullptr);
+  ASSERT_NE(tree.RevealElement(hook), nullptr);
   program.element->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(program.element));
   Settle();
@@ -179,6 +198,28 @@ TEST_F(TasksInProgramTest, TransferTasklistPicksTheTargetInTheTasklistRegistryWi
   db.GetTaskData(element, task, list);
   EXPECT_EQ(list, work);
   EXPECT_TRUE(db.GetRegistry(rkTasklist)->IsDeleted(source)) << "the emptied tasklist leaves the registry";
+  EXPECT_EQ(CollectionOptions().currentTasklist, work) << "the target stays current";
+  for (const std::string& text : boxes.Texts())
+    EXPECT_EQ(text.find("Current tasklist is marked as deleted"), std::string::npos) << text;
+
+  EXPECT_EQ(db.GetParent(element), hook);
+  EXPECT_EQ(db.GetCategory(element), jobs);
+  const auto shownUnder = [&](std::int32_t parent) {
+    const TContentsTreeNode* node = tree.FindNode(parent);
+    int shown = 0;
+    if (node != nullptr)
+      for (const TContentsTreeNode& child : node->children) shown += child.data.element == element ? 1 : 0;
+    return shown;
+  };
+  EXPECT_EQ(shownUnder(1), 0) << "the tree no longer shows the task under its old parent";
+  ASSERT_NE(tree.RevealElement(element), nullptr);
+  EXPECT_EQ(shownUnder(hook), 1) << "but in its new branch";
+  EXPECT_EQ(shownUnder(1), 0);
+  program.contents->RebuildChildren(1);
+  program.contents->RebuildChildren(hook);
+  ASSERT_NE(tree.RevealElement(element), nullptr);
+  EXPECT_EQ(shownUnder(hook), 1) << "a refresh shows it once";
+  EXPECT_EQ(shownUnder(1), 0);
 }
 
 }  // namespace
