@@ -708,6 +708,12 @@ void TPlanDlg::RefreshAlarmMenu() {
 }
 
 void TPlanDlg::EditActivityText() {
+  // What is being typed into a cell is committed first, as Enter would: the description
+  // editor then opens on it, and no editor left open can later write over the edit.
+  if (QWidget* typing = grid_->indexWidget(grid_->currentIndex())) {
+    emit grid_->itemDelegate()->commitData(typing);
+    emit grid_->itemDelegate()->closeEditor(typing, QAbstractItemDelegate::NoHint);
+  }
   // The plan file keeps its texts in the Windows code page ("©" marks a line break).
   std::string text = plan_.ActivityTextForEditing();
   if (InputText("Editing Plan Activity", "Activity description", text, TTextForm::CodePage))

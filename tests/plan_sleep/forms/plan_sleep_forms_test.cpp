@@ -161,6 +161,23 @@ TEST_F(PlanSleepFormsTest, ADoubleClickOnAnyCellOpensTheDescriptionEditorAndEnte
   }
   EXPECT_EQ(window->Plan().Text(pcActivity, 2), "Write\xA9" "Chapter 2");
   EXPECT_EQ(grid->item(1, pcActivity)->text(), "Write\nChapter 2");
+  // Ctrl+E while an activity is being typed (in the new row): the typing is the activity
+  // the editor opens on, and what the editor gives is what stays.
+  grid->setCurrentCell(2, pcActivity);
+  QTest::keyClick(grid, Qt::Key_F2);
+  QLineEdit* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_TRUE(typing && grid->isAncestorOf(typing));
+  typing->selectAll();
+  QTest::keyClicks(typing, "Read");
+  boxes.textEditors.clear();
+  boxes.texts.push_back("Read\r\nChapter 3");
+  QTest::keyClick(typing, Qt::Key_E, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.textEditors, std::vector<std::string>{"Editing Plan Activity"});
+  EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr) << "the cell's editor stayed open";
+  grid->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(window->Plan().Text(pcActivity, 3), "Read\xA9" "Chapter 3");
   EXPECT_GT(grid->rowHeight(1), grid->rowHeight(0));
   ASSERT_TRUE(window->SavePlan("", false));
   EXPECT_NE(test::ReadBytes(path).find("Activity2=45 - Write\xA9" "Chapter 2"), std::string::npos) << test::ReadBytes(path);
