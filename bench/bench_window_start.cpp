@@ -68,6 +68,7 @@
 #include <vector>
 
 #include "collection_generator.h"
+#include "foundation/start_times.h"
 
 namespace {
 
@@ -177,19 +178,10 @@ double StepTime(const std::string& line, const std::string& step) {
 
 // The processor time of the process so far, all its threads; -1 when it cannot be read.
 double ProcessorSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line)) return -1;
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long long user = 0, system = 0;
-  // After the name: state (3) ... utime (14) and stime (15).
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) user = std::stoull(field);
-    if (i == 15) system = std::stoull(field);
-  }
+  // utime is field 14, stime field 15.
+  const std::vector<std::string> fields = qv::ProcessStatusFields(std::to_string(pid));
+  if (fields.size() < 13) return -1;
+  const unsigned long long user = std::stoull(fields[14 - 3]), system = std::stoull(fields[15 - 3]);
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 

@@ -31,23 +31,29 @@ TStartClock& StartClock() {
 // starting them); -1 when the system does not tell. The process's start is known to the
 // system's clock tick (10 ms on most systems).
 double SinceProcessBegan() {
-  std::ifstream in("/proc/self/stat");
-  std::string line;
-  if (!std::getline(in, line)) return -1;
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  // After the name: the state is field 3, the start time field 22.
-  for (int i = 3; i <= 22; ++i)
-    if (!(fields >> field)) return -1;
+  // The start time is field 22.
+  const std::vector<std::string> fields = ProcessStatusFields("self");
+  if (fields.size() < 20) return -1;
   timespec now{};
   if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const double began = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double began = std::stod(fields[22 - 3]) / static_cast<double>(sysconf(_SC_CLK_TCK));
   return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - began) * 1000;
 }
 
 }  // namespace
+
+std::vector<std::string> ProcessStatusFields(const std::string& process) {
+  std::ifstream in("/proc/" + process + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return {};
+  // The name stands in parentheses and may hold blanks and parentheses of its own.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 > line.size()) return {};
+  std::istringstream words(line.substr(close + 2));
+  std::vector<std::string> fields;
+  for (std::string field; words >> field;) fields.push_back(field);
+  return fields;
+}
 
 void BeginStartTimes() {
   TStartClock& clock = StartClock();

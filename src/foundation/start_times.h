@@ -5,7 +5,14 @@
 // on the screen and painted. Without the variable nothing is written.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace qv {
+
+// The fields of a process's status line ("/proc/<process>/stat", "self" for this one)
+// after its name, so that the first is field 3 (the state); empty when it cannot be read.
+std::vector<std::string> ProcessStatusFields(const std::string& process);
 
 // Starts the clock of the start-up (the program's first step); later calls do nothing.
 void BeginStartTimes();

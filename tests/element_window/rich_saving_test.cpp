@@ -34,6 +34,15 @@ class RichSaving : public ElementWindowTest {
     Control(2).SetModified(true);
     window->SaveElement();
   }
+  // The HTML component of element n given `page` (whose words are `words`) and saved; gives
+  // the member it was saved into.
+  std::int32_t SaveHtmlText(std::int32_t n, const std::u16string& page, const std::u16string& words) {
+    Control(1).text = page;
+    Control(1).plainText = words;
+    Control(1).SetModified(true);
+    window->SaveElement();
+    return SavedMember(n, 1);
+  }
   std::int32_t SavedMember(std::int32_t n, int c) {
     TComponentData data(db);
     EXPECT_TRUE(data.LoadElement(n));
@@ -67,11 +76,7 @@ const std::u16string kWords = u"\u00c4hnliche Begriffe & <Klammern>";
 // and document, saved again and again and read back as a restart reads them.
 TEST_F(RichSaving, TheRichTextNeverTakesTheMemberOfAnHtmlTextOfTheSameWords) {
   const std::int32_t n = AddArticleWithBoth();
-  Control(1).text = u"<p>\u00c4hnliche Begriffe &amp; &lt;Klammern&gt;</p>";
-  Control(1).plainText = kWords;
-  Control(1).SetModified(true);
-  window->SaveElement();
-  const std::int32_t html = SavedMember(n, 1);
+  const std::int32_t html = SaveHtmlText(n, u"<p>\u00c4hnliche Begriffe &amp; &lt;Klammern&gt;</p>", kWords);
   ASSERT_GT(html, 0);
   ASSERT_EQ(Texts().GetMemberFormat(html), mfHtml);
   const std::string page = HtmlFile(html);
@@ -107,11 +112,7 @@ TEST_F(RichSaving, TheRichTextNeverTakesTheMemberOfAnHtmlTextOfTheSameWords) {
 // member of the words is made either way.
 TEST_F(RichSaving, SavingARichEditIntoAnHtmlMemberAsksBeforeTheMemberBecomesRtf) {
   const std::int32_t n = AddArticleWithBoth();
-  Control(1).text = u"<p>Bern answer</p>";
-  Control(1).plainText = u"Bern answer";
-  Control(1).SetModified(true);
-  window->SaveElement();
-  const std::int32_t html = SavedMember(n, 1);
+  const std::int32_t html = SaveHtmlText(n, u"<p>Bern answer</p>", u"Bern answer");
   ASSERT_GT(html, 0);
   ASSERT_EQ(Texts().GetMemberFormat(html), mfHtml);
   const std::string page = HtmlFile(html);
@@ -158,11 +159,7 @@ TEST_F(RichSaving, SavingARichEditIntoAnHtmlMemberAsksBeforeTheMemberBecomesRtf)
 // the HTML component shows it as a page.
 TEST_F(RichSaving, ImposingATemplateLeavesARichTextMergedWithAnHtmlTextItsDocument) {
   const std::int32_t n = AddArticleWithBoth();
-  Control(1).text = u"<p>SwitzerlandZ</p>";
-  Control(1).plainText = u"SwitzerlandZ";
-  Control(1).SetModified(true);
-  window->SaveElement();
-  const std::int32_t html = SavedMember(n, 1);
+  const std::int32_t html = SaveHtmlText(n, u"<p>SwitzerlandZ</p>", u"SwitzerlandZ");
   const std::string tiny = "{\\rtf1 Tiny Basel}";
   EditRich(tiny);
   const std::int32_t rich = SavedMember(n, 2);

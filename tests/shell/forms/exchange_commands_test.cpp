@@ -75,6 +75,29 @@ struct ExchangeCommandsTest : ::testing::Test {
   TChooseExchangeFile Choose(const std::string& file) {
     return [file](const std::string&, const std::string&, bool) { return file; };
   }
+  // Makes collection A on the clock's day with `texts` remembered as its one item (its
+  // number into `itemOfA` when asked), exports its learning process into `backup` and closes
+  // it; gives A's first day.
+  std::uint16_t MakeCollectionAAndItsBackup(const TQAItemTexts& texts, const std::string& backup,
+                                            std::int32_t* itemOfA = nullptr) {
+    db.CloseCollection();
+    db.SetSilentCreate(true);
+    std::string a = home.File("A.Kno");
+    db.OpenCollection(a, false);
+    EXPECT_TRUE(db.CollectionOpen());
+    const std::uint16_t firstDay = db.Header().FirstDay;
+    const std::int32_t remembered = AddQAItem(db, 1, texts, TQAImportChoices{});
+    if (itemOfA) *itemOfA = remembered;
+    {
+      TStoreOperation operation;
+      EXPECT_TRUE(db.CommitElement(remembered, -1, false));
+    }
+    boxes.choices = {'A'};
+    RunLearningExport(db, 1, Choose(backup));
+    EXPECT_TRUE(fs::is_regular_file(backup));
+    db.CloseCollection();
+    return firstDay;
+  }
 
   test::TTempHome home;
   test::TRecordingBoxes boxes;
@@ -104,24 +127,10 @@ TEST_F(ExchangeCommandsTest, ALearningImportThatMovesTheFirstDayMovesTodayWithIt
   const std::string backup = home.File("backups/A.txt");
   fs::create_directories(home.File("backups"));
   // A, made ten days ago: an item remembered, the learning process exported.
-  db.CloseCollection();
-  db.SetSilentCreate(true);
-  std::string a = home.File("A.Kno");
-  db.OpenCollection(a, false);
-  ASSERT_TRUE(db.CollectionOpen());
-  const std::uint16_t firstDayOfA = db.Header().FirstDay;
   TQAItemTexts texts;
   texts.question = "Capital of Peru?";
   texts.answers[0] = "Lima";
-  const std::int32_t old = AddQAItem(db, 1, texts, TQAImportChoices{});
-  {
-    TStoreOperation operation;
-    ASSERT_TRUE(db.CommitElement(old, -1, false));
-  }
-  boxes.choices = {'A'};
-  RunLearningExport(db, 1, Choose(backup));
-  ASSERT_TRUE(fs::is_regular_file(backup));
-  db.CloseCollection();
+  const std::uint16_t firstDayOfA = MakeCollectionAAndItsBackup(texts, backup);
 
   // B, made today.
   clock.now = test::kDayOne + 10;
@@ -174,20 +183,8 @@ TEST_F(ExchangeCommandsTest, ALearningImportReadsRepetitionsMadeBeforeTheFirstDa
   texts.question = "Capital of Peru?";
   texts.answers[0] = "Lima";
   // A: the item remembered on its first day, the learning process exported.
-  db.CloseCollection();
-  db.SetSilentCreate(true);
-  std::string a = home.File("A.Kno");
-  db.OpenCollection(a, false);
-  ASSERT_TRUE(db.CollectionOpen());
-  const std::int32_t old = AddQAItem(db, 1, texts, TQAImportChoices{});
-  {
-    TStoreOperation operation;
-    ASSERT_TRUE(db.CommitElement(old, -1, false));
-  }
-  boxes.choices = {'A'};
-  RunLearningExport(db, 1, Choose(backup));
-  ASSERT_TRUE(fs::is_regular_file(backup));
-  db.CloseCollection();
+  std::int32_t old = 0;
+  MakeCollectionAAndItsBackup(texts, backup, &old);
 
   // B, begun ten days later, with the same item remembered there.
   clock.now = test::kDayOne + 10;
